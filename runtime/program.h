@@ -1,0 +1,32 @@
+// The program's own services: the procedure table (call a procedure by name), the one routine
+// through which the program ends from deep inside, and the platform of the run.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace runtime {
+
+using Procedure = void (*)();
+
+// Enters a procedure into the procedure table under its name ("TITLE", "SHOW_TRANS").
+void register_procedure(std::string_view name, Procedure procedure);
+// True when the table holds the name.
+bool has_procedure(std::string_view name);
+// Calls the procedure by name and returns when it returns. A name that is not in the table
+// returns at once (a procedure a later release builds).
+void call(std::string_view name);
+// Empties the table (tests build a fresh program state).
+void clear_procedures();
+
+// Registers work to do when the program ends (closing the data files). Runs in reverse order.
+void at_end(std::function<void()> work);
+// Runs and forgets the registered end work: the normal end of the program and end_program.
+void run_end_work();
+
+// Ends the program from anywhere: runs the end work, restores the terminal, writes the message
+// (when not empty) to standard error and exits with the status, through the platform's Exit.
+[[noreturn]] void end_program(int status, const std::string& message);
+
+}  // namespace runtime

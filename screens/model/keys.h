@@ -1,0 +1,60 @@
+// Key codes of the system. Every key the user presses reaches the procedures as one of these
+// 16-bit codes; a printable character is its own CP437 code (32 to 255).
+#pragma once
+
+namespace keys {
+
+inline constexpr int kNone = 0;  // no key yet: what the last key is after a window opens
+inline constexpr int kEsc = 256;
+inline constexpr int kEnter = 257;
+inline constexpr int kBackspace = 258;
+inline constexpr int kTab = 259;
+inline constexpr int kGreyStar = 260;
+inline constexpr int kHome = 261;
+inline constexpr int kUp = 262;
+inline constexpr int kPgUp = 263;
+inline constexpr int kGreyMinus = 264;
+inline constexpr int kLeft = 265;
+inline constexpr int kRight = 266;
+inline constexpr int kGreyPlus = 267;
+inline constexpr int kEnd = 268;
+inline constexpr int kDown = 269;
+inline constexpr int kPgDn = 270;
+inline constexpr int kIns = 271;
+inline constexpr int kDel = 272;
+inline constexpr int kShiftEsc = 273;
+inline constexpr int kShiftEnter = 274;
+inline constexpr int kShiftBackspace = 275;
+inline constexpr int kShiftTab = 276;
+inline constexpr int kShiftGreyMinus = 277;
+inline constexpr int kShiftGreyPlus = 278;
+inline constexpr int kCtrlEsc = 279;
+inline constexpr int kCtrlEnter = 280;
+inline constexpr int kCtrlBackspace = 281;
+inline constexpr int kCtrlPrtSc = 282;
+inline constexpr int kCtrlHome = 283;
+inline constexpr int kCtrlPgUp = 284;
+inline constexpr int kCtrlLeft = 285;
+inline constexpr int kCtrlRight = 286;
+inline constexpr int kCtrlEnd = 287;
+inline constexpr int kCtrlPgDn = 288;
+inline constexpr int kShiftSpace = 289;
+inline constexpr int kCtrlSpace = 290;
+
+// Function keys: F1 ... F12 and their Ctrl, Alt and Shift forms.
+inline constexpr int kF1 = 2049;  // F1 ... F10 are 2049 ... 2058
+inline constexpr int kF11 = 2059;
+inline constexpr int kF12 = 2060;
+inline constexpr int kCtrlF1 = 2561;
+inline constexpr int kAltF1 = 3073;
+inline constexpr int kShiftF1 = 3585;
+
+// F(n) for n = 1 ... 12.
+constexpr int f_key(int n) { return kF1 + n - 1; }
+constexpr int ctrl_f_key(int n) { return kCtrlF1 + n - 1; }
+constexpr int alt_f_key(int n) { return kAltF1 + n - 1; }
+constexpr int shift_f_key(int n) { return kShiftF1 + n - 1; }
+
+constexpr bool is_printable(int key) { return key >= 32 && key <= 255; }
+
+}  // namespace keys
