@@ -1,0 +1,128 @@
+// The print service: jobs, and every printer failure answered through the device-error box.
+#include "runtime/print.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/reports/print_doubles.h"
+
+namespace reports_test {
+namespace {
+
+using Print = PrintFixture;
+
+// Runs one job of two writes; answers whether every call answered true.
+bool two_writes() {
+  bool ok = runtime::print_begin();
+  ok = runtime::print("abc") && ok;
+  ok = runtime::print("def") && ok;
+  return runtime::print_end() && ok;
+}
+
+TEST_F(Print, AJobTakesTheBytesUnchanged) {
+  ASSERT_TRUE(runtime::print_begin());
+  ASSERT_TRUE(runtime::print(std::string("\r\n\x01\xff x", 6)));
+  ASSERT_TRUE(runtime::print_end());
+  ASSERT_EQ(printer_.jobs.size(), 1u);
+  EXPECT_EQ(printer_.jobs[0], std::string("\r\n\x01\xff x", 6));
+  EXPECT_FALSE(printer_.in_job());
+  EXPECT_EQ(printer_.writes_outside_job, 0);
+  EXPECT_EQ(runtime::print_errorcode(), 0);
+  EXPECT_EQ(runtime::print_error(), "");
+  EXPECT_TRUE(ScriptedBox::calls().empty());
+}
+
+TEST_F(Print, WritingWithoutAJobBeginsOneAndBeginInsideAJobKeepsIt) {
+  ASSERT_TRUE(runtime::print("a"));
+  ASSERT_TRUE(runtime::print_begin());
+  ASSERT_TRUE(runtime::print("b"));
+  ASSERT_TRUE(runtime::print_end());
+  ASSERT_TRUE(runtime::print_end());  // no job: nothing to end
+  EXPECT_EQ(printer_.calls[ScriptedPrinter::kBegin], 1);
+  EXPECT_EQ(printer_.calls[ScriptedPrinter::kEnd], 1);
+  ASSERT_EQ(printer_.jobs.size(), 1u);
+  EXPECT_EQ(printer_.jobs[0], "ab");
+}
+
+// Each operation refused twice, answered Retry twice: the same operation is repeated, the bytes
+// arrive once, and the box named the device and the cause and offered Ignore.
+TEST_F(Print, RetryRepeatsTheSameOperationUntilItSucceeds) {
+  for (auto op : {ScriptedPrinter::kBegin, ScriptedPrinter::kWrite, ScriptedPrinter::kEnd}) {
+    SCOPED_TRACE(op);
+    printer_ = ScriptedPrinter();
+    ScriptedBox::calls().clear();
+    printer_.fail(op, 2, "OUT OF PAPER");
+    ScriptedBox::answers() = {BoxAnswer::kRetry, BoxAnswer::kRetry};
+    EXPECT_TRUE(two_writes());
+    ASSERT_EQ(printer_.jobs.size(), 1u);
+    EXPECT_EQ(printer_.jobs[0], "abcdef");
+    EXPECT_FALSE(printer_.in_job());
+    EXPECT_EQ(printer_.calls[op], op == ScriptedPrinter::kWrite ? 4 : 3);
+    ASSERT_EQ(ScriptedBox::calls().size(), 2u);
+    EXPECT_EQ(ScriptedBox::calls()[0].device, "TEST PRINTER");
+    EXPECT_EQ(ScriptedBox::calls()[0].cause, "OUT OF PAPER");
+    EXPECT_TRUE(ScriptedBox::calls()[0].can_ignore);
+    EXPECT_EQ(runtime::print_errorcode(), 0);
+  }
+}
+
+TEST_F(Print, IgnoreGoesOnAsIfItSucceededAndLeavesTheErrorCode) {
+  printer_.fail(ScriptedPrinter::kWrite, 1, "DISK FULL");
+  ScriptedBox::answers() = {BoxAnswer::kIgnore};
+  ASSERT_TRUE(runtime::print_begin());
+  EXPECT_TRUE(runtime::print("lost"));
+  EXPECT_EQ(runtime::print_errorcode(), runtime::kPrintError);
+  EXPECT_EQ(runtime::print_error(), "DISK FULL");
+  EXPECT_TRUE(runtime::print("kept"));
+  EXPECT_EQ(runtime::print_errorcode(), 0);
+  EXPECT_EQ(runtime::print_error(), "");
+  EXPECT_TRUE(runtime::print_end());
+  EXPECT_EQ(printer_.all(), "kept");
+  EXPECT_EQ(ScriptedBox::calls().size(), 1u);
+}
+
+// Ignoring a refused begin goes on with the job; ignoring a refused end closes it all the same.
+TEST_F(Print, IgnoredBeginAndEndKeepTheJobStateSound) {
+  printer_.fail(ScriptedPrinter::kBegin, 1, "CANNOT START COMMAND");
+  ScriptedBox::answers() = {BoxAnswer::kIgnore};
+  EXPECT_TRUE(runtime::print_begin());
+  EXPECT_EQ(runtime::print_error(), "CANNOT START COMMAND");
+  EXPECT_TRUE(runtime::print("x"));  // no second begin: the job counts as begun
+  EXPECT_EQ(printer_.calls[ScriptedPrinter::kBegin], 1);
+  EXPECT_EQ(printer_.writes_outside_job, 1);
+
+  printer_.fail(ScriptedPrinter::kEnd, 1, "COMMAND FAILED");
+  ScriptedBox::answers() = {BoxAnswer::kIgnore};
+  EXPECT_TRUE(runtime::print_end());
+  EXPECT_EQ(runtime::print_errorcode(), runtime::kPrintError);
+  EXPECT_TRUE(runtime::print_end());  // the job is over: nothing more to end
+  EXPECT_EQ(printer_.calls[ScriptedPrinter::kEnd], 1);
+}
+
+TEST_F(Print, AbortLeavesThroughTheBoxWithoutWriting) {
+  printer_.fail(ScriptedPrinter::kWrite, 1, "OFF LINE");
+  ScriptedBox::answers() = {BoxAnswer::kAbort};
+  ASSERT_TRUE(runtime::print_begin());
+  EXPECT_THROW(runtime::print("never"), Aborted);
+  EXPECT_EQ(printer_.all(), "");
+  EXPECT_EQ(ScriptedBox::calls().size(), 1u);
+}
+
+// Without a box there is nobody to ask: the operation fails with its code, nothing written.
+TEST_F(Print, WithoutAHandlerAFailureAnswersFalseWithTheCode) {
+  runtime::set_device_error_handler(nullptr);
+  printer_.fail(ScriptedPrinter::kWrite, 1, "");
+  ASSERT_TRUE(runtime::print_begin());
+  EXPECT_FALSE(runtime::print("dropped"));
+  EXPECT_EQ(runtime::print_errorcode(), runtime::kPrintError);
+  EXPECT_EQ(runtime::print_error(), "PRINTER ERROR");  // never a blank text for a failure
+  EXPECT_TRUE(runtime::print("next"));
+  EXPECT_TRUE(runtime::print_end());
+  EXPECT_EQ(printer_.all(), "next");
+
+  runtime::install(runtime::Platform{});
+  EXPECT_FALSE(runtime::print("no printer"));
+  EXPECT_EQ(runtime::print_error(), "NO PRINTER");
+}
+
+}  // namespace
+}  // namespace reports_test
