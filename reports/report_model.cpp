@@ -1,0 +1,232 @@
+// Sections built from their pieces, filled from their fields, and printed page by page.
+#include "reports/report_model.h"
+
+#include <algorithm>
+
+#include "runtime/print.h"
+
+namespace reports {
+namespace {
+
+int64_t to_cents(const screens::Variable& v) {
+  int64_t value = v.number();
+  int decimals = v.decimals();
+  for (; decimals < 2; ++decimals) value *= 10;
+  for (; decimals > 2; --decimals) {
+    int64_t rest = value % 10;
+    value /= 10;
+    if (rest >= 5) ++value;
+    if (rest <= -5) --value;
+  }
+  return value;
+}
+
+std::string show(const Item& item) {
+  switch (item.kind) {
+    case Item::Kind::kText:
+      return item.text;
+    case Item::Kind::kVariable:
+      return screens::format(item.picture, *item.variable);
+    case Item::Kind::kCounter:
+      return screens::format_number(item.picture, *item.counter);
+    case Item::Kind::kSlot:
+      return item.slot->text();
+    case Item::Kind::kTotal:
+      return screens::format_number(screens::amount_picture(), item.total->cents());
+  }
+  return {};
+}
+
+bool has_source(const Item& item) {
+  switch (item.kind) {
+    case Item::Kind::kText:
+      return true;
+    case Item::Kind::kVariable:
+      return item.variable != nullptr;
+    case Item::Kind::kCounter:
+      return item.counter != nullptr;
+    case Item::Kind::kSlot:
+      return item.slot != nullptr;
+    case Item::Kind::kTotal:
+      return item.total != nullptr;
+  }
+  return false;
+}
+
+}  // namespace
+
+void TextSlot::assign(std::string_view text) {
+  size_t width = text_.size();
+  text_.assign(text.substr(0, width));
+  text_.resize(width, ' ');
+}
+
+void Total::add(const screens::Variable& amount) { cents_ += to_cents(amount); }
+
+int Item::width() const {
+  switch (kind) {
+    case Kind::kText:
+      return static_cast<int>(text.size());
+    case Kind::kVariable:
+    case Kind::kCounter:
+      return picture.width;
+    case Kind::kSlot:
+      return slot->width();
+    case Kind::kTotal:
+      return screens::amount_picture().width;
+  }
+  return 0;
+}
+
+Item at(int column, std::string_view text) {
+  Item item;
+  item.kind = Item::Kind::kText;
+  item.column = column;
+  item.text = std::string(text);
+  return item;
+}
+
+Item field(int column, screens::Picture picture, const screens::Variable* variable) {
+  Item item;
+  item.kind = Item::Kind::kVariable;
+  item.column = column;
+  item.picture = picture;
+  item.variable = variable;
+  return item;
+}
+
+Item field(int column, screens::Picture picture, const int16_t* counter) {
+  Item item;
+  item.kind = Item::Kind::kCounter;
+  item.column = column;
+  item.picture = picture;
+  item.counter = counter;
+  return item;
+}
+
+Item slot(int column, const TextSlot* text_slot) {
+  Item item;
+  item.kind = Item::Kind::kSlot;
+  item.column = column;
+  item.slot = text_slot;
+  return item;
+}
+
+Item total(int column, const Total* amount_total) {
+  Item item;
+  item.kind = Item::Kind::kTotal;
+  item.column = column;
+  item.total = amount_total;
+  return item;
+}
+
+Piece lf(int count) { return {std::string(static_cast<size_t>(count), '\n'), {}}; }
+
+Piece cr(int count) { return {std::string(static_cast<size_t>(count), '\r'), {}}; }
+
+Piece line(int width, std::vector<Item> items) {
+  return {std::string(static_cast<size_t>(width), ' '), std::move(items)};
+}
+
+Section::Section(std::initializer_list<Piece> pieces) {
+  for (const Piece& piece : pieces) {
+    size_t start = bytes_.size();
+    bytes_ += piece.bytes;
+    std::vector<bool> taken(piece.bytes.size(), false);
+    for (const Item& item : piece.items) {
+      if (!has_source(item)) {
+        well_formed_ = false;
+        continue;
+      }
+      int width = item.width();
+      size_t first = static_cast<size_t>(item.column - 1);
+      if (item.column < 1 || first + static_cast<size_t>(width) > piece.bytes.size()) {
+        well_formed_ = false;
+        continue;
+      }
+      for (size_t i = first; i < first + static_cast<size_t>(width); ++i) {
+        if (taken[i]) well_formed_ = false;
+        taken[i] = true;
+      }
+      if (item.kind == Item::Kind::kText) {
+        bytes_.replace(start + first, item.text.size(), item.text);
+      } else {
+        fields_.push_back({start + first, item});
+      }
+    }
+  }
+  line_count_ = static_cast<int>(std::count(bytes_.begin(), bytes_.end(), '\n'));
+}
+
+const std::string& Section::fill() {
+  for (const Placed& placed : fields_) {
+    std::string shown = show(placed.item);
+    shown.resize(static_cast<size_t>(placed.item.width()), ' ');
+    bytes_.replace(placed.offset, shown.size(), shown);
+  }
+  return bytes_;
+}
+
+Report::Report(int page_length, Section* header, Section* footer, int16_t* page_counter,
+               int16_t* line_counter)
+    : page_length_(page_length),
+      header_(header),
+      footer_(footer),
+      page_(page_counter != nullptr ? page_counter : &own_page_),
+      line_(line_counter != nullptr ? line_counter : &own_line_) {}
+
+void Report::open() {
+  if (open_) return;
+  open_ = true;
+  body_lines_ = 0;
+  *line_ = 1;
+  *page_ = 0;
+  print_header();
+}
+
+void Report::print(Section& section) {
+  open();
+  if (page_length_ != 0 && body_lines_ + section.line_count() > page_length_) {
+    print_footer();
+    print_header();
+  }
+  // A write that fails without the box ends this print: the counters stay as they were.
+  if (!runtime::print(section.fill())) return;
+  *line_ = static_cast<int16_t>(*line_ + section.line_count());
+  body_lines_ += section.line_count();
+}
+
+void Report::close() {
+  if (!open_) return;
+  print_footer();
+  open_ = false;
+}
+
+void Report::print_header() {
+  *page_ = static_cast<int16_t>(*page_ + 1);
+  *line_ = 1;
+  int lines = 0;
+  if (header_ != nullptr) {
+    if (!runtime::print(header_->fill())) return;
+    lines = header_->line_count();
+  }
+  *line_ = static_cast<int16_t>(lines + 1);
+  body_lines_ = 0;
+}
+
+void Report::print_footer() {
+  int fill_lines = 0;
+  if (page_length_ != 0 && body_lines_ <= page_length_) fill_lines = page_length_ - body_lines_;
+  std::string bytes(static_cast<size_t>(fill_lines) + 1, '\n');
+  bytes[0] = '\r';
+  int lines = 0;
+  if (footer_ != nullptr) {
+    bytes += footer_->fill();
+    lines = footer_->line_count();
+  }
+  if (!runtime::print(bytes)) return;
+  *line_ = static_cast<int16_t>(*line_ + fill_lines + lines);
+  body_lines_ += lines;
+}
+
+}  // namespace reports
