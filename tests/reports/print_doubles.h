@@ -15,12 +15,14 @@
 
 namespace reports_test {
 
-// A printer that keeps every job's bytes; fail() makes the next calls of one operation fail.
+// A printer that keeps every job's bytes; fail() makes calls of one operation fail.
 class ScriptedPrinter : public runtime::Printer {
  public:
   enum Op { kBegin, kWrite, kEnd };
 
-  void fail(Op op, int times, std::string cause) {
+  // After `after` more calls of op that succeed, the next `times` calls fail with the cause.
+  void fail(Op op, int times, std::string cause, int after = 0) {
+    passes_[op] = after;
     failures_[op] = times;
     cause_ = std::move(cause);
   }
@@ -63,12 +65,17 @@ class ScriptedPrinter : public runtime::Printer {
 
  private:
   bool refuse(Op op, std::string* cause) {
+    if (passes_[op] > 0) {
+      passes_[op]--;
+      return false;
+    }
     if (failures_[op] == 0) return false;
     failures_[op]--;
     *cause = cause_;
     return true;
   }
 
+  int passes_[3] = {0, 0, 0};
   int failures_[3] = {0, 0, 0};
   std::string cause_;
   bool in_job_ = false;
