@@ -161,8 +161,12 @@ Section::Section(std::initializer_list<Piece> pieces) {
 const std::string& Section::fill() {
   for (const Placed& placed : fields_) {
     std::string shown = show(placed.item);
-    shown.resize(static_cast<size_t>(placed.item.width()), ' ');
-    bytes_.replace(placed.offset, shown.size(), shown);
+    size_t width = static_cast<size_t>(placed.item.width());
+    size_t copied = std::min(shown.size(), width);
+    auto area = bytes_.begin() + static_cast<std::ptrdiff_t>(placed.offset);
+    std::copy_n(shown.begin(), copied, area);
+    std::fill(area + static_cast<std::ptrdiff_t>(copied), area + static_cast<std::ptrdiff_t>(width),
+              ' ');
   }
   return bytes_;
 }
