@@ -72,6 +72,7 @@ void end_program(int status, const std::string& message) {
   if (p.terminal != nullptr) p.terminal->restore();
   if (!message.empty()) std::fprintf(stderr, "expense: %s\n", message.c_str());
   p.exit->exit(status, message);
+  std::abort();  // not reached: an Exit never returns (the compiler cannot see it through the call)
 }
 
 }  // namespace runtime

@@ -21,11 +21,16 @@ std::string two_digits(int v) {
   return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
 }
 
+// 1 ... 99 in two places, a blank instead of a leading zero.
+std::string blank_led(int v) {
+  return std::string{v < 10 ? ' ' : static_cast<char>('0' + v / 10),
+                     static_cast<char>('0' + v % 10)};
+}
+
 std::string format_date(int64_t n) {
   CivilDate d;
   if (!civil_date(n, &d)) return "  /  /  ";
-  std::string month = d.month < 10 ? " " + std::to_string(d.month) : std::to_string(d.month);
-  return month + "/" + two_digits(d.day) + "/" + two_digits(d.year % 100);
+  return blank_led(d.month) + "/" + two_digits(d.day) + "/" + two_digits(d.year % 100);
 }
 
 std::string format_time(int64_t seconds) {
@@ -33,8 +38,7 @@ std::string format_time(int64_t seconds) {
   int minutes = static_cast<int>(seconds / 60);
   int hour = minutes / 60;
   int hour12 = hour % 12 == 0 ? 12 : hour % 12;
-  std::string h = hour12 < 10 ? " " + std::to_string(hour12) : std::to_string(hour12);
-  return h + ":" + two_digits(minutes % 60) + (hour < 12 ? "AM" : "PM");
+  return blank_led(hour12) + ":" + two_digits(minutes % 60) + (hour < 12 ? "AM" : "PM");
 }
 
 std::string format_zero_filled(int64_t v, int width) {
