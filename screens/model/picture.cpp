@@ -24,7 +24,9 @@ std::string two_digits(int v) {
 std::string format_date(int64_t n) {
   CivilDate d;
   if (!civil_date(n, &d)) return "  /  /  ";
-  std::string month = d.month < 10 ? " " + std::to_string(d.month) : std::to_string(d.month);
+  // Built digit by digit: GCC 12 warns wrongly (-Wrestrict) on " " + std::to_string(...).
+  std::string month(1, d.month < 10 ? ' ' : '1');
+  month += static_cast<char>('0' + d.month % 10);
   return month + "/" + two_digits(d.day) + "/" + two_digits(d.year % 100);
 }
 
@@ -33,7 +35,8 @@ std::string format_time(int64_t seconds) {
   int minutes = static_cast<int>(seconds / 60);
   int hour = minutes / 60;
   int hour12 = hour % 12 == 0 ? 12 : hour % 12;
-  std::string h = hour12 < 10 ? " " + std::to_string(hour12) : std::to_string(hour12);
+  std::string h(1, hour12 < 10 ? ' ' : '1');
+  h += static_cast<char>('0' + hour12 % 10);
   return h + ":" + two_digits(minutes % 60) + (hour < 12 ? "AM" : "PM");
 }
 
