@@ -54,7 +54,9 @@ int key_named(const std::string& name) {
   return 0;
 }
 
-void FakeTerminal::script(std::initializer_list<Step> steps) {
+void FakeTerminal::script(std::initializer_list<Step> steps) { script(std::vector<Step>(steps)); }
+
+void FakeTerminal::script(const std::vector<Step>& steps) {
   for (const Step& s : steps) {
     if (const int* key = std::get_if<int>(&s.action)) {
       press(*key);

@@ -45,6 +45,7 @@ class FakeTerminal : public runtime::Terminal {
  public:
   // Appends steps to the script.
   void script(std::initializer_list<Step> steps);
+  void script(const std::vector<Step>& steps);
   void press(int key);
   // Types the characters of a UTF-8 text (each becomes its CP437 code).
   void type(const std::string& utf8);
