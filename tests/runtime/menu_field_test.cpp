@@ -52,6 +52,7 @@ class MenuTest : public testing_support::ProgramTest {
 };
 
 TEST_F(MenuTest, KeysAndNeighbours) {
+  ASSERT_EQ(validate(wrapped_), "");
   struct {
     std::vector<std::string> keys;
     int chosen;

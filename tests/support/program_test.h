@@ -1,7 +1,8 @@
 // The fixture of every test that runs screens or procedures: installs the test terminal, clock,
 // printer and exit, gives each test a fresh program state, and reads the screen back as text
 // and attributes at 1-based positions. Fixtures of other parts extend it by overriding
-// reset_program_state() (calling the base first).
+// reset_program_state() (calling the base first). SetUp resets the screen state, so a fixture
+// opens its windows in its own SetUp (after the base's), never in member initialisers.
 #pragma once
 
 #include <gtest/gtest.h>
