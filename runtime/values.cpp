@@ -1,0 +1,49 @@
+// Typed characters to stored values.
+#include "runtime/values.h"
+
+#include <optional>
+#include <string>
+
+namespace runtime::internal {
+namespace {
+
+int64_t rescale(int64_t v, int from, int to) {
+  while (from < to) {
+    v *= 10;
+    ++from;
+  }
+  while (from > to) {
+    int64_t q = v / 10, r = v % 10;
+    if (r >= 5) ++q;
+    if (r <= -5) --q;
+    v = q;
+    --from;
+  }
+  return v;
+}
+
+std::string left_justified(std::string_view s) {
+  size_t b = s.find_first_not_of(' ');
+  return b == std::string_view::npos ? std::string() : std::string(s.substr(b));
+}
+
+}  // namespace
+
+bool store_value(const screens::Picture& picture, const screens::FieldOptions& options,
+                 std::string_view typed, screens::Variable* variable) {
+  if (variable == nullptr || picture.kind == screens::PictureKind::kNone) return false;
+  std::string text = options.left_justify ? left_justified(typed) : std::string(typed);
+  if (variable->is_text()) {
+    variable->set_text(text);
+    return true;
+  }
+  std::optional<int64_t> value;
+  if (picture.is_text())
+    value = screens::parse_number(screens::number_picture(picture.width), text);
+  else
+    value = screens::parse_number(picture, text);
+  if (!value) return false;
+  return variable->set_number(rescale(*value, picture.decimals(), variable->decimals()));
+}
+
+}  // namespace runtime::internal
