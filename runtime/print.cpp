@@ -2,13 +2,15 @@
 // the device-error handler (Retry, Ignore; Abort never comes back).
 #include "runtime/print.h"
 
+#include "runtime/boxes.h"
 #include "runtime/platform.h"
 
 namespace runtime {
 namespace {
 
 struct PrintState {
-  DeviceErrorHandler handler = nullptr;
+  // Every printer failure is shown in the device-error box unless a caller installs another.
+  DeviceErrorHandler handler = &device_error;
   bool job_open = false;
   int code = 0;
   std::string text;

@@ -4,12 +4,10 @@
 // program (the box never returns then), Ignore goes on as if the operation had succeeded and
 // leaves the print error code set. So no byte is dropped without the user having chosen it.
 //
-// The box is reached through a replaceable handler. Until one is installed there is no box to
-// ask: a failed operation then leaves the error code set and answers false, and the caller ends
-// that one print operation. Installing the real box is one call at start-up:
-//   runtime::set_device_error_handler(&runtime::device_error);
-// Keeping the box out of this file's references lets binaries without the screen runtime (the
-// report tests, the benchmarks) link this service.
+// The box is reached through a replaceable handler, the device-error box of the runtime unless
+// a caller installs another (tests script Retry, Ignore and Abort with one). With no handler
+// (nullptr) a failed operation leaves the error code set and answers false, and the caller ends
+// that one print operation.
 #pragma once
 
 #include <string>
