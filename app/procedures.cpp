@@ -1,0 +1,18 @@
+// The procedure table: every procedure of the program under its name. A procedure that is not
+// built yet is left out, and calling it returns at once; its author adds one line here.
+#include "app/procedures.h"
+
+#include "app/shell_procedures.h"
+#include "runtime/program.h"
+
+namespace app {
+
+void register_procedures() {
+  using runtime::register_procedure;
+  register_procedure("TITLE", TITLE);
+  register_procedure("MENU_EXP", MENU_EXP);
+  register_procedure("FILE_MENU", FILE_MENU);
+  register_procedure("UTIL_MENU", UTIL_MENU);
+}
+
+}  // namespace app
