@@ -190,8 +190,12 @@ void close(KeyedFile& file) {
 }
 
 void close_all_files() {
+  // The end of the program keeps the error that may have caused it.
+  const int code = errorcode();
+  const std::string detail = last_error_detail();
   std::vector<KeyedFile*> files = open_files();
   for (KeyedFile* file : files) close(*file);
+  fail(code, detail);
 }
 
 // ---- The record buffer and counts ----

@@ -107,7 +107,7 @@ void open(KeyedFile& file);
 void create(KeyedFile& file);
 // Closes the file (unfinished bulk work is rolled back). A closed file stays closed.
 void close(KeyedFile& file);
-// Closes every open file; registered as end work on the first open.
+// Closes every open file, keeping the error code; registered as end work on the first open.
 void close_all_files();
 
 // ---- The record buffer ----
