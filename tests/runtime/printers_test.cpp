@@ -131,23 +131,34 @@ TEST_F(PrinterTest, CommandReceivesExactlyTheJobsBytes) {
   EXPECT_EQ(read(out), "second\n");
 }
 
+// A command that fails reports why; with little to print the failure may show at the write (the
+// command was already gone) or at the end, with much to print it shows at a write, and nothing
+// waits for a command that stopped reading.
 TEST_F(PrinterTest, FailingCommandsReportTheirCause) {
   const std::string big(1 << 20, 'x');
   struct {
     std::string command;
     std::string data;
-    std::string failure;
+    std::string cause;
+    const char* stage;  // nullptr: either
   } const kCases[] = {
-      {"false", "x", "end: COMMAND FAILED (EXIT 1)"},
-      {"exit 3", "x", "end: COMMAND FAILED (EXIT 3)"},
-      {"vnx-no-such-command-anywhere", "x", "end: COMMAND NOT FOUND"},
-      {"exit 3", big, "write: COMMAND FAILED (EXIT 3)"},
-      {"head -c 10 > /dev/null", big, "write: COMMAND ENDED EARLY"},
-      {"exec 0<&-; sleep 30", big, "write: COMMAND ENDED EARLY"},  // stops reading, stays
+      {"false", "x", "COMMAND FAILED (EXIT 1)", nullptr},
+      {"exit 3", "x", "COMMAND FAILED (EXIT 3)", nullptr},
+      {"vnx-no-such-command-anywhere", "x", "COMMAND NOT FOUND", nullptr},
+      {"exit 3", big, "COMMAND FAILED (EXIT 3)", "write"},
+      {"head -c 10 > /dev/null", big, "COMMAND ENDED EARLY", "write"},
+      {"exec 0<&-; sleep 30", big, "COMMAND ENDED EARLY", "write"},  // stops reading, stays
   };
   for (const auto& c : kCases) {
     auto printer = make_printer("|" + c.command);
-    EXPECT_EQ(job(*printer, {c.data}), c.failure) << c.command;
+    const std::string failure = job(*printer, {c.data});
+    const size_t colon = failure.find(": ");
+    ASSERT_NE(colon, std::string::npos) << c.command << " did not fail";
+    EXPECT_EQ(failure.substr(colon + 2), c.cause) << c.command;
+    if (c.stage != nullptr) {
+      EXPECT_EQ(failure.substr(0, colon), c.stage) << c.command;
+    }
+    EXPECT_NE(failure.substr(0, colon), "begin") << c.command;
   }
 }
 
