@@ -75,10 +75,10 @@ struct ReverseTable {
 
 // Which way each box character of 0xB3 ... 0xDA runs: U(p), D(own), L(eft), R(ight).
 constexpr const char* kBoxArms[] = {
-    "UD",   "UDL",  "UDL",  "UDL", "DL",  "DL",   "UDL",  "UD",   "DL",  "UL",  "UL",   // B3-BD
-    "UL",   "DL",   "UR",   "ULR", "DLR", "UDR",  "LR",   "UDLR", "UDR", "UDR", "UR",   // BE-C8
-    "DR",   "ULR",  "DLR",  "UDR", "LR",  "UDLR", "ULR",  "ULR",  "DLR", "DLR", "UR",   // C9-D3
-    "UR",   "DR",   "DR",   "UDLR", "UDLR", "UL", "DR",                                // D4-DA
+    "UD", "UDL", "UDL", "UDL",  "DL",   "DL",   "UDL", "UD",   "DL",  "UL",  "UL",  // B3-BD
+    "UL", "DL",  "UR",  "ULR",  "DLR",  "UDR",  "LR",  "UDLR", "UDR", "UDR", "UR",  // BE-C8
+    "DR", "ULR", "DLR", "UDR",  "LR",   "UDLR", "ULR", "ULR",  "DLR", "DLR", "UR",  // C9-D3
+    "UR", "DR",  "DR",  "UDLR", "UDLR", "UL",   "DR",                               // D4-DA
 };
 
 LineSymbol box_symbol(const char* arms) {
@@ -87,20 +87,31 @@ LineSymbol box_symbol(const char* arms) {
       if (*p == c) return true;
     return false;
   };
-  const int mask = (has('U') ? 1 : 0) | (has('D') ? 2 : 0) | (has('L') ? 4 : 0) |
-                   (has('R') ? 8 : 0);
+  const int mask =
+      (has('U') ? 1 : 0) | (has('D') ? 2 : 0) | (has('L') ? 4 : 0) | (has('R') ? 8 : 0);
   switch (mask) {
-    case 1 | 2: return LineSymbol::kVLine;
-    case 4 | 8: return LineSymbol::kHLine;
-    case 2 | 8: return LineSymbol::kUpperLeft;
-    case 2 | 4: return LineSymbol::kUpperRight;
-    case 1 | 8: return LineSymbol::kLowerLeft;
-    case 1 | 4: return LineSymbol::kLowerRight;
-    case 1 | 2 | 8: return LineSymbol::kLeftTee;
-    case 1 | 2 | 4: return LineSymbol::kRightTee;
-    case 2 | 4 | 8: return LineSymbol::kTopTee;
-    case 1 | 4 | 8: return LineSymbol::kBottomTee;
-    default: return LineSymbol::kCross;
+    case 1 | 2:
+      return LineSymbol::kVLine;
+    case 4 | 8:
+      return LineSymbol::kHLine;
+    case 2 | 8:
+      return LineSymbol::kUpperLeft;
+    case 2 | 4:
+      return LineSymbol::kUpperRight;
+    case 1 | 8:
+      return LineSymbol::kLowerLeft;
+    case 1 | 4:
+      return LineSymbol::kLowerRight;
+    case 1 | 2 | 8:
+      return LineSymbol::kLeftTee;
+    case 1 | 2 | 4:
+      return LineSymbol::kRightTee;
+    case 2 | 4 | 8:
+      return LineSymbol::kTopTee;
+    case 1 | 4 | 8:
+      return LineSymbol::kBottomTee;
+    default:
+      return LineSymbol::kCross;
   }
 }
 
@@ -121,20 +132,47 @@ int cp437_from_unicode(char32_t c) {
 LineSymbol cp437_line_symbol(uint8_t ch) {
   if (ch >= 0xB3 && ch <= 0xDA) return box_symbol(kBoxArms[ch - 0xB3]);
   switch (ch) {
-    case 0xB0: case 0xB1: case 0xB2: return LineSymbol::kShade;
-    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: case 0xFE: return LineSymbol::kBlock;
-    case 0x07: case 0xF9: case 0xFA: return LineSymbol::kBullet;
-    case 0xF8: return LineSymbol::kDegree;
-    case 0xF1: return LineSymbol::kPlusMinus;
-    case 0xF3: return LineSymbol::kLessEqual;
-    case 0xF2: return LineSymbol::kGreaterEqual;
-    case 0xE3: return LineSymbol::kPi;
-    case 0x9C: return LineSymbol::kPound;
-    case 0x1B: case 0x11: return LineSymbol::kArrowLeft;
-    case 0x1A: case 0x10: return LineSymbol::kArrowRight;
-    case 0x18: case 0x1E: return LineSymbol::kArrowUp;
-    case 0x19: case 0x1F: return LineSymbol::kArrowDown;
-    default: return LineSymbol::kNone;
+    case 0xB0:
+    case 0xB1:
+    case 0xB2:
+      return LineSymbol::kShade;
+    case 0xDB:
+    case 0xDC:
+    case 0xDD:
+    case 0xDE:
+    case 0xDF:
+    case 0xFE:
+      return LineSymbol::kBlock;
+    case 0x07:
+    case 0xF9:
+    case 0xFA:
+      return LineSymbol::kBullet;
+    case 0xF8:
+      return LineSymbol::kDegree;
+    case 0xF1:
+      return LineSymbol::kPlusMinus;
+    case 0xF3:
+      return LineSymbol::kLessEqual;
+    case 0xF2:
+      return LineSymbol::kGreaterEqual;
+    case 0xE3:
+      return LineSymbol::kPi;
+    case 0x9C:
+      return LineSymbol::kPound;
+    case 0x1B:
+    case 0x11:
+      return LineSymbol::kArrowLeft;
+    case 0x1A:
+    case 0x10:
+      return LineSymbol::kArrowRight;
+    case 0x18:
+    case 0x1E:
+      return LineSymbol::kArrowUp;
+    case 0x19:
+    case 0x1F:
+      return LineSymbol::kArrowDown;
+    default:
+      return LineSymbol::kNone;
   }
 }
 
@@ -145,31 +183,54 @@ char cp437_ascii(uint8_t ch) {
   static constexpr char kLatin[] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--24!<>";
   if (ch >= 0x80 && ch <= 0xAF) return kLatin[ch - 0x80];
   switch (cp437_line_symbol(ch)) {
-    case LineSymbol::kHLine: return '-';
-    case LineSymbol::kVLine: return '|';
-    case LineSymbol::kNone: break;
-    case LineSymbol::kShade: return '#';
-    case LineSymbol::kBlock: return '#';
-    case LineSymbol::kBullet: return '.';
-    case LineSymbol::kArrowLeft: return '<';
-    case LineSymbol::kArrowRight: return '>';
-    case LineSymbol::kArrowUp: return '^';
-    case LineSymbol::kArrowDown: return 'v';
-    case LineSymbol::kLessEqual: return '<';
-    case LineSymbol::kGreaterEqual: return '>';
-    case LineSymbol::kDegree: return 'o';
-    case LineSymbol::kPi: return 'p';
-    case LineSymbol::kPound: return 'L';
-    default: return '+';  // corners, tees, crossings, plus-minus
+    case LineSymbol::kHLine:
+      return '-';
+    case LineSymbol::kVLine:
+      return '|';
+    case LineSymbol::kNone:
+      break;
+    case LineSymbol::kShade:
+      return '#';
+    case LineSymbol::kBlock:
+      return '#';
+    case LineSymbol::kBullet:
+      return '.';
+    case LineSymbol::kArrowLeft:
+      return '<';
+    case LineSymbol::kArrowRight:
+      return '>';
+    case LineSymbol::kArrowUp:
+      return '^';
+    case LineSymbol::kArrowDown:
+      return 'v';
+    case LineSymbol::kLessEqual:
+      return '<';
+    case LineSymbol::kGreaterEqual:
+      return '>';
+    case LineSymbol::kDegree:
+      return 'o';
+    case LineSymbol::kPi:
+      return 'p';
+    case LineSymbol::kPound:
+      return 'L';
+    default:
+      return '+';  // corners, tees, crossings, plus-minus
   }
   switch (ch) {
-    case 0xE1: return 's';
-    case 0xE6: return 'u';
-    case 0xF6: return '/';
-    case 0xF7: return '~';
-    case 0xF0: return '=';
-    case 0xFD: return '2';
-    default: return '?';
+    case 0xE1:
+      return 's';
+    case 0xE6:
+      return 'u';
+    case 0xF6:
+      return '/';
+    case 0xF7:
+      return '~';
+    case 0xF0:
+      return '=';
+    case 0xFD:
+      return '2';
+    default:
+      return '?';
   }
 }
 

@@ -28,13 +28,13 @@ enum class LineSymbol {
   kUpperRight,
   kLowerLeft,
   kLowerRight,
-  kLeftTee,   // ├
-  kRightTee,  // ┤
-  kTopTee,    // ┬
-  kBottomTee, // ┴
+  kLeftTee,    // ├
+  kRightTee,   // ┤
+  kTopTee,     // ┬
+  kBottomTee,  // ┴
   kCross,
-  kShade,     // ░ ▒ ▓
-  kBlock,     // █ ▀ ▄ ▌ ▐ ■
+  kShade,  // ░ ▒ ▓
+  kBlock,  // █ ▀ ▄ ▌ ▐ ■
   kBullet,
   kDegree,
   kPlusMinus,

@@ -59,7 +59,7 @@ extern "C" void on_crash_signal(int signal_number) {
 }
 
 void install_signal_handlers() {
-  struct sigaction sa{};
+  struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = on_end_signal;
   for (int s : kEndSignals) ::sigaction(s, &sa, nullptr);
@@ -105,31 +105,56 @@ int pair_number(int ansi_fg, int ansi_bg, int foregrounds) {
 
 chtype line_symbol(LineSymbol s) {
   switch (s) {
-    case LineSymbol::kHLine: return ACS_HLINE;
-    case LineSymbol::kVLine: return ACS_VLINE;
-    case LineSymbol::kUpperLeft: return ACS_ULCORNER;
-    case LineSymbol::kUpperRight: return ACS_URCORNER;
-    case LineSymbol::kLowerLeft: return ACS_LLCORNER;
-    case LineSymbol::kLowerRight: return ACS_LRCORNER;
-    case LineSymbol::kLeftTee: return ACS_LTEE;
-    case LineSymbol::kRightTee: return ACS_RTEE;
-    case LineSymbol::kTopTee: return ACS_TTEE;
-    case LineSymbol::kBottomTee: return ACS_BTEE;
-    case LineSymbol::kCross: return ACS_PLUS;
-    case LineSymbol::kShade: return ACS_CKBOARD;
-    case LineSymbol::kBlock: return ACS_BLOCK;
-    case LineSymbol::kBullet: return ACS_BULLET;
-    case LineSymbol::kDegree: return ACS_DEGREE;
-    case LineSymbol::kPlusMinus: return ACS_PLMINUS;
-    case LineSymbol::kLessEqual: return ACS_LEQUAL;
-    case LineSymbol::kGreaterEqual: return ACS_GEQUAL;
-    case LineSymbol::kPi: return ACS_PI;
-    case LineSymbol::kPound: return ACS_STERLING;
-    case LineSymbol::kArrowLeft: return ACS_LARROW;
-    case LineSymbol::kArrowRight: return ACS_RARROW;
-    case LineSymbol::kArrowUp: return ACS_UARROW;
-    case LineSymbol::kArrowDown: return ACS_DARROW;
-    case LineSymbol::kNone: break;
+    case LineSymbol::kHLine:
+      return ACS_HLINE;
+    case LineSymbol::kVLine:
+      return ACS_VLINE;
+    case LineSymbol::kUpperLeft:
+      return ACS_ULCORNER;
+    case LineSymbol::kUpperRight:
+      return ACS_URCORNER;
+    case LineSymbol::kLowerLeft:
+      return ACS_LLCORNER;
+    case LineSymbol::kLowerRight:
+      return ACS_LRCORNER;
+    case LineSymbol::kLeftTee:
+      return ACS_LTEE;
+    case LineSymbol::kRightTee:
+      return ACS_RTEE;
+    case LineSymbol::kTopTee:
+      return ACS_TTEE;
+    case LineSymbol::kBottomTee:
+      return ACS_BTEE;
+    case LineSymbol::kCross:
+      return ACS_PLUS;
+    case LineSymbol::kShade:
+      return ACS_CKBOARD;
+    case LineSymbol::kBlock:
+      return ACS_BLOCK;
+    case LineSymbol::kBullet:
+      return ACS_BULLET;
+    case LineSymbol::kDegree:
+      return ACS_DEGREE;
+    case LineSymbol::kPlusMinus:
+      return ACS_PLMINUS;
+    case LineSymbol::kLessEqual:
+      return ACS_LEQUAL;
+    case LineSymbol::kGreaterEqual:
+      return ACS_GEQUAL;
+    case LineSymbol::kPi:
+      return ACS_PI;
+    case LineSymbol::kPound:
+      return ACS_STERLING;
+    case LineSymbol::kArrowLeft:
+      return ACS_LARROW;
+    case LineSymbol::kArrowRight:
+      return ACS_RARROW;
+    case LineSymbol::kArrowUp:
+      return ACS_UARROW;
+    case LineSymbol::kArrowDown:
+      return ACS_DARROW;
+    case LineSymbol::kNone:
+      break;
   }
   return 0;
 }
@@ -146,6 +171,9 @@ bool CursesTerminal::open(std::string* cause) {
     return false;
   }
   std::setlocale(LC_ALL, "");
+  // Numbers keep their C form ("1234.56") whatever the user's locale: reports and data files
+  // are written with it.
+  std::setlocale(LC_NUMERIC, "C");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     *cause = "standard input and output must be a terminal";
@@ -222,7 +250,8 @@ void CursesTerminal::setup_colours() {
   for (int bg = 0; bg < 8; ++bg) {
     for (int fg = 0; fg < colours_; ++fg) {
       const int pair = pair_number(fg, bg, colours_);
-      if (pair != 0) init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
+      if (pair != 0)
+        init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
     }
   }
 }
@@ -232,10 +261,10 @@ void CursesTerminal::add_terminfo_keys() {
     const char* name;
     int key;
   } const kKeys[] = {
-      {"kcuu1", keys::kUp},   {"kcud1", keys::kDown},     {"kcub1", keys::kLeft},
+      {"kcuu1", keys::kUp},    {"kcud1", keys::kDown},    {"kcub1", keys::kLeft},
       {"kcuf1", keys::kRight}, {"khome", keys::kHome},    {"kend", keys::kEnd},
-      {"kich1", keys::kIns},  {"kdch1", keys::kDel},      {"kpp", keys::kPgUp},
-      {"knp", keys::kPgDn},   {"kcbt", keys::kShiftTab},  {"kent", keys::kEnter},
+      {"kich1", keys::kIns},   {"kdch1", keys::kDel},     {"kpp", keys::kPgUp},
+      {"knp", keys::kPgDn},    {"kcbt", keys::kShiftTab}, {"kent", keys::kEnter},
   };
   for (const auto& k : kKeys) decoder_.add_sequence(capability(k.name), k.key);
   for (int f = 1; f <= 12; ++f) {
@@ -304,7 +333,8 @@ void CursesTerminal::draw_notice() {
   const int first = LINES > 3 ? (LINES - 3) / 2 : 0;
   for (int i = 0; i < 3 && first + i < LINES; ++i) {
     const std::string& text = lines[i];
-    const int col = COLS > static_cast<int>(text.size()) ? (COLS - static_cast<int>(text.size())) / 2 : 0;
+    const int col =
+        COLS > static_cast<int>(text.size()) ? (COLS - static_cast<int>(text.size())) / 2 : 0;
     mvaddnstr(first + i, col, text.c_str(), COLS);
   }
   refresh();
@@ -339,9 +369,9 @@ void CursesTerminal::draw_cell(int row, int col, const Cell& cell) {
 }
 
 void CursesTerminal::show_cursor(const Frame& frame) {
-  const int wanted = frame.cursor == CursorShape::kHidden    ? 0
+  const int wanted = frame.cursor == CursorShape::kHidden   ? 0
                      : frame.cursor == CursorShape::kInsert ? 1
-                                                             : 2;
+                                                            : 2;
   if (wanted != cursor_state_) {
     curs_set(wanted);
     cursor_state_ = wanted;
@@ -386,8 +416,9 @@ int CursesTerminal::read_key() {
   for (;;) {
     int key = 0;
     while (decoder_.next(&key)) {
-      if (key != kNoKey) return key;
-      beep(150, 16);  // a key without a code of the system
+      // A key without a code of the system, or typed while the screen cannot be seen, beeps.
+      if (key != kNoKey && fits()) return key;
+      beep(150, 16);
     }
     if (!open_) end_program(1, "keyboard: the terminal is not open");
     wtimeout(stdscr, decoder_.waiting() ? kEscDelayMs : -1);

@@ -5,7 +5,8 @@
 // to the terminal's colours in ANSI order; bright foregrounds use colours 8 to 15 where the
 // terminal has sixteen, bold where it has eight; bit 7 of the attribute blinks. Only the cells
 // that changed since the last frame are drawn. A larger terminal shows the screen centred; a
-// smaller one shows a short notice until it is made large enough.
+// smaller one shows a short notice until it is made large enough; keys typed meanwhile only
+// beep, since the user cannot see what they would do.
 //
 // Input. The terminal is put in raw mode (no signals from keys, no XON/XOFF, so Ctrl-C, Ctrl-S
 // and Ctrl-Q arrive as keys) with nonl(), so Enter arrives as CR and Ctrl-J as LF. curses' own
@@ -41,7 +42,8 @@ class CursesTerminal : public Terminal {
   CursesTerminal(const CursesTerminal&) = delete;
   CursesTerminal& operator=(const CursesTerminal&) = delete;
 
-  // Takes over the terminal on standard input and output. False with the cause when standard
+  // Takes over the terminal on standard input and output, after setting the locale from the
+  // environment (numbers excepted: LC_NUMERIC stays "C"). False with the cause when standard
   // input or output is not a terminal, when the terminal type is unknown, or when another
   // CursesTerminal is open.
   bool open(std::string* cause);
@@ -68,20 +70,20 @@ class CursesTerminal : public Terminal {
   bool fits() const;
 
   KeyDecoder decoder_;
-  void* screen_ = nullptr;        // the curses SCREEN
+  void* screen_ = nullptr;  // the curses SCREEN
   bool open_ = false;
   bool utf8_ = false;
   int colours_ = 0;
-  bool extended_keys_ = false;    // the terminal was asked for modified keys
-  std::string cursor_shape_;      // DECSCUSR format ("\x1b[%d q") or Ss of terminfo; "" none
+  bool extended_keys_ = false;  // the terminal was asked for modified keys
+  std::string cursor_shape_;    // DECSCUSR format ("\x1b[%d q") or Ss of terminfo; "" none
   std::string cursor_reset_;
-  int top_ = 0;                   // screen row 0 on the terminal
+  int top_ = 0;  // screen row 0 on the terminal
   int left_ = 0;
-  Frame shown_;                   // what the terminal shows
-  bool shown_valid_ = false;      // false: redraw every cell
-  Frame last_;                    // the last frame presented, for a redraw after a resize
+  Frame shown_;               // what the terminal shows
+  bool shown_valid_ = false;  // false: redraw every cell
+  Frame last_;                // the last frame presented, for a redraw after a resize
   bool have_last_ = false;
-  int cursor_state_ = -1;         // curs_set value in force
+  int cursor_state_ = -1;  // curs_set value in force
   CursorShape shape_ = CursorShape::kHidden;
 };
 

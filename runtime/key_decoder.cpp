@@ -24,15 +24,25 @@ constexpr int kLocks = 64 | 128;  // Caps Lock, Num Lock
 // The code of a plain byte below 128 other than ESC.
 int byte_key(unsigned char b) {
   switch (b) {
-    case 0: return keys::kCtrlSpace;
-    case 8: case 127: return keys::kBackspace;
-    case 9: return keys::kTab;
-    case 10: return keys::kCtrlEnter;  // Ctrl-J
-    case 13: return keys::kEnter;
-    case 17: return keys::kCtrlEsc;    // Ctrl-Q
-    case 19: return keys::kCtrlEnter;  // Ctrl-S
-    case 27: return keys::kEsc;
-    default: return b >= 32 ? b : kNoKey;
+    case 0:
+      return keys::kCtrlSpace;
+    case 8:
+    case 127:
+      return keys::kBackspace;
+    case 9:
+      return keys::kTab;
+    case 10:
+      return keys::kCtrlEnter;  // Ctrl-J
+    case 13:
+      return keys::kEnter;
+    case 17:
+      return keys::kCtrlEsc;  // Ctrl-Q
+    case 19:
+      return keys::kCtrlEnter;  // Ctrl-S
+    case 27:
+      return keys::kEsc;
+    default:
+      return b >= 32 ? b : kNoKey;
   }
 }
 
@@ -69,8 +79,12 @@ struct LetterKey {
   int ctrl;  // 0: no Ctrl form
 };
 constexpr LetterKey kLetterKeys[] = {
-    {'A', keys::kUp, 0},           {'B', keys::kDown, 0},        {'C', keys::kRight, keys::kCtrlRight},
-    {'D', keys::kLeft, keys::kCtrlLeft}, {'H', keys::kHome, keys::kCtrlHome}, {'F', keys::kEnd, keys::kCtrlEnd},
+    {'A', keys::kUp, 0},
+    {'B', keys::kDown, 0},
+    {'C', keys::kRight, keys::kCtrlRight},
+    {'D', keys::kLeft, keys::kCtrlLeft},
+    {'H', keys::kHome, keys::kCtrlHome},
+    {'F', keys::kEnd, keys::kCtrlEnd},
 };
 
 // The editing keys sent as ESC [ n ~ (1 and 7 Home, 4 and 8 End, as the Linux console and rxvt
@@ -81,9 +95,14 @@ struct TildeKey {
   int ctrl;
 };
 constexpr TildeKey kTildeKeys[] = {
-    {1, keys::kHome, keys::kCtrlHome}, {2, keys::kIns, 0},          {3, keys::kDel, 0},
-    {4, keys::kEnd, keys::kCtrlEnd},   {5, keys::kPgUp, keys::kCtrlPgUp}, {6, keys::kPgDn, keys::kCtrlPgDn},
-    {7, keys::kHome, keys::kCtrlHome}, {8, keys::kEnd, keys::kCtrlEnd},
+    {1, keys::kHome, keys::kCtrlHome},
+    {2, keys::kIns, 0},
+    {3, keys::kDel, 0},
+    {4, keys::kEnd, keys::kCtrlEnd},
+    {5, keys::kPgUp, keys::kCtrlPgUp},
+    {6, keys::kPgDn, keys::kCtrlPgDn},
+    {7, keys::kHome, keys::kCtrlHome},
+    {8, keys::kEnd, keys::kCtrlEnd},
 };
 
 // ESC [ n ~ numbers of F1 ... F12.
@@ -108,22 +127,39 @@ constexpr CodedKey kCodedKeys[] = {
 
 // Keypad keys of the CSI u protocol (57399 ... 57426) and of the application keypad (ESC O x).
 struct KeypadKey {
-  int code;    // CSI u code
-  char ss3;    // final byte of ESC O x, 0 if none
+  int code;  // CSI u code
+  char ss3;  // final byte of ESC O x, 0 if none
   int plain;
-  int ctrl;    // for the cursor keys of the keypad
+  int ctrl;  // for the cursor keys of the keypad
 };
 constexpr KeypadKey kKeypadKeys[] = {
-    {57399, 'p', '0', 0}, {57400, 'q', '1', 0}, {57401, 'r', '2', 0}, {57402, 's', '3', 0},
-    {57403, 't', '4', 0}, {57404, 'u', '5', 0}, {57405, 'v', '6', 0}, {57406, 'w', '7', 0},
-    {57407, 'x', '8', 0}, {57408, 'y', '9', 0}, {57409, 'n', '.', 0}, {57410, 'o', '/', 0},
-    {57411, 'j', '*', 0}, {57412, 'm', '-', 0}, {57413, 'k', '+', 0}, {57415, 'X', '=', 0},
+    {57399, 'p', '0', 0},
+    {57400, 'q', '1', 0},
+    {57401, 'r', '2', 0},
+    {57402, 's', '3', 0},
+    {57403, 't', '4', 0},
+    {57404, 'u', '5', 0},
+    {57405, 'v', '6', 0},
+    {57406, 'w', '7', 0},
+    {57407, 'x', '8', 0},
+    {57408, 'y', '9', 0},
+    {57409, 'n', '.', 0},
+    {57410, 'o', '/', 0},
+    {57411, 'j', '*', 0},
+    {57412, 'm', '-', 0},
+    {57413, 'k', '+', 0},
+    {57415, 'X', '=', 0},
     {57416, 'l', ',', 0},
-    {57417, 0, keys::kLeft, keys::kCtrlLeft},   {57418, 0, keys::kRight, keys::kCtrlRight},
-    {57419, 0, keys::kUp, 0},                   {57420, 0, keys::kDown, 0},
-    {57421, 0, keys::kPgUp, keys::kCtrlPgUp},   {57422, 0, keys::kPgDn, keys::kCtrlPgDn},
-    {57423, 0, keys::kHome, keys::kCtrlHome},   {57424, 0, keys::kEnd, keys::kCtrlEnd},
-    {57425, 0, keys::kIns, 0},                  {57426, 0, keys::kDel, 0},
+    {57417, 0, keys::kLeft, keys::kCtrlLeft},
+    {57418, 0, keys::kRight, keys::kCtrlRight},
+    {57419, 0, keys::kUp, 0},
+    {57420, 0, keys::kDown, 0},
+    {57421, 0, keys::kPgUp, keys::kCtrlPgUp},
+    {57422, 0, keys::kPgDn, keys::kCtrlPgDn},
+    {57423, 0, keys::kHome, keys::kCtrlHome},
+    {57424, 0, keys::kEnd, keys::kCtrlEnd},
+    {57425, 0, keys::kIns, 0},
+    {57426, 0, keys::kDel, 0},
 };
 
 // Splits the body of a CSI sequence (between "ESC [" and the final byte) into its numbers; a
@@ -174,9 +210,9 @@ void KeyDecoder::build_table() {
   for (const TildeKey& k : kTildeKeys) {
     const std::string n = std::to_string(k.number);
     add(csi(n + "~"), k.plain);
-    add(csi(n + "$"), k.plain);     // rxvt Shift
-    add(csi(n + "^"), k.ctrl);      // rxvt Ctrl
-    add(csi(n + "@"), k.ctrl);      // rxvt Ctrl-Shift
+    add(csi(n + "$"), k.plain);  // rxvt Shift
+    add(csi(n + "^"), k.ctrl);   // rxvt Ctrl
+    add(csi(n + "@"), k.ctrl);   // rxvt Ctrl-Shift
     each_modifier([&](int m, int bits) {
       add(csi(n + ";" + std::to_string(m) + "~"), cursor_rule(bits, k.plain, k.ctrl));
     });
@@ -384,7 +420,7 @@ KeyDecoder::Step KeyDecoder::character_step(bool paused, size_t* used, int* key)
       length = 2;
     } else if (b0 >= 0xE0 && b0 <= 0xEF) {
       length = 3;
-      if (b0 == 0xE0) low = 0xA0;  // no overlong forms
+      if (b0 == 0xE0) low = 0xA0;   // no overlong forms
       if (b0 == 0xED) high = 0x9F;  // no surrogates
     } else if (b0 >= 0xF0 && b0 <= 0xF4) {
       length = 4;

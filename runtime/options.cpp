@@ -38,9 +38,7 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
   return parsed;
 }
 
-std::string usage_text() {
-  return "usage: expense [--printer DEST] [--help] [--version]\n";
-}
+std::string usage_text() { return "usage: expense [--printer DEST] [--help] [--version]\n"; }
 
 std::string help_text() {
   return usage_text() + R"(

@@ -50,16 +50,32 @@ size_t write_all(int fd, std::string_view bytes, int* error) {
 
 std::string printer_cause(int error_number) {
   switch (error_number) {
-    case EACCES: case EPERM: return "PERMISSION DENIED";
-    case ENOSPC: case EDQUOT: case EFBIG: return "DISK FULL";
-    case ENOENT: case ENOTDIR: return "PATH NOT FOUND";
-    case EROFS: return "WRITE PROTECTED";
-    case EISDIR: return "IS A DIRECTORY";
-    case ENXIO: case ENODEV: return "DEVICE NOT READY";
-    case EBUSY: return "DEVICE BUSY";
-    case EIO: return "WRITE ERROR";
-    case EMFILE: case ENFILE: return "TOO MANY OPEN FILES";
-    default: return upper(std::strerror(error_number));
+    case EACCES:
+    case EPERM:
+      return "PERMISSION DENIED";
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return "DISK FULL";
+    case ENOENT:
+    case ENOTDIR:
+      return "PATH NOT FOUND";
+    case EROFS:
+      return "WRITE PROTECTED";
+    case EISDIR:
+      return "IS A DIRECTORY";
+    case ENXIO:
+    case ENODEV:
+      return "DEVICE NOT READY";
+    case EBUSY:
+      return "DEVICE BUSY";
+    case EIO:
+      return "WRITE ERROR";
+    case EMFILE:
+    case ENFILE:
+      return "TOO MANY OPEN FILES";
+    default:
+      return upper(std::strerror(error_number));
   }
 }
 
@@ -90,7 +106,7 @@ bool FilePrinter::begin_job(std::string* cause) {
     *cause = printer_cause(errno);
     return false;
   }
-  struct stat st{};
+  struct stat st {};
   regular_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   fd_ = fd;
   return true;
@@ -103,7 +119,7 @@ bool FilePrinter::write(std::string_view bytes, std::string* cause) {
   }
   off_t size_before = -1;
   if (regular_) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd_, &st) == 0) size_before = st.st_size;
   }
   int error = 0;

@@ -34,9 +34,12 @@ void put(Frame& f, int row, int col, const std::string& text, uint8_t attr) {
 
 const char* cursor_name(CursorShape c) {
   switch (c) {
-    case CursorShape::kHidden: return "hidden";
-    case CursorShape::kInsert: return "insert";
-    case CursorShape::kOverwrite: return "overwrite";
+    case CursorShape::kHidden:
+      return "hidden";
+    case CursorShape::kInsert:
+      return "insert";
+    case CursorShape::kOverwrite:
+      return "overwrite";
   }
   return "";
 }
@@ -46,7 +49,8 @@ const char* cursor_name(CursorShape c) {
 int main(int argc, char** argv) {
   int end_status = -1;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--end-program") == 0 && i + 1 < argc) end_status = std::atoi(argv[++i]);
+    if (std::strcmp(argv[i], "--end-program") == 0 && i + 1 < argc)
+      end_status = std::atoi(argv[++i]);
   }
   runtime::CursesTerminal terminal;
   std::string cause;
@@ -60,8 +64,8 @@ int main(int argc, char** argv) {
 
   Frame frame;
   put(frame, 0, 0,
-      std::string("KEYECHO ") + (terminal.utf8() ? "UTF8" : "NOUTF8") + " COLOURS=" +
-          std::to_string(terminal.colours()),
+      std::string("KEYECHO ") + (terminal.utf8() ? "UTF8" : "NOUTF8") +
+          " COLOURS=" + std::to_string(terminal.colours()),
       0x07);
   const struct {
     char ch;

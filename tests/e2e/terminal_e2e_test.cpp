@@ -107,15 +107,15 @@ TEST_F(TerminalE2e, KeysSentByTmuxArriveAsTheirCodes) {
     std::vector<std::string> keys;
     int code;
   } const kCases[] = {
-      {{"C-Enter"}, 280},  {{"C-Escape"}, 279}, {{"Enter"}, 257},    {{"KPEnter"}, 257},
-      {{"C-s"}, 280},      {{"C-j"}, 280},      {{"C-q"}, 279},      {{"BSpace"}, 258},
-      {{"C-h"}, 258},      {{"Tab"}, 259},      {{"BTab"}, 276},     {{"S-Enter"}, 274},
-      {{"Home"}, 261},     {{"End"}, 268},      {{"IC"}, 271},       {{"DC"}, 272},
-      {{"PPage"}, 263},    {{"NPage"}, 270},    {{"Up"}, 262},       {{"Left"}, 265},
-      {{"C-PPage"}, 284},  {{"C-NPage"}, 288},  {{"C-Home"}, 283},   {{"C-End"}, 287},
-      {{"C-Left"}, 285},   {{"C-Right"}, 286},  {{"F1"}, 2049},      {{"F12"}, 2060},
-      {{"S-F1"}, 3585},    {{"C-F5"}, 2565},    {{"M-F12"}, 3084},   {{"C-Space"}, 290},
-      {{"a"}, 'a'},        {{"é"}, 0x82},       {{"£"}, 0x9C},
+      {{"C-Enter"}, 280}, {{"C-Escape"}, 279}, {{"Enter"}, 257},  {{"KPEnter"}, 257},
+      {{"C-s"}, 280},     {{"C-j"}, 280},      {{"C-q"}, 279},    {{"BSpace"}, 258},
+      {{"C-h"}, 258},     {{"Tab"}, 259},      {{"BTab"}, 276},   {{"S-Enter"}, 274},
+      {{"Home"}, 261},    {{"End"}, 268},      {{"IC"}, 271},     {{"DC"}, 272},
+      {{"PPage"}, 263},   {{"NPage"}, 270},    {{"Up"}, 262},     {{"Left"}, 265},
+      {{"C-PPage"}, 284}, {{"C-NPage"}, 288},  {{"C-Home"}, 283}, {{"C-End"}, 287},
+      {{"C-Left"}, 285},  {{"C-Right"}, 286},  {{"F1"}, 2049},    {{"F12"}, 2060},
+      {{"S-F1"}, 3585},   {{"C-F5"}, 2565},    {{"M-F12"}, 3084}, {{"C-Space"}, 290},
+      {{"a"}, 'a'},       {{"é"}, 0x82},       {{"£"}, 0x9C},
   };
   for (const auto& c : kCases) EXPECT_EQ(code_of(c.keys), c.code) << c.keys[0];
 }
@@ -127,7 +127,7 @@ TEST_F(TerminalE2e, OtherTerminalsFormsArriveToo) {
     const char* bytes;
     int code;
   } const kCases[] = {
-      {"\x1b[27;5;13~", 280}, {"\x1b[27;5;27~", 279}, {"\x1b[27u", 256},  {"\x1bOH", 261},
+      {"\x1b[27;5;13~", 280}, {"\x1b[27;5;27~", 279}, {"\x1b[27u", 256},   {"\x1bOH", 261},
       {"\x1b[F", 268},        {"\x1b[[A", 2049},      {"\x1b[13;5u", 280}, {"\x1bOM", 257},
   };
   for (const auto& c : kCases) EXPECT_EQ(code_of_bytes(c.bytes), c.code) << c.bytes + 1;
@@ -161,6 +161,7 @@ TEST_F(TerminalE2e, SmallTerminalShowsANoticeLargerOneTheScreenCentred) {
   ASSERT_TRUE(tmux_.resize(60, 20));
   EXPECT_TRUE(tmux_.wait_for("needs a terminal of 80 x 25")) << tmux_.capture();
   EXPECT_TRUE(tmux_.wait_for("This one is 60 x 20"));
+  tmux_.send_keys({"x"});  // typed blind: dropped
   ASSERT_TRUE(tmux_.resize(100, 31));
   ASSERT_TRUE(tmux_.wait_for("KEYECHO")) << tmux_.capture();
   const std::string screen = tmux_.capture();

@@ -58,15 +58,14 @@ int run(const std::vector<std::string>& argv, std::string* out) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool terminfo_known(const std::string& name) {
-  return run({"infocmp", name}, nullptr) == 0;
-}
+bool terminfo_known(const std::string& name) { return run({"infocmp", name}, nullptr) == 0; }
 
 // Applies the parameters of one SGR sequence to the style.
 void apply_sgr(const std::string& params, StyledCell* s) {
   std::vector<int> p;
   std::stringstream in(params);
-  for (std::string part; std::getline(in, part, ';');) p.push_back(part.empty() ? 0 : std::atoi(part.c_str()));
+  for (std::string part; std::getline(in, part, ';');)
+    p.push_back(part.empty() ? 0 : std::atoi(part.c_str()));
   if (p.empty()) p.push_back(0);
   for (size_t i = 0; i < p.size(); ++i) {
     const int v = p[i];
@@ -104,24 +103,42 @@ std::atomic<int> g_counter{0};
 // The characters of the VT100 line-drawing set, which tmux shows between shift out and shift in.
 std::string vt100_line_drawing(char c) {
   switch (c) {
-    case 'j': return "┘";
-    case 'k': return "┐";
-    case 'l': return "┌";
-    case 'm': return "└";
-    case 'n': return "┼";
-    case 'q': return "─";
-    case 't': return "├";
-    case 'u': return "┤";
-    case 'v': return "┴";
-    case 'w': return "┬";
-    case 'x': return "│";
-    case 'a': return "▒";
-    case '0': return "█";
-    case '~': return "·";
-    case 'f': return "°";
-    case 'g': return "±";
-    case '}': return "£";
-    default: return std::string(1, c);
+    case 'j':
+      return "┘";
+    case 'k':
+      return "┐";
+    case 'l':
+      return "┌";
+    case 'm':
+      return "└";
+    case 'n':
+      return "┼";
+    case 'q':
+      return "─";
+    case 't':
+      return "├";
+    case 'u':
+      return "┤";
+    case 'v':
+      return "┴";
+    case 'w':
+      return "┬";
+    case 'x':
+      return "│";
+    case 'a':
+      return "▒";
+    case '0':
+      return "█";
+    case '~':
+      return "·";
+    case 'f':
+      return "°";
+    case 'g':
+      return "±";
+    case '}':
+      return "£";
+    default:
+      return std::string(1, c);
   }
 }
 

@@ -27,7 +27,7 @@ TEST(KeyDecoder, SequencesGiveTheirCodes) {
       {"\x13", {keys::kCtrlEnter}},  // Ctrl-S stands in for Ctrl-Enter
       {"\n", {keys::kCtrlEnter}},    // Ctrl-J too
       {"\x11", {keys::kCtrlEsc}},    // Ctrl-Q stands in for Ctrl-Esc
-      {"\x03", {kNoKey}},                  // Ctrl-C has no code
+      {"\x03", {kNoKey}},            // Ctrl-C has no code
       // Esc in its forms.
       {"\x1b", {keys::kEsc}},
       {"\x1b[27u", {keys::kEsc}},
@@ -60,8 +60,8 @@ TEST(KeyDecoder, SequencesGiveTheirCodes) {
       {"\x1b[1;5C\x1b[1;5D", {keys::kCtrlRight, keys::kCtrlLeft}},
       {"\x1b[7^\x1b[8^\x1bOd", {keys::kCtrlHome, keys::kCtrlEnd, keys::kCtrlLeft}},
       {"\x1b[1;2A\x1b[1;2H", {keys::kUp, keys::kHome}},  // Shift changes nothing
-      {"\x1b[1;5A", {}},                                  // Ctrl-Up: no code
-      {"\x1b[1;3H", {}},                                  // Alt-Home: no code
+      {"\x1b[1;5A", {}},                                 // Ctrl-Up: no code
+      {"\x1b[1;3H", {}},                                 // Alt-Home: no code
       // Function keys.
       {"\x1bOP\x1bOS", {keys::f_key(1), keys::f_key(4)}},
       {"\x1b[11~\x1b[13~\x1b[15~\x1b[21~\x1b[24~",
@@ -97,13 +97,13 @@ TEST(KeyDecoder, SequencesGiveTheirCodes) {
       {"\x1b[", {keys::kEsc, '['}},
       {"\x1b[1;5", {}},  // cut off
       // Characters: UTF-8 into CP437.
-      {"\xc3\xa9", {0x82}},          // é
-      {"\xe2\x95\x94", {0xC9}},      // ╔
+      {"\xc3\xa9", {0x82}},                // é
+      {"\xe2\x95\x94", {0xC9}},            // ╔
       {"\xc2\xa3\xc3\x9f", {0x9C, 0xE1}},  // £ ß
-      {"\xe2\x82\xac", {kNoKey}},    // € : not in CP437
-      {"\xe2\x98\xba", {kNoKey}},    // ☺ : CP437 code 1, not a typed character
-      {"\xc3", {kNoKey}},            // cut off
-      {"\xc3x", {kNoKey, 'x'}},      // broken: the next byte is decoded afresh
+      {"\xe2\x82\xac", {kNoKey}},          // € : not in CP437
+      {"\xe2\x98\xba", {kNoKey}},          // ☺ : CP437 code 1, not a typed character
+      {"\xc3", {kNoKey}},                  // cut off
+      {"\xc3x", {kNoKey, 'x'}},            // broken: the next byte is decoded afresh
       {"\x80\xff", {kNoKey, kNoKey}},
       {"\xe0\x80\x80", {kNoKey, kNoKey, kNoKey}},  // overlong
   };

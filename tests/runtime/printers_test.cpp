@@ -101,7 +101,7 @@ TEST_F(PrinterTest, FailedWriteOnAFileTakesBackItsPart) {
   ASSERT_TRUE(printer.begin_job(&cause));
   ASSERT_TRUE(printer.write(std::string(60, 'a'), &cause));
 
-  struct rlimit old{};
+  struct rlimit old {};
   ::getrlimit(RLIMIT_FSIZE, &old);
   struct rlimit small = old;
   small.rlim_cur = 100;  // the "disk" holds 100 bytes
