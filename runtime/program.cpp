@@ -72,6 +72,7 @@ void end_program(int status, const std::string& message) {
   if (p.terminal != nullptr) p.terminal->restore();
   if (!message.empty()) std::fprintf(stderr, "expense: %s\n", message.c_str());
   p.exit->exit(status, message);
+  std::abort();  // not reached: Exit::exit does not return
 }
 
 }  // namespace runtime
