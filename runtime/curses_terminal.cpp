@@ -195,12 +195,14 @@ bool CursesTerminal::open(std::string* cause) {
   raw();  // also XON/XOFF off: Ctrl-S and Ctrl-Q arrive
   noecho();
   nonl();
-  meta(stdscr, TRUE);
   keypad(stdscr, FALSE);  // the decoder reads the sequences
   intrflush(stdscr, FALSE);
+  // Eight-bit input without flow control. Not meta(): its "meta mode" would make some terminals
+  // send Alt with a letter as an accented letter.
   struct termios t;
-  if (::tcgetattr(STDIN_FILENO, &t) == 0 && (t.c_iflag & (IXON | IXOFF)) != 0) {
-    t.c_iflag &= ~(IXON | IXOFF);
+  if (::tcgetattr(STDIN_FILENO, &t) == 0) {
+    t.c_iflag &= ~(IXON | IXOFF | ISTRIP);
+    t.c_cflag = (t.c_cflag & ~CSIZE) | CS8;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &t);
     def_prog_mode();
   }

@@ -264,6 +264,11 @@ void KeyDecoder::build_table() {
       add(csi("27;" + std::to_string(m) + ";" + std::to_string(c) + "~"), key);
     });
   }
+  // A character with Shift alone is the character (xterm's modified keys can send it so).
+  for (int c = '!'; c <= '~'; ++c) {
+    add(csi(std::to_string(c) + ";2u"), c);
+    add(csi("27;2;" + std::to_string(c) + "~"), c);
+  }
   for (const KeypadKey& k : kKeypadKeys) {
     const std::string c = std::to_string(k.code);
     if (k.ss3 != 0) add(ss3(std::string(1, k.ss3)), k.plain);

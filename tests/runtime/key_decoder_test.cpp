@@ -78,7 +78,8 @@ TEST(KeyDecoder, SequencesGiveTheirCodes) {
       {"\x1b[115;5u\x1b[27;5;113~", {keys::kCtrlEnter, keys::kCtrlEsc}},
       {"\x1b[106;5u\x1b[109;5u\x1b[104;5u", {keys::kCtrlEnter, keys::kEnter, keys::kBackspace}},
       {"\x1b[99;5u\x1b[27;6;65~", {kNoKey, kNoKey}},
-      {"\x1b[97;3u", {}},  // Alt-a: no code
+      {"\x1b[97;3u", {}},                       // Alt-a: no code
+      {"\x1b[27;2;65~\x1b[64;2u", {'A', '@'}},  // Shift alone: the character
       // The keypad: Enter is Enter; the other keys are what they show.
       {"\x1bOM", {keys::kEnter}},
       {"\x1b[57414u\x1b[57414;5u", {keys::kEnter, keys::kCtrlEnter}},
