@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -98,8 +97,6 @@ void apply_sgr(const std::string& params, StyledCell* s) {
   }
 }
 
-std::atomic<int> g_counter{0};
-
 // The characters of the VT100 line-drawing set, which tmux shows between shift out and shift in.
 std::string vt100_line_drawing(char c) {
   switch (c) {
@@ -166,10 +163,10 @@ std::string TmuxHarness::version() {
 }
 
 TmuxHarness::TmuxHarness() {
-  const std::string id = std::to_string(::getpid()) + "-" + std::to_string(g_counter++);
-  socket_ = "vnx-e2e-" + id;
   char pattern[] = "/tmp/vnx-e2e.XXXXXX";
   if (::mkdtemp(pattern) != nullptr) dir_ = pattern;
+  // The server's socket lives in the scratch directory: private to this harness, and gone with it.
+  socket_ = dir_ + "/tmux.sock";
   config_ = dir_ + "/tmux.conf";
   status_file_ = dir_ + "/exit-status";
 }
@@ -183,7 +180,7 @@ TmuxHarness::~TmuxHarness() {
 }
 
 int TmuxHarness::tmux(const std::vector<std::string>& args, std::string* out) const {
-  std::vector<std::string> argv = {"tmux", "-u", "-L", socket_, "-f", config_};
+  std::vector<std::string> argv = {"tmux", "-u", "-S", socket_, "-f", config_};
   argv.insert(argv.end(), args.begin(), args.end());
   return run(argv, out);
 }

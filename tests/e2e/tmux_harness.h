@@ -1,7 +1,8 @@
 // A helper for end-to-end tests: runs a program in a detached tmux session of 80x25 on a private
-// server (its own socket, so tests never meet), sends it keys by tmux name or as raw bytes,
-// reads the screen back (plain, or cell by cell with colours parsed from capture-pane -e), waits
-// for text to appear, and reads the program's exit status once it has ended.
+// server (its own socket in a scratch directory, tmux -S, so tests never meet), sends it keys by
+// tmux name or as raw bytes, reads the screen back (plain, or cell by cell with colours parsed from
+// capture-pane -e), waits for text to appear, and reads the program's exit status once it has
+// ended.
 //
 // The private server sends extended keys (extended-keys on), so Ctrl-Enter and Ctrl-Esc reach a
 // program that asks for modified keys; the status line is off, so the pane is the whole window.
