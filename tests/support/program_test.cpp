@@ -1,6 +1,13 @@
 // The procedure-test fixture.
 #include "tests/support/program_test.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "data/records.h"
+#include "runtime/print.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
 #include "screens/model/cp437.h"
@@ -8,17 +15,30 @@
 namespace testing_support {
 
 void ProgramTest::SetUp() {
+  char pattern[] = "/tmp/expense-test-XXXXXX";
+  const char* dir = mkdtemp(pattern);
+  ASSERT_NE(dir, nullptr);
+  work_dir_ = dir;
+  old_dir_ = std::filesystem::current_path().string();
+  std::filesystem::current_path(work_dir_);
   runtime::install(runtime::Platform{&terminal_, &clock_, &printer_, &exit_});
   reset_program_state();
 }
 
 void ProgramTest::TearDown() {
+  data::reset_working_state();
   runtime::reset_screen_state();
+  runtime::print_reset();
   runtime::install(runtime::Platform{});
+  if (!old_dir_.empty()) std::filesystem::current_path(old_dir_);
+  std::error_code ignored;
+  if (!work_dir_.empty()) std::filesystem::remove_all(work_dir_, ignored);
 }
 
 void ProgramTest::reset_program_state() {
+  data::reset_working_state();
   runtime::reset_screen_state();
+  runtime::print_reset();
   runtime::clear_procedures();
 }
 

@@ -1,6 +1,7 @@
 // The fixture of every test that runs screens or procedures: installs the test terminal, clock,
 // printer and exit, gives each test a fresh program state, and reads the screen back as text
-// and attributes at 1-based positions. Fixtures of other parts extend it by overriding
+// and attributes at 1-based positions. Each test runs in an empty working directory of its own,
+// with the data files closed and every record buffer and working variable cleared. Fixtures of other parts extend it by overriding
 // reset_program_state() (calling the base first). SetUp resets the screen state, so a fixture
 // opens its windows in its own SetUp (after the base's), never in member initialisers.
 #pragma once
@@ -33,10 +34,18 @@ class ProgramTest : public ::testing::Test {
   // Runs work until the key script runs out; true if it did (false: work returned first).
   bool runs_out_of_keys(const std::function<void()>& work);
 
+  // The fresh, empty working directory of this test: the data files and the printer file of a
+  // test live there, and it is removed after the test.
+  const std::string& work_dir() const { return work_dir_; }
+
   FakeTerminal terminal_;
   FakeClock clock_;
   FakePrinter printer_;
   TestExit exit_;
+
+ private:
+  std::string work_dir_;
+  std::string old_dir_;
 };
 
 }  // namespace testing_support

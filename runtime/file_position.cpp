@@ -1,0 +1,226 @@
+// Reading keyed files: get by key and by record number, and the position in a key order that
+// set, next, previous and skip move (the rules are told in keyed_file.h). Every move is one
+// indexed query from the position's key value and record number, so its cost does not grow with
+// the file; a skip of n passes over n entries.
+#include <sqlite3.h>
+
+#include <cstring>
+
+#include "runtime/keyed_file.h"
+#include "runtime/keyed_state.h"
+#include "runtime/program.h"
+
+namespace runtime {
+
+using detail::Entry;
+using detail::fail;
+using detail::open_or_33;
+using detail::FileState;
+using detail::Position;
+using detail::Seek;
+using detail::state_of;
+using detail::succeed;
+using detail::Where;
+
+namespace {
+
+const std::vector<int64_t> kNoValue;
+
+// Looks an entry up in `order` into s.found (and the record into s.scratch when wanted). True
+// when found; a storage failure ends the program.
+bool find(KeyedFile& file, const char* operation, int order, Seek seek,
+          const std::vector<int64_t>& from, int64_t offset, bool read) {
+  FileState& s = *state_of(file);
+  int rc = s.store->find(order, seek, from, offset, &s.found, read ? s.scratch.data() : nullptr);
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) detail::fatal(operation, file, rc);
+  return false;
+}
+
+// The position moves onto the entry just found.
+void move_to_found(FileState& s, Where where) {
+  s.pos.where = where;
+  std::swap(s.pos.entry, s.found);
+}
+
+// Copies the record just read into the buffer; it becomes the current record.
+void take_found_record(KeyedFile& file, FileState& s) {
+  std::memcpy(file.buffer(), s.scratch.data(), s.scratch.size());
+  s.current = s.found.recno;
+}
+
+void must_belong(KeyedFile& file, Key& key, const char* operation) {
+  if (&key.file() != &file) {
+    end_program(1, std::string(operation) + " " + file.file_name() + ": key " +
+                       key.definition().name + " belongs to " + key.file().file_name());
+  }
+}
+
+// Reads the next or previous entry in the position's order (the work of next and previous).
+void step(KeyedFile& file, bool forward) {
+  FileState* s = open_or_33(file);
+  if (s == nullptr) return;
+  const char* op = forward ? "NEXT" : "PREVIOUS";
+  Position& p = s->pos;
+  bool found = false;
+  switch (p.where) {
+    case Where::kReset:
+      found = find(file, op, p.order, forward ? Seek::kFirst : Seek::kLast, kNoValue, 0, true);
+      break;
+    case Where::kBefore:
+      found = forward && find(file, op, p.order, Seek::kFirst, kNoValue, 0, true);
+      break;
+    case Where::kOn:
+      found = find(file, op, p.order, forward ? Seek::kAfter : Seek::kBefore, p.entry.cols, 0, true);
+      break;
+    case Where::kPending:
+      found = forward ? find(file, op, p.order, Seek::kFrom, p.entry.cols, 0, true)
+                      : find(file, op, p.order, Seek::kAtOrBefore, p.value, 0, true);
+      break;
+  }
+  if (!found) {
+    fail(kRecordNotAvailable, s->path + (forward ? ": no record after the current one"
+                                                 : ": no record before the current one"));
+    return;
+  }
+  take_found_record(file, *s);
+  move_to_found(*s, Where::kOn);
+  succeed();
+}
+
+}  // namespace
+
+// ---- get ----
+
+void get(KeyedFile& file, Key& key) {
+  must_belong(file, key, "GET");
+  if (!detail::ensure_open(file)) return;
+  FileState& s = *state_of(file);
+  std::vector<int64_t> value = s.store->key_value(key.index(), file.buffer());
+  if (!find(file, "GET", key.index(), Seek::kEqual, value, 0, true)) {
+    s.current = 0;
+    fail(kRecordNotFound, s.path + ": no record with this value of " + key.definition().name);
+    return;
+  }
+  take_found_record(file, s);
+  succeed();
+}
+
+void get(KeyedFile& file, int64_t record_number) {
+  if (!detail::ensure_open(file)) return;
+  FileState& s = *state_of(file);
+  int rc = record_number > 0 ? s.store->read(record_number, s.scratch.data()) : SQLITE_DONE;
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) detail::fatal("GET", file, rc);
+  if (rc == SQLITE_DONE) {
+    s.current = 0;
+    fail(kRecordNotFound, s.path + ": no record number " + std::to_string(record_number));
+    return;
+  }
+  std::memcpy(file.buffer(), s.scratch.data(), s.scratch.size());
+  s.current = record_number;
+  succeed();
+}
+
+// ---- set ----
+
+void set(KeyedFile& file) {
+  if (!detail::ensure_open(file)) return;
+  FileState& s = *state_of(file);
+  s.pos = Position{};
+  s.current = 0;
+  succeed();
+}
+
+void set(Key& key) {
+  KeyedFile& file = key.file();
+  if (!detail::ensure_open(file)) return;
+  FileState& s = *state_of(file);
+  s.pos = Position{};
+  s.pos.order = key.index();
+  s.current = 0;
+  succeed();
+}
+
+void set(Key& order, Key& value_key) {
+  KeyedFile& file = order.file();
+  must_belong(file, value_key, "SET");
+  if (!detail::ensure_open(file)) return;
+  FileState& s = *state_of(file);
+  std::vector<int64_t> value = s.store->key_value(value_key.index(), file.buffer());
+  if (value.size() > static_cast<size_t>(s.store->components(order.index()))) {
+    value.resize(static_cast<size_t>(s.store->components(order.index())));
+  }
+  s.pos = Position{};
+  s.pos.order = order.index();
+  s.current = 0;
+  if (find(file, "SET", order.index(), Seek::kAtOrAfter, value, 0, false) ||
+      find(file, "SET", order.index(), Seek::kLast, kNoValue, 0, false)) {
+    move_to_found(s, Where::kPending);
+    s.pos.value = std::move(value);
+  } else {
+    s.pos.where = Where::kBefore;  // an empty file
+  }
+  succeed();
+}
+
+// ---- next, previous, skip ----
+
+void next(KeyedFile& file) { step(file, true); }
+
+void previous(KeyedFile& file) { step(file, false); }
+
+void skip(KeyedFile& file, int64_t n) {
+  FileState* s = open_or_33(file);
+  if (s == nullptr) return;
+  succeed();
+  if (n == 0) return;
+  s->current = 0;
+  Position& p = s->pos;
+  const bool on_entry = p.where == Where::kOn || p.where == Where::kPending;
+  if (n > 0) {
+    bool found = on_entry ? find(file, "SKIP", p.order, Seek::kAfter, p.entry.cols, n - 1, false)
+                          : find(file, "SKIP", p.order, Seek::kFirst, kNoValue, n - 1, false);
+    // Past the end: on the last entry.
+    if (found || find(file, "SKIP", p.order, Seek::kLast, kNoValue, 0, false)) {
+      move_to_found(*s, Where::kOn);
+    } else {
+      p.where = Where::kBefore;
+    }
+    return;
+  }
+  int64_t back = -n;
+  bool found = false;
+  if (p.where == Where::kReset) {
+    // Right after set(key) a backward skip counts from the end: skip(-n) leaves n entries after.
+    found = find(file, "SKIP", p.order, Seek::kLast, kNoValue, back, false);
+  } else if (on_entry) {
+    found = find(file, "SKIP", p.order, Seek::kBefore, p.entry.cols, back - 1, false);
+  }
+  if (found) {
+    move_to_found(*s, Where::kOn);
+  } else {
+    p.where = Where::kBefore;
+  }
+}
+
+// ---- eof, bof ----
+
+bool eof(KeyedFile& file) {
+  FileState* s = state_of(file);
+  if (s == nullptr) return true;
+  const Position& p = s->pos;
+  if (p.where == Where::kReset || p.where == Where::kBefore) {
+    return !find(file, "EOF", p.order, Seek::kFirst, kNoValue, 0, false);
+  }
+  return !find(file, "EOF", p.order, Seek::kAfter, p.entry.cols, 0, false);
+}
+
+bool bof(KeyedFile& file) {
+  FileState* s = state_of(file);
+  if (s == nullptr) return true;
+  const Position& p = s->pos;
+  if (p.where == Where::kReset || p.where == Where::kBefore) return true;
+  return !find(file, "BOF", p.order, Seek::kBefore, p.entry.cols, 0, false);
+}
+
+}  // namespace runtime

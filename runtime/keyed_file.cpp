@@ -1,0 +1,352 @@
+// Opening, creating and closing keyed files, the record buffer, counts, the writes with their
+// transactions, and bulk work.
+#include "runtime/keyed_file.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include <sqlite3.h>
+
+#include "runtime/keyed_state.h"
+#include "runtime/program.h"
+
+namespace runtime {
+
+using detail::fail;
+using detail::open_or_33;
+using detail::FileState;
+using detail::state_of;
+using detail::succeed;
+
+namespace {
+
+// Never destroyed, like the error state: files may close from static destructors.
+std::vector<KeyedFile*>& open_files() {
+  static auto* files = new std::vector<KeyedFile*>;
+  return *files;
+}
+
+bool end_work_registered = false;
+
+std::string with_extension(const std::string& name) {
+  size_t slash = name.find_last_of('/');
+  std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+  return last.find('.') == std::string::npos ? name + ".DAT" : name;
+}
+
+// The full path of a file name in the working directory; "" when the name cannot be a file.
+std::string resolve(const std::string& name) {
+  if (name.empty() || name.find('\0') != std::string::npos || name.back() == '/') return "";
+  std::string file = with_extension(name);
+  if (file[0] == '/') return file;
+  char cwd[4096];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return "";
+  return std::string(cwd) + "/" + file;
+}
+
+// Opens the file; 0 or the code left as the error.
+int open_file(KeyedFile& file) {
+  std::string path = resolve(file.definition().name);
+  if (path.empty()) {
+    fail(kInvalidFilename, "\"" + file.definition().name + "\" cannot name a data file");
+    return kInvalidFilename;
+  }
+  std::string why;
+  if (!valid_definition(file.definition(), &why)) {
+    end_program(1, "OPEN " + file.file_name() + ": the layout is wrong: " + why);
+  }
+  auto state = std::make_unique<FileState>();
+  std::string detail;
+  int code = detail::Store::open(path, file.definition(), &state->store, &detail);
+  if (code != 0) {
+    fail(code, detail);
+    return code;
+  }
+  state->path = path;
+  state->scratch.resize(static_cast<size_t>(file.record_length()));
+  detail::Access::state(file) = std::move(state);
+  open_files().push_back(&file);
+  if (!end_work_registered) {
+    end_work_registered = true;
+    at_end([] {
+      end_work_registered = false;
+      close_all_files();
+    });
+  }
+  succeed();
+  return 0;
+}
+
+// Runs one write as its own committed transaction, or as one step of the bulk work. The body
+// answers SQLITE_DONE on success; on any failure everything the step wrote is undone.
+int write_step(FileState& s, const std::function<int()>& body) {
+  const bool bulk = s.bulk_depth > 0;
+  if (bulk && s.bulk_lost) return SQLITE_ABORT;
+  int rc = s.store->exec(bulk ? "SAVEPOINT step" : "BEGIN IMMEDIATE");
+  if (rc != SQLITE_OK) return rc;
+  rc = body();
+  if (rc == SQLITE_DONE) {
+    int done = s.store->exec(bulk ? "RELEASE step" : "COMMIT");
+    if (done == SQLITE_OK) return SQLITE_DONE;
+    rc = done;
+  }
+  if (s.store->in_transaction()) {
+    s.store->exec(bulk ? "ROLLBACK TO step; RELEASE step" : "ROLLBACK");
+  } else if (bulk) {
+    s.bulk_lost = true;  // SQLite ended the whole transaction
+  }
+  s.store->forget_cache();
+  return rc;
+}
+
+// Leaves the error of a failed write.
+void write_failed(KeyedFile& file, FileState& s, int rc) {
+  if (rc == SQLITE_ABORT && s.bulk_lost) {
+    fail(kDiskError, s.path + ": the bulk work was lost after a storage failure");
+  } else if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
+    fail(kDuplicateKey, s.path + ": a unique key of " + file.file_name() + " already holds this value");
+  } else if (rc == SQLITE_NOTFOUND) {
+    fail(kRecordNotAvailable, s.path + ": the current record no longer exists");
+  } else {
+    fail(detail::code_of_failure(rc), s.path + ": " + s.store->message(rc));
+  }
+}
+
+}  // namespace
+
+namespace detail {
+
+bool ensure_open(KeyedFile& file) { return file.is_open() || open_file(file) == 0; }
+
+FileState* open_or_33(KeyedFile& file) {
+  FileState* s = state_of(file);
+  if (s == nullptr) fail(kRecordNotAvailable, file.file_name() + " is not open");
+  return s;
+}
+
+}  // namespace detail
+
+// ---- KeyedFile ----
+
+KeyedFile::KeyedFile(FileDef def)
+    : def_(std::move(def)),
+      buffer_(std::make_unique<uint8_t[]>(static_cast<size_t>(std::max(def_.record_length, 1)))) {
+  clear(*this);
+}
+
+KeyedFile::~KeyedFile() {
+  if (is_open()) close(*this);
+}
+
+std::string KeyedFile::file_name() const { return with_extension(def_.name); }
+
+std::string KeyedFile::path() const { return state_ ? state_->path : ""; }
+
+sqlite3* KeyedFile::database() { return state_ ? state_->store->handle() : nullptr; }
+
+// ---- Opening and closing ----
+
+void open(KeyedFile& file) {
+  if (file.is_open()) {
+    fail(kFileAlreadyOpen, file.path() + ": already open");
+    return;
+  }
+  open_file(file);
+}
+
+void create(KeyedFile& file) {
+  if (!file.definition().create_attribute) {
+    fail(kNoCreateAttribute, file.file_name() + " may not be created by the program");
+    return;
+  }
+  if (file.is_open()) close(file);
+  std::string path = resolve(file.definition().name);
+  if (path.empty()) {
+    fail(kInvalidFilename, "\"" + file.definition().name + "\" cannot name a data file");
+    return;
+  }
+  std::string detail;
+  if (int code = detail::Store::create(path, file.definition(), &detail)) {
+    fail(code, detail);
+    return;
+  }
+  open_file(file);
+}
+
+void close(KeyedFile& file) {
+  FileState* s = state_of(file);
+  if (s == nullptr) {
+    succeed();
+    return;
+  }
+  if (s->store->in_transaction()) s->store->exec("ROLLBACK");
+  detail::Access::state(file).reset();
+  auto& files = open_files();
+  files.erase(std::remove(files.begin(), files.end(), &file), files.end());
+  succeed();
+}
+
+void close_all_files() {
+  // The end of the program keeps the error that may have caused it.
+  const int code = errorcode();
+  const std::string detail = last_error_detail();
+  std::vector<KeyedFile*> files = open_files();
+  for (KeyedFile* file : files) close(*file);
+  fail(code, detail);
+}
+
+// ---- The record buffer and counts ----
+
+void clear(KeyedFile& file) {
+  std::memset(file.buffer(), 0, static_cast<size_t>(file.record_length()));
+  for (const FieldDef& f : file.definition().fields) {
+    if (f.kind == FieldKind::kString) {
+      std::memset(file.buffer() + f.offset, ' ', static_cast<size_t>(f.width));
+    }
+  }
+}
+
+int64_t records(KeyedFile& file) {
+  FileState* s = state_of(file);
+  if (s == nullptr) return 0;
+  int64_t n = 0;
+  int rc = s->store->count(-1, &n);
+  if (rc != SQLITE_OK) detail::fatal("RECORDS", file, rc);
+  return n;
+}
+
+int64_t records(Key& key) {
+  FileState* s = state_of(key.file());
+  if (s == nullptr) return 0;
+  int64_t n = 0;
+  int rc = s->store->count(key.index(), &n);
+  if (rc != SQLITE_OK) detail::fatal("RECORDS", key.file(), rc);
+  return n;
+}
+
+int64_t pointer(KeyedFile& file) {
+  FileState* s = state_of(file);
+  return s == nullptr ? 0 : s->current;
+}
+
+// ---- Writing ----
+
+void add(KeyedFile& file) {
+  if (!detail::ensure_open(file)) return;
+  FileState& s = *state_of(file);
+  int64_t recno = 0;
+  int rc = write_step(s, [&] { return s.store->insert(file.buffer(), &recno); });
+  if (rc != SQLITE_DONE) {
+    write_failed(file, s, rc);
+    return;
+  }
+  s.current = recno;
+  succeed();
+}
+
+void put(KeyedFile& file) {
+  FileState* s = open_or_33(file);
+  if (s == nullptr) return;
+  if (s->current == 0) {
+    fail(kRecordNotAvailable, s->path + ": no current record to write");
+    return;
+  }
+  int rc = write_step(*s, [&] { return s->store->update(s->current, file.buffer()); });
+  if (rc != SQLITE_DONE) {
+    write_failed(file, *s, rc);
+    return;
+  }
+  succeed();
+}
+
+void erase(KeyedFile& file) {
+  FileState* s = open_or_33(file);
+  if (s == nullptr) return;
+  if (s->current == 0) {
+    fail(kRecordNotAvailable, s->path + ": no current record to delete");
+    return;
+  }
+  int rc = write_step(*s, [&] { return s->store->remove(s->current); });
+  if (rc != SQLITE_DONE) {
+    write_failed(file, *s, rc);
+    return;
+  }
+  s->current = 0;
+  succeed();
+}
+
+void build(Key& key) {
+  KeyedFile& file = key.file();
+  if (!detail::ensure_open(file)) return;
+  FileState& s = *state_of(file);
+  int rc = write_step(s, [&] { return s.store->rebuild(key.index()); });
+  if (rc != SQLITE_DONE) detail::fatal("BUILD", file, rc);
+  succeed();
+}
+
+// ---- Bulk work ----
+
+void begin_bulk(KeyedFile& file) {
+  if (!detail::ensure_open(file)) return;
+  FileState& s = *state_of(file);
+  if (s.bulk_depth == 0) {
+    int rc = s.store->exec("BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) {
+      fail(detail::code_of_failure(rc), s.path + ": " + s.store->message(rc));
+      return;
+    }
+    s.bulk_lost = false;
+  }
+  ++s.bulk_depth;
+  succeed();
+}
+
+void commit_bulk(KeyedFile& file) {
+  FileState* s = state_of(file);
+  if (s == nullptr || s->bulk_depth == 0) {
+    fail(kRecordNotAvailable, file.file_name() + ": no bulk work to commit");
+    return;
+  }
+  if (--s->bulk_depth > 0) {
+    succeed();
+    return;
+  }
+  if (s->bulk_lost) {
+    s->bulk_lost = false;
+    s->store->forget_cache();
+    fail(kDiskError, s->path + ": the bulk work was lost after a storage failure");
+    return;
+  }
+  int rc = s->store->exec("COMMIT");
+  if (rc != SQLITE_OK) {
+    std::string cause = s->store->message(rc);
+    if (s->store->in_transaction()) s->store->exec("ROLLBACK");
+    s->store->forget_cache();
+    fail(kDiskError, s->path + ": the bulk work was rolled back (" + cause + ")");
+    return;
+  }
+  succeed();
+}
+
+void rollback_bulk(KeyedFile& file) {
+  FileState* s = state_of(file);
+  if (s == nullptr || s->bulk_depth == 0) {
+    fail(kRecordNotAvailable, file.file_name() + ": no bulk work to roll back");
+    return;
+  }
+  s->bulk_depth = 0;
+  s->bulk_lost = false;
+  if (s->store->in_transaction()) s->store->exec("ROLLBACK");
+  s->store->forget_cache();
+  succeed();
+}
+
+bool in_bulk(KeyedFile& file) {
+  FileState* s = state_of(file);
+  return s != nullptr && s->bulk_depth > 0;
+}
+
+}  // namespace runtime

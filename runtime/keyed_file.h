@@ -1,0 +1,197 @@
+// Keyed record files: the only way the procedures reach their data. A KeyedFile owns the one
+// record buffer of its file; every operation reads into it or writes from it and leaves an error
+// code and text (errorcode(), error()). Each data file is one SQLite database in the working
+// directory holding every record as its exact bytes under its record number, a kept-current
+// SQLite index per key and a snapshot table per index.
+//
+// The position. Each open file has one position in one order (a key, an index, or record
+// numbers after open), used by next, previous and skip:
+//  - set(key): before the first entry. next reads the first entry, previous the last one, and a
+//    backward skip counts from the end (skip(-n) leaves n entries after the position).
+//  - set(key, key): the first entry not below the buffer's key value is current but unread:
+//    next returns it, previous returns the last entry not above the value; when every entry is
+//    below the value, the last entry is current and the file is at end (next still returns it).
+//  - next/previous read the entry after/before the current one, which becomes current; at the
+//    end (start) they answer 33 and change nothing.
+//  - skip(n) moves n entries without reading: forward past the end it stops on the last entry
+//    (at end), backward past the start it stops before the first.
+//  - The position is the current entry's key value and record number. When that record is
+//    deleted (or changed so that it moves) the position stays at its place in the order, so
+//    skip(-1) reaches the entry before the deleted one and skip(1) the one after it.
+//  - get, add, put and erase never move the position.
+//
+// The current record, which pointer() reports and put and erase act on, is the record last
+// read into the buffer (get, next, previous) or written from it (add, put). set and skip leave
+// none, so put can never write the buffer over a record that was not read into it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "runtime/layout.h"
+
+struct sqlite3;
+
+namespace runtime {
+
+// Error codes of the file operations (error() gives their texts).
+inline constexpr int kFileNotFound = 2;         // "FILE NOT FOUND"
+inline constexpr int kAccessDenied = 5;         // "ACCESS DENIED"
+inline constexpr int kRecordNotAvailable = 33;  // "RECORD NOT AVAILABLE"
+inline constexpr int kRecordNotFound = 35;      // "RECORD NOT FOUND"
+inline constexpr int kDuplicateKey = 40;        // "CREATES DUPLICATE KEY"
+inline constexpr int kInvalidFilename = 45;     // "INVALID FILENAME"
+inline constexpr int kFileAlreadyOpen = 51;     // "FILE ALREADY OPEN"
+inline constexpr int kNoCreateAttribute = 54;   // "NO CREATE ATTRIBUTE"
+inline constexpr int kInvalidDataFile = 80;     // "INVALID DATA FILE": damaged or not ours
+inline constexpr int kLayoutDiffers = 81;       // "FILE LAYOUT DIFFERS": another layout
+inline constexpr int kDiskError = 89;           // "DISK ERROR": the storage failed
+
+namespace detail {
+struct FileState;
+struct Access;
+}  // namespace detail
+
+class KeyedFile {
+ public:
+  explicit KeyedFile(FileDef def);
+  ~KeyedFile();
+  KeyedFile(const KeyedFile&) = delete;
+  KeyedFile& operator=(const KeyedFile&) = delete;
+
+  // The record buffer: record_length bytes, the same address for the life of the file.
+  uint8_t* buffer() { return buffer_.get(); }
+  const uint8_t* buffer() const { return buffer_.get(); }
+  const FileDef& definition() const { return def_; }
+  int record_length() const { return def_.record_length; }
+  bool is_open() const { return state_ != nullptr; }
+  // The file's name with ".DAT" added when it has no extension ("TRANSACT.DAT").
+  std::string file_name() const;
+  // The full path of the open file ("" while closed); it was resolved against the working
+  // directory when the file was opened.
+  std::string path() const;
+  // The SQLite connection of the open file (nullptr while closed), for inspection and tests.
+  sqlite3* database();
+
+ private:
+  friend struct detail::Access;
+  FileDef def_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  std::unique_ptr<detail::FileState> state_;
+};
+
+// A key or index of a file: the index-th entry of its definition's keys.
+class Key {
+ public:
+  Key(KeyedFile& file, int index) : file_(&file), index_(index) {}
+  KeyedFile& file() { return *file_; }
+  int index() const { return index_; }
+  const KeyDef& definition() const { return file_->definition().keys[static_cast<size_t>(index_)]; }
+
+ private:
+  KeyedFile* file_;
+  int index_;
+};
+
+// ---- Opening and closing ----
+
+// Opens the file in the working directory. 51 when it is open already, 2 when it does not
+// exist, 45 for a name that cannot be a file, 5 when it may not be read and written, 80 when it
+// is no data file of this program or is damaged, 81 when its layout is another; the file is
+// then left exactly as it was. On success the position is before the first record in record
+// number order.
+void open(KeyedFile& file);
+// Makes the file empty (a file that exists is replaced, an open one closed first), then opens
+// it. 54 when the definition lacks the create attribute; 5 or 89 when the file cannot be made.
+void create(KeyedFile& file);
+// Closes the file (unfinished bulk work is rolled back). A closed file stays closed.
+void close(KeyedFile& file);
+// Closes every open file, keeping the error code; registered as end work on the first open.
+void close_all_files();
+
+// ---- The record buffer ----
+
+// Sets the buffer to a cleared record: decimals zero, strings blank. The position stays; the
+// error code is not touched.
+void clear(KeyedFile& file);
+
+// ---- Reading ----
+// A storage failure while reading (a damaged page, an I/O error) ends the program through
+// end_program with the operation, the file and the code.
+
+// Reads the record whose key equals the buffer's key fields (the first such entry of a key that
+// allows duplicates; an index finds what it held when it was built). Not found: 35, the buffer
+// as it was, no current record. Opens a closed file. The position does not move.
+void get(KeyedFile& file, Key& key);
+// Reads the record with that record number. Not found: 35, the buffer as it was, no current
+// record. Opens a closed file. The position does not move.
+void get(KeyedFile& file, int64_t record_number);
+// Positions before the first entry of the key (see the position rules above). Opens a closed
+// file.
+void set(Key& key);
+// Positions at the buffer's value of value_key in the order of `order` (normally the same key;
+// a value key of fewer components is a leading part of the order's value). Opens a closed file.
+void set(Key& order, Key& value_key);
+// Positions before the first record in record number order. Opens a closed file.
+void set(KeyedFile& file);
+// Read the record after / before the current one into the buffer; it becomes current.
+// 33 on a closed file, an empty file, and past either end (nothing changes then).
+void next(KeyedFile& file);
+void previous(KeyedFile& file);
+// Moves n entries (backwards when n < 0) without reading; stops at the ends. 33 on a closed file.
+void skip(KeyedFile& file, int64_t n);
+// At end: the current entry is the last one, or there is none after the position, or the file is
+// empty. At beginning: the position is on the first entry or before it, or the file is empty.
+// True on a closed file. Neither touches the error code.
+bool eof(KeyedFile& file);
+bool bof(KeyedFile& file);
+// Records in the file; entries of a key (every record) or of an index (as last built).
+// 0 on a closed file. O(1) after the first call. The error code is not touched.
+int64_t records(KeyedFile& file);
+int64_t records(Key& key);
+// The number of the current record, 0 if none. The error code is not touched.
+int64_t pointer(KeyedFile& file);
+
+// ---- Writing ----
+// Each add, put and erase is one committed transaction (inside bulk work, one step of it).
+// A failing write writes nothing and answers its code; 89 when the storage failed (disk full).
+
+// Stores the buffer as a new record, which becomes current (the position does not move). It
+// takes the lowest free record number when the file reclaims space. 40 when a unique key already
+// holds the buffer's value. Keys are updated, indexes are not. Opens a closed file.
+void add(KeyedFile& file);
+// Rewrites the current record from the buffer, keeping its record number. 33 on a closed file or
+// with no current record; 40 as for add.
+void put(KeyedFile& file);
+// Deletes the current record and its key entries; its number becomes free. 33 on a closed file
+// or with no current record. Afterwards there is no current record.
+void erase(KeyedFile& file);
+// Rebuilds a key, or refills an index from the records now in the file. Opens a closed file.
+// A storage failure ends the program (a report would otherwise read a stale index).
+void build(Key& key);
+
+// ---- Bulk work ----
+// begin_bulk starts one transaction in which the adds, puts and erases that follow are steps
+// (a refused step writes nothing and the work goes on); commit_bulk makes all of it durable at
+// once, rollback_bulk drops all of it. A begin inside bulk work joins it (only the outermost
+// commit commits). begin opens a closed file; commit and rollback answer 33 without bulk work;
+// commit answers 89 and rolls everything back when the storage failed.
+void begin_bulk(KeyedFile& file);
+void commit_bulk(KeyedFile& file);
+void rollback_bulk(KeyedFile& file);
+bool in_bulk(KeyedFile& file);
+
+// ---- Errors ----
+
+// The code of the last operation (0 = none) and its text ("" for 0).
+int errorcode();
+std::string error();
+// The text of a code ("" for 0; "ERROR n" for a code outside the table).
+std::string error_text(int code);
+// What exactly went wrong in the last failed operation, for messages: the file's path and the
+// cause ("not a data file of this program", "record length 23 expected, file has 46", SQLite's
+// message); "" after a success.
+std::string last_error_detail();
+
+}  // namespace runtime

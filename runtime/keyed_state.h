@@ -1,0 +1,61 @@
+// What an open keyed file carries between operations (its storage, its position and its current
+// record) and the error state every operation leaves. Internal to the keyed file services.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/keyed_file.h"
+#include "runtime/sqlite_store.h"
+
+namespace runtime::detail {
+
+enum class Where {
+  kReset,    // set(key): before the first entry; backwards counts from the end
+  kBefore,   // before the first entry (a skip back past the start)
+  kOn,       // on entry (or at the place of an entry that has since gone)
+  kPending,  // set(key, key): entry is current but unread
+};
+
+struct Position {
+  int order = -1;  // -1 record numbers, else the key's index
+  Where where = Where::kReset;
+  Entry entry;                 // kOn, kPending
+  std::vector<int64_t> value;  // kPending: the key value that was looked for
+};
+
+struct FileState {
+  std::unique_ptr<Store> store;
+  std::string path;
+  Position pos;
+  int64_t current = 0;  // record number of the current record, 0 = none
+  int bulk_depth = 0;
+  bool bulk_lost = false;  // SQLite dropped the bulk transaction after a failure
+  std::vector<uint8_t> scratch;  // a record read before it is known to be wanted
+  Entry found;                   // an entry before it becomes the position
+};
+
+struct Access {
+  static std::unique_ptr<FileState>& state(KeyedFile& file) { return file.state_; }
+};
+
+// The state of an open file, nullptr when it is closed.
+inline FileState* state_of(KeyedFile& file) { return Access::state(file).get(); }
+// Opens a closed file for the operations that do so themselves; false (error left) on failure.
+bool ensure_open(KeyedFile& file);
+// The state of an open file, or nullptr with 33 left as the error (the operations that need an
+// open file).
+FileState* open_or_33(KeyedFile& file);
+
+// The error state of the last operation.
+void succeed();
+void fail(int code, std::string detail);
+// A storage failure nobody can handle: records the error and ends the program with a message
+// naming the operation, the file and the code.
+[[noreturn]] void fatal(const char* operation, KeyedFile& file, int sqlite_rc);
+// The file code of a storage failure (80 for a damaged file, 89 otherwise).
+int code_of_failure(int sqlite_rc);
+
+}  // namespace runtime::detail

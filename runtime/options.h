@@ -1,0 +1,41 @@
+// Start-up switches of the program: where the printer output goes, and the two that only print
+// something and end (--help, --version). The procedures read no switches; these belong to the
+// runtime.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace runtime {
+
+inline constexpr char kVersionText[] = "VNX Expense Reporting System v. 1.01";
+inline constexpr char kDefaultPrinter[] = "PRINTOUT.TXT";
+
+struct Options {
+  std::string printer = kDefaultPrinter;  // a file, a device path or "|command"
+  bool help = false;
+  bool version = false;
+};
+
+struct ParsedOptions {
+  Options options;
+  std::string error;  // empty when the command line is good
+};
+
+// Reads the command line: --printer DEST (or --printer=DEST), --help (also -h), --version.
+// An unknown switch, a missing or empty destination, or any other argument gives an error text
+// naming it; the options are then the defaults.
+ParsedOptions parse_options(int argc, const char* const* argv);
+
+// "usage: expense [--printer DEST] [--help] [--version]" and the destinations, one screen.
+std::string usage_text();
+// The usage, followed by the keys of the program and the stand-ins for keys that some terminals
+// cannot send.
+std::string help_text();
+
+// What main() does before anything else: prints the help or the version to `out` and answers 0,
+// or prints the error and the usage to `err` and answers 2; answers -1 when the program should
+// start.
+int handle_start_switches(const ParsedOptions& parsed, std::FILE* out, std::FILE* err);
+
+}  // namespace runtime

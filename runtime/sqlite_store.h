@@ -1,0 +1,132 @@
+// The storage under one keyed file: an SQLite database with
+//  - meta(name, value): the record length and the layout text the file was made with;
+//  - records(recno INTEGER PRIMARY KEY, data BLOB, c0, c1, ...[, rn]): each record's exact bytes
+//    under its record number, plus one integer column per distinct key component (and rn, a copy
+//    of the record number, when a key allows duplicates, so that the tie-break is indexable);
+//  - key_<k>: an SQLite index on records per key, UNIQUE for a unique key, kept current;
+//  - index_<k>(k0, k1, ..., recno) WITHOUT ROWID: the snapshot of an index, refilled by build;
+//  - free_numbers(recno): numbers of deleted records (reused lowest first when reclaiming).
+// application_id marks the file as ours and user_version is the format version. The journal is
+// a write-ahead log with synchronous=FULL: a committed transaction survives a crash of the
+// process or the machine, and an interrupted one leaves no trace.
+//
+// An "order" is -1 (record numbers) or a key's index in the definition. Every positional query
+// of an order is one prepared statement, kept for the life of the connection: an indexed range
+// from a position given by the order's columns (the key components, then the record number
+// where the components alone do not tell entries apart).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/layout.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace runtime::detail {
+
+// An entry of an order: its column values (what a position compares) and its record number.
+struct Entry {
+  std::vector<int64_t> cols;
+  int64_t recno = 0;
+};
+
+enum class Seek {
+  kFirst,       // the first entry, passing over `offset` entries
+  kLast,        // the last entry, passing over `offset` entries backwards
+  kAfter,       // the first entry after the position `from` (+ offset)
+  kBefore,      // the last entry before the position `from` (- offset)
+  kFrom,        // the first entry at or after the position `from`
+  kAtOrAfter,   // the first entry whose value is not below the key value `from`
+  kAtOrBefore,  // the last entry whose value is not above the key value `from`
+  kEqual,       // the first entry whose value equals the key value `from`
+};
+
+// How one order reads in SQL.
+struct Order {
+  std::string source;             // FROM clause
+  std::vector<std::string> cols;  // the columns a position compares, in order
+  int components = 0;             // the leading cols that make up the key value
+  std::string recno;              // the record number column
+  std::string data;               // the record bytes column
+  bool index = false;
+};
+
+// The tables and orders a definition gives.
+struct Shape {
+  explicit Shape(const FileDef& def);
+  // The records column of a component ("c2").
+  std::string column_of(const KeyComponent& c) const;
+  std::vector<KeyComponent> columns;  // the distinct components, stored as c0, c1, ...
+  bool has_rn = false;                // some key allows duplicates
+  std::vector<Order> orders;          // record numbers first, then the keys
+};
+
+class Store {
+ public:
+  // Opens an existing file without writing to it until it is known to be ours. Returns 0 or a
+  // file error code, with the cause in *detail.
+  static int open(const std::string& path, const FileDef& def, std::unique_ptr<Store>* store,
+                  std::string* detail);
+  // Writes a new empty file at path (atomically replacing one that exists). 0 or a code.
+  static int create(const std::string& path, const FileDef& def, std::string* detail);
+  ~Store();
+
+  // Column count of an order's entries and component count of its value.
+  int columns(int order) const;
+  int components(int order) const;
+  bool is_index(int order) const;
+  // The order's key value read from a record image.
+  std::vector<int64_t> key_value(int order, const uint8_t* record) const;
+
+  // Finds an entry (see Seek). SQLITE_ROW found (entry filled, record copied when not null),
+  // SQLITE_DONE none, else a failure (message()).
+  int find(int order, Seek seek, const std::vector<int64_t>& from, int64_t offset, Entry* entry,
+           uint8_t* record);
+  // Reads a record by number: SQLITE_ROW, SQLITE_DONE or a failure.
+  int read(int64_t recno, uint8_t* record);
+  // Counts: records of the file; entries of an order (an index: as last built). Cached.
+  int count(int order, int64_t* n);
+
+  // Writes, inside a transaction the caller holds. SQLITE_DONE on success, SQLITE_CONSTRAINT
+  // for a duplicate unique key value (nothing written), SQLITE_NOTFOUND when the record is gone.
+  int insert(const uint8_t* record, int64_t* recno);
+  int update(int64_t recno, const uint8_t* record);
+  int remove(int64_t recno);
+  int rebuild(int order);
+
+  // Transactions: SQLITE_OK or a failure.
+  int exec(const char* sql);
+  bool in_transaction() const;
+  // Forgets the cached counts and numbers (after a rollback).
+  void forget_cache();
+
+  // SQLite's words for the failure rc of the last call.
+  std::string message(int rc) const;
+  sqlite3* handle() { return db_; }
+
+ private:
+  Store(sqlite3* db, const FileDef& def);
+  sqlite3_stmt* statement(const std::string& sql);
+  // A kept query of one integer: SQLITE_ROW with *value, SQLITE_DONE for none or NULL.
+  int query_number(const std::string& sql, int64_t* value);
+  sqlite3_stmt* find_statement(int order, Seek seek, int m);
+  void bind_columns(sqlite3_stmt* stmt, int first, const uint8_t* record, int64_t recno);
+  int new_number(int64_t* recno, bool* from_free);
+
+  sqlite3* db_;
+  const FileDef& def_;
+  Shape shape_;
+  std::map<std::string, sqlite3_stmt*> statements_;
+  std::map<int, sqlite3_stmt*> finds_;
+  int64_t record_count_ = -1;          // -1 unknown
+  std::vector<int64_t> entry_counts_;  // per index, -1 unknown
+  int64_t next_number_ = -1;           // the number a record takes when none is free; -1 unknown
+  int have_free_ = -1;                 // reclaim: -1 unknown, 0 none, 1 maybe
+};
+
+}  // namespace runtime::detail

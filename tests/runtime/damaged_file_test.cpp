@@ -1,0 +1,192 @@
+// Damaged and foreign files: open answers an error with a clear text and leaves the file exactly
+// as it was; damage found while reading ends the program with the operation, file and code.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "runtime/keyed_file.h"
+#include "tests/runtime/file_fixture.h"
+
+namespace runtime {
+namespace {
+
+using testing::CatchProgramEnd;
+using testing::Items;
+using testing::ProgramEnded;
+using testing::read_bytes;
+using testing::TempDir;
+using testing::write_bytes;
+
+void sql(const std::string& path, const std::string& statements) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, statements.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+std::string garbage(size_t n) {
+  std::mt19937 random(42);
+  std::string bytes(n, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+// An ITEMS.DAT of many pages, closed.
+void make_full_items(int n) {
+  Items items;
+  begin_bulk(items.file);
+  for (int i = 1; i <= n; ++i) ASSERT_EQ(items.add_item(i, i % 7, "abc"), 0);
+  commit_bulk(items.file);
+  close(items.file);
+}
+
+void make_other_layout(int record_length, bool same_keys) {
+  FileDef def = testing::items_layout();
+  def.record_length = record_length;
+  if (!same_keys) def.keys.pop_back();
+  KeyedFile other(def);
+  create(other);
+  ASSERT_EQ(errorcode(), 0);
+  close(other);
+}
+
+TEST(DamagedFile, OpenRefusesWithAClearTextAndWritesNothing) {
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    int code;
+    const char* detail;
+  } kCases[] = {
+      {"garbage", [] { write_bytes("ITEMS.DAT", garbage(8192)); }, kInvalidDataFile,
+       "not a data file of this program (no database header)"},
+      {"empty file", [] { write_bytes("ITEMS.DAT", ""); }, kInvalidDataFile, "the file is empty"},
+      {"a few bytes", [] { write_bytes("ITEMS.DAT", "ACCOUNTS"); }, kInvalidDataFile,
+       "no database header"},
+      {"garbage after a database header",
+       [] { write_bytes("ITEMS.DAT", std::string("SQLite format 3\0", 16) + garbage(8176)); },
+       kInvalidDataFile, "not a data file of this program"},
+      {"truncated",
+       [] {
+         make_full_items(3000);
+         std::filesystem::resize_file("ITEMS.DAT", std::filesystem::file_size("ITEMS.DAT") / 2);
+       },
+       kInvalidDataFile, "the file is damaged (cut short"},
+      {"only the first page",
+       [] {
+         make_full_items(3000);
+         std::filesystem::resize_file("ITEMS.DAT", 4096);
+       },
+       kInvalidDataFile, "cut short"},
+      {"another record length", [] { make_other_layout(20, true); }, kLayoutDiffers,
+       "record length 12 expected, file has 20"},
+      {"other keys", [] { make_other_layout(12, false); }, kLayoutDiffers, "layout differs"},
+      {"another program's database", [] { sql("ITEMS.DAT", "CREATE TABLE t(x); INSERT INTO t VALUES(1)"); },
+       kInvalidDataFile, "not a data file of this program (another database)"},
+      {"an empty database", [] { sql("ITEMS.DAT", "CREATE TABLE t(x); DROP TABLE t"); },
+       kInvalidDataFile, "not a data file of this program (an empty database)"},
+      {"a later format",
+       [] {
+         make_full_items(1);
+         sql("ITEMS.DAT", "PRAGMA user_version = 2");
+       },
+       kLayoutDiffers, "format version 2, this program reads version 1"},
+      {"lost layout",
+       [] {
+         make_full_items(1);
+         sql("ITEMS.DAT", "DROP TABLE meta");
+       },
+       kInvalidDataFile, "the file is damaged"},
+      {"a directory", [] { std::filesystem::create_directory("ITEMS.DAT"); }, kInvalidFilename,
+       "is a directory"},
+  };
+  for (const auto& c : kCases) {
+    TempDir dir;
+    c.make();
+    const std::string before = std::filesystem::is_directory("ITEMS.DAT") ? "" : read_bytes("ITEMS.DAT");
+    Items items(true, false);
+    open(items.file);
+    EXPECT_EQ(errorcode(), c.code) << c.name << ": " << last_error_detail();
+    EXPECT_NE(last_error_detail().find(c.detail), std::string::npos)
+        << c.name << ": " << last_error_detail();
+    EXPECT_NE(last_error_detail().find(dir.path() + "/ITEMS.DAT"), std::string::npos) << c.name;
+    EXPECT_FALSE(items.file.is_open()) << c.name;
+    // An operation that opens by itself meets the same refusal and writes nothing either.
+    items.add_item(99999);
+    EXPECT_EQ(errorcode(), c.code) << c.name;
+    if (!before.empty()) {
+      EXPECT_EQ(read_bytes("ITEMS.DAT"), before) << c.name;
+    }
+  }
+}
+
+TEST(DamagedFile, AFileThatMayNotBeWrittenIsDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
+  TempDir dir;
+  make_full_items(1);
+  std::filesystem::permissions("ITEMS.DAT", std::filesystem::perms::owner_read);
+  Items items(true, false);
+  open(items.file);
+  EXPECT_EQ(errorcode(), kAccessDenied);
+  EXPECT_EQ(error(), "ACCESS DENIED");
+}
+
+TEST(DamagedFile, DamageFoundWhileReadingEndsTheProgram) {
+  TempDir dir;
+  make_full_items(3000);
+  // Overwrite the pages of the key's SQLite index, which open does not read.
+  std::vector<int64_t> pages;
+  {
+    sqlite3* db = nullptr;
+    sqlite3_open("ITEMS.DAT", &db);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = 'key_0' AND pagetype = 'leaf'",
+                           -1, &stmt, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(stmt) == SQLITE_ROW) pages.push_back(sqlite3_column_int64(stmt, 0));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+  }
+  if (pages.empty()) GTEST_SKIP() << "this SQLite has no dbstat table";
+  std::string bytes = read_bytes("ITEMS.DAT");
+  for (int64_t page : pages) bytes.replace(static_cast<size_t>(page - 1) * 4096, 4096, garbage(4096));
+  write_bytes("ITEMS.DAT", bytes);
+
+  CatchProgramEnd catching;
+  Items items(true, false);
+  open(items.file);
+  ASSERT_EQ(errorcode(), 0) << last_error_detail();
+  set(items.num_key);
+  try {
+    skip(items.file, 2000);
+    FAIL() << "the program went on over a damaged file";
+  } catch (const ProgramEnded& ended) {
+    EXPECT_NE(ended.status, 0);
+    EXPECT_NE(ended.message.find("SKIP ITEMS.DAT: error 80 INVALID DATA FILE"), std::string::npos)
+        << ended.message;
+  }
+  EXPECT_EQ(errorcode(), kInvalidDataFile);
+  EXPECT_FALSE(items.file.is_open());  // the end of the program closed the files
+}
+
+TEST(DamagedFile, ARecordOfTheWrongLengthEndsTheProgram) {
+  TempDir dir;
+  CatchProgramEnd catching;
+  Items items;
+  ASSERT_EQ(items.add_item(1), 0);
+  sqlite3_exec(items.file.database(), "UPDATE records SET data = x'00'", nullptr, nullptr, nullptr);
+  try {
+    get(items.file, 1);
+    FAIL() << "a record of the wrong length was read";
+  } catch (const ProgramEnded& ended) {
+    EXPECT_NE(ended.message.find("GET ITEMS.DAT: error 80"), std::string::npos) << ended.message;
+  }
+}
+
+}  // namespace
+}  // namespace runtime

@@ -1,0 +1,94 @@
+// Start-up switches: what each command line gives, and what main() prints for it.
+#include "runtime/options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace runtime {
+namespace {
+
+ParsedOptions parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "expense");
+  return parse_options(static_cast<int>(args.size()), args.data());
+}
+
+TEST(Options, CommandLines) {
+  struct {
+    std::vector<const char*> args;
+    std::string printer;
+    bool help, version;
+    std::string error;  // the start of the error text; empty: none
+  } const kCases[] = {
+      {{}, "PRINTOUT.TXT", false, false, ""},
+      {{"--printer", "out.txt"}, "out.txt", false, false, ""},
+      {{"--printer=/dev/lp0"}, "/dev/lp0", false, false, ""},
+      {{"--printer", "|lpr -P office"}, "|lpr -P office", false, false, ""},
+      {{"--printer", "a", "--printer", "b"}, "b", false, false, ""},
+      {{"--printer", "--help"}, "--help", false, false, ""},  // a file may be called that
+      {{"--help"}, "PRINTOUT.TXT", true, false, ""},
+      {{"-h", "--version"}, "PRINTOUT.TXT", true, true, ""},
+      {{"--version"}, "PRINTOUT.TXT", false, true, ""},
+      {{"--printer"}, "PRINTOUT.TXT", false, false, "--printer needs a destination"},
+      {{"--printer="}, "PRINTOUT.TXT", false, false, "--printer needs a destination"},
+      {{"--printer", "|"}, "PRINTOUT.TXT", false, false, "--printer needs a destination"},
+      {{"--printer", "x", "--colour"}, "PRINTOUT.TXT", false, false, "unknown switch --colour"},
+      {{"-v"}, "PRINTOUT.TXT", false, false, "unknown switch -v"},
+      {{"ACCOUNTS.DAT"}, "PRINTOUT.TXT", false, false, "unexpected argument ACCOUNTS.DAT"},
+  };
+  for (const auto& c : kCases) {
+    const ParsedOptions p = parse(c.args);
+    std::string line;
+    for (const char* a : c.args) line += std::string(" ") + a;
+    SCOPED_TRACE("expense" + line);
+    EXPECT_EQ(p.options.printer, c.printer);
+    EXPECT_EQ(p.options.help, c.help);
+    EXPECT_EQ(p.options.version, c.version);
+    EXPECT_EQ(p.error, c.error);
+  }
+}
+
+// Runs handle_start_switches and returns its answer with what it wrote to standard output and
+// standard error.
+struct Printed {
+  int status;
+  std::string out, err;
+};
+Printed run(std::vector<const char*> args) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  Printed p{handle_start_switches(parse(std::move(args)), out, err), "", ""};
+  for (auto [f, s] : {std::pair{out, &p.out}, std::pair{err, &p.err}}) {
+    std::rewind(f);
+    for (int ch; (ch = std::fgetc(f)) != EOF;) s->push_back(static_cast<char>(ch));
+    std::fclose(f);
+  }
+  return p;
+}
+
+TEST(Options, WhatMainPrints) {
+  Printed version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "VNX Expense Reporting System v. 1.01\n");
+  EXPECT_EQ(version.err, "");
+
+  Printed help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: expense [--printer DEST]", 0), 0u);
+  for (const char* needle : {"Ctrl-Enter", "Ctrl-S or Ctrl-J", "Ctrl-Esc", "Ctrl-Q", "|COMMAND"}) {
+    EXPECT_NE(help.out.find(needle), std::string::npos) << needle;
+  }
+
+  Printed bad = run({"--bogus"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_NE(bad.err.find("unknown switch --bogus"), std::string::npos);
+  EXPECT_NE(bad.err.find("usage: expense"), std::string::npos);
+
+  EXPECT_EQ(run({"--printer", "x"}).status, -1);  // start the program
+}
+
+}  // namespace
+}  // namespace runtime

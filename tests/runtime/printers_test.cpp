@@ -1,0 +1,195 @@
+// The real printers: files appended to, devices, and commands fed each job on standard input,
+// with the causes the device-error box shows when they fail.
+#include "runtime/printers.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "runtime/system_clock.h"
+#include "screens/model/calendar.h"
+
+namespace runtime {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PrinterTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/printer_test.XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  static std::string read(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // Runs one job of the given chunks; returns "" when every step succeeded, otherwise the step
+  // that failed and its cause ("write: DISK FULL").
+  static std::string job(Printer& p, std::initializer_list<std::string_view> chunks) {
+    std::string cause;
+    if (!p.begin_job(&cause)) return "begin: " + cause;
+    for (std::string_view c : chunks) {
+      if (!p.write(c, &cause)) {
+        p.end_job(&cause);
+        return "write: " + cause;
+      }
+    }
+    if (!p.end_job(&cause)) return "end: " + cause;
+    return "";
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(PrinterTest, FileIsAppendedToJobAfterJob) {
+  const std::string file = path("PRINTOUT.TXT");
+  std::ofstream(file) << "earlier\n";
+  auto printer = make_printer(file);
+  EXPECT_EQ(printer->device_name(), "PRINTER " + file);
+  EXPECT_EQ(job(*printer, {"line 1\n\r", "line 2\n\r"}), "");
+  EXPECT_EQ(job(*printer, {std::string_view("\0\xff\x0c", 3)}), "");
+  EXPECT_EQ(read(file), "earlier\nline 1\n\rline 2\n\r" + std::string("\0\xff\x0c", 3));
+}
+
+TEST_F(PrinterTest, FileIsCreatedButADeviceIsNot) {
+  EXPECT_EQ(job(*make_printer(path("new.txt")), {"x"}), "");
+  EXPECT_EQ(read(path("new.txt")), "x");
+  EXPECT_EQ(job(*make_printer("/dev/vnx-no-such-printer"), {"x"}), "begin: PATH NOT FOUND");
+  EXPECT_FALSE(fs::exists("/dev/vnx-no-such-printer"));
+  EXPECT_EQ(job(*make_printer("/dev/null"), {"x"}), "");
+}
+
+TEST_F(PrinterTest, UnwritableDestinationsFailWithTheirCause) {
+  fs::create_directory(path("sub"));
+  struct {
+    std::string destination;
+    std::string failure;
+  } cases[] = {
+      {path("missing/PRINTOUT.TXT"), "begin: PATH NOT FOUND"},
+      {path("sub"), "begin: IS A DIRECTORY"},
+      {"/dev/full", "write: DISK FULL"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(job(*make_printer(c.destination), {"x"}), c.failure);
+
+  const std::string locked = path("locked.txt");
+  std::ofstream(locked) << "";
+  ::chmod(locked.c_str(), 0444);
+  if (::geteuid() != 0) {  // root may write anyway
+    EXPECT_EQ(job(*make_printer(locked), {"x"}), "begin: PERMISSION DENIED");
+  }
+}
+
+// A write the disk cannot take whole leaves nothing of itself behind, so a retry writes it once.
+TEST_F(PrinterTest, FailedWriteOnAFileTakesBackItsPart) {
+  const std::string file = path("PRINTOUT.TXT");
+  FilePrinter printer(file, true);
+  std::string cause;
+  ASSERT_TRUE(printer.begin_job(&cause));
+  ASSERT_TRUE(printer.write(std::string(60, 'a'), &cause));
+
+  struct rlimit old {};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  struct rlimit small = old;
+  small.rlim_cur = 100;  // the "disk" holds 100 bytes
+  auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  const bool wrote = printer.write(std::string(60, 'b'), &cause);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, old_handler);
+
+  EXPECT_FALSE(wrote);
+  EXPECT_EQ(cause, "DISK FULL");
+  EXPECT_EQ(read(file), std::string(60, 'a'));
+  ASSERT_TRUE(printer.write(std::string(60, 'b'), &cause));  // the retry
+  ASSERT_TRUE(printer.end_job(&cause));
+  EXPECT_EQ(read(file), std::string(60, 'a') + std::string(60, 'b'));
+}
+
+TEST_F(PrinterTest, CommandReceivesExactlyTheJobsBytes) {
+  const std::string out = path("out.bin");
+  auto printer = make_printer("|cat > '" + out + "'");
+  std::string all;
+  for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
+  const std::string big(200000, 'z');  // more than a pipe holds
+  EXPECT_EQ(job(*printer, {all, big}), "");
+  EXPECT_EQ(read(out), all + big);
+  EXPECT_EQ(job(*printer, {"second\n"}), "");  // each job is a run of its own: cat > truncates
+  EXPECT_EQ(read(out), "second\n");
+}
+
+// A command that fails reports why; with little to print the failure may show at the write (the
+// command was already gone) or at the end, with much to print it shows at a write, and nothing
+// waits for a command that stopped reading.
+TEST_F(PrinterTest, FailingCommandsReportTheirCause) {
+  const std::string big(1 << 20, 'x');
+  struct {
+    std::string command;
+    std::string data;
+    std::string cause;
+    const char* stage;  // nullptr: either
+  } const kCases[] = {
+      {"false", "x", "COMMAND FAILED (EXIT 1)", nullptr},
+      {"exit 3", "x", "COMMAND FAILED (EXIT 3)", nullptr},
+      {"vnx-no-such-command-anywhere", "x", "COMMAND NOT FOUND", nullptr},
+      {"exit 3", big, "COMMAND FAILED (EXIT 3)", "write"},
+      {"head -c 10 > /dev/null", big, "COMMAND ENDED EARLY", "write"},
+      {"exec 0<&-; sleep 30", big, "COMMAND ENDED EARLY", "write"},  // stops reading, stays
+  };
+  for (const auto& c : kCases) {
+    auto printer = make_printer("|" + c.command);
+    const std::string failure = job(*printer, {c.data});
+    const size_t colon = failure.find(": ");
+    ASSERT_NE(colon, std::string::npos) << c.command << " did not fail";
+    EXPECT_EQ(failure.substr(colon + 2), c.cause) << c.command;
+    if (c.stage != nullptr) {
+      EXPECT_EQ(failure.substr(0, colon), c.stage) << c.command;
+    }
+    EXPECT_NE(failure.substr(0, colon), "begin") << c.command;
+  }
+}
+
+TEST_F(PrinterTest, WritesAfterACommandEndedFailTooAndTheEndDoesNotRepeatIt) {
+  CommandPrinter printer("exit 4");
+  std::string cause;
+  ASSERT_TRUE(printer.begin_job(&cause));
+  const std::string big(1 << 20, 'x');
+  EXPECT_FALSE(printer.write(big, &cause));
+  EXPECT_EQ(cause, "COMMAND FAILED (EXIT 4)");
+  cause.clear();
+  EXPECT_FALSE(printer.write("more", &cause));
+  EXPECT_EQ(cause, "COMMAND FAILED (EXIT 4)");
+  EXPECT_TRUE(printer.end_job(&cause));  // already told
+  EXPECT_EQ(printer.device_name(), "PRINTER |exit 4");
+}
+
+TEST(SystemClock, TodayIsTheLocalDate) {
+  SystemClock clock;
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  screens::CivilDate d;
+  ASSERT_TRUE(screens::civil_date(clock.today(), &d));
+  EXPECT_EQ(d.year, t.tm_year + 1900);
+  EXPECT_EQ(d.month, t.tm_mon + 1);
+  EXPECT_EQ(d.day, t.tm_mday);
+  const int64_t seconds = clock.time_of_day();
+  EXPECT_GE(seconds, 0);
+  EXPECT_LT(seconds, 86400);
+}
+
+}  // namespace
+}  // namespace runtime
