@@ -48,7 +48,7 @@ std::string resolve(const std::string& name) {
 }
 
 // Opens the file; 0 or the code left as the error.
-int open_file(KeyedFile& file) {
+int open_file(KeyedFile& file, bool read_only = false) {
   std::string path = resolve(file.definition().name);
   if (path.empty()) {
     fail(kInvalidFilename, "\"" + file.definition().name + "\" cannot name a data file");
@@ -60,12 +60,13 @@ int open_file(KeyedFile& file) {
   }
   auto state = std::make_unique<FileState>();
   std::string detail;
-  int code = detail::Store::open(path, file.definition(), &state->store, &detail);
+  int code = detail::Store::open(path, file.definition(), &state->store, &detail, read_only);
   if (code != 0) {
     fail(code, detail);
     return code;
   }
   state->path = path;
+  state->read_only = read_only;
   state->scratch.resize(static_cast<size_t>(file.record_length()));
   detail::Access::state(file) = std::move(state);
   open_files().push_back(&file);
@@ -100,6 +101,13 @@ int write_step(FileState& s, const std::function<int()>& body) {
   }
   s.store->forget_cache();
   return rc;
+}
+
+// True (with 5 left) when the file was opened for reading only.
+bool refused_read_only(FileState& s) {
+  if (!s.read_only) return false;
+  fail(kAccessDenied, s.path + ": opened for reading only");
+  return true;
 }
 
 // Leaves the error of a failed write.
@@ -155,6 +163,14 @@ void open(KeyedFile& file) {
     return;
   }
   open_file(file);
+}
+
+void open_read_only(KeyedFile& file) {
+  if (file.is_open()) {
+    fail(kFileAlreadyOpen, file.path() + ": already open");
+    return;
+  }
+  open_file(file, /*read_only=*/true);
 }
 
 void create(KeyedFile& file) {
@@ -237,6 +253,7 @@ int64_t pointer(KeyedFile& file) {
 void add(KeyedFile& file) {
   if (!detail::ensure_open(file)) return;
   FileState& s = *state_of(file);
+  if (refused_read_only(s)) return;
   int64_t recno = 0;
   int rc = write_step(s, [&] { return s.store->insert(file.buffer(), &recno); });
   if (rc != SQLITE_DONE) {
@@ -250,6 +267,7 @@ void add(KeyedFile& file) {
 void put(KeyedFile& file) {
   FileState* s = open_or_33(file);
   if (s == nullptr) return;
+  if (refused_read_only(*s)) return;
   if (s->current == 0) {
     fail(kRecordNotAvailable, s->path + ": no current record to write");
     return;
@@ -265,6 +283,7 @@ void put(KeyedFile& file) {
 void erase(KeyedFile& file) {
   FileState* s = open_or_33(file);
   if (s == nullptr) return;
+  if (refused_read_only(*s)) return;
   if (s->current == 0) {
     fail(kRecordNotAvailable, s->path + ": no current record to delete");
     return;
@@ -282,6 +301,7 @@ void build(Key& key) {
   KeyedFile& file = key.file();
   if (!detail::ensure_open(file)) return;
   FileState& s = *state_of(file);
+  if (refused_read_only(s)) return;
   int rc = write_step(s, [&] { return s.store->rebuild(key.index()); });
   if (rc != SQLITE_DONE) detail::fatal("BUILD", file, rc);
   succeed();
@@ -292,6 +312,7 @@ void build(Key& key) {
 void begin_bulk(KeyedFile& file) {
   if (!detail::ensure_open(file)) return;
   FileState& s = *state_of(file);
+  if (refused_read_only(s)) return;
   if (s.bulk_depth == 0) {
     int rc = s.store->exec("BEGIN IMMEDIATE");
     if (rc != SQLITE_OK) {
@@ -342,6 +363,26 @@ void rollback_bulk(KeyedFile& file) {
   if (s->store->in_transaction()) s->store->exec("ROLLBACK");
   s->store->forget_cache();
   succeed();
+}
+
+int64_t verify(KeyedFile& file, const std::function<void(const std::string&)>& problem,
+               const RecordCheck& each_record,
+               const std::function<void(int64_t, int64_t)>& progress) {
+  FileState* s = open_or_33(file);
+  if (s == nullptr) return -1;
+  int64_t problems = 0;
+  int rc = s->store->verify(
+      [&](const std::string& line) {
+        ++problems;
+        problem(line);
+      },
+      each_record, progress);
+  if (rc != SQLITE_OK) {
+    fail(detail::code_of_failure(rc), s->path + ": " + s->store->message(rc));
+    return -1;
+  }
+  succeed();
+  return problems;
 }
 
 bool in_bulk(KeyedFile& file) {

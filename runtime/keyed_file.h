@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -102,6 +103,9 @@ class Key {
 // then left exactly as it was. On success the position is before the first record in record
 // number order.
 void open(KeyedFile& file);
+// Opens the file for reading only, as open does: it need not be writable and nothing is written
+// to it; every write (add, put, erase, build, bulk work) then answers 5.
+void open_read_only(KeyedFile& file);
 // Makes the file empty (a file that exists is replaced, an open one closed first), then opens
 // it. 54 when the definition lacks the create attribute; 5 or 89 when the file cannot be made.
 void create(KeyedFile& file);
@@ -181,6 +185,20 @@ void begin_bulk(KeyedFile& file);
 void commit_bulk(KeyedFile& file);
 void rollback_bulk(KeyedFile& file);
 bool in_bulk(KeyedFile& file);
+
+// ---- Verification ----
+
+// Reads the whole open file looking for damage: the storage's own structure, every record's
+// length and packed decimals, the stored key values against the record bytes, the order and
+// uniqueness of every key, the free record numbers. Each problem goes to `problem` as one line
+// naming the record; each record of the right length is also shown to each_record (its number
+// and bytes) when given, for checks of its meaning; progress(done, total) follows the records
+// read. Answers the number of problems; -1 with the error left when the file could not be read
+// to its end (80, 89) or is closed (33). The buffer, position and current record stay.
+using RecordCheck = std::function<void(int64_t record_number, const uint8_t* record)>;
+int64_t verify(KeyedFile& file, const std::function<void(const std::string&)>& problem,
+               const RecordCheck& each_record = {},
+               const std::function<void(int64_t, int64_t)>& progress = {});
 
 // ---- Errors ----
 

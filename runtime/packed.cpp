@@ -65,6 +65,20 @@ int64_t unpack_decimal(const uint8_t* in, int digits) {
   return (in[0] & 0x80) != 0 ? -v : v;
 }
 
+bool packed_valid(const uint8_t* in, int digits) {
+  if (digits < 1 || digits > kMaxDigits) return false;
+  const int nibbles = packed_size(digits) * 2;
+  const int sign = in[0] >> 4;
+  if (sign != 0 && sign != 8) return false;
+  bool zero = true;
+  for (int i = 1; i < nibbles; ++i) {
+    int d = i % 2 == 0 ? in[i / 2] >> 4 : in[i / 2] & 0x0F;
+    if (d > 9 || (i < nibbles - digits && d != 0)) return false;
+    zero = zero && d == 0;
+  }
+  return !(zero && sign == 8);
+}
+
 bool rescale(int64_t scaled, int from_decimals, int to_decimals, int64_t* out) {
   if (from_decimals < 0 || to_decimals < 0 || from_decimals > kMaxDigits ||
       to_decimals > kMaxDigits) {

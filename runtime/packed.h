@@ -28,6 +28,10 @@ bool pack_decimal(int64_t scaled, int digits, uint8_t* out);
 // reads as 9, so that garbage stays inside the field's range.
 int64_t unpack_decimal(const uint8_t* in, int digits);
 
+// True when the bytes are what pack_decimal writes: a sign nibble of 0 or 8, digit nibbles of
+// 0 ... 9, no digits beyond the field's count and no negative zero. A damaged field fails.
+bool packed_valid(const uint8_t* in, int digits);
+
 // Changes the number of decimal places of a scaled value, rounding half away from zero when
 // places are dropped. False (out untouched) when the result would not fit in 18 digits.
 bool rescale(int64_t scaled, int from_decimals, int to_decimals, int64_t* out);

@@ -208,7 +208,7 @@ Store::~Store() {
 }
 
 int Store::open(const std::string& path, const FileDef& def, std::unique_ptr<Store>* store,
-                std::string* detail) {
+                std::string* detail, bool read_only) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
     *detail = path + ": " + std::strerror(errno);
@@ -220,14 +220,16 @@ int Store::open(const std::string& path, const FileDef& def, std::unique_ptr<Sto
     *detail = path + ": is a directory";
     return kInvalidFilename;
   }
-  if (::access(path.c_str(), R_OK | W_OK) != 0) {
-    *detail = path + ": may not be read and written";
+  if (::access(path.c_str(), read_only ? R_OK : R_OK | W_OK) != 0) {
+    *detail = path + (read_only ? ": may not be read" : ": may not be read and written");
     return kAccessDenied;
   }
   if (int code = check_header(path, detail)) return code;
 
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE,
+  int rc = sqlite3_open_v2(path.c_str(), &db,
+                           (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                               SQLITE_OPEN_EXRESCODE,
                            nullptr);
   auto refuse = [&](int code, const std::string& why) {
     *detail = path + ": " + why;
@@ -276,9 +278,11 @@ int Store::open(const std::string& path, const FileDef& def, std::unique_ptr<Sto
                                       "\", file has \"" + layout + "\"");
   }
   // The file is ours: from here on SQLite may write to it (log recovery, the journal mode).
-  std::string mode;
-  query_text(db, "PRAGMA journal_mode", &mode);
-  if (mode != "wal") query_text(db, "PRAGMA journal_mode = WAL", &mode);
+  if (!read_only) {
+    std::string mode;
+    query_text(db, "PRAGMA journal_mode", &mode);
+    if (mode != "wal") query_text(db, "PRAGMA journal_mode = WAL", &mode);
+  }
   sqlite3_exec(db, "PRAGMA synchronous = FULL; PRAGMA temp_store = MEMORY", nullptr, nullptr,
                nullptr);
   int64_t highest = 0;

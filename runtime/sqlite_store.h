@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -69,9 +70,10 @@ struct Shape {
 class Store {
  public:
   // Opens an existing file without writing to it until it is known to be ours. Returns 0 or a
-  // file error code, with the cause in *detail.
+  // file error code, with the cause in *detail. read_only: the file is only read (it need not
+  // be writable, and nothing, not even log recovery, writes to it).
   static int open(const std::string& path, const FileDef& def, std::unique_ptr<Store>* store,
-                  std::string* detail);
+                  std::string* detail, bool read_only = false);
   // Writes a new empty file at path (atomically replacing one that exists). 0 or a code.
   static int create(const std::string& path, const FileDef& def, std::string* detail);
   ~Store();
@@ -104,6 +106,15 @@ class Store {
   bool in_transaction() const;
   // Forgets the cached counts and numbers (after a rollback).
   void forget_cache();
+
+  // Looks for damage in the whole file (store_verify.cpp): the database's own structure, every
+  // record's length and packed decimals, the key columns against the record bytes, the order
+  // and uniqueness of every key, the free record numbers. Each problem found is handed to
+  // `problem` as one line; progress(done, total) follows the records read. SQLITE_OK when the
+  // file could be read to its end (problems or not), else the failure that stopped it.
+  int verify(const std::function<void(const std::string&)>& problem,
+             const std::function<void(int64_t, const uint8_t*)>& each_record,
+             const std::function<void(int64_t, int64_t)>& progress);
 
   // SQLite's words for the failure rc of the last call.
   std::string message(int rc) const;

@@ -1,0 +1,48 @@
+// Opening and closing the data files of the commands.
+#include "tool/books.h"
+
+#include <unistd.h>
+
+#include "data/records.h"
+
+namespace tool {
+
+std::string file_error() {
+  std::string detail = runtime::last_error_detail();
+  return runtime::error() + (detail.empty() ? "" : " (" + detail + ")");
+}
+
+bool open_file(runtime::KeyedFile& file, Access access, bool create, bool* created,
+               std::string* error) {
+  if (created != nullptr) *created = false;
+  if (file.is_open()) runtime::close(file);
+  if (access == Access::kRead) {
+    runtime::open_read_only(file);
+  } else {
+    runtime::open(file);
+  }
+  if (runtime::errorcode() == runtime::kFileNotFound && create) {
+    runtime::create(file);
+    if (runtime::errorcode() == 0 && created != nullptr) *created = true;
+  }
+  if (runtime::errorcode() != 0) {
+    *error = file.file_name() + ": " + file_error();
+    return false;
+  }
+  return true;
+}
+
+void remove_created(runtime::KeyedFile& file) {
+  std::string path = file.path();
+  runtime::close(file);
+  if (path.empty()) return;
+  for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((path + suffix).c_str());
+}
+
+void close_books() {
+  runtime::close(ACC::FILE);
+  runtime::close(TYP::FILE);
+  runtime::close(TRA::FILE);
+}
+
+}  // namespace tool

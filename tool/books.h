@@ -1,0 +1,26 @@
+// Opening the data files for the commands, with one clear line for every failure.
+#pragma once
+
+#include <string>
+
+#include "runtime/keyed_file.h"
+
+namespace tool {
+
+enum class Access { kRead, kWrite };
+
+// Opens the file. A missing file is created when create is set (*created then true), else it is
+// a failure. False with the message in *error ("TYPES.DAT: FILE NOT FOUND (/dir/TYPES.DAT)").
+bool open_file(runtime::KeyedFile& file, Access access, bool create, bool* created,
+               std::string* error);
+
+// The last file error as one line: "INVALID DATA FILE (/dir/TRANSACT.DAT: not a data file ...)".
+std::string file_error();
+
+// Removes a data file this run created (with the side files of its log).
+void remove_created(runtime::KeyedFile& file);
+
+// Closes the three data files.
+void close_books();
+
+}  // namespace tool

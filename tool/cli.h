@@ -1,0 +1,16 @@
+// The command line of expense-tool: the command, its words and options, --dir and --help.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tool/commands.h"
+
+namespace tool {
+
+// Runs one command line (without the program name). Answers the exit status: 0 done, 1 the work
+// failed or was refused, 2 the command line is wrong (a one-line message and a pointer to
+// --help). The working directory is the same after the call as before it.
+int run(const std::vector<std::string>& args, Io io);
+
+}  // namespace tool

@@ -1,0 +1,43 @@
+// The commands of expense-tool, each working on the data files of the current directory (the
+// command line moves there for --dir). Every command answers its exit status: 0 done, 1 the work
+// was refused or failed (the reasons written to err, one line each), and writes what it has to
+// say to out.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace tool {
+
+struct Io {
+  std::FILE* out = stdout;
+  std::FILE* err = stderr;
+};
+
+enum class Table { kAccounts, kTypes, kTransactions };
+enum class Format { kCsv, kJournal };
+enum class ReportKind { kDetailed, kByType, kJournal };
+
+// Imports the rows of a CSV file (a header line, then one record a row) into the table's file,
+// created when missing. Every row is checked by the rules of the forms; when any row is bad,
+// each bad row is listed with its line number and reasons and nothing is imported. A good file
+// is imported in one transaction: whole or not at all.
+int import_table(Table table, const std::string& csv_path, Io io);
+
+// Writes the table in key order as CSV (which import reads back to the same records) or as a
+// plain-text accounting journal, to output ("" for standard output; a file appears whole).
+int export_table(Table table, Format format, const std::string& output, Io io);
+
+// Prints a report of the period from ... to (day numbers) from the data files: exactly the
+// bytes the program sends to its printer for the same report.
+int print_report(ReportKind kind, int64_t from, int64_t to, const std::string& output, Io io);
+
+// Reads the three files without writing to them and lists every sign of damage; 0 only for
+// sound books.
+int check_books(Io io);
+
+// The file of a table and its names ("TRANSACT.DAT", "transactions").
+const char* file_name(Table table);
+
+}  // namespace tool

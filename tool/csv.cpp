@@ -1,0 +1,124 @@
+// Reading and writing comma-separated records.
+#include "tool/csv.h"
+
+namespace tool {
+
+CsvReader::CsvReader(std::FILE* file) : file_(file), buffer_(1 << 16) {}
+
+int CsvReader::get() {
+  if (pos_ == end_) {
+    end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    pos_ = 0;
+    if (end_ == 0) return EOF;
+  }
+  ++bytes_read_;
+  return static_cast<unsigned char>(buffer_[pos_++]);
+}
+
+bool CsvReader::next(std::vector<std::string>* fields) {
+  for (;;) {
+    fields->clear();
+    unterminated_ = false;
+    int c = get();
+    if (!started_) {
+      started_ = true;
+      // A byte order mark is not part of the first field.
+      if (c == 0xEF) {
+        int b = get();
+        int o = get();
+        if (b != 0xBB || o != 0xBF) {
+          // Not a mark after all: the bytes belong to the field.
+          fields->push_back(std::string{static_cast<char>(c)});
+          if (b != EOF) fields->back().push_back(static_cast<char>(b));
+          if (o != EOF) fields->back().push_back(static_cast<char>(o));
+          c = get();
+        } else {
+          c = get();
+        }
+      }
+    }
+    if (c == EOF && fields->empty()) return false;
+    record_line_ = line_;
+    if (fields->empty()) fields->emplace_back();
+    bool quoted = false;
+    bool any = !fields->back().empty();
+    for (;; c = get()) {
+      if (c == EOF) {
+        unterminated_ = quoted;
+        break;
+      }
+      if (quoted) {
+        if (c == '"') {
+          int n = get();
+          if (n == '"') {
+            fields->back().push_back('"');
+            continue;
+          }
+          quoted = false;
+          c = n;
+          if (c == EOF) break;
+        } else {
+          if (c == '\n') ++line_;
+          fields->back().push_back(static_cast<char>(c));
+          continue;
+        }
+      }
+      if (c == '"' && fields->back().empty()) {
+        quoted = true;
+        any = true;
+      } else if (c == ',') {
+        fields->emplace_back();
+        any = true;
+      } else if (c == '\n') {
+        ++line_;
+        break;
+      } else if (c == '\r') {
+        // CR LF ends the line; a lone CR is kept as text.
+        int n = get();
+        if (n == '\n') {
+          ++line_;
+          break;
+        }
+        fields->back().push_back('\r');
+        if (n == EOF) break;
+        c = n;
+        if (c == '"' || c == ',' || c == '\n' || c == '\r') {
+          // Hand the byte back by running it through the loop once more.
+          --pos_;
+          --bytes_read_;
+          continue;
+        }
+        fields->back().push_back(static_cast<char>(c));
+        any = true;
+      } else {
+        fields->back().push_back(static_cast<char>(c));
+        any = true;
+      }
+    }
+    if (any) return true;
+    if (c == EOF) return false;
+    // An empty line: read on.
+  }
+}
+
+void append_csv_record(const std::vector<std::string_view>& fields, std::string* out) {
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i) out->push_back(',');
+    std::string_view f = fields[i];
+    bool quote = f.find_first_of(",\"\r\n") != std::string_view::npos ||
+                 (!f.empty() && (f.front() == ' ' || f.back() == ' '));
+    if (!quote) {
+      out->append(f);
+      continue;
+    }
+    out->push_back('"');
+    for (char c : f) {
+      if (c == '"') out->push_back('"');
+      out->push_back(c);
+    }
+    out->push_back('"');
+  }
+  out->push_back('\n');
+}
+
+}  // namespace tool

@@ -1,0 +1,45 @@
+// Comma-separated files as the data tool reads and writes them: one record a line, fields
+// separated by commas; a field that holds a comma, a quote, a line break or blanks at either
+// end is written in double quotes, a quote inside doubled. Reading accepts LF and CR LF line
+// ends, quoted fields over several lines and a UTF-8 byte order mark at the start.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tool {
+
+class CsvReader {
+ public:
+  // Reads from an open file (not closed by the reader).
+  explicit CsvReader(std::FILE* file);
+
+  // Reads the next record into fields; false at the end of the file. A line holding nothing
+  // is passed over. line() is then the line the record starts on (1-based).
+  bool next(std::vector<std::string>* fields);
+  int64_t line() const { return record_line_; }
+  // True when the last record ended inside an open quote (the file ended first).
+  bool unterminated() const { return unterminated_; }
+  // Bytes consumed so far (for progress).
+  int64_t bytes_read() const { return bytes_read_; }
+
+ private:
+  int get();
+  std::FILE* file_;
+  std::vector<char> buffer_;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  int64_t line_ = 1;
+  int64_t record_line_ = 0;
+  int64_t bytes_read_ = 0;
+  bool unterminated_ = false;
+  bool started_ = false;
+};
+
+// Appends one record, fields quoted where needed, ended by LF.
+void append_csv_record(const std::vector<std::string_view>& fields, std::string* out);
+
+}  // namespace tool

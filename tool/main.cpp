@@ -1,0 +1,11 @@
+// expense-tool: imports, exports, prints and checks the books of the expense system from the
+// command line (tool/cli.h).
+#include <string>
+#include <vector>
+
+#include "tool/cli.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return tool::run(args, tool::Io{stdout, stderr});
+}

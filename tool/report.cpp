@@ -1,0 +1,126 @@
+// Printing a report of the program into a file: the tool stands in as the program's printer,
+// so what lands in the file is exactly what the printer receives from the same report, the
+// leading CR included. A printer failure (the disk is full) gives up the file, which then never
+// appears.
+#include "data/records.h"
+#include "reports/file_reports.h"
+#include "runtime/platform.h"
+#include "runtime/print.h"
+#include "tool/books.h"
+#include "tool/commands.h"
+#include "tool/output.h"
+#include "tool/progress.h"
+
+namespace tool {
+namespace {
+
+// The printer of the tool: the bytes of the one report go to the output.
+class OutputPrinter : public runtime::Printer {
+ public:
+  explicit OutputPrinter(Output* out) : out_(out) {}
+  bool begin_job(std::string*) override { return true; }
+  bool write(std::string_view bytes, std::string* cause) override {
+    if (out_->write(bytes)) return true;
+    *cause = "WRITE ERROR";
+    return false;
+  }
+  bool end_job(std::string*) override { return true; }
+  std::string device_name() const override {
+    return out_->path().empty() ? "OUTPUT" : out_->path();
+  }
+
+ private:
+  Output* out_;
+};
+
+// A printer failure has no user to ask: the run goes on to its end and is then given up.
+bool g_print_failed = false;
+runtime::DeviceAction give_up_later(std::string_view, std::string_view, bool) {
+  g_print_failed = true;
+  return runtime::DeviceAction::kIgnore;
+}
+
+// The data files' source with the progress of the records read.
+class CountingSource : public reports::FileSource {
+ public:
+  CountingSource(reports::Grouping grouping, Progress* progress)
+      : FileSource(grouping), progress_(progress) {}
+  void next() override {
+    FileSource::next();
+    progress_->update(++read_);
+  }
+
+ private:
+  Progress* progress_;
+  int64_t read_ = 0;
+};
+
+// The platform and the device-error handler of the program while the tool prints, put back
+// afterwards.
+class PrinterInstalled {
+ public:
+  explicit PrinterInstalled(runtime::Printer* printer) : saved_(runtime::platform()) {
+    runtime::Platform p = saved_;
+    p.printer = printer;
+    runtime::install(p);
+    runtime::set_device_error_handler(&give_up_later);
+    g_print_failed = false;
+  }
+  ~PrinterInstalled() {
+    runtime::install(saved_);
+    runtime::set_device_error_handler(&runtime::device_error);
+    runtime::print_reset();
+  }
+
+ private:
+  runtime::Platform saved_;
+};
+
+}  // namespace
+
+int print_report(ReportKind kind, int64_t from, int64_t to, const std::string& output, Io io) {
+  if (kind == ReportKind::kJournal) {
+    std::fprintf(io.err, "expense-tool: the journal report is not available in this version\n");
+    return 1;
+  }
+  std::string error;
+  // The report rebuilds its index, so TRANSACT.DAT is opened for writing; the look-up files are
+  // only read, and a missing one leaves the descriptions blank as in the program.
+  if (!open_file(TRA::FILE, Access::kWrite, false, nullptr, &error)) {
+    std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
+    return 1;
+  }
+  runtime::KeyedFile& lookup = kind == ReportKind::kDetailed ? ACC::FILE : TYP::FILE;
+  if (!open_file(lookup, Access::kRead, false, nullptr, &error) &&
+      runtime::errorcode() != runtime::kFileNotFound) {
+    std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
+    return 1;
+  }
+  Output out(output);
+  if (!out.open()) {
+    std::fprintf(io.err, "expense-tool: %s\n", out.error().c_str());
+    return 1;
+  }
+  WRK::FROM_DATE.set_scaled(from);
+  WRK::TO_DATE.set_scaled(to);
+  const reports::Grouping grouping =
+      kind == ReportKind::kDetailed ? reports::Grouping::kByAccount : reports::Grouping::kByType;
+  {
+    OutputPrinter printer(&out);
+    PrinterInstalled installed(&printer);
+    Progress progress("report", runtime::records(TRA::FILE));
+    CountingSource source(grouping, &progress);
+    reports::file_report(grouping).run(source);
+    if (g_print_failed) {
+      std::fprintf(io.err, "expense-tool: %s\n", out.error().c_str());
+      return 1;
+    }
+  }
+  if (!out.commit()) {
+    std::fprintf(io.err, "expense-tool: %s\n", out.error().c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace tool

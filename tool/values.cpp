@@ -1,0 +1,109 @@
+// Dates, numbers, amounts and texts of the data tool's files.
+#include "tool/values.h"
+
+#include <cstdio>
+
+#include "screens/model/calendar.h"
+#include "screens/model/cp437.h"
+
+namespace tool {
+namespace {
+
+bool all_digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+int to_int(std::string_view s) {
+  int v = 0;
+  for (char c : s) v = v * 10 + (c - '0');
+  return v;
+}
+
+}  // namespace
+
+std::string_view trim(std::string_view text) {
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+std::optional<int64_t> parse_date(std::string_view text) {
+  std::string_view s = trim(text);
+  if (s.size() == 10 && s[4] == '-' && s[7] == '-' && all_digits(s.substr(0, 4)) &&
+      all_digits(s.substr(5, 2)) && all_digits(s.substr(8, 2))) {
+    int64_t day =
+        screens::day_number(to_int(s.substr(0, 4)), to_int(s.substr(5, 2)), to_int(s.substr(8, 2)));
+    if (day == 0) return std::nullopt;
+    return day;
+  }
+  // m/d/yy as the date field reads it; the slashes are required here, so that a bare number
+  // is never taken for a date.
+  size_t first = s.find('/');
+  size_t second = first == std::string_view::npos ? first : s.find('/', first + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  std::string_view m = s.substr(0, first);
+  std::string_view d = s.substr(first + 1, second - first - 1);
+  std::string_view y = s.substr(second + 1);
+  if (!all_digits(m) || !all_digits(d) || !all_digits(y) || m.size() > 2 || d.size() > 2 ||
+      y.size() != 2) {
+    return std::nullopt;
+  }
+  int64_t day = screens::day_number_yy(to_int(y), to_int(m), to_int(d));
+  if (day == 0) return std::nullopt;
+  return day;
+}
+
+std::string iso_date(int64_t day) {
+  screens::CivilDate d;
+  if (day == 0 || !screens::civil_date(day, &d)) return "";
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+  return text;
+}
+
+std::optional<int64_t> parse_whole(std::string_view text) {
+  std::string_view s = trim(text);
+  if (!all_digits(s) || s.size() > 18) return std::nullopt;
+  int64_t v = 0;
+  for (char c : s) v = v * 10 + (c - '0');
+  return v;
+}
+
+std::optional<int64_t> parse_cents(std::string_view text) {
+  std::string_view s = trim(text);
+  bool negative = !s.empty() && s[0] == '-';
+  if (negative) s.remove_prefix(1);
+  size_t point = s.find('.');
+  std::string_view whole = s.substr(0, point);
+  std::string_view decimals = point == std::string_view::npos ? "" : s.substr(point + 1);
+  if (!all_digits(whole) || whole.size() > 15) return std::nullopt;
+  if (point != std::string_view::npos && (!all_digits(decimals) || decimals.size() > 2)) {
+    return std::nullopt;
+  }
+  int64_t cents = 0;
+  for (char c : whole) cents = cents * 10 + (c - '0');
+  cents *= 100;
+  if (decimals.size() >= 1) cents += (decimals[0] - '0') * 10;
+  if (decimals.size() == 2) cents += decimals[1] - '0';
+  return negative ? -cents : cents;
+}
+
+std::string format_cents(int64_t cents) {
+  uint64_t m = cents < 0 ? 0 - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);
+  std::string fraction = std::to_string(m % 100);
+  if (fraction.size() < 2) fraction.insert(0, "0");
+  return (cents < 0 ? "-" : "") + std::to_string(m / 100) + "." + fraction;
+}
+
+std::string field_text(std::string_view cp437) {
+  size_t end = cp437.find_last_not_of(' ');
+  return screens::to_utf8(end == std::string_view::npos ? std::string_view()
+                                                        : cp437.substr(0, end + 1));
+}
+
+}  // namespace tool
