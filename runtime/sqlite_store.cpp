@@ -202,6 +202,8 @@ Store::Store(sqlite3* db, const FileDef& def) : db_(db), def_(def), shape_(def) 
 }
 
 Store::~Store() {
+  end_cursor();
+  for (auto& [order, stmt] : cursor_statements_) sqlite3_finalize(stmt);
   for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
   for (auto& [key, stmt] : finds_) sqlite3_finalize(stmt);
   sqlite3_close_v2(db_);
@@ -283,8 +285,10 @@ int Store::open(const std::string& path, const FileDef& def, std::unique_ptr<Sto
     query_text(db, "PRAGMA journal_mode", &mode);
     if (mode != "wal") query_text(db, "PRAGMA journal_mode = WAL", &mode);
   }
-  sqlite3_exec(db, "PRAGMA synchronous = FULL; PRAGMA temp_store = MEMORY", nullptr, nullptr,
-               nullptr);
+  // A page cache of up to 32 MB keeps the key indexes of a large file in memory during bulk
+  // work (SQLite's default of 2 MB makes an import of a million records spill and crawl).
+  sqlite3_exec(db, "PRAGMA synchronous = FULL; PRAGMA temp_store = MEMORY; PRAGMA cache_size = -32768",
+               nullptr, nullptr, nullptr);
   int64_t highest = 0;
   rc = query_int(db, "SELECT max(recno) FROM records", &highest);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
@@ -447,6 +451,7 @@ sqlite3_stmt* Store::find_statement(int order, Seek seek, int m) {
 
 int Store::find(int order, Seek seek, const std::vector<int64_t>& from, int64_t offset,
                 Entry* entry, uint8_t* record) {
+  if (seek == Seek::kAfter && offset == 0) return find_after(order, from, entry, record);
   const Order& o = shape_.orders[order + 1];
   bool by_value = seek == Seek::kAtOrAfter || seek == Seek::kAtOrBefore || seek == Seek::kEqual;
   int m = by_value ? static_cast<int>(from.size()) : 0;
@@ -534,6 +539,7 @@ int Store::new_number(int64_t* recno, bool* from_free) {
 }
 
 int Store::insert(const uint8_t* record, int64_t* recno) {
+  end_cursor();
   int64_t number = 0;
   bool from_free = false;
   int rc = new_number(&number, &from_free);
@@ -569,6 +575,7 @@ int Store::insert(const uint8_t* record, int64_t* recno) {
 }
 
 int Store::update(int64_t recno, const uint8_t* record) {
+  end_cursor();
   std::string sets = "data = ?2";
   for (size_t c = 0; c < shape_.columns.size(); ++c) {
     sets += ", c" + std::to_string(c) + " = ?" + std::to_string(c + 3);
@@ -588,6 +595,7 @@ int Store::update(int64_t recno, const uint8_t* record) {
 }
 
 int Store::remove(int64_t recno) {
+  end_cursor();
   sqlite3_stmt* stmt = statement("DELETE FROM records WHERE recno = ?1");
   if (stmt == nullptr) return sqlite3_errcode(db_);
   {
@@ -610,6 +618,7 @@ int Store::remove(int64_t recno) {
 }
 
 int Store::rebuild(int order) {
+  end_cursor();
   const KeyDef& key = def_.keys[static_cast<size_t>(order)];
   std::string n = std::to_string(order);
   if (!key.is_index) {
@@ -619,19 +628,36 @@ int Store::rebuild(int order) {
   std::vector<std::string> record_cols;
   for (const KeyComponent& c : key.components) record_cols.push_back(shape_.column_of(c));
   record_cols.push_back("recno");
-  std::string sql = "DELETE FROM index_" + n + "; INSERT INTO index_" + n + " SELECT " +
-                    join(record_cols) + " FROM records ORDER BY " + join(record_cols);
+  // The sort of a large file spills its runs to a temporary file rather than to memory, so that
+  // memory stays flat however many records the file holds.
+  std::string sql = "PRAGMA temp_store = FILE; DELETE FROM index_" + n + "; INSERT INTO index_" +
+                    n + " SELECT " + join(record_cols) + " FROM records ORDER BY " +
+                    join(record_cols);
   int rc = exec(sql.c_str());
+  exec("PRAGMA temp_store = MEMORY");
   if (rc != SQLITE_OK) return rc;
   entry_counts_[static_cast<size_t>(order)] = sqlite3_changes64(db_);
   return SQLITE_DONE;
 }
 
-int Store::exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+int Store::exec(const char* sql) {
+  end_cursor();
+  // The statements of every write (transactions and savepoints) are kept prepared.
+  if (std::strchr(sql, ';') == nullptr) {
+    sqlite3_stmt* stmt = statement(sql);
+    if (stmt != nullptr) {
+      ResetOnExit reset{stmt};
+      int rc = sqlite3_step(stmt);
+      return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
+    }
+  }
+  return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+}
 
 bool Store::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
 void Store::forget_cache() {
+  end_cursor();
   record_count_ = -1;
   entry_counts_.assign(def_.keys.size(), -1);
   next_number_ = -1;

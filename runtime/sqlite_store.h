@@ -138,6 +138,25 @@ class Store {
   std::vector<int64_t> entry_counts_;  // per index, -1 unknown
   int64_t next_number_ = -1;           // the number a record takes when none is free; -1 unknown
   int have_free_ = -1;                 // reclaim: -1 unknown, 0 none, 1 maybe
+
+  // Reading on in one order (store_cursor.cpp). A run of next() asks for the entry after the
+  // one it just read, again and again; the cursor answers that from one open query stepped
+  // forward instead of a new query each time. It holds the entry it was asked from (anchor)
+  // and the entry after it (ahead); any write or transaction ends it, so that it never shows
+  // the file as it was before a change.
+  struct Cursor {
+    int order = -2;  // -2: no cursor
+    sqlite3_stmt* stmt = nullptr;
+    std::vector<int64_t> anchor;
+    Entry ahead;
+    std::vector<uint8_t> ahead_record;
+    bool at_end = false;  // no entry after the anchor
+  };
+  int find_after(int order, const std::vector<int64_t>& from, Entry* entry, uint8_t* record);
+  int step_cursor();
+  void end_cursor();
+  Cursor cursor_;
+  std::map<int, sqlite3_stmt*> cursor_statements_;
 };
 
 }  // namespace runtime::detail

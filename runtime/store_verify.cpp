@@ -4,8 +4,8 @@
 //  1. the database's own check of its pages and of its indexes against the table;
 //  2. every record in record number order: its length, each packed decimal field, and the key
 //     columns stored beside it against the values its bytes give;
-//  3. every key in its own order (through its SQLite index): the values the record bytes give
-//     must ascend, and a key that refuses duplicates must never repeat one;
+//  3. every key in its own order (through its SQLite index): the key values must ascend, and
+//     a key that refuses duplicates must never repeat one;
 //  4. no record number may be both in use and free (a later add would then fail).
 #include <sqlite3.h>
 
@@ -105,25 +105,30 @@ int Store::verify(const std::function<void(const std::string&)>& problem,
     if (rc != SQLITE_DONE) return rc;
   }
 
-  // 3. Every key in its own order.
+  // 3. Every key in its own order, read from its SQLite index alone: the stored values must
+  //    ascend, without repeats in a key that refuses duplicates. As pass 2 holds the stored
+  //    values to the record bytes, this is the order of the records' own values.
   for (size_t k = 0; k < def_.keys.size(); ++k) {
     const KeyDef& key = def_.keys[k];
     if (key.is_index) continue;
     const Order& o = shape_.orders[k + 1];
-    std::string sql =
-        "SELECT recno, data FROM records INDEXED BY key_" + std::to_string(k) + " ORDER BY ";
-    for (size_t i = 0; i < o.cols.size(); ++i) sql += (i ? ", " : "") + o.cols[i];
+    std::string cols;
+    for (size_t i = 0; i < o.cols.size(); ++i) cols += (i ? ", " : "") + o.cols[i];
+    std::string sql = "SELECT recno, " + cols + " FROM records INDEXED BY key_" +
+                      std::to_string(k) + " ORDER BY " + cols;
     Statement walk;
     rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &walk.stmt, nullptr);
     if (rc != SQLITE_OK) return rc;
+    const int components = static_cast<int>(key.components.size());
     std::vector<int64_t> previous;
+    std::vector<int64_t> value(static_cast<size_t>(components));
     int64_t previous_recno = 0;
     while ((rc = sqlite3_step(walk.stmt)) == SQLITE_ROW) {
       step();
       const int64_t recno = sqlite3_column_int64(walk.stmt, 0);
-      if (sqlite3_column_bytes(walk.stmt, 1) != def_.record_length) continue;  // told in 2
-      const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(walk.stmt, 1));
-      std::vector<int64_t> value = key_value(static_cast<int>(k), data);
+      for (int i = 0; i < components; ++i) {
+        value[static_cast<size_t>(i)] = sqlite3_column_int64(walk.stmt, i + 1);
+      }
       if (previous_recno != 0) {
         if (value < previous) {
           problem(record_name(recno) + ": out of order in " + key.name);
@@ -132,7 +137,7 @@ int Store::verify(const std::function<void(const std::string&)>& problem,
                   " share one value of " + key.name);
         }
       }
-      previous = std::move(value);
+      previous = value;
       previous_recno = recno;
     }
     if (rc != SQLITE_DONE) return rc;
