@@ -102,7 +102,7 @@ int export_table(Table table, Format format, const std::string& output, Io io) {
     types = names_of(TYP::FILE, TYP::TYPE_KEY, TYP::KEY, TYP::DESCRIPTION, type_name);
   }
 
-  Output out(output);
+  Output out(output, io.out);
   if (!out.open()) {
     std::fprintf(io.err, "expense-tool: %s\n", out.error().c_str());
     return 1;

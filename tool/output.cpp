@@ -33,7 +33,8 @@ void unwatch() { g_temporary[0] = '\0'; }
 
 }  // namespace
 
-Output::Output(std::string path) : path_(std::move(path)) {
+Output::Output(std::string path, std::FILE* standard)
+    : path_(std::move(path)), standard_(standard) {
   to_stdout_ = path_.empty() || path_ == "-";
 }
 
@@ -43,7 +44,7 @@ Output::~Output() {
 
 bool Output::open() {
   if (to_stdout_) {
-    file_ = stdout;
+    file_ = standard_;
     return true;
   }
   std::string pattern = path_ + ".tmp-XXXXXX";

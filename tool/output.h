@@ -12,8 +12,8 @@ namespace tool {
 
 class Output {
  public:
-  // path "" or "-": standard output.
-  explicit Output(std::string path);
+  // path "" or "-": the standard output stream given (not closed).
+  Output(std::string path, std::FILE* standard);
   ~Output();  // without commit(): the temporary file is removed
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
@@ -32,6 +32,7 @@ class Output {
   void discard();
   std::string path_;
   std::string temporary_;
+  std::FILE* standard_;
   std::FILE* file_ = nullptr;
   bool to_stdout_ = false;
   bool failed_ = false;

@@ -96,7 +96,7 @@ int print_report(ReportKind kind, int64_t from, int64_t to, const std::string& o
     std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
     return 1;
   }
-  Output out(output);
+  Output out(output, io.out);
   if (!out.open()) {
     std::fprintf(io.err, "expense-tool: %s\n", out.error().c_str());
     return 1;

@@ -1,0 +1,142 @@
+// Importing CSV files: good files go in whole, with both date forms, quotes and the PC
+// character set; a file with any bad row changes nothing and lists every bad row with its
+// line and reason.
+#include "data/dates.h"
+#include "data/rules.h"
+#include "tests/tool/tool_fixture.h"
+
+namespace tool_test {
+namespace {
+
+class Import : public ToolTest {};
+
+constexpr const char* kHeader = "date,type,account,reference,amount,description\n";
+
+TEST_F(Import, GoodRowsGoInWithTheirValues) {
+  small_books();
+  import("transactions", std::string(kHeader) +
+                             "01/05/91,1,100,17,12.38,Office Depot\n"
+                             "1991-02-01,2,200,18,-5,\"Lunch, \"\"big\"\" one\"\n"
+                             "12/31/99,2,200,19,99999.99,Caf\xc3\xa9 \xe2\x96\x91\n");
+  ASSERT_EQ(runtime::records(TRA::FILE), 0) << "the tool closes the files";
+  runtime::open(TRA::FILE);
+  EXPECT_EQ(runtime::records(TRA::FILE), 3);
+  struct {
+    int64_t date, type, account, reference, cents;
+    std::string desc;
+  } kRows[] = {
+      {data::day_number(1991, 1, 5), 1, 100, 17, 1238, "Office Depot"},
+      {data::day_number(1991, 2, 1), 2, 200, 18, -500, "Lunch, \"big\" one"},
+      {data::day_number(1999, 12, 31), 2, 200, 19, 9999999, "Caf\x82 \xb0"},
+  };
+  runtime::set(TRA::TRANS_KEY);
+  for (const auto& row : kRows) {
+    runtime::next(TRA::FILE);
+    EXPECT_EQ(TRA::DATE.scaled(), row.date);
+    EXPECT_EQ(TRA::TYPE.scaled(), row.type);
+    EXPECT_EQ(TRA::ACCOUNT.scaled(), row.account);
+    EXPECT_EQ(TRA::REFERENCE.scaled(), row.reference);
+    EXPECT_EQ(TRA::AMOUNT.scaled(), row.cents);
+    EXPECT_EQ(TRA::DESC.trimmed(), row.desc);
+  }
+}
+
+TEST_F(Import, EveryBadTransactionRowIsRefusedAndNothingChanges) {
+  small_books();
+  import("transactions", std::string(kHeader) + "01/05/91,1,100,17,12.38,Office Depot\n");
+  struct {
+    const char* row;
+    const char* reason;
+  } kCases[] = {
+      {"12/31/88,1,100,1,1.00,x", "date outside 01/01/89 ... 12/31/99"},
+      {"2000-01-01,1,100,1,1.00,x", "date outside 01/01/89 ... 12/31/99"},
+      {"02/30/91,1,100,1,1.00,x", "date \"02/30/91\" is no date of the form"},
+      {"01/05/91,0,100,1,1.00,x", "type code outside 1 ... 9"},
+      {"01/05/91,7,100,1,1.00,x", "no type 7 in TYPES.DAT"},
+      {"01/05/91,1,999,1,1.00,x", "no account 999 in ACCOUNTS.DAT"},
+      {"01/05/91,1,100,17,3.00,same key as in the file",
+       "another transaction has this date, type, account and reference"},
+      {"01/05/91,1,100,123456,1.00,x", "reference does not fit in 5 digits"},
+      {"01/05/91,1,100,12x,1.00,x", "reference \"12x\" is not a whole number"},
+      {"01/05/91,1,100,1,100000.00,x", "amount does not fit in 5 digits"},
+      {"01/05/91,1,100,1,1.234,x", "amount \"1.234\" is no amount of the form"},
+      {"01/05/91,1,100,1,1.00,0123456789012345678901234567890",
+       "description longer than 30 characters"},
+      {"01/05/91,1,100,1,1.00,price in \xe2\x82\xac", "outside the PC character set"},
+      {"01/05/91,1,100,1,1.00,bad \xc3", "outside the PC character set"},
+      {"01/05/91,1,100,1,1.00", "5 fields, 6 expected"},
+      {"01/05/91,1,100,1,1.00,\"never closed", "a quoted field is not closed"},
+  };
+  const std::string before = dump_books();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.row);
+    // A good row first: it must not go in either.
+    write_file("bad.csv", std::string(kHeader) + "02/01/91,2,200,50,1.00,good\n" + c.row + "\n");
+    Outcome r = tool({"import", "transactions", "bad.csv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("bad.csv: line 3: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nothing imported"), std::string::npos) << r.err;
+    EXPECT_EQ(dump_books(), before);
+  }
+}
+
+TEST_F(Import, EveryBadRowIsListedAndADuplicateWithinTheFileIsFound) {
+  small_books();
+  write_file("bad.csv", std::string(kHeader) +
+                            "01/05/91,1,100,1,1.00,first\n"
+                            "01/05/91,9,100,2,1.00,no such type\n"
+                            "01/05/91,1,100,1,2.00,same key as line 2\n");
+  Outcome r = tool({"import", "transactions", "bad.csv"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("line 3: no type 9 in TYPES.DAT"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("line 4: another transaction"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("2 bad rows"), std::string::npos) << r.err;
+  EXPECT_EQ(dump(TRA::FILE), "") << "the file this import made is gone again";
+}
+
+TEST_F(Import, BadAccountAndTypeRows) {
+  import("types", "code,description\n1,Cash\n");
+  import("accounts", "number,description\n100,Office\n");
+  struct {
+    const char* table;
+    const char* csv;
+    const char* reason;
+  } kCases[] = {
+      {"types", "code,description\n10,Ten\n", "type code outside 1 ... 9"},
+      {"types", "code,description\n1,Again\n", "a type with this code exists already"},
+      {"types", "code,description\n2,012345678901234567890\n",
+       "description longer than 20 characters"},
+      {"accounts", "number,description\n100,Again\n", "an account with this number exists"},
+      {"accounts", "number,description\n-4,Negative\n", "\"-4\" is not a whole number"},
+      {"accounts", "number,description\n100000,Big\n", "account number does not fit in 5"},
+      {"accounts", "name,description\n1,x\n", "the header must be number,description"},
+  };
+  const std::string before = dump_books();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.csv);
+    write_file("bad.csv", c.csv);
+    Outcome r = tool({"import", c.table, "bad.csv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_EQ(dump_books(), before);
+  }
+}
+
+TEST_F(Import, TheFormsRulesAnswerAsTheImportDoes) {
+  struct {
+    int64_t day;
+    bool ok;
+  } kDates[] = {{0, false},
+                {data::kFirstTransactionDay - 1, false},
+                {data::kFirstTransactionDay, true},
+                {data::kLastTransactionDay, true},
+                {data::kLastTransactionDay + 1, false}};
+  for (const auto& d : kDates)
+    EXPECT_EQ(data::check_transaction_date(d.day).empty(), d.ok) << d.day;
+  EXPECT_EQ(data::exact_cp437("\xc3\xa9\xe2\x96\x91"), std::string("\x82\xb0"));
+  EXPECT_EQ(data::exact_cp437("\xe2\x82\xac"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tool_test
