@@ -3,6 +3,7 @@
 #include "app/procedures.h"
 
 #include "app/shell_procedures.h"
+#include "maint/purge.h"
 #include "reports/journal_report.h"
 #include "runtime/program.h"
 
@@ -15,6 +16,7 @@ void register_procedures() {
   register_procedure("FILE_MENU", FILE_MENU);
   register_procedure("UTIL_MENU", UTIL_MENU);
   register_procedure("JOURN_RPT", JOURN_RPT);
+  register_procedure("PURGE", PURGE);
 }
 
 }  // namespace app
