@@ -18,6 +18,7 @@
 
 #include "data/records.h"
 #include "screens/model/calendar.h"
+#include "screens/purge_screen.h"
 #include "tests/support/program_test.h"
 
 namespace {
@@ -191,6 +192,54 @@ TEST_F(PurgeTest, APurgeThatCannotFinishPurgesNothing) {
   EXPECT_EQ(result, centred("Nothing was purged"));
   EXPECT_EQ(records_of(TRA::FILE), books);
   EXPECT_EQ(records_of(maint::archive_file()), archive);
+}
+
+// A damaged archive is reported and left as it was; the books keep every transaction.
+TEST_F(PurgeTest, ADamagedArchiveIsReportedNotRewritten) {
+  add_book();
+  const std::string garbage = "not a data file, whatever it is";
+  {
+    std::FILE* f = std::fopen("ARCHIVE.DAT", "wb");
+    std::fputs(garbage.c_str(), f);
+    std::fclose(f);
+  }
+  EXPECT_EQ(maint::purge_before(day(3, 1)), -1);
+  EXPECT_EQ(runtime::errorcode(), runtime::kInvalidDataFile);
+  EXPECT_EQ(records_of(TRA::FILE).size(), 6u);
+  std::FILE* f = std::fopen("ARCHIVE.DAT", "rb");
+  char bytes[64] = {};
+  const size_t got = std::fread(bytes, 1, sizeof bytes, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(bytes, got), garbage);
+}
+
+// The form is a box over the utility menu's: the title on its yellow band, the fields in order.
+TEST_F(PurgeTest, TheFormsLook) {
+  const screens::ScreenDef& def = screens::purge_screen();
+  EXPECT_EQ(screens::validate(def), "");
+  const std::vector<int> fields = screens::field_elements(def);
+  ASSERT_EQ(fields.size(), 3u);
+  EXPECT_EQ(def.elements[static_cast<size_t>(fields[0])].kind, screens::ElementKind::kPlaceHolder);
+  EXPECT_EQ(def.elements[static_cast<size_t>(fields[1])].kind, screens::ElementKind::kEntryField);
+  EXPECT_EQ(def.elements[static_cast<size_t>(fields[2])].kind, screens::ElementKind::kPauseField);
+  std::string title, legend, label;
+  uint8_t title_colour = 0, body_colour = 0, legend_colour = 0;
+  terminal_.script({[&] {
+                      title = row_text(8, 30, 22);
+                      title_colour = attr_at(8, 30);
+                      label = row_text(13, 30, 12);
+                      body_colour = attr_at(13, 30);
+                      legend = row_text(20, 27, 27);
+                      legend_colour = attr_at(20, 27);
+                    },
+                    "Esc"});
+  PURGE();
+  EXPECT_EQ(title, "PURGE OLD TRANSACTIONS");
+  EXPECT_EQ(title_colour, 0x1E);
+  EXPECT_EQ(label, "Before Date:");
+  EXPECT_EQ(body_colour, 0x31);
+  EXPECT_EQ(legend, "Enter: Accept    Esc: Leave");
+  EXPECT_EQ(legend_colour, 0x1E);
 }
 
 // ---- A purge killed in the middle ----

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "data/records.h"
 #include "tests/reports/expense_fixture.h"
+#include "tests/support/program_test.h"
 
 namespace reports_test {
 namespace {
@@ -208,6 +210,69 @@ TEST_F(JournalTest, ALongEntryGoesOnToTheNextPage) {
   EXPECT_EQ(printed, expected);
   EXPECT_EQ(count_lf(printed), 2 * 66);
   EXPECT_EQ(page_, 2);
+}
+
+// JOURN_RPT over the data files: both indexes rebuilt (records added since the last build are
+// in), descriptions from ACCOUNTS.DAT and TYPES.DAT, a deleted account read as blanks.
+class JournalProcedureTest : public testing_support::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    for (runtime::KeyedFile* f : {&ACC::FILE, &TYP::FILE, &TRA::FILE}) {
+      runtime::create(*f);
+      ASSERT_EQ(runtime::errorcode(), 0) << runtime::last_error_detail();
+    }
+  }
+  void account(int64_t number, const char* desc) {
+    ACC::ACCT_NUMBER.set_scaled(number);
+    ACC::ACCT_DESC = desc;
+    runtime::add(ACC::FILE);
+  }
+  void type(int64_t code, const char* desc) {
+    TYP::KEY.set_scaled(code);
+    TYP::DESCRIPTION = desc;
+    runtime::add(TYP::FILE);
+  }
+  void transaction(int64_t date, int64_t type, int64_t account, int64_t reference, int64_t cents) {
+    runtime::clear(TRA::FILE);
+    TRA::DATE.set_scaled(date);
+    TRA::TYPE.set_scaled(type);
+    TRA::ACCOUNT.set_scaled(account);
+    TRA::REFERENCE.set_scaled(reference);
+    TRA::AMOUNT.set_scaled(cents);
+    runtime::add(TRA::FILE);
+    ASSERT_EQ(runtime::errorcode(), 0) << runtime::last_error_detail();
+  }
+};
+
+TEST_F(JournalProcedureTest, PostsThePeriodFromTheDataFiles) {
+  account(500, "Office");
+  account(700, "Travel");
+  type(1, "Cash");
+  type(3, "Visa");
+  transaction(day(6, 3), 3, 700, 1, 25000);
+  transaction(day(6, 1), 1, 500, 2, 1999);
+  transaction(day(6, 30), 1, 900, 3, 1);  // account 900 has no record
+  transaction(day(7, 1), 3, 500, 4, 77700);
+  runtime::build(TRA::ACCT_KEY);
+  runtime::build(TRA::TYPE_KEY);
+  transaction(day(6, 15), 3, 500, 5, 1);  // after the last build
+  WRK::FROM_DATE.set_scaled(day(6, 1));
+  WRK::TO_DATE.set_scaled(day(6, 30));
+  JOURN_RPT();
+  using namespace journal;
+  ASSERT_EQ(printer_.jobs().size(), 1u);
+  EXPECT_EQ(printer_.jobs().back(), report({
+                                        header(" 6/01/91", " 6/30/91", 1),
+                                        debit("00500", "Office", "    20.00"),
+                                        debit("00700", "Travel", "   250.00"),
+                                        debit("00900", "", "     0.01"),
+                                        credit("01", "Cash", "    20.00"),
+                                        credit("03", "Visa", "   250.01"),
+                                        totals("   270.01", "   270.01"),
+                                        footer(56 - 5 - 3),
+                                    }));
+  EXPECT_EQ(WRK::PAGE, 1);
 }
 
 }  // namespace
