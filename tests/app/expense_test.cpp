@@ -34,6 +34,13 @@ void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// What lies under the name: a link and where it leads, a directory, or the file's bytes.
+std::string state_of(const char* name) {
+  if (fs::is_symlink(name)) return "link to " + fs::read_symlink(name).string();
+  if (fs::is_directory(name)) return "directory";
+  return read_file(name);
+}
+
 class ExpenseTest : public ShellTest {
  protected:
   // Runs EXPENSE until it returns; false (with a failure) when the keys ran out first.
@@ -133,6 +140,9 @@ TEST_F(ExpenseTest, AFileThatCannotBeOpenedEndsTheProgramBeforeTheTitleLeftAsItI
        "error 81 FILE LAYOUT DIFFERS"},
       {"a directory", "TRANSACT.DAT", [] { fs::create_directory("TRANSACT.DAT"); },
        "error 45 INVALID FILENAME"},
+      {"a link to a file that is not there", "ACCOUNTS.DAT",
+       [] { fs::create_symlink("/mnt/stick/ACCOUNTS.DAT", "ACCOUNTS.DAT"); },
+       "error 2 FILE NOT FOUND; it is a link to /mnt/stick/ACCOUNTS.DAT, which is not there"},
       {"no permission", "TYPES.DAT",
        [] {
          accounts_file_as("TYPES.DAT");
@@ -146,8 +156,7 @@ TEST_F(ExpenseTest, AFileThatCannotBeOpenedEndsTheProgramBeforeTheTitleLeftAsItI
     reset_program_state();
     for (const char* name : kFiles) fs::remove_all(name);
     c.make();
-    const bool directory = fs::is_directory(c.file);
-    const std::string before = directory ? "" : read_file(c.file);
+    const std::string before = state_of(c.file);
     const int restores = terminal_.restores();
     const int keys = terminal_.keys_read();
     terminal_.clear_script();
@@ -162,16 +171,12 @@ TEST_F(ExpenseTest, AFileThatCannotBeOpenedEndsTheProgramBeforeTheTitleLeftAsItI
     EXPECT_NE(ended.message.find(std::string("cannot open ") + c.file + ": " + c.error),
               std::string::npos)
         << ended.message;
-    EXPECT_NE(ended.message.find("The file was left as it is."), std::string::npos);
+    EXPECT_NE(ended.message.find(" was left as it is."), std::string::npos);
     EXPECT_EQ(terminal_.keys_read(), keys);  // the title never waited
     EXPECT_EQ(terminal_.restores(), restores + 1);
     // The file as it was; the files opened before it exist, those after it were not made.
-    if (directory) {
-      EXPECT_TRUE(fs::is_directory(c.file));
-    } else {
-      fs::permissions(c.file, fs::perms::owner_read | fs::perms::owner_write);
-      EXPECT_EQ(read_file(c.file), before);
-    }
+    if (c.needs_permissions) fs::permissions(c.file, fs::perms::owner_read);
+    EXPECT_EQ(state_of(c.file), before);
     bool before_it = true;
     for (const char* name : kFiles) {
       if (std::string(name) == c.file) {
