@@ -3,16 +3,21 @@
 #include "app/procedures.h"
 
 #include "app/shell_procedures.h"
+#include "maint/purge.h"
+#include "reports/journal_report.h"
 #include "runtime/program.h"
 
 namespace app {
 
 void register_procedures() {
   using runtime::register_procedure;
+  register_procedure("EXPENSE", EXPENSE);
   register_procedure("TITLE", TITLE);
   register_procedure("MENU_EXP", MENU_EXP);
   register_procedure("FILE_MENU", FILE_MENU);
   register_procedure("UTIL_MENU", UTIL_MENU);
+  register_procedure("JOURN_RPT", JOURN_RPT);
+  register_procedure("PURGE", PURGE);
 }
 
 }  // namespace app
