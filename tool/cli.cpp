@@ -56,7 +56,8 @@ const std::map<std::string, const char*> kHelp = {
      "                          [--output FILE] [--dir DIR]\n"
      "\n"
      "Prints the report of the period (both days included) exactly as the program sends it\n"
-     "to the printer: the detailed expense report by account, or the summary by type.\n"},
+     "to the printer: the detailed expense report by account (detailed), the expense\n"
+     "summary by type (by-type) or the expense journal entry of the period (journal).\n"},
     {"check",
      "usage: expense-tool check [--dir DIR]\n"
      "\n"

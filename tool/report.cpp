@@ -4,6 +4,7 @@
 // appears.
 #include "data/records.h"
 #include "reports/file_reports.h"
+#include "reports/journal_report.h"
 #include "runtime/platform.h"
 #include "runtime/print.h"
 #include "tool/books.h"
@@ -79,10 +80,6 @@ class PrinterInstalled {
 }  // namespace
 
 int print_report(ReportKind kind, int64_t from, int64_t to, const std::string& output, Io io) {
-  if (kind == ReportKind::kJournal) {
-    std::fprintf(io.err, "expense-tool: the journal report is not available in this version\n");
-    return 1;
-  }
   std::string error;
   // The report rebuilds its index, so TRANSACT.DAT is opened for writing; the look-up files are
   // only read, and a missing one leaves the descriptions blank as in the program.
@@ -90,11 +87,12 @@ int print_report(ReportKind kind, int64_t from, int64_t to, const std::string& o
     std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
     return 1;
   }
-  runtime::KeyedFile& lookup = kind == ReportKind::kDetailed ? ACC::FILE : TYP::FILE;
-  if (!open_file(lookup, Access::kRead, false, nullptr, &error) &&
-      runtime::errorcode() != runtime::kFileNotFound) {
-    std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
-    return 1;
+  for (runtime::KeyedFile* lookup : {&ACC::FILE, &TYP::FILE}) {
+    if (!open_file(*lookup, Access::kRead, false, nullptr, &error) &&
+        runtime::errorcode() != runtime::kFileNotFound) {
+      std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
+      return 1;
+    }
   }
   Output out(output, io.out);
   if (!out.open()) {
@@ -108,9 +106,13 @@ int print_report(ReportKind kind, int64_t from, int64_t to, const std::string& o
   {
     OutputPrinter printer(&out);
     PrinterInstalled installed(&printer);
-    Progress progress("report", runtime::records(TRA::FILE));
-    CountingSource source(grouping, &progress);
-    reports::file_report(grouping).run(source);
+    if (kind == ReportKind::kJournal) {
+      JOURN_RPT();
+    } else {
+      Progress progress("report", runtime::records(TRA::FILE));
+      CountingSource source(grouping, &progress);
+      reports::file_report(grouping).run(source);
+    }
     if (g_print_failed) {
       std::fprintf(io.err, "expense-tool: %s\n", out.error().c_str());
       return 1;

@@ -2,6 +2,7 @@
 // of the same books, which are in turn the layout of the printed report.
 #include "data/dates.h"
 #include "reports/file_reports.h"
+#include "reports/journal_report.h"
 #include "tests/reports/expense_fixture.h"
 #include "tests/tool/tool_fixture.h"
 
@@ -34,13 +35,13 @@ class Report : public ToolTest {
   }
 
   // The bytes of the program's own report of the period, as its printer receives them.
-  std::string program_report(reports::Grouping grouping, int64_t from, int64_t to) {
+  std::string program_report(void (*procedure)(), int64_t from, int64_t to) {
     runtime::open(ACC::FILE);
     runtime::open(TYP::FILE);
     runtime::open(TRA::FILE);
     WRK::FROM_DATE.set_scaled(from);
     WRK::TO_DATE.set_scaled(to);
-    reports::print_file_report(grouping);
+    procedure();
     data::reset_working_state();
     return printer_.jobs().empty() ? "" : printer_.jobs().back();
   }
@@ -49,15 +50,18 @@ class Report : public ToolTest {
 TEST_F(Report, BytesAreThoseOfTheProgramsOwnReport) {
   struct {
     const char* kind;
-    reports::Grouping grouping;
-  } kCases[] = {{"detailed", reports::Grouping::kByAccount},
-                {"by-type", reports::Grouping::kByType}};
+    void (*procedure)();
+  } kCases[] = {
+      {"detailed", [] { reports::print_file_report(reports::Grouping::kByAccount); }},
+      {"by-type", [] { reports::print_file_report(reports::Grouping::kByType); }},
+      {"journal", JOURN_RPT},
+  };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.kind);
     Outcome r = tool(
         {"report", c.kind, "--from", "1991-01-01", "--to", "02/28/91", "--output", "report.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
-    std::string printed = program_report(c.grouping, screens::day_number(1991, 1, 1),
+    std::string printed = program_report(c.procedure, screens::day_number(1991, 1, 1),
                                          screens::day_number(1991, 2, 28));
     ASSERT_FALSE(printed.empty());
     EXPECT_EQ(read_file("report.txt"), printed);
@@ -84,8 +88,6 @@ TEST_F(Report, FailuresLeaveNoOutputFile) {
     std::vector<std::string> args;
     const char* message;
   } kCases[] = {
-      {{"report", "journal", "--from", "01/01/91", "--to", "12/31/91", "--output", "out.txt"},
-       "the journal report is not available"},
       {{"report", "detailed", "--from", "01/01/91", "--to", "12/31/91", "--output", "out.txt",
         "--dir", "empty"},
        "TRANSACT.DAT: FILE NOT FOUND"},
