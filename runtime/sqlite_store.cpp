@@ -626,6 +626,10 @@ int Store::rebuild(int order) {
     int rc = exec(("REINDEX key_" + n).c_str());
     return rc == SQLITE_OK ? SQLITE_DONE : rc;
   }
+  bool handled = false;
+  int done = rebuild_in_memory(order, &handled);
+  if (handled) return done;
+  if (done != SQLITE_OK) return done;
   std::vector<std::string> record_cols;
   for (const KeyComponent& c : key.components) record_cols.push_back(shape_.column_of(c));
   record_cols.push_back("recno");

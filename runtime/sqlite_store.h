@@ -152,6 +152,9 @@ class Store {
     std::vector<uint8_t> ahead_record;
     bool at_end = false;  // no entry after the anchor
   };
+  // Refills an index snapshot sorted in memory when it fits (store_rebuild.cpp); *handled false
+  // when the caller is to let SQLite do it. SQLITE_DONE or the failure when handled.
+  int rebuild_in_memory(int order, bool* handled);
   int find_after(int order, const std::vector<int64_t>& from, Entry* entry, uint8_t* record);
   int step_cursor();
   void end_cursor();

@@ -1,0 +1,112 @@
+// Rebuilding an index after every kind of change, for values that fit 32 bits (sorted in
+// memory, only the differences written) and for larger ones (sorted by SQLite), and reading on
+// with next while the file changes under the position.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "runtime/fields.h"
+#include "runtime/keyed_file.h"
+#include "tests/runtime/file_fixture.h"
+
+namespace runtime {
+namespace {
+
+// BIG.DAT, 12 bytes: ID decimal 5 at 0, VALUE decimal 15 at 3 (far beyond 32 bits); ID_KEY is
+// a unique key, VALUE_INDEX an index on VALUE.
+struct Big {
+  static FileDef layout() {
+    FieldDef id = decimal_field("ID", 0, 5, 0);
+    FieldDef value = decimal_field("VALUE", 3, 15, 0);
+    FileDef def{"BIG", 12, {id, value}, {}};
+    def.keys.push_back(KeyDef{"ID_KEY", {component(id)}, true, false});
+    def.keys.push_back(KeyDef{"VALUE_INDEX", {component(value)}, false, true});
+    return def;
+  }
+  Big()
+      : file(layout()),
+        id(file.buffer(), 0, 5, 0),
+        value(file.buffer(), 3, 15, 0),
+        id_key(file, 0),
+        value_index(file, 1) {
+    create(file);
+  }
+  void add_record(int64_t i, int64_t v) {
+    clear(file);
+    id.set_scaled(i);
+    value.set_scaled(v);
+    add(file);
+    ASSERT_EQ(errorcode(), 0);
+  }
+  // The ids in the order of the index.
+  std::vector<int64_t> by_value() {
+    std::vector<int64_t> ids;
+    set(value_index);
+    for (next(file); errorcode() == 0; next(file)) ids.push_back(id.scaled());
+    return ids;
+  }
+  KeyedFile file;
+  DecimalField id, value;
+  Key id_key, value_index;
+};
+
+class IndexBuild : public ::testing::Test {
+ protected:
+  testing::TempDir dir_;
+};
+
+TEST_F(IndexBuild, ReflectsAddsChangesAndDeletesForSmallAndLargeValues) {
+  struct {
+    const char* name;
+    int64_t scale;  // the values are multiples of it
+  } kCases[] = {{"32-bit values", 1}, {"values beyond 32 bits", 100000000000LL}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Big big;
+    const int64_t kValues[] = {-1, 0, -2, 2, -1, -2};  // of ids 1 ... 6
+    for (int64_t i = 1; i <= 6; ++i) big.add_record(i, kValues[i - 1] * c.scale);
+    build(big.value_index);
+    ASSERT_EQ(errorcode(), 0);
+    // values: 1->-1, 2->0, 3->-2, 4->2, 5->-1, 6->-2: ties go by record number.
+    EXPECT_EQ(big.by_value(), (std::vector<int64_t>{3, 6, 1, 5, 2, 4}));
+    build(big.value_index);  // a rebuild of a current index changes nothing
+    EXPECT_EQ(big.by_value(), (std::vector<int64_t>{3, 6, 1, 5, 2, 4}));
+
+    big.id.set_scaled(6);
+    get(big.file, big.id_key);
+    erase(big.file);
+    big.id.set_scaled(4);
+    get(big.file, big.id_key);
+    big.value.set_scaled(-3 * c.scale);
+    put(big.file);
+    big.add_record(7, 1 * c.scale);
+    // Until it is built the index holds what it held: record 7 took the deleted record's number.
+    EXPECT_EQ(big.by_value(), (std::vector<int64_t>{3, 7, 1, 5, 2, 4}));
+    build(big.value_index);
+    EXPECT_EQ(big.by_value(), (std::vector<int64_t>{4, 3, 1, 5, 2, 7}));
+    EXPECT_EQ(records(big.value_index), 6);
+    close(big.file);
+  }
+}
+
+TEST_F(IndexBuild, ReadingOnSeesWritesMadeOnTheWay) {
+  Big big;
+  for (int64_t i = 1; i <= 3; ++i) big.add_record(i * 10, 0);
+  set(big.id_key);
+  next(big.file);
+  EXPECT_FALSE(eof(big.file));
+  EXPECT_EQ(big.id.scaled(), 10);
+  big.add_record(15, 0);  // right after the current record
+  next(big.file);
+  EXPECT_EQ(big.id.scaled(), 15);
+  big.id.set_scaled(20);
+  get(big.file, big.id_key);
+  erase(big.file);  // the next record goes
+  next(big.file);
+  EXPECT_EQ(big.id.scaled(), 30);
+  EXPECT_TRUE(eof(big.file));
+}
+
+}  // namespace
+}  // namespace runtime
