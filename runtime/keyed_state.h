@@ -30,10 +30,10 @@ struct FileState {
   std::unique_ptr<Store> store;
   std::string path;
   Position pos;
-  int64_t current = 0;  // record number of the current record, 0 = none
+  int64_t current = 0;     // record number of the current record, 0 = none
   bool read_only = false;  // opened by open_read_only: every write answers 5
   int bulk_depth = 0;
-  bool bulk_lost = false;  // SQLite dropped the bulk transaction after a failure
+  bool bulk_lost = false;        // SQLite dropped the bulk transaction after a failure
   std::vector<uint8_t> scratch;  // a record read before it is known to be wanted
   Entry found;                   // an entry before it becomes the position
 };

@@ -232,7 +232,7 @@ int Store::open(const std::string& path, const FileDef& def, std::unique_ptr<Sto
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db,
                            (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
-                               SQLITE_OPEN_EXRESCODE,
+                               SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
   auto refuse = [&](int code, const std::string& why) {
     *detail = path + ": " + why;
