@@ -253,8 +253,10 @@ TEST_F(BrowseTableTest, WaysOut) {
        &kAccts, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 0, 0, {}, {"End", "Down", "Esc"}, 0, 11, true},
       {"after an abandoned change the record under the bar stays in the buffer",
        &kTrans, {1, 2, 3}, 0, 0, {kLeave}, {"Down", "Enter", "Esc"}, 0, 2, false, {"chg 2"}},
-      {"an empty file: the insert form opens at once; left without adding, the table returns",
-       &kTypes, {}, 0, 0, {kLeave}, {}, 1, 0, false, {"ins"}},
+      {"an empty file: the insert form opens at once; left without adding, the table returns "
+       "with the buffer cleared of what was typed",
+       &kTypes, {}, 0, 0, {{false, [] { TYP::KEY.set_scaled(5); }, nullptr}}, {}, 1, 0, false,
+       {"ins"}},
       {"an empty file: the type added shows, and Esc returns",
        &kTypes, {}, 3, 0, {write_number(&TYP::KEY, 5)}, {"Esc"}, 3, 0, false, {"ins"}},
       {"deleting the only record offers the insert form",
@@ -272,6 +274,9 @@ TEST_F(BrowseTableTest, WaysOut) {
        true, {"ins"}},
       {"the first record of an empty file added from a pick list can be chosen at once",
        &kTypes, {}, 4, 3, {write_number(&TYP::KEY, 3)}, {"Enter"}, 0, 3, true, {"ins"}},
+      {"a pick list emptied by a delete and added to again chooses the new record at once",
+       &kTypes, {4}, 4, 4, {kWrite, write_number(&TYP::KEY, 3)}, {"Del", "Enter"}, 0, 3, true,
+       {"del 4", "ins"}},
   };
   // clang-format on
   for (const auto& c : kCases) {

@@ -65,8 +65,8 @@ void scripted_form(const TableInfo& t) {
   FormStep step = s.steps.front();
   s.steps.pop_front();
   if (step.on_open) step.on_open();
-  if (!step.write) return;
   if (step.edit) step.edit();
+  if (!step.write) return;
   switch (request) {
     case 1:
       runtime::add(file);

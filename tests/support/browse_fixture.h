@@ -21,7 +21,8 @@ namespace browse_test {
 // What a scripted form does on one call. Without a step left the form writes nothing.
 struct FormStep {
   bool write = false;
-  // Changes the record buffer before an add or a change (a delete writes the record as read).
+  // What the user typed into the record buffer, before the add or change (a delete writes the
+  // record as read); a form left without writing may leave it in the buffer.
   std::function<void()> edit;
   // Runs when the form opens (to look at the screen beneath it).
   std::function<void()> on_open;
