@@ -4,12 +4,15 @@
 
 #include "app/shell_procedures.h"
 #include "maint/browse_procedures.h"
+#include "maint/purge.h"
+#include "reports/journal_report.h"
 #include "runtime/program.h"
 
 namespace app {
 
 void register_procedures() {
   using runtime::register_procedure;
+  register_procedure("EXPENSE", EXPENSE);
   register_procedure("TITLE", TITLE);
   register_procedure("MENU_EXP", MENU_EXP);
   register_procedure("FILE_MENU", FILE_MENU);
@@ -17,6 +20,8 @@ void register_procedures() {
   register_procedure("SHOW_TRANS", SHOW_TRANS);
   register_procedure("SHOW_ACCTS", SHOW_ACCTS);
   register_procedure("SHOW_TYPES", SHOW_TYPES);
+  register_procedure("JOURN_RPT", JOURN_RPT);
+  register_procedure("PURGE", PURGE);
 }
 
 }  // namespace app
