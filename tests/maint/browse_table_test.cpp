@@ -3,6 +3,7 @@
 // and how the table is left (the request word and the record buffer it leaves behind).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,9 @@ TEST_F(BrowseTableTest, PagesScrollsAndBar) {
     EXPECT_FALSE(play(*c.table, c.keys));
     EXPECT_EQ(looks(), c.looks);
     EXPECT_EQ(terminal_.beeps().size(), static_cast<size_t>(c.beeps));
+    for (const testing_support::Beep& beep : terminal_.beeps()) {
+      EXPECT_EQ(beep, (testing_support::Beep{150, 16}));  // the standard beep
+    }
     EXPECT_TRUE(form_calls().empty());
   }
 }
@@ -336,6 +340,70 @@ TEST_F(BrowseTableTest, FirstPage) {
     c.table->id->set_scaled(c.key);
     play(*c.table, {"?", "Esc"});
     EXPECT_EQ(looks(), c.looks);
+  }
+}
+
+// A long walk of moving keys over a file of full pages, checked after every key against the
+// page and bar row that the keys mean (first record f, bar row b): a step that left the file's
+// position anywhere but on the record of the last row would show the wrong records later on.
+TEST_F(BrowseTableTest, LongWalkAgreesWithThePagesTheKeysMean) {
+  const std::vector<std::string> kKeys = {"Down", "Up",        "PgDn", "PgUp",
+                                          "Home", "Ctrl-PgDn", "End",  "Ctrl-PgUp"};
+  for (const int n : {11, 25}) {
+    SCOPED_TRACE(n);
+    reset_program_state();
+    terminal_.clear_script();
+    make(kTrans, n);
+    const int p = kTrans.rows;
+    int f = 1, b = 1;
+    std::vector<Step> keys;
+    Looks expected;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 300; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      const std::string& key = kKeys[(seed >> 16) % kKeys.size()];
+      if (key == "Down") {
+        if (b < p)
+          ++b;
+        else if (f + p - 1 < n)
+          ++f;
+      } else if (key == "Up") {
+        if (b > 1)
+          --b;
+        else if (f > 1)
+          --f;
+      } else if (key == "PgDn") {
+        if (f + p - 1 == n)
+          b = p;
+        else
+          f = std::min(f + p, n - p + 1);
+      } else if (key == "PgUp") {
+        if (f == 1)
+          b = 1;
+        else
+          f = std::max(f - p, 1);
+      } else if (key == "Home") {
+        b = 1;
+      } else if (key == "End") {
+        b = p;
+      } else if (key == "Ctrl-PgDn") {
+        f = n - p + 1;
+        b = p;
+      } else {
+        f = 1;
+        b = 1;
+      }
+      keys.push_back(key);
+      keys.push_back("?");
+      expected.push_back(std::to_string(f) + "-" + std::to_string(f + p - 1) + " @" +
+                         std::to_string(b));
+    }
+    EXPECT_FALSE(play(kTrans, keys));
+    ASSERT_EQ(looks().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_EQ(looks()[i], expected[i])
+          << "after key " << i + 1 << ", " << std::get<std::string>(keys[2 * i].action);
+    }
   }
 }
 
