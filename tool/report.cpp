@@ -16,11 +16,13 @@ namespace tool {
 namespace {
 
 // The printer of the tool: the bytes of the one report go to the output.
+// The progress follows the transactions the report has read so far.
 class OutputPrinter : public runtime::Printer {
  public:
-  explicit OutputPrinter(Output* out) : out_(out) {}
+  OutputPrinter(Output* out, Progress* progress) : out_(out), progress_(progress) {}
   bool begin_job(std::string*) override { return true; }
   bool write(std::string_view bytes, std::string* cause) override {
+    progress_->update(runtime::counters(TRA::FILE).reads - reads_before_);
     if (out_->write(bytes)) return true;
     *cause = "WRITE ERROR";
     return false;
@@ -32,6 +34,8 @@ class OutputPrinter : public runtime::Printer {
 
  private:
   Output* out_;
+  Progress* progress_;
+  int64_t reads_before_ = runtime::counters(TRA::FILE).reads;
 };
 
 // A printer failure has no user to ask: the run goes on to its end and is then given up.
@@ -40,21 +44,6 @@ runtime::DeviceAction give_up_later(std::string_view, std::string_view, bool) {
   g_print_failed = true;
   return runtime::DeviceAction::kIgnore;
 }
-
-// The data files' source with the progress of the records read.
-class CountingSource : public reports::FileSource {
- public:
-  CountingSource(reports::Grouping grouping, Progress* progress)
-      : FileSource(grouping), progress_(progress) {}
-  void next() override {
-    FileSource::next();
-    progress_->update(++read_);
-  }
-
- private:
-  Progress* progress_;
-  int64_t read_ = 0;
-};
 
 // The platform and the device-error handler of the program while the tool prints, put back
 // afterwards.
@@ -104,14 +93,15 @@ int print_report(ReportKind kind, int64_t from, int64_t to, const std::string& o
   const reports::Grouping grouping =
       kind == ReportKind::kDetailed ? reports::Grouping::kByAccount : reports::Grouping::kByType;
   {
-    OutputPrinter printer(&out);
+    // The journal entry reads the transactions twice.
+    const int64_t records = runtime::records(TRA::FILE);
+    Progress progress("report", kind == ReportKind::kJournal ? 2 * records : records);
+    OutputPrinter printer(&out, &progress);
     PrinterInstalled installed(&printer);
     if (kind == ReportKind::kJournal) {
       JOURN_RPT();
     } else {
-      Progress progress("report", runtime::records(TRA::FILE));
-      CountingSource source(grouping, &progress);
-      reports::file_report(grouping).run(source);
+      reports::print_file_report(grouping);
     }
     if (g_print_failed) {
       std::fprintf(io.err, "expense-tool: %s\n", out.error().c_str());
