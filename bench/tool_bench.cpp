@@ -1,6 +1,6 @@
 // expense-tool on books of a million transactions (200 accounts, 9 types, dates over 1989 ...
 // 1999): the import of the CSV file, the CSV export, the detailed report of the whole period
-// and the check of the books, each run once. The peak resident memory of the process so far is
+// (twice) and the check of the books, each run once. The peak resident memory of the process so far is
 // shown with each (max_rss_mb), so that a command whose memory grows with the file shows it.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -87,6 +87,18 @@ void BM_ExportTransactions(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportTransactions)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+void BM_ExportJournal(benchmark::State& state) {
+  for (auto _ : state) {
+    if (tool({"export", "transactions", "--format", "journal", "--output",
+              books() + "/export.journal"}) != 0) {
+      state.SkipWithError("export failed");
+    }
+  }
+  memory(state);
+}
+BENCHMARK(BM_ExportJournal)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The first report after the import fills the index it reads; a second one finds it current.
 void BM_DetailedReport(benchmark::State& state) {
   for (auto _ : state) {
     if (tool({"report", "detailed", "--from", "01/01/89", "--to", "12/31/99", "--output",
@@ -97,6 +109,11 @@ void BM_DetailedReport(benchmark::State& state) {
   memory(state);
 }
 BENCHMARK(BM_DetailedReport)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_DetailedReport)
+    ->Name("BM_DetailedReportAgain")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 void BM_Check(benchmark::State& state) {
   for (auto _ : state) {
