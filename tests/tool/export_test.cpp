@@ -102,9 +102,12 @@ TEST_F(Export, JournalBalancesEqualTheDetailedReportTotals) {
   ASSERT_EQ(std::system("command -v hledger >/dev/null"), 0)
       << "hledger is missing: `make deps` installs it";
   small_books();
+  // An account name holding what separates journal account names.
+  import("accounts", "number,description\n400,\"Fees:  bank; misc\"\n");
   import("transactions",
          "date,type,account,reference,amount,description\n"
          "12/31/90,1,100,1,500.00,before the period\n"
+         "02/01/91,1,400,7,3.00,* Bank\n"
          "01/01/91,1,100,2,12.38,Office Depot\n"
          "01/15/91,2,100,3,-2.38,Refund; with a semicolon\n"
          "02/28/91,2,200,4,1234.50,Flight: Boston\n"
@@ -133,7 +136,7 @@ TEST_F(Export, JournalBalancesEqualTheDetailedReportTotals) {
       grand = plain(line.substr(67, 9));
     }
   }
-  ASSERT_EQ(report_totals.size(), 2u) << report;
+  ASSERT_EQ(report_totals.size(), 3u) << report;
 
   std::map<std::string, std::string> balances =
       hledger_balances("books.journal", "1991-01-01", "1991-03-01");
@@ -142,12 +145,13 @@ TEST_F(Export, JournalBalancesEqualTheDetailedReportTotals) {
   EXPECT_EQ(by_account, report_totals);
   EXPECT_EQ(by_account["00100"], "10.00");
   EXPECT_EQ(by_account["00200"], "1234.55");
+  EXPECT_EQ(balances.count("Expenses:00400 Fees- bank- misc"), 1u);
 
   // The grand total: every expense account summed by hledger itself.
   std::map<std::string, std::string> total =
       hledger_balances("books.journal", "1991-01-01", "1991-03-01", " --depth 1");
   EXPECT_EQ(total, (std::map<std::string, std::string>{{"Expenses", grand}}));
-  EXPECT_EQ(grand, "1244.55");
+  EXPECT_EQ(grand, "1247.55");
 }
 
 }  // namespace
