@@ -3,6 +3,7 @@
 #include "app/procedures.h"
 
 #include "app/shell_procedures.h"
+#include "maint/form_procedures.h"
 #include "runtime/program.h"
 
 namespace app {
@@ -13,6 +14,8 @@ void register_procedures() {
   register_procedure("MENU_EXP", MENU_EXP);
   register_procedure("FILE_MENU", FILE_MENU);
   register_procedure("UTIL_MENU", UTIL_MENU);
+  register_procedure("ACCTS_UPD", ACCTS_UPD);
+  register_procedure("TYPES_UPD", TYPES_UPD);
 }
 
 }  // namespace app

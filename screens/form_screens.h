@@ -1,0 +1,20 @@
+// The screens of the update forms: the expense account form and the transaction type form. Each is
+// constant data built once on first use, element by element in definition order, so that the field
+// numbers come out as the update-form procedure expects them: field 1 the leading place-holder,
+// then the data fields, the commit place-holder and the delete-confirmation pause field. The entry
+// fields edit the record buffers in place.
+#pragma once
+
+#include "screens/model/screen_def.h"
+
+namespace screens {
+
+// ACCTS_UPD: 12 x 42 at row 14, column 1; fields 2 ACC::ACCT_NUMBER and 3 ACC::ACCT_DESC,
+// commit field 4, confirmation field 5.
+const ScreenDef& accts_upd_screen();
+
+// TYPES_UPD: 12 x 42 at row 14, column 39; fields 2 TYP::KEY and 3 TYP::DESCRIPTION, commit
+// field 4, confirmation field 5.
+const ScreenDef& types_upd_screen();
+
+}  // namespace screens
