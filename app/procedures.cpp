@@ -16,6 +16,7 @@ void register_procedures() {
   register_procedure("UTIL_MENU", UTIL_MENU);
   register_procedure("ACCTS_UPD", ACCTS_UPD);
   register_procedure("TYPES_UPD", TYPES_UPD);
+  register_procedure("TRANS_UPD", TRANS_UPD);
 }
 
 }  // namespace app

@@ -6,3 +6,6 @@
 void ACCTS_UPD();
 // One transaction type of TYPES.DAT.
 void TYPES_UPD();
+// One expense transaction of TRANSACT.DAT, with the descriptions of its type and account and
+// the pick lists SHOW_TYPES and SHOW_ACCTS for a code that does not exist.
+void TRANS_UPD();

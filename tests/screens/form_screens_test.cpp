@@ -18,6 +18,7 @@ TEST(FormScreensTest, SoundAndNumberedAsTheFormsExpect) {
   } const kCases[] = {
       {"accounts", accts_upd_screen(), 2},
       {"types", types_upd_screen(), 2},
+      {"transactions", trans_upd_screen(), 6},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);

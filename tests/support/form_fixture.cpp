@@ -7,10 +7,13 @@
 
 #include "app/procedures.h"
 #include "data/records.h"
+#include "runtime/accept.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
 #include "runtime/window.h"
+#include "screens/model/keys.h"
 #include "screens/model/picture.h"
+#include "screens/model/screen_def.h"
 
 namespace form_test {
 namespace {
@@ -38,11 +41,54 @@ std::string listed(runtime::Key& key, Describe describe) {
   return out;
 }
 
+// A browse table in pick-list mode, as far as the transaction form relies on it.
+void pick_list(const char* name, runtime::Key& key, runtime::DecimalField& code) {
+  std::string event = std::string(name) + " at " + std::to_string(code.scaled()) + " (" +
+                      std::to_string(WRK::REQUEST) + ")";
+  runtime::set(key, key);
+  runtime::next(key.file());
+  static const screens::ScreenDef kWindow = {
+      3, 20, 1, 61, 0x70, {screens::text(2, 2, "pick list"), screens::pause_field(2, 19)}};
+  runtime::Window window(kWindow);
+  for (;;) {
+    runtime::alert_clear();
+    runtime::accept();
+    const int key_pressed = runtime::last_key();
+    if (key_pressed == keys::kEnter) {
+      WRK::REQUEST = 0;
+      picks().push_back(event + " -> " + std::to_string(code.scaled()) + " chosen");
+      return;
+    }
+    if (key_pressed == keys::kDown) {
+      runtime::next(key.file());
+    } else if (key_pressed == keys::kUp) {
+      runtime::previous(key.file());
+    } else {
+      picks().push_back(event + " -> left on " + std::to_string(code.scaled()));
+      return;
+    }
+  }
+}
+
+void fake_show_types() { pick_list("SHOW_TYPES", TYP::TYPE_KEY, TYP::KEY); }
+void fake_show_accts() { pick_list("SHOW_ACCTS", ACC::ACCT_KEY, ACC::ACCT_NUMBER); }
+
 }  // namespace
+
+std::vector<std::string>& picks() {
+  static std::vector<std::string> p;
+  return p;
+}
+
+void FormTest::enter_fake_pick_lists() {
+  runtime::register_procedure("SHOW_TYPES", fake_show_types);
+  runtime::register_procedure("SHOW_ACCTS", fake_show_accts);
+}
 
 void FormTest::reset_program_state() {
   ProgramTest::reset_program_state();
   looks_.clear();
+  picks().clear();
   app::register_procedures();
   for (runtime::KeyedFile* f : {&ACC::FILE, &TYP::FILE, &TRA::FILE}) {
     runtime::create(*f);
@@ -139,7 +185,10 @@ std::string FormTest::look() const {
         field = n;
     }
   }
-  return out + (field == 0 ? "-" : std::to_string(field));
+  out += field == 0 ? "-" : std::to_string(field);
+  if (descriptions_)  // the type's and the account's description beside their codes
+    out += " [" + trimmed(row_text(13, 32, 20)) + "|" + trimmed(row_text(15, 32, 20)) + "]";
+  return out;
 }
 
 bool FormTest::play(const char* procedure, int request, const std::vector<std::string>& keys) {
@@ -155,6 +204,7 @@ bool FormTest::play(const char* procedure, int request, const std::vector<std::s
   const std::string name = procedure;
   message_row_ = name == "TRANS_UPD" ? 9 : 17;
   message_col_ = name == "TRANS_UPD" ? 15 : name == "TYPES_UPD" ? 45 : 7;
+  descriptions_ = name == "TRANS_UPD";
   WRK::REQUEST = static_cast<int16_t>(request);
   return !runs_out_of_keys([procedure] { runtime::call(procedure); });
 }

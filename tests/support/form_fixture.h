@@ -54,11 +54,24 @@ class FormTest : public testing_support::ProgramTest {
   // the procedure and answers true when it returned before the keys ran out.
   bool play(const char* procedure, int request, const std::vector<std::string>& keys);
 
+  // Enters stand-ins for the types and accounts browse tables in pick-list mode under the names
+  // SHOW_TYPES and SHOW_ACCTS. Each starts on the first record at or after the code in its key
+  // field (the last record when every one is below it) and waits for a key in a small window of
+  // its own: Down and Up read the next and previous record, Enter chooses the record
+  // (WRK::REQUEST 0), any other key leaves without a choice (WRK::REQUEST as it came). Each call
+  // adds to picks_ "SHOW_TYPES at 3 (4) -> 5 chosen" or "... -> left on 5": the code it was
+  // called with, WRK::REQUEST on entry and the record it returned in the buffer.
+  void enter_fake_pick_lists();
+
   std::vector<std::string> looks_;
 
  private:
   int message_row_ = 17;  // screen position of the form's message line
   int message_col_ = 7;
+  bool descriptions_ = false;  // the look shows the transaction form's descriptions
 };
+
+// What the stand-in pick lists have recorded (FormTest clears it with the program state).
+std::vector<std::string>& picks();
 
 }  // namespace form_test
