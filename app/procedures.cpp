@@ -4,6 +4,8 @@
 
 #include "app/shell_procedures.h"
 #include "maint/form_procedures.h"
+#include "maint/purge.h"
+#include "reports/journal_report.h"
 #include "runtime/program.h"
 
 namespace app {
@@ -18,6 +20,8 @@ void register_procedures() {
   register_procedure("ACCTS_UPD", ACCTS_UPD);
   register_procedure("TYPES_UPD", TYPES_UPD);
   register_procedure("TRANS_UPD", TRANS_UPD);
+  register_procedure("JOURN_RPT", JOURN_RPT);
+  register_procedure("PURGE", PURGE);
 }
 
 }  // namespace app
