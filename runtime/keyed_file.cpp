@@ -2,7 +2,6 @@
 // transactions, and bulk work.
 #include "runtime/keyed_file.h"
 
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,14 +9,16 @@
 #include <functional>
 #include <map>
 
+#include <sqlite3.h>
+
 #include "runtime/keyed_state.h"
 #include "runtime/program.h"
 
 namespace runtime {
 
 using detail::fail;
-using detail::FileState;
 using detail::open_or_33;
+using detail::FileState;
 using detail::state_of;
 using detail::succeed;
 
@@ -128,8 +129,7 @@ void write_failed(KeyedFile& file, FileState& s, int rc) {
   if (rc == SQLITE_ABORT && s.bulk_lost) {
     fail(kDiskError, s.path + ": the bulk work was lost after a storage failure");
   } else if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
-    fail(kDuplicateKey,
-         s.path + ": a unique key of " + file.file_name() + " already holds this value");
+    fail(kDuplicateKey, s.path + ": a unique key of " + file.file_name() + " already holds this value");
   } else if (rc == SQLITE_NOTFOUND) {
     fail(kRecordNotAvailable, s.path + ": the current record no longer exists");
   } else {
