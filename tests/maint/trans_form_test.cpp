@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/procedures.h"
 #include "data/dates.h"
 #include "data/records.h"
 #include "runtime/keyed_file.h"
@@ -150,6 +151,68 @@ TEST_F(TransFormTest, Dialogues) {
     EXPECT_EQ(looks_, c.looks);
     EXPECT_EQ(picks(), c.picks);
     EXPECT_EQ(terminal_.beeps().size(), static_cast<size_t>(c.beeps));
+  }
+}
+
+// The same form with the real browse tables as its pick lists.
+class TransFormPickListTest : public TransFormTest {
+ protected:
+  void reset_program_state() override {
+    TransFormTest::reset_program_state();
+    app::register_procedures();  // the real SHOW_TYPES and SHOW_ACCTS over the stand-ins
+  }
+};
+
+TEST_F(TransFormPickListTest, BrowseTablesAsPickLists) {
+  // The record under the bar of a table (highlighted blue on black), by the screen columns of
+  // its code and description.
+  auto bar = [this](const char* table, int first_row, int code_col, int code_width, int desc_col) {
+    return [=, this] {
+      for (int r = first_row; r < first_row + 10; ++r)
+        if (attr_at(r, code_col) == 0x01) {
+          looks_.push_back(std::string(table) + " " + row_text(r, code_col, code_width) + " " +
+                           row_text(r, desc_col, 6));
+          return;
+        }
+      looks_.push_back(std::string(table) + " no bar");
+    };
+  };
+  const auto types_bar = bar("TYPES", 14, 45, 2, 48);
+  const auto accounts_bar = bar("ACCOUNTS", 11, 12, 5, 20);
+  struct {
+    const char* what;
+    std::vector<testing_support::Step> keys;
+    int request_after;
+    std::string file_after;
+    Texts looks;
+  } const kCases[] = {
+      // clang-format off
+      {"a missing type: the table stands on the next type, Enter chooses it",
+       {"01/15/95", "3", "Enter", types_bar, "Enter", "?", "Ctrl-Esc"},
+       1, kFile, {"TYPES 05 Card  ", "Record will be Added @4 [Card|]"}},
+      {"Esc leaves the table: its code in the field, the cursor back on it",
+       {"01/15/95", "3", "Enter", "Esc", "?", "Ctrl-Esc"},
+       1, kFile, {"Record will be Added @3 [Card|]"}},
+      {"Ctrl-Enter and Esc in the table: nothing written, the cursor on the type",
+       {"01/15/95", "3", "Ctrl-Enter", "Esc", "?", "Ctrl-Esc"},
+       1, kFile, {"Record will be Added @3 [Card|]"}},
+      {"both tables chosen from in one Ctrl-Enter pass, and the transaction written",
+       {"01/15/95", "7", "Ctrl-Enter", types_bar, "Up", "Enter", accounts_bar, "Down", "Enter"},
+       0, "1/15/95 t1 a10 r100 12.34 Hotel, 1/15/95 t2 a20 r0 0.00 , "
+          "1/15/95 t2 a20 r100 50.00 Paper, 2/01/95 t1 a10 r100 5.00 Lunch, "
+          "3/01/95 t9 a99 r7 1.00 Orphan",
+       {"TYPES 05 Card  ", "ACCOUNTS 00010 Travel"}},
+      // clang-format on
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    reset_program_state();
+    terminal_.clear_script();
+    EXPECT_TRUE(play_steps("TRANS_UPD", 1, c.keys)) << "the form still waits";
+    EXPECT_EQ(terminal_.pending(), 0u);
+    EXPECT_EQ(WRK::REQUEST, c.request_after);
+    EXPECT_EQ(transactions(), c.file_after);
+    EXPECT_EQ(looks_, c.looks);
   }
 }
 

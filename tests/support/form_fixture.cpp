@@ -192,12 +192,19 @@ std::string FormTest::look() const {
 }
 
 bool FormTest::play(const char* procedure, int request, const std::vector<std::string>& keys) {
+  return play_steps(procedure, request,
+                    std::vector<testing_support::Step>(keys.begin(), keys.end()));
+}
+
+bool FormTest::play_steps(const char* procedure, int request,
+                          const std::vector<testing_support::Step>& keys) {
   std::vector<testing_support::Step> steps;
-  for (const std::string& k : keys) {
-    if (k == "?")
+  for (const testing_support::Step& k : keys) {
+    const std::string* name = std::get_if<std::string>(&k.action);
+    if (name != nullptr && *name == "?")
       steps.emplace_back([this] { looks_.push_back(look()); });
     else
-      steps.emplace_back(k);
+      steps.push_back(k);
   }
   terminal_.script(steps);
   // Where each form shows its message line on the screen.

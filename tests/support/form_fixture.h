@@ -53,6 +53,9 @@ class FormTest : public testing_support::ProgramTest {
   // Plays the keys with WRK::REQUEST set to request; a "?" step adds look() to looks_. Runs
   // the procedure and answers true when it returned before the keys ran out.
   bool play(const char* procedure, int request, const std::vector<std::string>& keys);
+  // The same with steps that may be callbacks (a look of the test's own).
+  bool play_steps(const char* procedure, int request,
+                  const std::vector<testing_support::Step>& keys);
 
   // Enters stand-ins for the types and accounts browse tables in pick-list mode under the names
   // SHOW_TYPES and SHOW_ACCTS. Each starts on the first record at or after the code in its key
