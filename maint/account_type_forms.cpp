@@ -3,6 +3,7 @@
 // number may be any number no other account has; a type code must lie between 1 and 9 and be
 // no other type's.
 #include "data/records.h"
+#include "data/rules.h"
 #include "maint/form_procedures.h"
 #include "maint/update_form.h"
 #include "screens/form_screens.h"
@@ -23,8 +24,7 @@ Check check_account(FormPass& pass, int field) {
 
 Check check_type(FormPass& pass, int field) {
   if (field != kKeyField) return Check::kGoOn;
-  const int64_t code = TYP::KEY.scaled();
-  if (code < 1 || code > 9) return maint::refuse(kKeyField);
+  if (!data::check_type_code(TYP::KEY.scaled()).empty()) return maint::refuse(kKeyField);
   return maint::probe_duplicate(pass, TYP::TYPE_KEY, kKeyField);
 }
 

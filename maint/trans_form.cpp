@@ -5,8 +5,8 @@
 // accounts browse table as a pick list at that code; and when the reference, the last of the
 // four key fields on the form, is left, no other transaction may have the same date, type,
 // account and reference.
-#include "data/dates.h"
 #include "data/records.h"
+#include "data/rules.h"
 #include "maint/form_procedures.h"
 #include "maint/update_form.h"
 #include "runtime/accept.h"
@@ -48,10 +48,8 @@ void show_descriptions() {
 }
 
 Check check_date() {
-  const int64_t day = TRA::DATE.scaled();
-  if (day == 0) return maint::refuse(kDateField);
-  if (day < data::day_number(1989, 1, 1) || day > data::day_number(1999, 12, 31))
-    return maint::refuse(kDateField);
+  // No date, or one outside 1989 ... 1999 (the rule every writer of transactions keeps).
+  if (!data::check_transaction_date(TRA::DATE.scaled()).empty()) return maint::refuse(kDateField);
   return Check::kGoOn;
 }
 
