@@ -3,6 +3,7 @@
 #include "app/procedures.h"
 
 #include "app/shell_procedures.h"
+#include "maint/companies.h"
 #include "runtime/program.h"
 
 namespace app {
@@ -13,6 +14,7 @@ void register_procedures() {
   register_procedure("MENU_EXP", MENU_EXP);
   register_procedure("FILE_MENU", FILE_MENU);
   register_procedure("UTIL_MENU", UTIL_MENU);
+  register_procedure("SET_COMP", SET_COMP);
 }
 
 }  // namespace app
