@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -69,7 +70,9 @@ TEST_F(BooksTest, OpensCreatesOrRefusesAsTheFilesAre) {
       if (e.path().extension() == ".DAT") files.push_back(e.path().filename().string());
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, std::vector<std::string>(c.files_after.begin(), c.files_after.end()));
-    if (c.damaged_types) EXPECT_EQ(read_file("TYPES.DAT"), kGarbage);
+    if (c.damaged_types) {
+      EXPECT_EQ(read_file("TYPES.DAT"), kGarbage);
+    }
     if (ok) {
       EXPECT_EQ(runtime::records(ACC::FILE), c.account_file ? 1 : 0);
       EXPECT_EQ(runtime::records(TYP::FILE), 0);
