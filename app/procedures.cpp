@@ -10,6 +10,7 @@ namespace app {
 
 void register_procedures() {
   using runtime::register_procedure;
+  register_procedure("EXPENSE", EXPENSE);
   register_procedure("TITLE", TITLE);
   register_procedure("MENU_EXP", MENU_EXP);
   register_procedure("FILE_MENU", FILE_MENU);
