@@ -2,7 +2,9 @@
 #include "data/books.h"
 
 #include <array>
+#include <filesystem>
 #include <functional>
+#include <system_error>
 
 #include "data/records.h"
 #include "runtime/keyed_file.h"
@@ -14,37 +16,42 @@ std::array<std::reference_wrapper<runtime::KeyedFile>, 3> books() {
   return {ACC::FILE, TYP::FILE, TRA::FILE};
 }
 
-// The operation, the file and the last error, with the runtime's detail when it has one.
-std::string failure(const char* operation, const runtime::KeyedFile& file) {
-  std::string why = std::string(operation) + " " + file.file_name() + ": error " +
+// The file, the code and its text, what exactly went wrong, and what became of the file.
+std::string failure(const char* verb, const runtime::KeyedFile& file, const std::string& detail,
+                    const char* outcome) {
+  std::string why = std::string("cannot ") + verb + " " + file.file_name() + ": error " +
                     std::to_string(runtime::errorcode()) + " " + runtime::error();
-  const std::string detail = runtime::last_error_detail();
-  if (!detail.empty()) why += " (" + detail + ")";
-  return why;
+  if (!detail.empty()) why += "; " + detail;
+  return why + outcome;
+}
+
+// Opens the file, creating it when it does not exist. "" or why it failed.
+std::string open_or_create(runtime::KeyedFile& file) {
+  runtime::open(file);
+  const int code = runtime::errorcode();
+  if (code == 0 || code == runtime::kFileAlreadyOpen) return "";
+  if (code != runtime::kFileNotFound) {
+    return failure("open", file, runtime::last_error_detail(), ". The file was left as it is.");
+  }
+  // A link whose file is not there (on a disk that is not mounted, say) is reported, not replaced
+  // by an empty file: the books it leads to would be lost from sight.
+  std::error_code ignored;
+  if (std::filesystem::is_symlink(file.file_name(), ignored)) {
+    const std::string target = std::filesystem::read_symlink(file.file_name(), ignored).string();
+    return failure("open", file, "it is a link to " + target + ", which is not there",
+                   ". The link was left as it is.");
+  }
+  runtime::create(file);
+  if (runtime::errorcode() != 0) return failure("create", file, runtime::last_error_detail(), ".");
+  return "";
 }
 
 }  // namespace
 
 std::string open_books() {
-  std::array<bool, 3> missing{};
-  for (size_t i = 0; i < books().size(); ++i) {
-    runtime::KeyedFile& file = books()[i];
-    if (file.is_open()) continue;
-    runtime::open(file);
-    if (runtime::errorcode() == runtime::kFileNotFound) {
-      missing[i] = true;
-    } else if (runtime::errorcode() != 0) {
-      std::string why = failure("OPEN", file) + "; the file was left as it is";
-      close_books();
-      return why;
-    }
-  }
-  for (size_t i = 0; i < books().size(); ++i) {
-    if (!missing[i]) continue;
-    runtime::KeyedFile& file = books()[i];
-    runtime::create(file);
-    if (runtime::errorcode() != 0) {
-      std::string why = failure("CREATE", file);
+  for (runtime::KeyedFile& file : books()) {
+    const std::string why = open_or_create(file);
+    if (!why.empty()) {
       close_books();
       return why;
     }

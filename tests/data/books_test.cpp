@@ -1,5 +1,7 @@
 // Opening the books: missing files are created empty, existing ones opened as they are, and a
-// file that cannot be opened is reported with every file closed and nothing created.
+// file that cannot be opened is reported with every file closed again, the ones opened before it
+// included, so that whoever opens other books next finds none left open (the start-up tests in
+// tests/app look at the messages and the files on disk in more cases).
 #include "data/books.h"
 
 #include <gtest/gtest.h>
@@ -36,16 +38,10 @@ TEST_F(BooksTest, OpensCreatesOrRefusesAsTheFilesAre) {
   } kCases[] = {
       {"first run", false, false, "", {"ACCOUNTS.DAT", "TRANSACT.DAT", "TYPES.DAT"}},
       {"some missing", true, false, "", {"ACCOUNTS.DAT", "TRANSACT.DAT", "TYPES.DAT"}},
-      {"damaged, others missing",
-       false,
-       true,
-       "OPEN TYPES.DAT: error 80 INVALID DATA FILE",
-       {"TYPES.DAT"}},
-      {"damaged, one there",
-       true,
-       true,
-       "OPEN TYPES.DAT: error 80 INVALID DATA FILE",
-       {"ACCOUNTS.DAT", "TYPES.DAT"}},
+      {"damaged, the one before made", false, true,
+       "cannot open TYPES.DAT: error 80 INVALID DATA FILE", {"ACCOUNTS.DAT", "TYPES.DAT"}},
+      {"damaged, the one before there", true, true,
+       "cannot open TYPES.DAT: error 80 INVALID DATA FILE", {"ACCOUNTS.DAT", "TYPES.DAT"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

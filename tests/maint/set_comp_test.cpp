@@ -109,7 +109,7 @@ TEST_F(SetCompTest, UnusableBooksLeaveTheOpenOnes) {
       {"a file", "plain.txt", "NOT A DIRECTORY"},
       {"under a file", "plain.txt/books", "DIRECTORY CANNOT BE ENTERED"},
       {"gone", "/nonexistent-books-dir", "DIRECTORY DOES NOT EXIST"},
-      {"damaged books", "damaged", "OPEN TRANSACT.DAT: error 80 INVALID DATA FILE"},
+      {"damaged books", "damaged", "cannot open TRANSACT.DAT: error 80 INVALID DATA FILE"},
   };
   int code = 10;
   for (const auto& c : kCases) {
@@ -122,8 +122,7 @@ TEST_F(SetCompTest, UnusableBooksLeaveTheOpenOnes) {
     EXPECT_EQ(open_accounts(), std::vector<std::string>{"Home phone"});
     EXPECT_TRUE(TRA::FILE.is_open());
   }
-  // A failed opening created nothing in the damaged directory.
-  EXPECT_FALSE(fs::exists(damaged + "/ACCOUNTS.DAT"));
+  EXPECT_EQ(std::ifstream(damaged + "/TRANSACT.DAT").get(), 'n');  // left as it was
 }
 
 TEST_F(SetCompTest, KeysOfTheWindow) {

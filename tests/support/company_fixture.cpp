@@ -41,7 +41,9 @@ std::string CompanyTest::make_books(const std::string& name,
   }
   data::close_books();
   std::filesystem::current_path(here);
-  if (were_open) EXPECT_EQ(data::open_books(), "");
+  if (were_open) {
+    EXPECT_EQ(data::open_books(), "");
+  }
   return dir;
 }
 
