@@ -1,7 +1,8 @@
 // The fixture of the tests of the sets of books: a fresh program state with the procedure table
-// filled and the list of directories closed and forgotten, and helpers that make a directory
-// with books of its own (known accounts in it) and entries on the list, so that a test can tell
-// which books are open by the accounts it sees.
+// filled, the list of directories closed and forgotten and the test's directory emptied (a test
+// that loops over cases starts each one afresh with reset_program_state), and helpers that make a
+// directory with books of its own (known accounts in it) and entries on the list, so that a test
+// can tell which books are open by the accounts it sees.
 #pragma once
 
 #include <string>
