@@ -4,6 +4,8 @@
 
 #include "app/shell_procedures.h"
 #include "maint/companies.h"
+#include "maint/purge.h"
+#include "reports/journal_report.h"
 #include "runtime/program.h"
 
 namespace app {
@@ -16,6 +18,8 @@ void register_procedures() {
   register_procedure("FILE_MENU", FILE_MENU);
   register_procedure("UTIL_MENU", UTIL_MENU);
   register_procedure("SET_COMP", SET_COMP);
+  register_procedure("JOURN_RPT", JOURN_RPT);
+  register_procedure("PURGE", PURGE);
 }
 
 }  // namespace app
