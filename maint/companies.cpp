@@ -33,11 +33,13 @@ std::string trimmed(std::string_view s) {
   return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
 }
 
-std::string failure(const char* operation) {
-  std::string why = std::string(operation) + " " + CMP::FILE.file_name() + ": error " +
+// The file, the code and its text and what exactly went wrong ("cannot open COMPANY.DAT: error
+// 80 INVALID DATA FILE; ..."), as the books' own failures read.
+std::string failure(const char* verb) {
+  std::string why = std::string("cannot ") + verb + " " + CMP::FILE.file_name() + ": error " +
                     std::to_string(runtime::errorcode()) + " " + runtime::error();
   const std::string detail = runtime::last_error_detail();
-  if (!detail.empty()) why += " (" + detail + ")";
+  if (!detail.empty()) why += "; " + detail;
   return why;
 }
 
@@ -49,16 +51,16 @@ std::string add_home_entry() {
   CMP::NAME = name.empty() ? home() : name;
   CMP::DIRECTORY = home().size() <= static_cast<size_t>(CMP::DIRECTORY.width()) ? home() : ".";
   runtime::add(CMP::FILE);
-  return runtime::errorcode() == 0 ? "" : failure("ADD");
+  return runtime::errorcode() == 0 ? "" : failure("add to");
 }
 
 // Opens or creates the list in the working directory.
 std::string open_here() {
   runtime::open(CMP::FILE);
   if (runtime::errorcode() == 0) return "";
-  if (runtime::errorcode() != runtime::kFileNotFound) return failure("OPEN");
+  if (runtime::errorcode() != runtime::kFileNotFound) return failure("open");
   runtime::create(CMP::FILE);
-  if (runtime::errorcode() != 0) return failure("CREATE");
+  if (runtime::errorcode() != 0) return failure("create");
   std::string why = add_home_entry();
   if (!why.empty()) runtime::close(CMP::FILE);
   return why;
@@ -83,7 +85,8 @@ std::string open_company_list() {
   if (here < 0 || ::chdir(dir.c_str()) != 0) {
     const std::string cause = std::strerror(errno);
     if (here >= 0) ::close(here);
-    return "OPEN " + CMP::FILE.file_name() + ": " + dir + " cannot be entered (" + cause + ")";
+    return "cannot open " + CMP::FILE.file_name() + ": " + dir + " cannot be entered (" + cause +
+           ")";
   }
   std::string why = open_here();
   if (::fchdir(here) != 0) {

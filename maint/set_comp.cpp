@@ -54,7 +54,7 @@ void show_outcome(const std::string& message, const std::string& detail) {
 
 // Offers the list as a pick list and opens the books chosen. False when the user chose none.
 bool choose_books() {
-  if (!maint::find_open_books_entry()) runtime::clear(CMP::FILE);
+  maint::find_open_books_entry();  // the list starts there (or at its first entry)
   WRK::REQUEST = 4;
   runtime::call("SHOW_COMPS");
   if (WRK::REQUEST != 0) return false;

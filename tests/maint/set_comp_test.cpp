@@ -156,6 +156,17 @@ TEST_F(SetCompTest, KeysOfTheWindow) {
   }
 }
 
+TEST_F(SetCompTest, ADamagedListIsReportedAndLeftAsItIs) {
+  std::ofstream("COMPANY.DAT") << "not a list\n";
+  select(1);
+  EXPECT_EQ(message_, "The list of directories cannot be opened");
+  EXPECT_EQ(detail_.rfind("cannot open COMPANY.DAT: error 80 INVALID DATA FILE", 0), 0u) << detail_;
+  EXPECT_TRUE(picks.empty());
+  EXPECT_EQ(cwd(), home_);
+  EXPECT_EQ(open_accounts(), std::vector<std::string>{"Home phone"});
+  EXPECT_EQ(std::ifstream("COMPANY.DAT").get(), 'n');
+}
+
 TEST_F(SetCompTest, ScreenLooksLikeTheForms) {
   terminal_.script({[this] {
                       EXPECT_EQ(row_utf8(17, 1, 2), "╔═");
