@@ -3,6 +3,7 @@
 #include "app/procedures.h"
 
 #include "app/shell_procedures.h"
+#include "maint/browse_procedures.h"
 #include "maint/companies.h"
 #include "maint/purge.h"
 #include "reports/journal_report.h"
@@ -18,6 +19,9 @@ void register_procedures() {
   register_procedure("FILE_MENU", FILE_MENU);
   register_procedure("UTIL_MENU", UTIL_MENU);
   register_procedure("SET_COMP", SET_COMP);
+  register_procedure("SHOW_TRANS", SHOW_TRANS);
+  register_procedure("SHOW_ACCTS", SHOW_ACCTS);
+  register_procedure("SHOW_TYPES", SHOW_TYPES);
   register_procedure("JOURN_RPT", JOURN_RPT);
   register_procedure("PURGE", PURGE);
 }

@@ -287,6 +287,12 @@ void build(Key& key) {
   succeed();
 }
 
+// ---- Counters ----
+
+const FileCounters& counters(KeyedFile& file) { return detail::Access::counters(file); }
+
+void reset_counters(KeyedFile& file) { detail::Access::counters(file) = FileCounters{}; }
+
 // ---- Bulk work ----
 
 void begin_bulk(KeyedFile& file) {
