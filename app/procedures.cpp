@@ -19,6 +19,7 @@ void register_procedures() {
   register_procedure("FILE_MENU", FILE_MENU);
   register_procedure("UTIL_MENU", UTIL_MENU);
   register_procedure("SET_COMP", SET_COMP);
+  register_procedure("SHOW_COMPS", SHOW_COMPS);
   register_procedure("SHOW_TRANS", SHOW_TRANS);
   register_procedure("SHOW_ACCTS", SHOW_ACCTS);
   register_procedure("SHOW_TYPES", SHOW_TYPES);
