@@ -5,6 +5,7 @@
 #include "app/shell_procedures.h"
 #include "maint/browse_procedures.h"
 #include "maint/companies.h"
+#include "maint/form_procedures.h"
 #include "maint/purge.h"
 #include "reports/journal_report.h"
 #include "runtime/program.h"
@@ -20,6 +21,9 @@ void register_procedures() {
   register_procedure("UTIL_MENU", UTIL_MENU);
   register_procedure("SET_COMP", SET_COMP);
   register_procedure("SHOW_COMPS", SHOW_COMPS);
+  register_procedure("ACCTS_UPD", ACCTS_UPD);
+  register_procedure("TYPES_UPD", TYPES_UPD);
+  register_procedure("TRANS_UPD", TRANS_UPD);
   register_procedure("SHOW_TRANS", SHOW_TRANS);
   register_procedure("SHOW_ACCTS", SHOW_ACCTS);
   register_procedure("SHOW_TYPES", SHOW_TYPES);

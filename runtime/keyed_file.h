@@ -181,6 +181,14 @@ void erase(KeyedFile& file);
 // A storage failure ends the program (a report would otherwise read a stale index).
 void build(Key& key);
 
+// ---- Fault injection ----
+// For test doubles of a failing disk: the next `count` writes (add, put, erase) of the file fail
+// with `code`, writing nothing and leaving the record buffer, the current record and the
+// position as they were, exactly as a full disk would. A count of 0 ends it, and so does closing
+// the file. Only the writes themselves fail: a refusal that comes first (33 without a current
+// record) is answered as usual and uses up nothing.
+void fail_next_writes(KeyedFile& file, int count, int code = kDiskError);
+
 // ---- Bulk work ----
 // begin_bulk starts one transaction in which the adds, puts and erases that follow are steps
 // (a refused step writes nothing and the work goes on); commit_bulk makes all of it durable at
