@@ -21,6 +21,7 @@ void register_procedures() {
   register_procedure("UTIL_MENU", UTIL_MENU);
   register_procedure("SET_COMP", SET_COMP);
   register_procedure("SHOW_COMPS", SHOW_COMPS);
+  register_procedure("COMPS_UPD", COMPS_UPD);
   register_procedure("ACCTS_UPD", ACCTS_UPD);
   register_procedure("TYPES_UPD", TYPES_UPD);
   register_procedure("TRANS_UPD", TRANS_UPD);

@@ -60,5 +60,7 @@ void reset_company_state();
 // The list of directories: a browse table with its update form (add, change, delete); with
 // WRK::REQUEST 4 a pick list that returns the chosen entry in the CMP record buffer.
 void SHOW_COMPS();
+// The form of one entry of the list, called by SHOW_COMPS.
+void COMPS_UPD();
 // Shows the books that are open, offers the list as a pick list and opens the chosen books.
 void SET_COMP();

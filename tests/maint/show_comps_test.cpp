@@ -1,5 +1,8 @@
-// SHOW_COMPS driven by the key script: its rows and legend, a damaged list, and the list offered
-// as a pick list by SET_COMP, after which every browse table works on the chosen books.
+// SHOW_COMPS and its form driven by the key script: entries added, changed and deleted through
+// the browse table, the refusals of the form (code, blank name or directory, a directory that
+// cannot be used or created), the question before a directory is created, the table's rows, a
+// damaged list, and the list offered as a pick list by SET_COMP, after which every browse table
+// works on the chosen books.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,6 +38,11 @@ class ShowCompsTest : public CompanyTest {
     EXPECT_FALSE(runs_out_of_keys([] { runtime::call("SHOW_COMPS"); })) << "still waiting";
   }
 
+  // A step that records the form's message line, trimmed.
+  testing_support::Step look(std::vector<std::string>* seen) {
+    return [this, seen] { seen->push_back(trim(row_text(15, 26, 30))); };
+  }
+
   static std::string trim(const std::string& s) {
     const size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
     return a == std::string::npos ? "" : s.substr(a, b - a + 1);
@@ -42,6 +50,90 @@ class ShowCompsTest : public CompanyTest {
 
   std::string acme_, home_entry_;
 };
+
+TEST_F(ShowCompsTest, AddChangeAndDeleteEntries) {
+  struct {
+    const char* what;
+    Steps keys;  // in the table; "?" steps are added by the looks
+    std::vector<std::string> entries_after;
+  } const kCases[] = {
+      {"add, the directory there",
+       {"Ins", "3", "Enter", "Home office", "Enter", "acme/../acme", "Enter", "Esc"},
+       {"", "2 Acme Ltd|acme", "3 Home office|acme/../acme"}},
+      {"change the name, code and directory kept",
+       {"Down", "Enter", "Enter", "Acme Group", "Enter", "Enter", "Esc"},
+       {"", "2 Acme Group|acme"}},
+      {"change the code", {"Down", "Enter", "9", "Ctrl-Enter", "Esc"}, {"", "9 Acme Ltd|acme"}},
+      {"delete", {"Down", "Del", "Enter", "Esc"}, {""}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    reset_program_state();
+    play(c.keys);
+    std::vector<std::string> want = c.entries_after;
+    want[0] = home_entry_;
+    EXPECT_EQ(entries(), want);
+    // Whatever became of the entry, its directory and its books are where they were.
+    EXPECT_TRUE(fs::exists(acme_ + "/ACCOUNTS.DAT"));
+  }
+}
+
+TEST_F(ShowCompsTest, RefusalsOfTheForm) {
+  struct {
+    const char* what;
+    Steps keys;  // typed into a new entry's form after Ins; Ctrl-Esc then leaves it
+    std::vector<std::string> messages;  // on the message line where the refusal came
+  } const kCases[] = {
+      {"code 0", {"Enter"}, {"Record will be Added"}},
+      {"code of another entry", {"2", "Enter"}, {"CREATES DUPLICATE KEY"}},
+      {"blank name", {"3", "Enter", "Enter"}, {"Record will be Added"}},
+      {"blank directory", {"3", "Enter", "X", "Enter", "Enter"}, {"Record will be Added"}},
+      {"a file", {"3", "Enter", "X", "Enter", "plain.txt", "Enter"}, {"NOT A DIRECTORY"}},
+      {"under a file",
+       {"3", "Enter", "X", "Enter", "plain.txt/books", "Enter"},
+       {"DIRECTORY CANNOT BE ENTERED"}},
+      {"not created: the user goes back",
+       {"3", "Enter", "X", "Enter", "beta", "Enter", "Esc"},
+       {"DIRECTORY DOES NOT EXIST"}},
+      {"cannot be created",
+       {"3", "Enter", "X", "Enter", "/proc/vnx-books", "Enter", "Enter"},
+       {"DIRECTORY CANNOT BE CREATED"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    reset_program_state();
+    std::ofstream(work_dir() + "/plain.txt") << "a file\n";
+    terminal_.clear_beeps();
+    std::vector<std::string> seen;
+    Steps keys = {"Ins"};
+    keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+    keys.push_back(look(&seen));
+    keys.push_back("Ctrl-Esc");
+    keys.push_back("Esc");
+    play(keys);
+    EXPECT_EQ(seen, c.messages);
+    EXPECT_EQ(terminal_.beeps().size(), 1u);
+    EXPECT_EQ(entries(), (std::vector<std::string>{home_entry_, "2 Acme Ltd|acme"}));
+    EXPECT_FALSE(fs::exists(work_dir() + "/beta"));
+  }
+}
+
+TEST_F(ShowCompsTest, AMissingDirectoryIsCreatedWhenTheUserSaysSo) {
+  std::vector<std::string> question;
+  play({"Ins", "3", "Enter", "Beta Co", "Enter", "beta/books", "Enter",
+        [&] {
+          question.push_back(row_text(10, 33, 16));
+          question.push_back(trim(row_text(13, 8, 66)));
+          question.push_back(row_text(15, 8, 18));
+        },
+        "x", "Enter", "Esc"});
+  EXPECT_EQ(question, (std::vector<std::string>{"Create Directory", work_dir() + "/beta/books",
+                                                "ENTER to Create it"}));
+  EXPECT_EQ(terminal_.beeps().size(), 1u);  // the "x"
+  EXPECT_TRUE(fs::is_directory(work_dir() + "/beta/books"));
+  EXPECT_EQ(entries(),
+            (std::vector<std::string>{home_entry_, "2 Acme Ltd|acme", "3 Beta Co|beta/books"}));
+}
 
 TEST_F(ShowCompsTest, TableRowsAndLegend) {
   play({[&] {
