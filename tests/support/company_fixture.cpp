@@ -14,17 +14,11 @@ namespace company_test {
 
 void CompanyTest::reset_program_state() {
   ProgramTest::reset_program_state();
-  maint::reset_company_state();
   app::register_procedures();
   // A run of its own: back in the test's directory, emptied.
   std::filesystem::current_path(work_dir());
   for (const auto& e : std::filesystem::directory_iterator(work_dir()))
     std::filesystem::remove_all(e.path());
-}
-
-void CompanyTest::TearDown() {
-  maint::reset_company_state();
-  ProgramTest::TearDown();
 }
 
 std::string CompanyTest::make_books(const std::string& name,

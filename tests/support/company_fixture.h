@@ -15,7 +15,6 @@ namespace company_test {
 class CompanyTest : public testing_support::ProgramTest {
  protected:
   void reset_program_state() override;
-  void TearDown() override;
 
   // A directory under the test's working directory whose books hold one account per
   // description (numbers 1, 2, ...); the working directory and the open files are as before.
