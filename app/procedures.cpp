@@ -4,6 +4,7 @@
 
 #include "app/shell_procedures.h"
 #include "maint/browse_procedures.h"
+#include "maint/companies.h"
 #include "maint/form_procedures.h"
 #include "maint/purge.h"
 #include "reports/journal_report.h"
@@ -18,6 +19,9 @@ void register_procedures() {
   register_procedure("MENU_EXP", MENU_EXP);
   register_procedure("FILE_MENU", FILE_MENU);
   register_procedure("UTIL_MENU", UTIL_MENU);
+  register_procedure("SET_COMP", SET_COMP);
+  register_procedure("SHOW_COMPS", SHOW_COMPS);
+  register_procedure("COMPS_UPD", COMPS_UPD);
   register_procedure("ACCTS_UPD", ACCTS_UPD);
   register_procedure("TYPES_UPD", TYPES_UPD);
   register_procedure("TRANS_UPD", TRANS_UPD);

@@ -12,6 +12,8 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -84,7 +86,11 @@ std::unique_ptr<Printer> make_printer(const std::string& destination) {
     return std::make_unique<CommandPrinter>(destination.substr(1));
   }
   const bool device = destination.rfind("/dev/", 0) == 0;
-  return std::make_unique<FilePrinter>(destination, !device);
+  // A relative file is fixed now, so that a later change of the working directory (another set
+  // of books chosen) does not move the printout.
+  std::error_code ec;
+  const std::string path = std::filesystem::absolute(destination, ec).string();
+  return std::make_unique<FilePrinter>(ec ? destination : path, !device);
 }
 
 // ---- FilePrinter ---------------------------------------------------------------------------

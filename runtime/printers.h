@@ -18,7 +18,8 @@
 namespace runtime {
 
 // The printer for a destination: "|command" runs the command, a path under /dev/ is a device
-// (opened, never created), anything else is a file (created when missing).
+// (opened, never created), anything else is a file (created when missing); a relative file is
+// taken from the working directory of this moment.
 std::unique_ptr<Printer> make_printer(const std::string& destination);
 
 // The cause shown for a system error number.

@@ -73,6 +73,18 @@ TEST_F(PrinterTest, FileIsCreatedButADeviceIsNot) {
   EXPECT_EQ(job(*make_printer("/dev/null"), {"x"}), "");
 }
 
+TEST_F(PrinterTest, ARelativeFileStaysWhereItWasWhenTheDirectoryChanges) {
+  fs::create_directory(path("other"));
+  const fs::path old = fs::current_path();
+  fs::current_path(dir_);
+  auto printer = make_printer("PRINTOUT.TXT");
+  fs::current_path(path("other"));
+  EXPECT_EQ(job(*printer, {"x"}), "");
+  fs::current_path(old);
+  EXPECT_EQ(read(path("PRINTOUT.TXT")), "x");
+  EXPECT_FALSE(fs::exists(path("other/PRINTOUT.TXT")));
+}
+
 TEST_F(PrinterTest, UnwritableDestinationsFailWithTheirCause) {
   fs::create_directory(path("sub"));
   struct {

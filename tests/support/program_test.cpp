@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "data/records.h"
+#include "maint/companies.h"
 #include "runtime/print.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
@@ -27,6 +28,7 @@ void ProgramTest::SetUp() {
 
 void ProgramTest::TearDown() {
   data::reset_working_state();
+  maint::reset_company_state();
   runtime::reset_screen_state();
   runtime::print_reset();
   runtime::install(runtime::Platform{});
@@ -37,6 +39,7 @@ void ProgramTest::TearDown() {
 
 void ProgramTest::reset_program_state() {
   data::reset_working_state();
+  maint::reset_company_state();
   runtime::reset_screen_state();
   runtime::print_reset();
   runtime::clear_procedures();

@@ -1,0 +1,69 @@
+// Opening and closing the three data files of a set of books.
+#include "data/books.h"
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <system_error>
+
+#include "data/records.h"
+#include "runtime/keyed_file.h"
+
+namespace data {
+namespace {
+
+std::array<std::reference_wrapper<runtime::KeyedFile>, 3> books() {
+  return {ACC::FILE, TYP::FILE, TRA::FILE};
+}
+
+// The file, the code and its text, what exactly went wrong, and what became of the file.
+std::string failure(const char* verb, const runtime::KeyedFile& file, const std::string& detail,
+                    const char* outcome) {
+  std::string why = std::string("cannot ") + verb + " " + file.file_name() + ": error " +
+                    std::to_string(runtime::errorcode()) + " " + runtime::error();
+  if (!detail.empty()) why += "; " + detail;
+  return why + outcome;
+}
+
+// Opens the file, creating it when it does not exist. "" or why it failed.
+std::string open_or_create(runtime::KeyedFile& file) {
+  runtime::open(file);
+  const int code = runtime::errorcode();
+  if (code == 0 || code == runtime::kFileAlreadyOpen) return "";
+  if (code != runtime::kFileNotFound) {
+    return failure("open", file, runtime::last_error_detail(), ". The file was left as it is.");
+  }
+  // A link whose file is not there (on a disk that is not mounted, say) is reported, not replaced
+  // by an empty file: the books it leads to would be lost from sight.
+  std::error_code ignored;
+  if (std::filesystem::is_symlink(file.file_name(), ignored)) {
+    const std::string target = std::filesystem::read_symlink(file.file_name(), ignored).string();
+    return failure("open", file, "it is a link to " + target + ", which is not there",
+                   ". The link was left as it is.");
+  }
+  runtime::create(file);
+  if (runtime::errorcode() != 0) return failure("create", file, runtime::last_error_detail(), ".");
+  return "";
+}
+
+}  // namespace
+
+std::string open_books() {
+  for (runtime::KeyedFile& file : books()) {
+    const std::string why = open_or_create(file);
+    if (!why.empty()) {
+      close_books();
+      return why;
+    }
+  }
+  return "";
+}
+
+void close_books() {
+  for (runtime::KeyedFile& file : books()) {
+    runtime::close(file);
+    runtime::clear(file);
+  }
+}
+
+}  // namespace data

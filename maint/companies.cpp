@@ -1,0 +1,179 @@
+// The list of the sets of books and the directory changes between them. COMPANY.DAT is opened
+// once in the home directory and kept open, so entering another directory never moves it; the
+// books are closed and opened again through data::open_books, the routine start-up uses.
+#include "maint/companies.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "data/books.h"
+#include "data/companies.h"
+#include "runtime/keyed_file.h"
+#include "runtime/program.h"
+
+namespace maint {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string& home() {
+  static std::string* dir = new std::string;
+  return *dir;
+}
+
+std::string trimmed(std::string_view s) {
+  const size_t first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return "";
+  return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
+}
+
+// The file, the code and its text and what exactly went wrong ("cannot open COMPANY.DAT: error
+// 80 INVALID DATA FILE; ..."), as the books' own failures read.
+std::string failure(const char* verb) {
+  std::string why = std::string("cannot ") + verb + " " + CMP::FILE.file_name() + ": error " +
+                    std::to_string(runtime::errorcode()) + " " + runtime::error();
+  const std::string detail = runtime::last_error_detail();
+  if (!detail.empty()) why += "; " + detail;
+  return why;
+}
+
+// A new list holds the books of the home directory, under the directory's own name.
+std::string add_home_entry() {
+  runtime::clear(CMP::FILE);
+  CMP::CODE.set_scaled(1);
+  const std::string name = fs::path(home()).filename().string();
+  CMP::NAME = name.empty() ? home() : name;
+  CMP::DIRECTORY = home().size() <= static_cast<size_t>(CMP::DIRECTORY.width()) ? home() : ".";
+  runtime::add(CMP::FILE);
+  return runtime::errorcode() == 0 ? "" : failure("add to");
+}
+
+// Opens or creates the list in the working directory.
+std::string open_here() {
+  runtime::open(CMP::FILE);
+  if (runtime::errorcode() == 0) return "";
+  if (runtime::errorcode() != runtime::kFileNotFound) return failure("open");
+  runtime::create(CMP::FILE);
+  if (runtime::errorcode() != 0) return failure("create");
+  std::string why = add_home_entry();
+  if (!why.empty()) runtime::close(CMP::FILE);
+  return why;
+}
+
+}  // namespace
+
+const std::string& home_directory() {
+  if (home().empty()) {
+    std::error_code ec;
+    home() = fs::current_path(ec).string();
+  }
+  return home();
+}
+
+std::string open_company_list() {
+  if (CMP::FILE.is_open()) return "";
+  const std::string& dir = home_directory();
+  if (is_working_directory(dir)) return open_here();
+  // Only when the list was closed after another directory was entered.
+  const int here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (here < 0 || ::chdir(dir.c_str()) != 0) {
+    const std::string cause = std::strerror(errno);
+    if (here >= 0) ::close(here);
+    return "cannot open " + CMP::FILE.file_name() + ": " + dir + " cannot be entered (" + cause +
+           ")";
+  }
+  std::string why = open_here();
+  if (::fchdir(here) != 0) {
+    ::close(here);
+    runtime::end_program(
+        1, "the working directory cannot be entered again after opening " + CMP::FILE.file_name());
+  }
+  ::close(here);
+  return why;
+}
+
+std::string resolve_directory(std::string_view written) {
+  const std::string text = trimmed(written);
+  if (text.empty()) return "";
+  fs::path p(text);
+  if (p.is_relative()) p = fs::path(home_directory()) / p;
+  std::string out = p.lexically_normal().string();
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
+DirectoryCheck check_directory(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return {DirectoryCheck::kMissing, "DIRECTORY DOES NOT EXIST", ""};
+    return {DirectoryCheck::kUnusable, "DIRECTORY CANNOT BE ENTERED", std::strerror(errno)};
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    return {DirectoryCheck::kUnusable, "NOT A DIRECTORY", std::strerror(ENOTDIR)};
+  }
+  if (::access(path.c_str(), R_OK | W_OK | X_OK) != 0) {
+    return {DirectoryCheck::kUnusable, "DIRECTORY CANNOT BE ENTERED", std::strerror(errno)};
+  }
+  return {};
+}
+
+std::string make_directory(const std::string& path) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  return ec ? ec.message() : "";
+}
+
+bool is_working_directory(const std::string& path) {
+  std::error_code ec;
+  return fs::equivalent(path, ".", ec) && !ec;
+}
+
+bool find_open_books_entry() {
+  runtime::set(CMP::CODE_KEY);
+  while (!runtime::eof(CMP::FILE)) {
+    runtime::next(CMP::FILE);
+    if (runtime::errorcode() != 0) break;
+    if (is_working_directory(resolve_directory(CMP::DIRECTORY.str()))) return true;
+  }
+  runtime::clear(CMP::FILE);
+  return false;
+}
+
+std::string switch_books(const std::string& directory) {
+  std::error_code ec;
+  const std::string old = fs::current_path(ec).string();
+  if (ec) return "the directory of the open books cannot be found (" + ec.message() + ")";
+  const DirectoryCheck check = check_directory(directory);
+  if (check.state != DirectoryCheck::kUsable) {
+    return directory + ": " + check.message + (check.cause.empty() ? "" : " (" + check.cause + ")");
+  }
+  data::close_books();
+  std::string why;
+  if (::chdir(directory.c_str()) != 0) {
+    why = directory + ": DIRECTORY CANNOT BE ENTERED (" + std::strerror(errno) + ")";
+  } else {
+    why = data::open_books();
+    if (why.empty()) return "";
+    if (::chdir(old.c_str()) != 0) {
+      runtime::end_program(
+          1, why + "; and " + old + " cannot be entered again (" + std::strerror(errno) + ")");
+    }
+  }
+  const std::string again = data::open_books();
+  if (!again.empty()) runtime::end_program(1, why + "; and the books open before: " + again);
+  return why;
+}
+
+void reset_company_state() {
+  runtime::close(CMP::FILE);
+  runtime::clear(CMP::FILE);
+  home().clear();
+}
+
+}  // namespace maint

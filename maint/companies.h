@@ -1,0 +1,66 @@
+// The sets of books: the list of companies and persons in COMPANY.DAT (kept in the directory
+// the program was started in, the home directory) and the directories their books live in.
+// SHOW_COMPS maintains the list; SET_COMP chooses the books to work on. Choosing closes the
+// three data files, enters the chosen directory and opens them there exactly as start-up does.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace maint {
+
+// The directory the program was started in, as an absolute path: where COMPANY.DAT is and what
+// relative directories on the list count from. Fixed by the first call of open_company_list.
+const std::string& home_directory();
+
+// Makes COMPANY.DAT of the home directory open (it stays open whichever directory is entered
+// later). A missing list is created with one entry, code 1, for the home directory's books.
+// "" on success; otherwise why (the operation, the file and the error) and the list is closed.
+std::string open_company_list();
+
+// The absolute path, without "." and ".." steps, of a directory as the list writes it: leading
+// and trailing blanks do not count, and a relative path counts from the home directory.
+std::string resolve_directory(std::string_view written);
+
+// What a directory is good for.
+struct DirectoryCheck {
+  enum State { kUsable, kMissing, kUnusable };
+  State state = kUsable;
+  std::string message;  // for the message line, at most 30 characters ("NOT A DIRECTORY")
+  std::string cause;    // the system's words ("Permission denied"); "" when usable or missing
+};
+
+// Whether books can be kept in the directory (an absolute path): it exists, is a directory and
+// may be entered, read and written.
+DirectoryCheck check_directory(const std::string& path);
+
+// Creates the directory with any missing parents. "" on success, else the system's cause.
+std::string make_directory(const std::string& path);
+
+// True when the path names the working directory (the books now open).
+bool is_working_directory(const std::string& path);
+
+// Looks through the list for the entry of the books now open (its directory is the working
+// directory) and leaves it in the record buffer: true when there is one, else the buffer is
+// cleared. Moves the list's position. The list must be open.
+bool find_open_books_entry();
+
+// Closes the books, enters the directory and opens the books there (data::open_books). When the
+// directory cannot be entered or its books cannot be opened, the program goes back to the
+// directory it was in and opens the books it had again, and the answer says why; when even
+// that fails, the program ends with a message naming both failures. "" on success.
+std::string switch_books(const std::string& directory);
+
+// Closes COMPANY.DAT and forgets the home directory: a fresh program state for tests.
+void reset_company_state();
+
+}  // namespace maint
+
+// The procedures of the sets of books, called by name.
+// The list of directories: a browse table with its update form (add, change, delete); with
+// WRK::REQUEST 4 a pick list that returns the chosen entry in the CMP record buffer.
+void SHOW_COMPS();
+// The form of one entry of the list, called by SHOW_COMPS.
+void COMPS_UPD();
+// Shows the books that are open, offers the list as a pick list and opens the chosen books.
+void SET_COMP();

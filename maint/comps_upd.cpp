@@ -1,0 +1,95 @@
+// COMPS_UPD, the form of one entry of the list of directories: the one update-form procedure
+// over COMPANY.DAT. An entry needs a code from 1 to 999 that no other entry has, a name, and a
+// directory in which books can be kept: a directory that does not exist is created once the user
+// has said so, one that cannot be created or entered is refused with the reason on the message
+// line. Deleting an entry takes it off the list and nothing else: its directory and the books in
+// it stay as they are.
+#include <string>
+
+#include "data/companies.h"
+#include "data/records.h"
+#include "maint/companies.h"
+#include "maint/update_form.h"
+#include "runtime/accept.h"
+#include "runtime/screen.h"
+#include "runtime/window.h"
+#include "screens/company_screens.h"
+#include "screens/model/keys.h"
+
+namespace {
+
+using maint::Check;
+using maint::FormPass;
+
+constexpr int kCodeField = 2;
+constexpr int kNameField = 3;
+constexpr int kDirectoryField = 4;
+constexpr int kCommitField = 5;
+constexpr int kConfirmField = 6;
+
+// Asks whether to create the directory: true on Enter, false on Esc or Ctrl-Esc; other keys
+// beep.
+bool create_confirmed(const std::string& path) {
+  screens::comps_new_directory() = path;
+  runtime::Window question(screens::comps_create_screen());
+  runtime::hide_cursor();
+  for (;;) {
+    runtime::alert_clear();
+    runtime::alert(keys::kCtrlEsc);
+    runtime::alert(keys::kCtrlEnter);
+    runtime::accept();
+    const int key = runtime::last_key();
+    if (key == keys::kCtrlEsc) return false;
+    if (runtime::field_left() == 1) {
+      if (key == keys::kEsc) return false;
+      continue;
+    }
+    if (key == keys::kEnter || key == keys::kCtrlEnter) return true;
+    runtime::beep();
+  }
+}
+
+// The message and the refusal of the directory field.
+Check refuse_directory(const std::string& message) {
+  WRK::MESSAGE = message;
+  return maint::refuse(kDirectoryField);
+}
+
+Check check_directory_field() {
+  if (CMP::DIRECTORY.trimmed().empty()) return maint::refuse(kDirectoryField);
+  const std::string path = maint::resolve_directory(CMP::DIRECTORY.str());
+  maint::DirectoryCheck check = maint::check_directory(path);
+  if (check.state == maint::DirectoryCheck::kMissing) {
+    if (!create_confirmed(path)) return refuse_directory(check.message);
+    if (!maint::make_directory(path).empty())
+      return refuse_directory("DIRECTORY CANNOT BE CREATED");
+    check = maint::check_directory(path);
+  }
+  if (check.state != maint::DirectoryCheck::kUsable) return refuse_directory(check.message);
+  return Check::kGoOn;
+}
+
+Check check_entry(FormPass& pass, int field) {
+  switch (field) {
+    case kCodeField: {
+      if (CMP::CODE.scaled() < 1) return maint::refuse(kCodeField);
+      return maint::probe_duplicate(pass, CMP::CODE_KEY, kCodeField);
+    }
+    case kNameField:
+      return CMP::NAME.trimmed().empty() ? maint::refuse(kNameField) : Check::kGoOn;
+    case kDirectoryField:
+      return check_directory_field();
+    default:
+      return Check::kGoOn;
+  }
+}
+
+const maint::UpdateForm kForm{.screen = screens::comps_upd_screen,
+                              .file = &CMP::FILE,
+                              .commit_field = kCommitField,
+                              .confirm_field = kConfirmField,
+                              .check = check_entry};
+
+}  // namespace
+
+void COMPS_UPD() { maint::run_update_form(kForm); }

@@ -1,0 +1,107 @@
+// SET_COMP, the choice of the books to work on. Its window at the foot of the screen shows the
+// books that are open (their name on the list and their directory); the list of directories is
+// offered at once as a pick list over it. Choosing an entry opens its books (the three data files
+// are closed, its directory entered and the files opened there as at start-up, a missing one
+// created empty); when that fails the program stays with the books it had, and the window says
+// why. Afterwards Enter offers the list again and Esc leaves. Every browse table and report
+// called later works on the books that are open then.
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "data/companies.h"
+#include "data/records.h"
+#include "maint/companies.h"
+#include "runtime/accept.h"
+#include "runtime/program.h"
+#include "runtime/screen.h"
+#include "runtime/window.h"
+#include "screens/company_screens.h"
+#include "screens/model/keys.h"
+
+namespace {
+
+// The text centred in the width of the field (an odd blank goes in front).
+void show_centred(runtime::StringField& field, const std::string& text) {
+  const std::string cut = text.substr(0, static_cast<size_t>(field.width()));
+  const size_t blanks = (static_cast<size_t>(field.width()) - cut.size() + 1) / 2;
+  field = std::string(blanks, ' ') + cut;
+  runtime::show_variable(&field);
+}
+
+void show_text(runtime::StringField& field, const std::string& text) {
+  field = text;
+  runtime::show_variable(&field);
+}
+
+// The name on the list and the directory of the books now open; a directory too long for the
+// line shows its end.
+void show_open_books() {
+  const bool listed = CMP::FILE.is_open() && maint::find_open_books_entry();
+  show_text(screens::set_comp_name(), listed ? CMP::NAME.trimmed() : "");
+  std::error_code ec;
+  std::string dir = std::filesystem::current_path(ec).string();
+  const size_t width = static_cast<size_t>(screens::set_comp_directory().width());
+  if (dir.size() > width) dir = "..." + dir.substr(dir.size() - (width - 3));
+  show_text(screens::set_comp_directory(), dir);
+  runtime::clear(CMP::FILE);
+}
+
+void show_outcome(const std::string& message, const std::string& detail) {
+  show_centred(screens::set_comp_message(), message);
+  show_centred(screens::set_comp_detail(), detail);
+}
+
+// Offers the list as a pick list and opens the books chosen. False when the user chose none.
+bool choose_books() {
+  maint::find_open_books_entry();  // the list starts there (or at its first entry)
+  WRK::REQUEST = 4;
+  runtime::call("SHOW_COMPS");
+  if (WRK::REQUEST != 0) return false;
+  const std::string name = CMP::NAME.trimmed();
+  const std::string dir = maint::resolve_directory(CMP::DIRECTORY.str());
+  if (maint::is_working_directory(dir)) {
+    show_outcome("The books of " + name + " are open already", "");
+  } else if (const std::string why = maint::switch_books(dir); why.empty()) {
+    show_outcome("The books of " + name + " are open", "");
+  } else {
+    show_outcome("The books were not changed", why);
+  }
+  show_open_books();
+  return true;
+}
+
+}  // namespace
+
+void SET_COMP() {
+  const int16_t entry_request = WRK::REQUEST;
+  runtime::Window window(screens::set_comp_screen());
+  runtime::hide_cursor();
+  show_outcome("", "");
+  const std::string why = maint::open_company_list();
+  show_open_books();
+  bool offer = why.empty();
+  if (!offer) show_outcome("The list of directories cannot be opened", why);
+  for (;;) {
+    if (offer && !choose_books()) break;
+    offer = false;
+    runtime::alert_clear();
+    runtime::alert(keys::kCtrlEsc);
+    runtime::alert(keys::kCtrlEnter);
+    runtime::accept();
+    const int key = runtime::last_key();
+    if (key == keys::kCtrlEsc) break;
+    if (runtime::field_left() == 1) {
+      if (key == keys::kEsc) break;
+      continue;
+    }
+    if (key != keys::kEnter && key != keys::kCtrlEnter) {
+      runtime::beep();
+    } else if (why.empty()) {
+      offer = true;
+    } else {
+      break;  // no list to choose from
+    }
+  }
+  WRK::REQUEST = entry_request;
+}

@@ -1,0 +1,38 @@
+// The screens of the sets of books: SET_COMP, which shows the books that are open and the
+// outcome of choosing others, and (with the browse table and the update form) SHOW_COMPS over
+// the list of directories. Each is constant data built once on first use.
+#pragma once
+
+#include "runtime/fields.h"
+#include "screens/model/screen_def.h"
+#include "screens/model/variable.h"
+
+namespace screens {
+
+// SET_COMP: 9 x 80 at row 17, column 1, below the pick list of directories. Field 1 is a
+// place-holder, field 2 a pause field on the legend line ("ENTER to Select Books", "ESC to
+// Quit").
+const ScreenDef& set_comp_screen();
+
+// What SET_COMP shows: the name of the open books (30), their directory (62), a message line
+// shown bright (76) and a line of detail under it (76). The procedure fills them.
+runtime::StringField& set_comp_name();
+runtime::StringField& set_comp_directory();
+runtime::StringField& set_comp_message();
+runtime::StringField& set_comp_detail();
+
+// SHOW_COMPS: 16 x 80 at row 1, column 1, a browse table of seven rows of code, name and
+// directory (its first 35 characters) in code order; built for the call's bar row.
+ScreenDef show_comps_screen(Variable* bar_row);
+
+// COMPS_UPD: 13 x 80 at row 12, column 1; fields 2 CMP::CODE, 3 CMP::NAME, 4 CMP::DIRECTORY,
+// commit field 5, confirmation field 6.
+const ScreenDef& comps_upd_screen();
+
+// The question whether to create a directory that does not exist: 8 x 72 at row 9, column 5;
+// the directory on row 5 (comps_new_directory, 66), field 1 a place-holder and field 2 a pause
+// field on the legend line ("ENTER to Create it", "ESC to Go Back").
+const ScreenDef& comps_create_screen();
+runtime::StringField& comps_new_directory();
+
+}  // namespace screens

@@ -1,0 +1,81 @@
+// Opening the books: missing files are created empty, existing ones opened as they are, and a
+// file that cannot be opened is reported with every file closed again, the ones opened before it
+// included, so that whoever opens other books next finds none left open (the start-up tests in
+// tests/app look at the messages and the files on disk in more cases).
+#include "data/books.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "data/records.h"
+#include "runtime/keyed_file.h"
+#include "tests/support/program_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ProgramTest;
+
+class BooksTest : public ProgramTest {};
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST_F(BooksTest, OpensCreatesOrRefusesAsTheFilesAre) {
+  const std::string kGarbage = "this is no data file at all, only text\n";
+  struct {
+    const char* name;
+    bool account_file;  // ACCOUNTS.DAT exists with one account
+    bool damaged_types;
+    const char* why_starts;  // "" for success
+    std::vector<const char*> files_after;
+  } kCases[] = {
+      {"first run", false, false, "", {"ACCOUNTS.DAT", "TRANSACT.DAT", "TYPES.DAT"}},
+      {"some missing", true, false, "", {"ACCOUNTS.DAT", "TRANSACT.DAT", "TYPES.DAT"}},
+      {"damaged, the one before made", false, true,
+       "cannot open TYPES.DAT: error 80 INVALID DATA FILE", {"ACCOUNTS.DAT", "TYPES.DAT"}},
+      {"damaged, the one before there", true, true,
+       "cannot open TYPES.DAT: error 80 INVALID DATA FILE", {"ACCOUNTS.DAT", "TYPES.DAT"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& e : fs::directory_iterator(".")) fs::remove(e.path());
+    if (c.account_file) {
+      runtime::create(ACC::FILE);
+      ACC::ACCT_NUMBER = 7;
+      ACC::ACCT_DESC = "Travel";
+      runtime::add(ACC::FILE);
+      runtime::close(ACC::FILE);
+    }
+    if (c.damaged_types) std::ofstream("TYPES.DAT") << kGarbage;
+
+    const std::string why = data::open_books();
+
+    EXPECT_EQ(why.substr(0, std::string(c.why_starts).size()), c.why_starts) << why;
+    const bool ok = std::string(c.why_starts).empty();
+    for (runtime::KeyedFile* f : {&ACC::FILE, &TYP::FILE, &TRA::FILE})
+      EXPECT_EQ(f->is_open(), ok) << f->file_name();
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator("."))
+      if (e.path().extension() == ".DAT") files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, std::vector<std::string>(c.files_after.begin(), c.files_after.end()));
+    if (c.damaged_types) {
+      EXPECT_EQ(read_file("TYPES.DAT"), kGarbage);
+    }
+    if (ok) {
+      EXPECT_EQ(runtime::records(ACC::FILE), c.account_file ? 1 : 0);
+      EXPECT_EQ(runtime::records(TYP::FILE), 0);
+      EXPECT_EQ(runtime::records(TRA::FILE), 0);
+    }
+    data::close_books();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// Several sets of books in the real program: in tmux at 80x25, a second entry is added to the
+// list of directories (its directory created after the question), the books are switched to it
+// through the utility menu, and the program ends normally; the new books were made in their own
+// directory and the list stayed in the directory the program was started in.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/e2e/tmux_harness.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(BooksE2e, AddsADirectoryAndOpensItsBooks) {
+  if (!TmuxHarness::available()) GTEST_SKIP() << "tmux is not installed";
+  TmuxHarness tmux;
+  ASSERT_TRUE(tmux.start({EXPENSE_BINARY}));
+  ASSERT_TRUE(tmux.wait_for("Please press ENTER")) << tmux.capture();
+  tmux.send_keys({"Enter"});
+  ASSERT_TRUE(tmux.wait_for("M A I N    M E N U")) << tmux.capture();
+  tmux.send_keys({"f", "Enter"});
+  ASSERT_TRUE(tmux.wait_for("FILE MAINTENANCE MENU")) << tmux.capture();
+  tmux.send_keys({"d", "Enter"});
+  ASSERT_TRUE(tmux.wait_for("Directories")) << tmux.capture();
+  ASSERT_TRUE(tmux.wait_for("001")) << tmux.capture();  // the start directory, on the list
+  tmux.send_keys({"IC"});                               // Ins
+  ASSERT_TRUE(tmux.wait_for("Record will be Added")) << tmux.capture();
+  tmux.send_text("2");
+  tmux.send_keys({"Enter"});
+  tmux.send_text("Acme Ltd");
+  tmux.send_keys({"Enter"});
+  tmux.send_text("acme");
+  tmux.send_keys({"Enter"});
+  ASSERT_TRUE(tmux.wait_for("This directory does not exist:")) << tmux.capture();
+  tmux.send_keys({"Enter"});
+  ASSERT_TRUE(tmux.wait_for("002  Acme Ltd")) << tmux.capture();
+  tmux.send_keys({"Escape"});
+  ASSERT_TRUE(tmux.wait_for("FILE MAINTENANCE MENU")) << tmux.capture();
+  tmux.send_keys({"Escape"});
+  tmux.send_keys({"u", "Enter"});
+  ASSERT_TRUE(tmux.wait_for("UTILITY MENU")) << tmux.capture();
+  tmux.send_keys({"Enter"});
+  ASSERT_TRUE(tmux.wait_for("Books open:")) << tmux.capture();
+  tmux.send_keys({"Down", "Enter"});
+  ASSERT_TRUE(tmux.wait_for("The books of Acme Ltd are open")) << tmux.capture();
+  tmux.send_keys({"Escape"});
+  ASSERT_TRUE(tmux.wait_for("UTILITY MENU")) << tmux.capture();
+  tmux.send_keys({"Escape"});
+  ASSERT_TRUE(tmux.wait_for("M A I N    M E N U")) << tmux.capture();
+  tmux.send_keys({"Escape"});
+  ASSERT_TRUE(tmux.wait_for("Please press ENTER")) << tmux.capture();
+  tmux.send_keys({"Escape"});
+  EXPECT_EQ(tmux.wait_exit(), 0);
+
+  const std::string dir = tmux.scratch_dir();
+  for (const char* name : {"ACCOUNTS.DAT", "TYPES.DAT", "TRANSACT.DAT"})
+    EXPECT_TRUE(fs::is_regular_file(dir + "/acme/" + name)) << name;
+  EXPECT_TRUE(fs::is_regular_file(dir + "/COMPANY.DAT"));
+  EXPECT_FALSE(fs::exists(dir + "/acme/COMPANY.DAT"));
+}
+
+}  // namespace
+}  // namespace e2e

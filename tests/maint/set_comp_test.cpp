@@ -1,0 +1,193 @@
+// SET_COMP and the directory changes under it: the chosen books are opened where their entry
+// says, a directory that cannot be used leaves the books that were open, and the list itself
+// stays in the directory the program was started in. The pick list here is a stand-in that
+// chooses the entry a test names, so that these tests see SET_COMP alone.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "data/books.h"
+#include "data/companies.h"
+#include "data/records.h"
+#include "maint/companies.h"
+#include "runtime/keyed_file.h"
+#include "runtime/program.h"
+#include "tests/support/company_fixture.h"
+
+namespace company_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+int pick_code = 0;               // the entry the stand-in chooses; 0: it is left with Esc
+std::vector<std::string> picks;  // what the stand-in was handed: "REQUEST code"
+
+void pick_list() {
+  picks.push_back(std::to_string(WRK::REQUEST) + " " + std::to_string(CMP::CODE.scaled()));
+  if (pick_code == 0) return;
+  CMP::CODE.set_scaled(pick_code);
+  runtime::get(CMP::FILE, CMP::CODE_KEY);
+  ASSERT_EQ(runtime::errorcode(), 0);
+  WRK::REQUEST = 0;
+}
+
+class SetCompTest : public CompanyTest {
+ protected:
+  void reset_program_state() override {
+    CompanyTest::reset_program_state();
+    runtime::register_procedure("SHOW_COMPS", pick_list);
+    pick_code = 0;
+    picks.clear();
+    ASSERT_EQ(data::open_books(), "");
+    runtime::clear(ACC::FILE);
+    ACC::ACCT_NUMBER = 1;
+    ACC::ACCT_DESC = "Home phone";
+    runtime::add(ACC::FILE);
+    home_ = cwd();
+  }
+
+  // Runs SET_COMP choosing the entry; Esc then leaves it. The message line, the detail line
+  // and the open books' name as SET_COMP shows them are kept.
+  void select(int code) {
+    pick_code = code;
+    terminal_.script({[this] {
+                        message_ = trim(row_text(22, 3, 76));
+                        detail_ = trim(row_text(23, 3, 76));
+                        shown_name_ = trim(row_text(20, 17, 30));
+                        shown_dir_ = trim(row_text(21, 17, 62));
+                      },
+                      "Esc"});
+    EXPECT_FALSE(runs_out_of_keys([] { runtime::call("SET_COMP"); }));
+  }
+
+  static std::string trim(const std::string& s) {
+    const size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+  }
+
+  std::string home_, message_, detail_, shown_name_, shown_dir_;
+};
+
+TEST_F(SetCompTest, OpensTheChosenBooksAndGoesBack) {
+  make_books("acme", {"Acme rent", "Acme fuel"});
+  add_entry(2, "Acme Ltd", "acme");
+
+  select(2);
+  EXPECT_EQ(cwd(), home_ + "/acme");
+  EXPECT_EQ(open_accounts(), (std::vector<std::string>{"Acme rent", "Acme fuel"}));
+  EXPECT_EQ(message_, "The books of Acme Ltd are open");
+  EXPECT_EQ(shown_name_, "Acme Ltd");
+  EXPECT_EQ(shown_dir_, home_ + "/acme");
+  for (runtime::KeyedFile* f : {&TYP::FILE, &TRA::FILE}) EXPECT_TRUE(f->is_open());
+  EXPECT_TRUE(fs::exists(home_ + "/acme/TRANSACT.DAT"));
+
+  // The list stayed where it was: entry 1, made with it, holds the home directory.
+  EXPECT_FALSE(fs::exists("COMPANY.DAT"));
+  const std::string home_name = fs::path(home_).filename().string();
+  EXPECT_EQ(entries(),
+            (std::vector<std::string>{"1 " + home_name + "|" + home_, "2 Acme Ltd|acme"}));
+
+  select(1);
+  EXPECT_EQ(cwd(), home_);
+  EXPECT_EQ(open_accounts(), std::vector<std::string>{"Home phone"});
+  EXPECT_EQ(shown_name_, home_name);
+  // The pick list started on the entry of the books that were open each time.
+  EXPECT_EQ(picks, (std::vector<std::string>{"4 1", "4 2"}));
+}
+
+TEST_F(SetCompTest, UnusableBooksLeaveTheOpenOnes) {
+  std::ofstream(home_ + "/plain.txt") << "a file, not a directory\n";
+  const std::string damaged = make_books("damaged", {});
+  fs::remove(damaged + "/ACCOUNTS.DAT");
+  std::ofstream(damaged + "/TRANSACT.DAT") << "no data file\n";
+  struct {
+    const char* name;
+    const char* directory;
+    const char* detail_has;
+  } kCases[] = {
+      {"a file", "plain.txt", "NOT A DIRECTORY"},
+      {"under a file", "plain.txt/books", "DIRECTORY CANNOT BE ENTERED"},
+      {"gone", "/nonexistent-books-dir", "DIRECTORY DOES NOT EXIST"},
+      {"damaged books", "damaged", "cannot open TRANSACT.DAT: error 80 INVALID DATA FILE"},
+  };
+  int code = 10;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    add_entry(++code, c.name, c.directory);
+    select(code);
+    EXPECT_EQ(message_, "The books were not changed");
+    EXPECT_NE(detail_.find(c.detail_has), std::string::npos) << detail_;
+    EXPECT_EQ(cwd(), home_);
+    EXPECT_EQ(open_accounts(), std::vector<std::string>{"Home phone"});
+    EXPECT_TRUE(TRA::FILE.is_open());
+  }
+  EXPECT_EQ(std::ifstream(damaged + "/TRANSACT.DAT").get(), 'n');  // left as it was
+}
+
+TEST_F(SetCompTest, KeysOfTheWindow) {
+  make_books("acme", {"Acme rent"});
+  add_entry(2, "Acme Ltd", "acme");
+  struct {
+    const char* name;
+    int code;
+    std::vector<testing_support::Step> keys;
+    std::vector<std::string> picks;
+    std::string message;
+  } kCases[] = {
+      // Leaving the pick list leaves SET_COMP at once, with no key read.
+      {"no choice", 0, {}, {"4 1"}, ""},
+      {"the open books", 1, {"Esc"}, {"4 1"}, "are open already"},
+      // Other keys beep; Enter offers the list again; Ctrl-Esc leaves.
+      {"again", 1, {"x", "Enter", "Ctrl-Esc"}, {"4 1", "4 1"}, "are open already"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    picks.clear();
+    terminal_.clear_beeps();
+    pick_code = c.code;
+    WRK::REQUEST = 7;
+    terminal_.script(c.keys);
+    EXPECT_FALSE(runs_out_of_keys([] { runtime::call("SET_COMP"); }));
+    EXPECT_EQ(picks, c.picks);
+    EXPECT_EQ(WRK::REQUEST, 7);  // given back as it came
+    EXPECT_EQ(terminal_.beeps().size(), std::string(c.name) == "again" ? 1u : 0u);
+    EXPECT_EQ(cwd(), home_);
+  }
+}
+
+TEST_F(SetCompTest, ADamagedListIsReportedAndLeftAsItIs) {
+  std::ofstream("COMPANY.DAT") << "not a list\n";
+  select(1);
+  EXPECT_EQ(message_, "The list of directories cannot be opened");
+  EXPECT_EQ(detail_.rfind("cannot open COMPANY.DAT: error 80 INVALID DATA FILE", 0), 0u) << detail_;
+  EXPECT_TRUE(picks.empty());
+  EXPECT_EQ(cwd(), home_);
+  EXPECT_EQ(open_accounts(), std::vector<std::string>{"Home phone"});
+  EXPECT_EQ(std::ifstream("COMPANY.DAT").get(), 'n');
+}
+
+TEST_F(SetCompTest, ScreenLooksLikeTheForms) {
+  terminal_.script({[this] {
+                      EXPECT_EQ(row_utf8(17, 1, 2), "╔═");
+                      EXPECT_EQ(row_utf8(19, 80, 1), "╣");
+                      EXPECT_EQ(row_text(18, 33, 16), "Select Directory");
+                      EXPECT_EQ(attr_at(18, 33), 0x0F);
+                      EXPECT_EQ(row_text(20, 4, 11), "Books open:");
+                      EXPECT_EQ(attr_at(20, 4), 0x13);
+                      EXPECT_EQ(attr_at(20, 17), 0x1B);
+                      EXPECT_EQ(attr_at(22, 40), 0x1B | 0x08);  // the message, bright
+                      EXPECT_EQ(row_text(24, 4, 21), "ENTER to Select Books");
+                      EXPECT_EQ(attr_at(24, 4), 0x0E);
+                      EXPECT_EQ(attr_at(24, 10), 0x1B);
+                      EXPECT_EQ(row_text(24, 66, 11), "ESC to Quit");
+                      EXPECT_EQ(attr_at(24, 66), 0x0E);
+                    },
+                    "Esc"});
+  pick_code = 1;
+  EXPECT_FALSE(runs_out_of_keys([] { runtime::call("SET_COMP"); }));
+  EXPECT_EQ(terminal_.pending(), 0u);
+}
+
+}  // namespace
+}  // namespace company_test

@@ -1,0 +1,196 @@
+// SHOW_COMPS and its form driven by the key script: entries added, changed and deleted through
+// the browse table, the refusals of the form (code, blank name or directory, a directory that
+// cannot be used or created), the question before a directory is created, the table's rows, a
+// damaged list, and the list offered as a pick list by SET_COMP, after which every browse table
+// works on the chosen books.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "data/books.h"
+#include "data/companies.h"
+#include "data/records.h"
+#include "maint/companies.h"
+#include "runtime/program.h"
+#include "tests/support/company_fixture.h"
+
+namespace company_test {
+namespace {
+
+namespace fs = std::filesystem;
+using Steps = std::vector<testing_support::Step>;
+
+class ShowCompsTest : public CompanyTest {
+ protected:
+  void reset_program_state() override {
+    CompanyTest::reset_program_state();
+    acme_ = make_books("acme", {"Acme rent"});
+    add_entry(2, "Acme Ltd", "acme");
+    home_entry_ = "1 " + fs::path(work_dir()).filename().string() + "|" + work_dir();
+  }
+
+  // Plays the keys in SHOW_COMPS, which must have returned when they run out.
+  void play(const Steps& keys) {
+    terminal_.script(keys);
+    EXPECT_FALSE(runs_out_of_keys([] { runtime::call("SHOW_COMPS"); })) << "still waiting";
+  }
+
+  // A step that records the form's message line, trimmed.
+  testing_support::Step look(std::vector<std::string>* seen) {
+    return [this, seen] { seen->push_back(trim(row_text(15, 26, 30))); };
+  }
+
+  static std::string trim(const std::string& s) {
+    const size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+  }
+
+  std::string acme_, home_entry_;
+};
+
+TEST_F(ShowCompsTest, AddChangeAndDeleteEntries) {
+  struct {
+    const char* what;
+    Steps keys;  // in the table; "?" steps are added by the looks
+    std::vector<std::string> entries_after;
+  } const kCases[] = {
+      {"add, the directory there",
+       {"Ins", "3", "Enter", "Home office", "Enter", "acme/../acme", "Enter", "Esc"},
+       {"", "2 Acme Ltd|acme", "3 Home office|acme/../acme"}},
+      {"change the name, code and directory kept",
+       {"Down", "Enter", "Enter", "Acme Group", "Enter", "Enter", "Esc"},
+       {"", "2 Acme Group|acme"}},
+      {"change the code", {"Down", "Enter", "9", "Ctrl-Enter", "Esc"}, {"", "9 Acme Ltd|acme"}},
+      {"delete", {"Down", "Del", "Enter", "Esc"}, {""}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    reset_program_state();
+    play(c.keys);
+    std::vector<std::string> want = c.entries_after;
+    want[0] = home_entry_;
+    EXPECT_EQ(entries(), want);
+    // Whatever became of the entry, its directory and its books are where they were.
+    EXPECT_TRUE(fs::exists(acme_ + "/ACCOUNTS.DAT"));
+  }
+}
+
+TEST_F(ShowCompsTest, RefusalsOfTheForm) {
+  struct {
+    const char* what;
+    Steps keys;  // typed into a new entry's form after Ins; Ctrl-Esc then leaves it
+    std::vector<std::string> messages;  // on the message line where the refusal came
+  } const kCases[] = {
+      {"code 0", {"Enter"}, {"Record will be Added"}},
+      {"code of another entry", {"2", "Enter"}, {"CREATES DUPLICATE KEY"}},
+      {"blank name", {"3", "Enter", "Enter"}, {"Record will be Added"}},
+      {"blank directory", {"3", "Enter", "X", "Enter", "Enter"}, {"Record will be Added"}},
+      {"a file", {"3", "Enter", "X", "Enter", "plain.txt", "Enter"}, {"NOT A DIRECTORY"}},
+      {"under a file",
+       {"3", "Enter", "X", "Enter", "plain.txt/books", "Enter"},
+       {"DIRECTORY CANNOT BE ENTERED"}},
+      {"not created: the user goes back",
+       {"3", "Enter", "X", "Enter", "beta", "Enter", "Esc"},
+       {"DIRECTORY DOES NOT EXIST"}},
+      {"cannot be created",
+       {"3", "Enter", "X", "Enter", "/proc/vnx-books", "Enter", "Enter"},
+       {"DIRECTORY CANNOT BE CREATED"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    reset_program_state();
+    std::ofstream(work_dir() + "/plain.txt") << "a file\n";
+    terminal_.clear_beeps();
+    std::vector<std::string> seen;
+    Steps keys = {"Ins"};
+    keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+    keys.push_back(look(&seen));
+    keys.push_back("Ctrl-Esc");
+    keys.push_back("Esc");
+    play(keys);
+    EXPECT_EQ(seen, c.messages);
+    EXPECT_EQ(terminal_.beeps().size(), 1u);
+    EXPECT_EQ(entries(), (std::vector<std::string>{home_entry_, "2 Acme Ltd|acme"}));
+    EXPECT_FALSE(fs::exists(work_dir() + "/beta"));
+  }
+}
+
+TEST_F(ShowCompsTest, AMissingDirectoryIsCreatedWhenTheUserSaysSo) {
+  std::vector<std::string> question;
+  play({"Ins", "3", "Enter", "Beta Co", "Enter", "beta/books", "Enter",
+        [&] {
+          question.push_back(row_text(10, 33, 16));
+          question.push_back(trim(row_text(13, 8, 66)));
+          question.push_back(row_text(15, 8, 18));
+        },
+        "x", "Enter", "Esc"});
+  EXPECT_EQ(question, (std::vector<std::string>{"Create Directory", work_dir() + "/beta/books",
+                                                "ENTER to Create it"}));
+  EXPECT_EQ(terminal_.beeps().size(), 1u);  // the "x"
+  EXPECT_TRUE(fs::is_directory(work_dir() + "/beta/books"));
+  EXPECT_EQ(entries(),
+            (std::vector<std::string>{home_entry_, "2 Acme Ltd|acme", "3 Beta Co|beta/books"}));
+}
+
+TEST_F(ShowCompsTest, TableRowsAndLegend) {
+  play({[&] {
+          EXPECT_EQ(row_text(2, 35, 11), "Directories");
+          EXPECT_EQ(attr_at(2, 35), 0x0F);
+          EXPECT_EQ(row_text(5, 5, 3), "001");
+          EXPECT_EQ(row_text(6, 5, 42), "002  Acme Ltd                        acme ");
+          EXPECT_EQ(row_text(5, 42, 35), (work_dir() + std::string(35, ' ')).substr(0, 35));
+          EXPECT_EQ(attr_at(5, 4), 0x01);  // the bar on the first row
+          EXPECT_EQ(attr_at(6, 5), 0x1B);
+          EXPECT_EQ(row_text(13, 63, 15), "ENTER to Change");
+          EXPECT_EQ(attr_at(13, 63), 0x0E);
+          EXPECT_EQ(attr_at(13, 69), 0x1B);
+        },
+        "Esc"});
+  EXPECT_EQ(terminal_.pending(), 0u);
+}
+
+TEST_F(ShowCompsTest, ADamagedListStopsWithItsErrorAndIsLeftAsItIs) {
+  maint::reset_company_state();
+  std::ofstream("COMPANY.DAT") << "not a list\n";
+  std::string box;
+  play({[&] {
+          for (int r = 1; r <= 25; ++r) box += row_text(r, 1, 80);
+        },
+        "Enter"});
+  EXPECT_NE(box.find("Program Stop"), std::string::npos);
+  EXPECT_NE(box.find("'cannot open COMPANY.DAT: error 80 INVALID DATA"), std::string::npos);
+  EXPECT_EQ(std::ifstream("COMPANY.DAT").get(), 'n');
+}
+
+// SET_COMP with the real pick list: the accounts browse shows the books of each choice.
+TEST_F(ShowCompsTest, ChoosingBooksThroughThePickList) {
+  ASSERT_EQ(data::open_books(), "");
+  runtime::clear(ACC::FILE);
+  ACC::ACCT_NUMBER = 1;
+  ACC::ACCT_DESC = "Home phone";
+  runtime::add(ACC::FILE);
+  std::vector<std::string> seen;
+  const auto accounts_browse = [&] {
+    terminal_.script({[&] { seen.push_back(trim(row_text(11, 20, 20))); }, "Esc"});
+    EXPECT_FALSE(runs_out_of_keys([] { runtime::call("SHOW_ACCTS"); }));
+  };
+  accounts_browse();
+  // The pick list starts on the open books (row 1); Down and Enter choose Acme's.
+  terminal_.script({"Down", "Enter", [&] { seen.push_back(trim(row_text(22, 3, 76))); }, "Esc"});
+  EXPECT_FALSE(runs_out_of_keys([] { runtime::call("SET_COMP"); }));
+  EXPECT_EQ(cwd(), acme_);
+  accounts_browse();
+  // Now the bar starts on Acme's entry, row 2; Up and Enter go home again.
+  terminal_.script({"Up", "Enter", "Esc"});
+  EXPECT_FALSE(runs_out_of_keys([] { runtime::call("SET_COMP"); }));
+  EXPECT_EQ(cwd(), work_dir());
+  accounts_browse();
+  EXPECT_EQ(seen, (std::vector<std::string>{"Home phone", "The books of Acme Ltd are open",
+                                            "Acme rent", "Home phone"}));
+}
+
+}  // namespace
+}  // namespace company_test
