@@ -2,7 +2,9 @@
 // built yet is left out, and calling it returns at once; its author adds one line here.
 #include "app/procedures.h"
 
+#include "app/report_menu.h"
 #include "app/shell_procedures.h"
+#include "reports/expense_procedures.h"
 #include "runtime/program.h"
 
 namespace app {
@@ -13,6 +15,9 @@ void register_procedures() {
   register_procedure("MENU_EXP", MENU_EXP);
   register_procedure("FILE_MENU", FILE_MENU);
   register_procedure("UTIL_MENU", UTIL_MENU);
+  register_procedure("REPORT_MENU", REPORT_MENU);
+  register_procedure("EXP_RPT", EXP_RPT);
+  register_procedure("EXP_TYPE_RPT", EXP_TYPE_RPT);
 }
 
 }  // namespace app
