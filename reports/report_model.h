@@ -110,6 +110,10 @@ class Section {
   struct Placed {
     size_t offset;
     Item item;
+    // A number field keeps the value it shows, so that a value printed again (the date of the
+    // line before, the same page number) is not formatted again.
+    bool shown = false;
+    int64_t value = 0;
   };
   std::string bytes_;
   std::vector<Placed> fields_;
