@@ -1,3 +1,68 @@
-// The program's entry point: the only place that builds the real terminal, printer and clock.
-// Until the screens exist it opens nothing and ends at once.
-int main() { return 0; }
+// The program's entry point, and the only place that builds the real platform: the curses
+// terminal, the computer's clock and the printer chosen with --printer. It reads the start-up
+// switches (--help and --version print and end at once), takes over the terminal, fills the
+// procedure table and calls EXPENSE. When EXPENSE returns, the data files are closed, the
+// terminal is put back as it was found (cursor shown, the user's screen back) and the program
+// ends with status 0.
+//
+// Every other way out also puts the terminal back: end_program (the program-stop and
+// device-error boxes, a file failure nobody handles) restores it before it exits with its
+// status and message; an unexpected exception goes through end_program as well; signals and
+// crashes are handled by the terminal itself.
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "app/procedures.h"
+#include "runtime/curses_terminal.h"
+#include "runtime/options.h"
+#include "runtime/platform.h"
+#include "runtime/printers.h"
+#include "runtime/program.h"
+#include "runtime/system_clock.h"
+
+namespace {
+
+// How the program ends from deep inside, once end_program has closed the files and restored the
+// terminal.
+class ProcessExit : public runtime::Exit {
+ public:
+  [[noreturn]] void exit(int status, const std::string& /*message*/) override {
+    std::fflush(stdout);
+    std::exit(status);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const runtime::ParsedOptions parsed = runtime::parse_options(argc, argv);
+  const int early = runtime::handle_start_switches(parsed, stdout, stderr);
+  if (early >= 0) return early;
+
+  runtime::CursesTerminal terminal;
+  std::string cause;
+  if (!terminal.open(&cause)) {
+    std::fprintf(stderr, "expense: %s\n", cause.c_str());
+    return 1;
+  }
+  runtime::SystemClock clock;
+  const std::unique_ptr<runtime::Printer> printer = runtime::make_printer(parsed.options.printer);
+  ProcessExit process_exit;
+  runtime::install(runtime::Platform{&terminal, &clock, printer.get(), &process_exit});
+
+  try {
+    app::register_procedures();
+    runtime::call("EXPENSE");
+  } catch (const std::exception& e) {
+    runtime::end_program(1, std::string("unexpected failure: ") + e.what());
+  } catch (...) {
+    runtime::end_program(1, "unexpected failure");
+  }
+
+  runtime::run_end_work();
+  terminal.restore();
+  runtime::install(runtime::Platform{});
+  return 0;
+}

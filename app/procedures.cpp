@@ -4,13 +4,16 @@
 
 #include "app/report_menu.h"
 #include "app/shell_procedures.h"
+#include "maint/purge.h"
 #include "reports/expense_procedures.h"
+#include "reports/journal_report.h"
 #include "runtime/program.h"
 
 namespace app {
 
 void register_procedures() {
   using runtime::register_procedure;
+  register_procedure("EXPENSE", EXPENSE);
   register_procedure("TITLE", TITLE);
   register_procedure("MENU_EXP", MENU_EXP);
   register_procedure("FILE_MENU", FILE_MENU);
@@ -18,6 +21,8 @@ void register_procedures() {
   register_procedure("REPORT_MENU", REPORT_MENU);
   register_procedure("EXP_RPT", EXP_RPT);
   register_procedure("EXP_TYPE_RPT", EXP_TYPE_RPT);
+  register_procedure("JOURN_RPT", JOURN_RPT);
+  register_procedure("PURGE", PURGE);
 }
 
 }  // namespace app

@@ -119,16 +119,18 @@ ExpenseReport::ExpenseReport(Grouping grouping, const ExpenseVariables& variable
               variables.line),
       carriage_return_{cr()} {}
 
-bool ExpenseReport::read_on(ReportSource& source) {
+bool read_in_period(ReportSource& source, const ExpenseVariables& variables) {
   while (!source.eof()) {
     source.next();
-    int64_t date = variables_.date->number();
-    if (date >= variables_.from_date->number() && date <= variables_.to_date->number()) {
+    int64_t date = variables.date->number();
+    if (date >= variables.from_date->number() && date <= variables.to_date->number()) {
       return true;
     }
   }
   return false;
 }
+
+bool ExpenseReport::read_on(ReportSource& source) { return read_in_period(source, variables_); }
 
 void ExpenseReport::run(ReportSource& source) {
   bool done = false;

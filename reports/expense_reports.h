@@ -61,6 +61,11 @@ class ReportSource {
   virtual std::string lookup_description(int64_t code) = 0;
 };
 
+// Reads on to the next record dated within the period of the variables (both ends included),
+// passing over the records outside it; false once the end of the file has been reached, the
+// record buffer then keeping the last record read. Every report of a period selects through it.
+bool read_in_period(ReportSource& source, const ExpenseVariables& variables);
+
 enum class Grouping { kByAccount, kByType };
 
 // The sections of one report, in the layout of its grouping.

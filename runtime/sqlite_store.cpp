@@ -128,8 +128,9 @@ int check_header(const std::string& path, std::string* detail) {
   if (page_size == 1) page_size = 65536;
   uint32_t pages = big_endian(header + 28, 4);
   bool size_valid = big_endian(header + 24, 4) == big_endian(header + 92, 4);
-  // While a write-ahead log holds frames the file itself may lag behind; recovery mends it.
-  bool log_pending = file_size(path + "-wal") > 0;
+  // While a write-ahead log holds frames, or a hot rollback journal is left by a move between
+  // files (record_move.h), the file itself may differ from its header; recovery mends it.
+  bool log_pending = file_size(path + "-wal") > 0 || file_size(path + "-journal") > 0;
   off_t expected = static_cast<off_t>(pages) * page_size;
   if (size_valid && pages > 0 && size < expected && !log_pending) {
     *detail = path + ": the file is damaged (cut short: " + std::to_string(size) + " of " +

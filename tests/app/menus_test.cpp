@@ -128,7 +128,7 @@ TEST_F(MenusTest, TitleScreenCells) {
     EXPECT_EQ(row_utf8(5, 25, 32), screens::repeat(32, "▒"));
     EXPECT_EQ(attr_at(5, 40), 0x04);
     // The notice in the window colour.
-    EXPECT_EQ(row_utf8(7, 6, 12), "This program");
+    EXPECT_EQ(row_utf8(7, 6, 17), "Keep the books of");
     EXPECT_EQ(attr_at(7, 6), 0x1B);
     // The prompt line, "ENTER" highlighted while the title waits, "ESC" in yellow on black.
     EXPECT_EQ(row_utf8(24, 15, 52), "Please press ENTER to continue or ESC to quit to DOS");

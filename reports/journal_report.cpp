@@ -1,0 +1,151 @@
+// The layout of the expense journal entry, the routine that prints it, and JOURN_RPT, which
+// binds it to the data files.
+#include "reports/journal_report.h"
+
+#include <string>
+
+#include "data/records.h"
+#include "runtime/keyed_file.h"
+#include "runtime/print.h"
+
+namespace reports {
+namespace {
+
+using screens::date_picture;
+using screens::number_picture;
+using screens::page_number_picture;
+
+constexpr int kPageLength = 56;
+
+std::string repeated(int count, char c) { return std::string(static_cast<size_t>(count), c); }
+
+// Debits: account number at 3-7, description at 11-30, amount at 58-66. Credits stand three
+// columns further in, as a journal writes them: type code at 6-7, description at 14-33, amount
+// at 68-76.
+// clang-format off
+JournalSections layout(const ExpenseVariables& v, const screens::Variable* code,
+                       const TextSlot* description, const Total* line_total,
+                       const Total* debits, const Total* credits) {
+  return {
+      .page_header = {lf(3), cr(),
+                      line(65, {at(18, "Expense Journal Entry for"),
+                                field(44, date_picture(), v.from_date),
+                                at(53, "thru"),
+                                field(58, date_picture(), v.to_date)}),
+                      lf(), cr(),
+                      line(76, {at(68, "Page:"), field(74, page_number_picture(), v.page)}),
+                      lf(2), cr(),
+                      line(76, {at(3, "Acct./Type"), at(14, "Description"),
+                                at(62, "Debit"), at(71, "Credit")}),
+                      lf(), cr(),
+                      line(76, {at(3, repeated(74, '-'))}),
+                      lf(), cr(2)},
+      .debit = {line(66, {field(3, number_picture(5), code),
+                          slot(11, description),
+                          total(58, line_total)}),
+                lf(), cr(2)},
+      .credit = {line(76, {field(6, number_picture(2), code),
+                           slot(14, description),
+                           total(68, line_total)}),
+                 lf(), cr(2)},
+      .totals = {line(76, {at(58, repeated(9, '-')), at(68, repeated(9, '-'))}),
+                 lf(), cr(),
+                 line(76, {at(24, "Total Debits and Credits ---> $"),
+                           total(58, debits), total(68, credits)}),
+                 lf(), cr(),
+                 line(76, {at(58, repeated(9, '=')), at(68, repeated(9, '='))}),
+                 lf(), cr(2)},
+      .page_footer = {lf(2), cr(2)},
+  };
+}
+// clang-format on
+
+}  // namespace
+
+JournalReport::JournalReport(const ExpenseVariables& variables)
+    : variables_(variables),
+      sections_(
+          layout(variables, &code_variable_, &description_, &line_total_, &debits_, &credits_)),
+      report_(kPageLength, &sections_.page_header, &sections_.page_footer, variables.page,
+              variables.line),
+      carriage_return_{cr()} {}
+
+void JournalReport::post(ReportSource& source, const screens::Variable& group, Section& line,
+                         Total& column) {
+  source.start();
+  bool more = read_in_period(source, variables_);
+  while (more) {
+    code_ = group.number();
+    line_total_.set_zero();
+    while (more && group.number() == code_) {
+      line_total_.add(*variables_.amount);
+      column.add(*variables_.amount);
+      more = read_in_period(source, variables_);
+    }
+    description_.assign(source.lookup_description(code_));
+    report_.print(line);
+  }
+}
+
+void JournalReport::run(ReportSource& by_account, ReportSource& by_type) {
+  by_account.build();
+  by_type.build();
+  debits_.set_zero();
+  credits_.set_zero();
+  runtime::print_begin();
+  carriage_return_report_.print(carriage_return_);
+  report_.open();
+  post(by_account, *variables_.account, sections_.debit, debits_);
+  post(by_type, *variables_.type, sections_.credit, credits_);
+  report_.print(sections_.totals);
+  report_.close();
+  runtime::print_end();
+}
+
+}  // namespace reports
+
+namespace {
+
+// TRANSACT.DAT in the order of one of its indexes, with the descriptions from the file its
+// codes name. A code without a record reads as a blank description (the look-up clears the
+// other file's buffer).
+class TransactionsBy : public reports::ReportSource {
+ public:
+  TransactionsBy(runtime::Key& index, runtime::KeyedFile& names, runtime::Key& names_key,
+                 runtime::DecimalField& code, runtime::StringField& description)
+      : index_(index),
+        names_(names),
+        names_key_(names_key),
+        code_(code),
+        description_(description) {}
+
+  void build() override { runtime::build(index_); }
+  void start() override { runtime::set(index_); }
+  bool eof() override { return runtime::eof(TRA::FILE); }
+  void next() override { runtime::next(TRA::FILE); }
+  std::string lookup_description(int64_t code) override {
+    code_.set_scaled(code);
+    runtime::get(names_, names_key_);
+    if (!runtime::error().empty()) runtime::clear(names_);
+    return description_.str();
+  }
+
+ private:
+  runtime::Key& index_;
+  runtime::KeyedFile& names_;
+  runtime::Key& names_key_;
+  runtime::DecimalField& code_;
+  runtime::StringField& description_;
+};
+
+}  // namespace
+
+void JOURN_RPT() {
+  static reports::JournalReport report({&TRA::DATE, &TRA::TYPE, &TRA::REFERENCE, &TRA::ACCOUNT,
+                                        &TRA::AMOUNT, &TRA::DESC, &WRK::FROM_DATE, &WRK::TO_DATE,
+                                        &WRK::PAGE, &WRK::LINE});
+  TransactionsBy by_account(TRA::ACCT_KEY, ACC::FILE, ACC::ACCT_KEY, ACC::ACCT_NUMBER,
+                            ACC::ACCT_DESC);
+  TransactionsBy by_type(TRA::TYPE_KEY, TYP::FILE, TYP::TYPE_KEY, TYP::KEY, TYP::DESCRIPTION);
+  report.run(by_account, by_type);
+}

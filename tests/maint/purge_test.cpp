@@ -1,0 +1,331 @@
+// The purge of old transactions: the form (count shown, confirmation, result, a blank date, the
+// ways of leaving without a change), the files afterwards (exactly the later transactions left,
+// the earlier ones in the archive, an archive added to), a purge refused as a whole, and a purge
+// interrupted by a killed process, which leaves everything or nothing purged.
+#include "maint/purge.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/records.h"
+#include "screens/model/calendar.h"
+#include "screens/purge_screen.h"
+#include "tests/support/program_test.h"
+
+namespace {
+
+int64_t day(int month, int day_of_month, int year = 1991) {
+  return screens::day_number(year, month, day_of_month);
+}
+
+// The record bytes of every record of a file, sorted; an absent file reads as none.
+std::vector<std::string> records_of(runtime::KeyedFile& file) {
+  std::vector<std::string> out;
+  const bool was_open = file.is_open();
+  if (!was_open) {
+    runtime::open(file);
+    if (runtime::errorcode() != 0) return out;
+  }
+  runtime::set(file);
+  while (!runtime::eof(file)) {
+    runtime::next(file);
+    if (runtime::errorcode() != 0) break;
+    out.emplace_back(reinterpret_cast<const char*>(file.buffer()),
+                     static_cast<size_t>(file.record_length()));
+  }
+  if (!was_open) runtime::close(file);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+class PurgeTest : public testing_support::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    runtime::create(TRA::FILE);
+    ASSERT_EQ(runtime::errorcode(), 0) << runtime::last_error_detail();
+  }
+
+  // Adds a transaction; answers its record bytes.
+  std::string add(int64_t date, int64_t reference, int64_t cents = 100) {
+    runtime::clear(TRA::FILE);
+    TRA::DATE.set_scaled(date);
+    TRA::TYPE.set_scaled(1 + reference % 9);
+    TRA::REFERENCE.set_scaled(reference);
+    TRA::ACCOUNT.set_scaled(100 + reference % 7);
+    TRA::AMOUNT.set_scaled(cents);
+    TRA::DESC = "Purchase " + std::to_string(reference);
+    runtime::add(TRA::FILE);
+    EXPECT_EQ(runtime::errorcode(), 0) << runtime::last_error_detail();
+    return std::string(reinterpret_cast<const char*>(TRA::FILE.buffer()), 46);
+  }
+
+  // Two transactions of February, three of March (the first on the 1st), one of April.
+  void add_book() {
+    earlier_ = {add(day(2, 1), 1), add(day(2, 28), 2)};
+    later_ = {add(day(3, 1), 3), add(day(3, 15), 4), add(day(4, 2), 5), add(day(3, 1), 6)};
+  }
+
+  // The screen's message line, count and date as the user sees them.
+  std::string message() const { return row_text(17, 26, 30); }
+  std::string count() const { return row_text(15, 47, 5); }
+  std::string date() const { return row_text(13, 43, 8); }
+
+  std::vector<std::string> earlier_, later_;
+};
+
+std::string centred(const std::string& text) {
+  std::string s = std::string((30 - text.size()) / 2, ' ') + text;
+  s.resize(30, ' ');
+  return s;
+}
+
+TEST_F(PurgeTest, ConfirmedPurgeMovesTheEarlierTransactionsToTheArchive) {
+  add_book();
+  std::string shown_count, prompt, result, result_count;
+  terminal_.script({"030191", "Enter",
+                    [&] {
+                      shown_count = count();
+                      prompt = message();
+                    },
+                    "Enter",
+                    [&] {
+                      result = message();
+                      result_count = count();
+                    },
+                    "Esc"});
+  PURGE();
+  EXPECT_EQ(shown_count, "00002") << "two transactions are dated before March 1";
+  EXPECT_EQ(prompt, centred("Press Enter to Purge"));
+  EXPECT_EQ(result, centred("2 transactions purged"));
+  EXPECT_EQ(result_count, "00000");
+  EXPECT_EQ(records_of(TRA::FILE), sorted(later_)) << "a transaction of March 1 stays";
+  EXPECT_EQ(records_of(maint::archive_file()), sorted(earlier_));
+  EXPECT_FALSE(maint::archive_file().is_open());
+  EXPECT_EQ(terminal_.pending(), 0u);
+}
+
+// A second purge adds to the archive; the position in the books is no obstacle.
+TEST_F(PurgeTest, ALaterPurgeAddsToTheArchive) {
+  add_book();
+  EXPECT_EQ(maint::purge_before(day(2, 15)), 1);
+  EXPECT_EQ(maint::count_before(day(2, 15)), 0);
+  EXPECT_EQ(maint::purge_before(day(3, 2)), 3);
+  EXPECT_EQ(records_of(maint::archive_file()),
+            sorted({earlier_[0], earlier_[1], later_[0], later_[3]}));
+  EXPECT_EQ(records_of(TRA::FILE), sorted({later_[1], later_[2]}));
+  EXPECT_EQ(maint::purge_before(day(1, 1)), 0) << "nothing before it";
+  add(day(1, 5), 7);
+  EXPECT_EQ(maint::purge_before(day(1, 6)), 1) << "the books take new transactions after a purge";
+  EXPECT_EQ(records_of(maint::archive_file()).size(), 5u);
+}
+
+// Every way of leaving the confirmation or the form leaves both files as they were.
+TEST_F(PurgeTest, AbandonedPurgeChangesNothing) {
+  struct {
+    const char* name;
+    std::vector<testing_support::Step> keys;
+    size_t beeps;
+  } const kCases[] = {
+      {"Esc at the prompt", {"030191", "Enter", "Esc"}, 0},
+      {"Ctrl-Esc at the prompt", {"030191", "Enter", "Ctrl-Esc"}, 0},
+      {"Up, then Esc on the unchanged date", {"030191", "Enter", "Up", "Esc"}, 0},
+      {"Esc in the changed date, then Esc", {"0301", "Esc", "Esc"}, 0},
+      {"other keys beep at the prompt", {"030191", "Enter", "x", "Down", "Esc"}, 2},
+  };
+  add_book();
+  const std::vector<std::string> before = records_of(TRA::FILE);
+  for (const auto& c : kCases) {
+    terminal_.clear_beeps();
+    terminal_.clear_script();
+    terminal_.script(c.keys);
+    PURGE();
+    EXPECT_EQ(terminal_.pending(), 0u) << c.name << ": the form left too early";
+    EXPECT_EQ(records_of(TRA::FILE), before) << c.name;
+    EXPECT_EQ(::access("ARCHIVE.DAT", F_OK), -1) << c.name << ": no archive made";
+    EXPECT_EQ(terminal_.beeps().size(), c.beeps) << c.name;
+  }
+}
+
+// A blank date beeps and keeps the cursor there; a date with nothing before it asks nothing.
+TEST_F(PurgeTest, BlankDateBeepsAndNothingBeforeAsksNothing) {
+  add_book();
+  std::string nothing;
+  terminal_.script({"Enter", "Ctrl-Enter", "010191", "Enter", [&] { nothing = message(); }, "Esc"});
+  PURGE();
+  EXPECT_EQ(terminal_.beeps().size(), 2u) << "Enter and Ctrl-Enter on the blank date";
+  EXPECT_EQ(nothing, centred("Nothing to purge"));
+  EXPECT_EQ(terminal_.pending(), 0u) << "Esc on the unchanged date leaves the form";
+  EXPECT_EQ(records_of(TRA::FILE).size(), 6u);
+}
+
+// A transaction whose key value is in the archive already refuses the purge as a whole: the
+// error shows in the program-stop box and neither file changes.
+TEST_F(PurgeTest, APurgeThatCannotFinishPurgesNothing) {
+  add_book();
+  ASSERT_EQ(maint::purge_before(day(2, 15)), 1);
+  earlier_[0] = add(day(2, 1), 1, 555);  // the same key as the archived one
+  const std::vector<std::string> books = records_of(TRA::FILE);
+  const std::vector<std::string> archive = records_of(maint::archive_file());
+  std::string box, result;
+  terminal_.script({"030191", "Enter", "Enter",
+                    [&] {
+                      for (int r = 1; r <= 25; ++r) box += row_text(r, 1, 80);
+                    },
+                    "Enter", [&] { result = message(); }, "Esc"});
+  PURGE();
+  EXPECT_NE(box.find("CREATES DUPLICATE KEY"), std::string::npos) << box;
+  EXPECT_EQ(result, centred("Nothing was purged"));
+  EXPECT_EQ(records_of(TRA::FILE), books);
+  EXPECT_EQ(records_of(maint::archive_file()), archive);
+}
+
+// A damaged archive is reported and left as it was; the books keep every transaction.
+TEST_F(PurgeTest, ADamagedArchiveIsReportedNotRewritten) {
+  add_book();
+  const std::string garbage = "not a data file, whatever it is";
+  {
+    std::FILE* f = std::fopen("ARCHIVE.DAT", "wb");
+    std::fputs(garbage.c_str(), f);
+    std::fclose(f);
+  }
+  EXPECT_EQ(maint::purge_before(day(3, 1)), -1);
+  EXPECT_EQ(runtime::errorcode(), runtime::kInvalidDataFile);
+  EXPECT_EQ(records_of(TRA::FILE).size(), 6u);
+  std::FILE* f = std::fopen("ARCHIVE.DAT", "rb");
+  char bytes[64] = {};
+  const size_t got = std::fread(bytes, 1, sizeof bytes, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(bytes, got), garbage);
+}
+
+// The form is a box over the utility menu's: the title on its yellow band, the fields in order.
+TEST_F(PurgeTest, TheFormsLook) {
+  const screens::ScreenDef& def = screens::purge_screen();
+  EXPECT_EQ(screens::validate(def), "");
+  const std::vector<int> fields = screens::field_elements(def);
+  ASSERT_EQ(fields.size(), 3u);
+  EXPECT_EQ(def.elements[static_cast<size_t>(fields[0])].kind, screens::ElementKind::kPlaceHolder);
+  EXPECT_EQ(def.elements[static_cast<size_t>(fields[1])].kind, screens::ElementKind::kEntryField);
+  EXPECT_EQ(def.elements[static_cast<size_t>(fields[2])].kind, screens::ElementKind::kPauseField);
+  std::string title, legend, label;
+  uint8_t title_colour = 0, body_colour = 0, legend_colour = 0;
+  terminal_.script({[&] {
+                      title = row_text(8, 30, 22);
+                      title_colour = attr_at(8, 30);
+                      label = row_text(13, 30, 12);
+                      body_colour = attr_at(13, 30);
+                      legend = row_text(20, 27, 27);
+                      legend_colour = attr_at(20, 27);
+                    },
+                    "Esc"});
+  PURGE();
+  EXPECT_EQ(title, "PURGE OLD TRANSACTIONS");
+  EXPECT_EQ(title_colour, 0x1E);
+  EXPECT_EQ(label, "Before Date:");
+  EXPECT_EQ(body_colour, 0x31);
+  EXPECT_EQ(legend, "Enter: Accept    Esc: Leave");
+  EXPECT_EQ(legend_colour, 0x1E);
+}
+
+// ---- A purge killed in the middle ----
+
+constexpr int kEarlier = 3000;
+constexpr int kLater = 500;
+
+// The purge in a process of its own: it reports on the pipe when it starts and when it has
+// finished; it runs until done or killed.
+[[noreturn]] void purging_child(int fd, int64_t before) {
+  char start = 's';
+  if (::write(fd, &start, 1) != 1) ::_exit(5);
+  const int64_t purged = maint::purge_before(before);
+  char done = purged == kEarlier ? 'd' : 'f';
+  if (::write(fd, &done, 1) != 1) ::_exit(5);
+  ::_exit(0);
+}
+
+TEST_F(PurgeTest, AKilledPurgeLeavesAllOrNothing) {
+  const int64_t before = day(1, 1, 1995);
+  std::mt19937 random(11);
+  int purged_rounds = 0, untouched_rounds = 0, in_transaction_rounds = 0;
+  useconds_t longest = 1;
+  for (int round = 0; round < 24; ++round) {
+    runtime::create(TRA::FILE);
+    runtime::begin_bulk(TRA::FILE);
+    for (int i = 0; i < kEarlier; ++i) add(day(1, 1, 1990) + i % 1500, i + 1);
+    for (int i = 0; i < kLater; ++i) add(before + i % 300, kEarlier + i + 1);
+    runtime::commit_bulk(TRA::FILE);
+    ASSERT_EQ(runtime::errorcode(), 0);
+    runtime::close(TRA::FILE);
+    ::unlink("ARCHIVE.DAT");
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const auto started = std::chrono::steady_clock::now();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      purging_child(fds[1], before);
+    }
+    ::close(fds[1]);
+    char c = 0;
+    ASSERT_EQ(::read(fds[0], &c, 1), 1);
+    // The first round runs to its end and times the purge; the others are killed within it.
+    if (round > 0) {
+      ::usleep(std::uniform_int_distribution<useconds_t>(0, longest + longest / 4)(random));
+      ::kill(pid, SIGKILL);
+    }
+    char done = 0;
+    const bool finished = ::read(fds[0], &done, 1) == 1;
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (round == 0) {
+      ASSERT_TRUE(finished && done == 'd') << "the unkilled purge failed";
+      longest = static_cast<useconds_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                            std::chrono::steady_clock::now() - started)
+                                            .count());
+    }
+    if (::access("TRANSACT.DAT-journal", F_OK) == 0 || ::access("ARCHIVE.DAT-journal", F_OK) == 0) {
+      ++in_transaction_rounds;  // killed inside the transaction over both files
+    }
+    // Both files open again after the crash; the books hold every transaction or the later ones
+    // only, and the archive exactly what the books lost.
+    const std::vector<std::string> books = records_of(TRA::FILE);
+    ASSERT_EQ(runtime::errorcode(), 0) << "round " << round << ": " << runtime::last_error_detail();
+    const std::vector<std::string> archive = records_of(maint::archive_file());
+    ASSERT_TRUE(runtime::errorcode() == 0 || runtime::errorcode() == runtime::kFileNotFound)
+        << "round " << round << ": " << runtime::last_error_detail();
+    if (books.size() == static_cast<size_t>(kLater)) {
+      EXPECT_EQ(archive.size(), static_cast<size_t>(kEarlier)) << "round " << round;
+      ++purged_rounds;
+    } else {
+      EXPECT_EQ(books.size(), static_cast<size_t>(kEarlier + kLater)) << "round " << round;
+      EXPECT_TRUE(archive.empty()) << "round " << round;
+      ++untouched_rounds;
+    }
+    for (const std::string& r : archive) {
+      EXPECT_FALSE(std::binary_search(books.begin(), books.end(), r)) << "in both files";
+    }
+    ASSERT_FALSE(HasFailure()) << "round " << round;
+  }
+  std::printf(
+      "killed purges: %d complete, %d untouched, %d killed inside the transaction (purge of %d "
+      "took %u us)\n",
+      purged_rounds - 1, untouched_rounds, in_transaction_rounds, kEarlier, longest);
+}
+
+}  // namespace
