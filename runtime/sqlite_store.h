@@ -113,7 +113,12 @@ class Store {
 
   // SQLite's words for the failure rc of the last call.
   std::string message(int rc) const;
-  sqlite3* handle() { return db_; }
+  // The connection, for work outside the store (a move between files, tests): the forward scan
+  // is closed first, so that no read of the store stays open under that work.
+  sqlite3* handle() {
+    end_scan();
+    return db_;
+  }
 
  private:
   Store(sqlite3* db, const FileDef& def);
