@@ -143,6 +143,10 @@ class Report {
   // On an open report: prints the page footer, filling the page, and closes the report.
   void close();
 
+  // Closes the report without printing anything: a run that was ended from inside (Abort in
+  // the device-error box) leaves it open, and a fresh program state starts with it closed.
+  void forget() { open_ = false; }
+
   bool is_open() const { return open_; }
   int body_lines() const { return body_lines_; }
 
