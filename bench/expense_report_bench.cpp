@@ -4,6 +4,7 @@
 // the account look-ups, and every page written to the printer file. The resident memory before
 // and after the runs and the peak show whether memory stays flat.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -103,6 +104,26 @@ BenchBooks& books(int64_t n) {
   return *made;
 }
 
+// Before each run, as the user would have it: 10 transactions added since the last report, so
+// that the rebuild has a few changes to take in (new_index 0), or an index never built before
+// (new_index 1: the first report after the file was filled), which the rebuild fills whole.
+void prepare_run(int64_t new_index, int64_t* added) {
+  if (new_index != 0) {
+    sqlite3_exec(TRA::FILE.database(), "DELETE FROM index_3", nullptr, nullptr, nullptr);
+    return;
+  }
+  for (int i = 0; i < 10; ++i, ++*added) {
+    runtime::clear(TRA::FILE);
+    TRA::DATE.set_scaled(kFirstDay + *added % 365);
+    TRA::TYPE.set_scaled(9);
+    TRA::ACCOUNT.set_scaled(999);
+    TRA::REFERENCE.set_scaled(*added);
+    TRA::AMOUNT.set_scaled(100);
+    TRA::DESC = "Added since the last report";
+    runtime::add(TRA::FILE);
+  }
+}
+
 // days: the length of the period from the first day; 0 for every transaction of the file.
 void BM_DetailedReportToFile(benchmark::State& state) {
   BenchBooks& b = books(state.range(0));
@@ -114,10 +135,15 @@ void BM_DetailedReportToFile(benchmark::State& state) {
   runtime::set_device_error_handler(nullptr);
   WRK::FROM_DATE.set_scaled(kFirstDay);
   WRK::TO_DATE.set_scaled(state.range(1) == 0 ? b.last_day() : kFirstDay + state.range(1) - 1);
+  runtime::build(TRA::ACCT_KEY);  // the report before
 
+  static int64_t added = 0;
   long before = resident_kb(), after = 0;
   uintmax_t bytes = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    prepare_run(state.range(2), &added);
+    state.ResumeTiming();
     EXP_RPT();
     state.PauseTiming();
     if (runtime::print_errorcode() != 0) state.SkipWithError(runtime::print_error().c_str());
@@ -134,19 +160,34 @@ void BM_DetailedReportToFile(benchmark::State& state) {
   runtime::install(runtime::Platform{});
 }
 BENCHMARK(BM_DetailedReportToFile)
-    ->Args({1000000, 0})
-    ->Args({1000000, 31})
-    ->ArgNames({"records", "days"})
+    ->Args({1000000, 0, 0})
+    ->Args({1000000, 0, 1})
+    ->Args({1000000, 31, 0})
+    ->ArgNames({"records", "days", "new_index"})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
-// The two parts of a run without the printing: the rebuild, and the read through the index.
+// The two parts of a run without the printing: the rebuild (of an unchanged file, and of an
+// index never built), and the read through the index.
 void BM_RebuildAcctKey(benchmark::State& state) {
   books(state.range(0));
-  for (auto _ : state) runtime::build(TRA::ACCT_KEY);
+  runtime::build(TRA::ACCT_KEY);
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (state.range(1) != 0) {
+      sqlite3_exec(TRA::FILE.database(), "DELETE FROM index_3", nullptr, nullptr, nullptr);
+    }
+    state.ResumeTiming();
+    runtime::build(TRA::ACCT_KEY);
+  }
   state.counters["entries"] = static_cast<double>(runtime::records(TRA::ACCT_KEY));
 }
-BENCHMARK(BM_RebuildAcctKey)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildAcctKey)
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->ArgNames({"records", "new_index"})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ReadThroughAcctKey(benchmark::State& state) {
   books(state.range(0));

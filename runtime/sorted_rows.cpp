@@ -124,31 +124,122 @@ int64_t value_of(const void* data, size_t row, int column) {
   return static_cast<const std::array<int64_t, W>*>(data)[row][static_cast<size_t>(column)];
 }
 
+// A statement that is finalized when it goes out of scope.
+struct Statement {
+  sqlite3_stmt* stmt = nullptr;
+  ~Statement() { sqlite3_finalize(stmt); }
+};
+
+// Fills the empty table from the sorted rows in one statement.
+template <int W>
+int insert_all(sqlite3* db, const std::vector<std::array<int64_t, W>>& rows,
+               const std::string& table) {
+  std::string columns;
+  for (int i = 0; i < W; ++i) columns += (i ? ", c" : "c") + std::to_string(i);
+  const std::string insert = "INSERT INTO " + table + " SELECT " + columns + " FROM vnx_rows(?1)";
+  Statement s;
+  int rc = sqlite3_prepare_v2(db, insert.c_str(), -1, &s.stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  Rows source{rows.data(), rows.size(), W, &value_of<W>};
+  sqlite3_bind_pointer(s.stmt, 1, &source, kPointerType, nullptr);
+  return sqlite3_step(s.stmt);
+}
+
+// Runs a prepared statement once with the row's values bound to ?1 ... ?W.
+template <int W>
+int run_with(sqlite3_stmt* stmt, const std::array<int64_t, W>& row) {
+  for (int i = 0; i < W; ++i) sqlite3_bind_int64(stmt, i + 1, row[static_cast<size_t>(i)]);
+  const int rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  return rc;
+}
+
+// Brings the table to the sorted rows by writing only the differences: the table is read in its
+// own order beside the rows, entries it holds that the rows lack are deleted and rows it lacks
+// are inserted. SQLITE_DONE; SQLITE_FULL when the differences are too many for that to pay (the
+// table is left as it was and the caller refills it whole); else the failure.
+template <int W>
+int write_differences(sqlite3* db, const std::vector<std::array<int64_t, W>>& rows,
+                      const std::string& table) {
+  Statement read;
+  int rc = sqlite3_prepare_v2(db, ("SELECT * FROM " + table).c_str(), -1, &read.stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  if (sqlite3_column_count(read.stmt) != W) return SQLITE_MISMATCH;
+  std::vector<std::string> names;
+  for (int i = 0; i < W; ++i) names.emplace_back(sqlite3_column_name(read.stmt, i));
+  std::string columns, marks;
+  for (int i = 0; i < W; ++i) {
+    columns += (i ? ", " : "") + names[static_cast<size_t>(i)];
+    marks += (i ? ", ?" : "?") + std::to_string(i + 1);
+  }
+  sqlite3_finalize(read.stmt);
+  read.stmt = nullptr;
+  rc = sqlite3_prepare_v2(db,
+                          ("SELECT " + columns + " FROM " + table + " ORDER BY " + columns).c_str(),
+                          -1, &read.stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
+
+  const size_t limit = rows.size() / 4 + 16;
+  std::vector<std::array<int64_t, W>> gone, added;
+  size_t next = 0;
+  while ((rc = sqlite3_step(read.stmt)) == SQLITE_ROW) {
+    std::array<int64_t, W> held;
+    for (int i = 0; i < W; ++i) held[static_cast<size_t>(i)] = sqlite3_column_int64(read.stmt, i);
+    while (next < rows.size() && rows[next] < held) added.push_back(rows[next++]);
+    if (next < rows.size() && rows[next] == held) {
+      ++next;
+    } else {
+      gone.push_back(held);
+    }
+    if (gone.size() + added.size() > limit) return SQLITE_FULL;
+  }
+  if (rc != SQLITE_DONE) return rc;
+  while (next < rows.size()) added.push_back(rows[next++]);
+  if (gone.size() + added.size() > limit) return SQLITE_FULL;
+  sqlite3_finalize(read.stmt);
+  read.stmt = nullptr;
+
+  Statement erase, insert;
+  rc = sqlite3_prepare_v2(
+      db, ("DELETE FROM " + table + " WHERE (" + columns + ") = (" + marks + ")").c_str(), -1,
+      &erase.stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  rc = sqlite3_prepare_v2(
+      db, ("INSERT INTO " + table + "(" + columns + ") VALUES(" + marks + ")").c_str(), -1,
+      &insert.stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  for (const auto& row : gone) {
+    if ((rc = run_with<W>(erase.stmt, row)) != SQLITE_DONE) return rc;
+  }
+  for (const auto& row : added) {
+    if ((rc = run_with<W>(insert.stmt, row)) != SQLITE_DONE) return rc;
+  }
+  return SQLITE_DONE;
+}
+
 template <int W>
 int fill(sqlite3* db, const std::string& select_sql, const std::string& table, int64_t* entries) {
   std::vector<std::array<int64_t, W>> rows;
   rows.reserve(static_cast<size_t>(std::max<int64_t>(*entries, 0)));
-  sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(db, select_sql.c_str(), -1, &stmt, nullptr);
-  if (rc != SQLITE_OK) return rc;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    std::array<int64_t, W> row;
-    for (int i = 0; i < W; ++i) row[static_cast<size_t>(i)] = sqlite3_column_int64(stmt, i);
-    rows.push_back(row);
+  {
+    Statement select;
+    int rc = sqlite3_prepare_v2(db, select_sql.c_str(), -1, &select.stmt, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    while ((rc = sqlite3_step(select.stmt)) == SQLITE_ROW) {
+      std::array<int64_t, W> row;
+      for (int i = 0; i < W; ++i)
+        row[static_cast<size_t>(i)] = sqlite3_column_int64(select.stmt, i);
+      rows.push_back(row);
+    }
+    if (rc != SQLITE_DONE) return rc;
   }
-  sqlite3_finalize(stmt);
-  if (rc != SQLITE_DONE) return rc;
   std::sort(rows.begin(), rows.end());
-
-  std::string columns;
-  for (int i = 0; i < W; ++i) columns += (i ? ", c" : "c") + std::to_string(i);
-  std::string insert = "INSERT INTO " + table + " SELECT " + columns + " FROM vnx_rows(?1)";
-  rc = sqlite3_prepare_v2(db, insert.c_str(), -1, &stmt, nullptr);
-  if (rc != SQLITE_OK) return rc;
-  Rows source{rows.data(), rows.size(), W, &value_of<W>};
-  sqlite3_bind_pointer(stmt, 1, &source, kPointerType, nullptr);
-  rc = sqlite3_step(stmt);
-  sqlite3_finalize(stmt);
+  int rc = write_differences<W>(db, rows, table);
+  if (rc == SQLITE_FULL) {
+    rc = sqlite3_exec(db, ("DELETE FROM " + table).c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    rc = insert_all<W>(db, rows, table);
+  }
   if (rc != SQLITE_DONE) return rc;
   *entries = static_cast<int64_t>(rows.size());
   return SQLITE_DONE;

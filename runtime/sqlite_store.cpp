@@ -700,16 +700,14 @@ int Store::rebuild(int order) {
   for (const KeyComponent& c : key.components) record_cols.push_back(shape_.column_of(c));
   record_cols.push_back("recno");
   const std::string table = "index_" + n;
-  int rc = sqlite3_exec(db_, ("DELETE FROM " + table).c_str(), nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) return rc;
   int64_t entries = 0;
-  rc = count(-1, &entries);  // room for every entry at once, so the sort area is made once
+  int rc = count(-1, &entries);  // room for every entry at once, so the sort area is made once
   if (rc != SQLITE_OK) return rc;
   rc = fill_sorted(db_, "SELECT " + join(record_cols) + " FROM records", table,
                    static_cast<int>(record_cols.size()), &entries);
   if (rc == SQLITE_TOOBIG) {  // too many components to sort here: let SQLite sort
-    std::string sql = "INSERT INTO " + table + " SELECT " + join(record_cols) +
-                      " FROM records ORDER BY " + join(record_cols);
+    std::string sql = "DELETE FROM " + table + "; INSERT INTO " + table + " SELECT " +
+                      join(record_cols) + " FROM records ORDER BY " + join(record_cols);
     rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
     entries = sqlite3_changes64(db_);
