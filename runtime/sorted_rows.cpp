@@ -179,13 +179,17 @@ int write_differences(sqlite3* db, const std::vector<std::array<int64_t, W>>& ro
                           -1, &read.stmt, nullptr);
   if (rc != SQLITE_OK) return rc;
 
+  // More differences than this and a refill costs less.
   const size_t limit = rows.size() / 4 + 16;
   std::vector<std::array<int64_t, W>> gone, added;
   size_t next = 0;
   while ((rc = sqlite3_step(read.stmt)) == SQLITE_ROW) {
     std::array<int64_t, W> held;
     for (int i = 0; i < W; ++i) held[static_cast<size_t>(i)] = sqlite3_column_int64(read.stmt, i);
-    while (next < rows.size() && rows[next] < held) added.push_back(rows[next++]);
+    while (next < rows.size() && rows[next] < held) {
+      added.push_back(rows[next++]);
+      if (gone.size() + added.size() > limit) return SQLITE_FULL;
+    }
     if (next < rows.size() && rows[next] == held) {
       ++next;
     } else {
@@ -194,8 +198,8 @@ int write_differences(sqlite3* db, const std::vector<std::array<int64_t, W>>& ro
     if (gone.size() + added.size() > limit) return SQLITE_FULL;
   }
   if (rc != SQLITE_DONE) return rc;
-  while (next < rows.size()) added.push_back(rows[next++]);
-  if (gone.size() + added.size() > limit) return SQLITE_FULL;
+  if (gone.size() + added.size() + (rows.size() - next) > limit) return SQLITE_FULL;
+  added.insert(added.end(), rows.begin() + static_cast<std::ptrdiff_t>(next), rows.end());
   sqlite3_finalize(read.stmt);
   read.stmt = nullptr;
 
