@@ -18,8 +18,8 @@
 // Reading on. A run of "the entry after the one just found" (next after next, the eof test
 // between them) is served by one forward scan that stays open on its order, one step per entry,
 // instead of a fresh range query each time. The scan is closed before every write of the
-// connection (and by any other request of another order or position), so it never shows
-// anything but what a fresh query would show.
+// connection and whenever it is asked for another order or position, so it shows the file as
+// this connection last wrote it, exactly as a fresh query would.
 #pragma once
 
 #include <cstdint>
