@@ -1,9 +1,11 @@
 // The detailed expense report over the real data files: TRANSACT.DAT with a million
 // transactions, ACCOUNTS.DAT with their accounts, printed to a file. One run is what the user
 // waits for after choosing the report: the rebuild of TRA::ACCT_KEY, the read through it with
-// the account look-ups, and every page written to the printer file. The resident memory before
-// and after the runs and the peak show whether memory stays flat.
+// the account look-ups, and every page written to the printer file. The heap before and after
+// the runs shows whether memory stays flat; the resident size also counts the pages of the data
+// file that the keyed files read through their memory map.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -33,6 +35,13 @@ long resident_kb() {
   long size = 0, resident = 0;
   statm >> size >> resident;
   return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The heap in use: what the program allocated, without the pages of the data files that the
+// keyed files read through their memory map (those count in the resident size).
+double heap_mb() {
+  const struct mallinfo2 m = ::mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd) / 1e6;
 }
 
 long peak_kb() {
@@ -139,6 +148,8 @@ void BM_DetailedReportToFile(benchmark::State& state) {
 
   static int64_t added = 0;
   long before = resident_kb(), after = 0;
+  const double heap_before = heap_mb();
+  double heap_after = 0;
   uintmax_t bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -150,8 +161,11 @@ void BM_DetailedReportToFile(benchmark::State& state) {
     bytes = std::filesystem::file_size(out);
     std::filesystem::remove(out);
     after = resident_kb();
+    heap_after = heap_mb();
     state.ResumeTiming();
   }
+  state.counters["heap_before_MB"] = heap_before;
+  state.counters["heap_after_MB"] = heap_after;
   state.counters["report_MB"] = static_cast<double>(bytes) / 1e6;
   state.counters["pages"] = WRK::PAGE;
   state.counters["rss_before_MB"] = static_cast<double>(before) / 1024;
