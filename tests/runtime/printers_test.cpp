@@ -143,6 +143,18 @@ TEST_F(PrinterTest, FailedWriteOnAFileTakesBackItsPart) {
   }
   ASSERT_TRUE(printer.end_job(&cause));  // the retry
   EXPECT_EQ(read(file), a + c + b + c);
+
+  // An end that is let go (Ignore): the gathered bytes go out with the next job, in their place.
+  ASSERT_TRUE(printer.begin_job(&cause));
+  ASSERT_TRUE(printer.write(c, &cause));
+  {
+    SmallDisk disk(60);
+    EXPECT_FALSE(printer.end_job(&cause));
+  }
+  ASSERT_TRUE(printer.begin_job(&cause));
+  ASSERT_TRUE(printer.write(a, &cause));
+  ASSERT_TRUE(printer.end_job(&cause));
+  EXPECT_EQ(read(file), a + c + b + c + c + a);
 }
 
 TEST_F(PrinterTest, CommandReceivesExactlyTheJobsBytes) {
