@@ -4,6 +4,8 @@
 
 #include "app/report_menu.h"
 #include "app/shell_procedures.h"
+#include "maint/browse_procedures.h"
+#include "maint/form_procedures.h"
 #include "maint/purge.h"
 #include "reports/expense_procedures.h"
 #include "reports/journal_report.h"
@@ -21,6 +23,12 @@ void register_procedures() {
   register_procedure("REPORT_MENU", REPORT_MENU);
   register_procedure("EXP_RPT", EXP_RPT);
   register_procedure("EXP_TYPE_RPT", EXP_TYPE_RPT);
+  register_procedure("ACCTS_UPD", ACCTS_UPD);
+  register_procedure("TYPES_UPD", TYPES_UPD);
+  register_procedure("TRANS_UPD", TRANS_UPD);
+  register_procedure("SHOW_TRANS", SHOW_TRANS);
+  register_procedure("SHOW_ACCTS", SHOW_ACCTS);
+  register_procedure("SHOW_TYPES", SHOW_TYPES);
   register_procedure("JOURN_RPT", JOURN_RPT);
   register_procedure("PURGE", PURGE);
 }

@@ -47,6 +47,7 @@ void move_to_found(FileState& s, Where where) {
 void take_found_record(KeyedFile& file, FileState& s) {
   std::memcpy(file.buffer(), s.scratch.data(), s.scratch.size());
   s.current = s.found.recno;
+  ++detail::Access::counters(file).reads;
 }
 
 void must_belong(KeyedFile& file, Key& key, const char* operation) {
@@ -118,6 +119,7 @@ void get(KeyedFile& file, int64_t record_number) {
   }
   std::memcpy(file.buffer(), s.scratch.data(), s.scratch.size());
   s.current = record_number;
+  ++detail::Access::counters(file).reads;
   succeed();
 }
 
@@ -146,6 +148,7 @@ void set(Key& order, Key& value_key) {
   must_belong(file, value_key, "SET");
   if (!detail::ensure_open(file)) return;
   FileState& s = *state_of(file);
+  ++detail::Access::counters(file).key_seeks;
   std::vector<int64_t> value = s.store->key_value(value_key.index(), file.buffer());
   if (value.size() > static_cast<size_t>(s.store->components(order.index()))) {
     value.resize(static_cast<size_t>(s.store->components(order.index())));

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include <sqlite3.h>
 
@@ -30,6 +31,27 @@ std::vector<KeyedFile*>& open_files() {
 }
 
 bool end_work_registered = false;
+
+// Writes a test has told to fail: how many are left and with which code.
+struct WriteFault {
+  int count = 0;
+  int code = 0;
+};
+
+std::map<const KeyedFile*, WriteFault>& write_faults() {
+  static auto* faults = new std::map<const KeyedFile*, WriteFault>;
+  return *faults;
+}
+
+// True (the failure left as the error) when this write is one that must fail.
+bool injected_failure(KeyedFile& file) {
+  auto it = write_faults().find(&file);
+  if (it == write_faults().end() || it->second.count <= 0) return false;
+  const int code = it->second.code;
+  if (--it->second.count == 0) write_faults().erase(it);
+  fail(code, file.path() + ": the write failed (a fault injected by a test)");
+  return true;
+}
 
 std::string with_extension(const std::string& name) {
   size_t slash = name.find_last_of('/');
@@ -188,6 +210,7 @@ void close(KeyedFile& file) {
     return;
   }
   if (s->store->in_transaction()) s->store->exec("ROLLBACK");
+  write_faults().erase(&file);
   detail::Access::state(file).reset();
   auto& files = open_files();
   files.erase(std::remove(files.begin(), files.end(), &file), files.end());
@@ -241,6 +264,7 @@ int64_t pointer(KeyedFile& file) {
 
 void add(KeyedFile& file) {
   if (!detail::ensure_open(file)) return;
+  if (injected_failure(file)) return;
   FileState& s = *state_of(file);
   int64_t recno = 0;
   int rc = write_step(s, [&] { return s.store->insert(file.buffer(), &recno); });
@@ -259,6 +283,7 @@ void put(KeyedFile& file) {
     fail(kRecordNotAvailable, s->path + ": no current record to write");
     return;
   }
+  if (injected_failure(file)) return;
   int rc = write_step(*s, [&] { return s->store->update(s->current, file.buffer()); });
   if (rc != SQLITE_DONE) {
     write_failed(file, *s, rc);
@@ -274,6 +299,7 @@ void erase(KeyedFile& file) {
     fail(kRecordNotAvailable, s->path + ": no current record to delete");
     return;
   }
+  if (injected_failure(file)) return;
   int rc = write_step(*s, [&] { return s->store->remove(s->current); });
   if (rc != SQLITE_DONE) {
     write_failed(file, *s, rc);
@@ -291,6 +317,12 @@ void build(Key& key) {
   if (rc != SQLITE_DONE) detail::fatal("BUILD", file, rc);
   succeed();
 }
+
+// ---- Counters ----
+
+const FileCounters& counters(KeyedFile& file) { return detail::Access::counters(file); }
+
+void reset_counters(KeyedFile& file) { detail::Access::counters(file) = FileCounters{}; }
 
 // ---- Bulk work ----
 
@@ -347,6 +379,16 @@ void rollback_bulk(KeyedFile& file) {
   if (s->store->in_transaction()) s->store->exec("ROLLBACK");
   s->store->forget_cache();
   succeed();
+}
+
+// ---- Fault injection ----
+
+void fail_next_writes(KeyedFile& file, int count, int code) {
+  if (count <= 0) {
+    write_faults().erase(&file);
+    return;
+  }
+  write_faults()[&file] = WriteFault{count, code};
 }
 
 bool in_bulk(KeyedFile& file) {

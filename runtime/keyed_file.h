@@ -53,6 +53,15 @@ struct FileState;
 struct Access;
 }  // namespace detail
 
+// What the operations have done to one file since it was made or its counters were last reset,
+// so that tests and benchmarks can check how much a procedure reads: the records read into the
+// buffer (every get, next and previous that found one) and the positionings by a key value
+// (set(key, key)). Skips, counts, eof and bof read no record and are not counted.
+struct FileCounters {
+  int64_t reads = 0;
+  int64_t key_seeks = 0;
+};
+
 class KeyedFile {
  public:
   explicit KeyedFile(FileDef def);
@@ -79,6 +88,7 @@ class KeyedFile {
   FileDef def_;
   std::unique_ptr<uint8_t[]> buffer_;
   std::unique_ptr<detail::FileState> state_;
+  FileCounters counters_;
 };
 
 // A key or index of a file: the index-th entry of its definition's keys.
@@ -171,6 +181,14 @@ void erase(KeyedFile& file);
 // A storage failure ends the program (a report would otherwise read a stale index).
 void build(Key& key);
 
+// ---- Fault injection ----
+// For test doubles of a failing disk: the next `count` writes (add, put, erase) of the file fail
+// with `code`, writing nothing and leaving the record buffer, the current record and the
+// position as they were, exactly as a full disk would. A count of 0 ends it, and so does closing
+// the file. Only the writes themselves fail: a refusal that comes first (33 without a current
+// record) is answered as usual and uses up nothing.
+void fail_next_writes(KeyedFile& file, int count, int code = kDiskError);
+
 // ---- Bulk work ----
 // begin_bulk starts one transaction in which the adds, puts and erases that follow are steps
 // (a refused step writes nothing and the work goes on); commit_bulk makes all of it durable at
@@ -181,6 +199,12 @@ void begin_bulk(KeyedFile& file);
 void commit_bulk(KeyedFile& file);
 void rollback_bulk(KeyedFile& file);
 bool in_bulk(KeyedFile& file);
+
+// ---- Counters ----
+
+// The file's counters (kept while it is closed and opened again).
+const FileCounters& counters(KeyedFile& file);
+void reset_counters(KeyedFile& file);
 
 // ---- Errors ----
 

@@ -39,6 +39,7 @@ struct FileState {
 
 struct Access {
   static std::unique_ptr<FileState>& state(KeyedFile& file) { return file.state_; }
+  static FileCounters& counters(KeyedFile& file) { return file.counters_; }
 };
 
 // The state of an open file, nullptr when it is closed.

@@ -270,5 +270,32 @@ TEST_F(BrowsePages, DeleteInTheMiddleAndOnTheLastPage) {
   EXPECT_EQ(fill_page(items_, 10), (std::vector<int64_t>{20, 21, 22, 23, 25, 26, 27, 28, 29, 30}));
 }
 
+// The counters: every record read into the buffer and every positioning by a key value, and
+// nothing for a read that found no record, a skip, eof, bof or a count.
+TEST(Position, CountersCountReadsAndKeySeeks) {
+  struct {
+    const char* script;
+    int64_t reads, key_seeks;
+  } const kCases[] = {
+      {"S N N N", 3, 0},
+      {"S P -2 N", 2, 0},
+      {"S +9 N P", 1, 0},  // next from the last record finds none and reads nothing
+      {"K30 N -1 N", 2, 1},
+      {"K30 K99 E", 0, 2},
+      {"G20 G25 #1 #99", 2, 0},  // a get that finds nothing reads nothing
+  };
+  for (const auto& c : kCases) {
+    TempDir dir;
+    Items items;
+    for (int i = 1; i <= 5; ++i) ASSERT_EQ(items.add_item(i * 10), 0);
+    reset_counters(items.file);
+    run(items, c.script);
+    EXPECT_EQ(counters(items.file).reads, c.reads) << c.script;
+    EXPECT_EQ(counters(items.file).key_seeks, c.key_seeks) << c.script;
+    EXPECT_EQ(records(items.file), 5);
+    EXPECT_EQ(counters(items.file).reads, c.reads) << "a count reads no record";
+  }
+}
+
 }  // namespace
 }  // namespace runtime

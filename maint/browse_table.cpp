@@ -1,0 +1,259 @@
+// The browse-table procedure: entry, the main loop with its key table, and the page fill, row
+// display and bar record fetch on which every step rests. The values a call keeps (the bar row,
+// the rows used, the request on entry, the record to put the bar on) live in one Browse object
+// for the length of the call.
+#include "maint/browse_table.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "data/records.h"
+#include "runtime/accept.h"
+#include "runtime/program.h"
+#include "runtime/screen.h"
+#include "runtime/window.h"
+#include "screens/model/keys.h"
+
+namespace maint {
+namespace {
+
+constexpr int kPlaceHolder = 1;  // field 1: passed over at once; Esc worked back to it leaves
+constexpr int kListField = 2;    // field 2: the bar over the table rows
+
+enum class Pass { kGoOn, kReturn };
+
+class Browse {
+ public:
+  explicit Browse(const BrowseTable& table)
+      : t_(table), file_(*table.file), key_(*table.key), def_(table.screen(&bar_variable_)) {}
+
+  void run() {
+    entry_request_ = WRK::REQUEST;
+    runtime::Window window(def_);
+    runtime::hide_cursor();
+    bar_row_ = 1;
+    area_row_ = runtime::field_row(kListField);
+    area_col_ = runtime::field_col(kListField);
+    if (WRK::REQUEST == 4) {
+      // A pick list starts at the caller's key value, with the bar on the first record at or
+      // after it and that record in the buffer.
+      runtime::set(key_, key_);
+      runtime::next(file_);
+      mark_pointer_ = runtime::pointer(file_);
+      runtime::skip(file_, -1);
+      fill_page();
+      runtime::get(file_, mark_pointer_);
+    } else {
+      runtime::set(key_);
+      fill_page();
+    }
+    while (pass() == Pass::kGoOn) {
+    }
+  }
+
+ private:
+  int64_t page_rows() const { return t_.page_rows; }
+
+  Pass pass() {
+    rows_used_ = std::min(runtime::records(key_), page_rows());
+    WRK::REQUEST = entry_request_;
+    mark_pointer_ = 0;
+    if (runtime::records(key_) == 0) {
+      // An empty file offers the insert form at once; it stays empty only if the user leaves
+      // the form without adding.
+      runtime::clear(file_);
+      WRK::REQUEST = 1;
+      runtime::call(t_.form);
+      if (runtime::records(key_) == 0) {
+        runtime::clear(file_);
+        return Pass::kReturn;
+      }
+      // A pick list goes on as a pick list: Enter now chooses the record just added.
+      WRK::REQUEST = entry_request_;
+      runtime::set(key_);
+      fill_page();
+      bar_row_ = 1;
+      rows_used_ = 1;
+    }
+    runtime::alert_clear();
+    runtime::alert(keys::kCtrlEsc);
+    runtime::alert(keys::kCtrlEnter);
+    runtime::accept();
+    const int key = runtime::last_key();
+    if (key == keys::kCtrlEsc) return Pass::kReturn;
+    if (key == keys::kCtrlEnter) {
+      // Nothing in the table can be edited: the whole screen is accepted as it stands.
+      runtime::update_fields();
+      runtime::select(kListField);
+      return Pass::kGoOn;
+    }
+    if (runtime::field_left() == kPlaceHolder) {
+      return key == keys::kEsc ? Pass::kReturn : Pass::kGoOn;
+    }
+    if (runtime::field_left() == kListField) return act_on(key);
+    return Pass::kGoOn;
+  }
+
+  // The key table: what the table does for the key that left the list field.
+  Pass act_on(int key) {
+    switch (key) {
+      case keys::kIns:
+        runtime::clear(file_);
+        WRK::REQUEST = 1;
+        runtime::call(t_.form);
+        if (WRK::REQUEST == 0) page_from_written_record();
+        break;
+      case keys::kEnter:
+        fetch_bar_record();
+        if (WRK::REQUEST == 4) {
+          WRK::REQUEST = 0;
+          return Pass::kReturn;
+        }
+        WRK::REQUEST = 2;
+        runtime::call(t_.form);
+        if (WRK::REQUEST == 0) {
+          page_from_written_record();
+        } else {
+          runtime::skip(file_, rows_used_ - bar_row_);
+        }
+        break;
+      case keys::kDel:
+        fetch_bar_record();
+        WRK::REQUEST = 3;
+        runtime::call(t_.form);
+        if (WRK::REQUEST == 0) {
+          // From the deleted record's place back to before row 1: the page keeps its first
+          // record, or on the last page of the file its last one.
+          runtime::skip(file_, -bar_row_);
+          fill_page();
+        } else {
+          runtime::skip(file_, rows_used_ - bar_row_);
+        }
+        break;
+      case keys::kDown:
+        // The bar is on the last table row.
+        if (!runtime::eof(file_)) {
+          runtime::scroll(area_row_, area_col_, t_.page_rows, t_.bar_width,
+                          runtime::field_height(kListField));
+          runtime::next(file_);
+          show_row();
+        }
+        break;
+      case keys::kUp:
+        // The bar is on row 1.
+        runtime::skip(file_, -(page_rows() - 1));
+        if (!runtime::bof(file_)) {
+          runtime::scroll(area_row_, area_col_, t_.page_rows, t_.bar_width,
+                          -runtime::field_height(kListField));
+          runtime::previous(file_);
+          show_row();
+        }
+        runtime::skip(file_, page_rows() - 1);
+        break;
+      case keys::kPgDn:
+        if (runtime::eof(file_)) {
+          bar_row_ = rows_used_;
+        } else {
+          fill_page();
+        }
+        break;
+      case keys::kPgUp:
+        runtime::skip(file_, -(page_rows() - 1));
+        if (runtime::bof(file_)) {
+          bar_row_ = 1;
+          runtime::skip(file_, page_rows() - 1);
+        } else {
+          runtime::skip(file_, -(page_rows() + 1));
+          fill_page();
+        }
+        break;
+      case keys::kCtrlPgDn:
+        bar_row_ = rows_used_;
+        if (!runtime::eof(file_)) {
+          // A backward skip right after positioning at the start counts from the end.
+          runtime::set(key_);
+          runtime::skip(file_, -page_rows());
+          fill_page();
+        }
+        break;
+      case keys::kCtrlPgUp:
+        runtime::set(key_);
+        bar_row_ = 1;
+        fill_page();
+        break;
+      default:
+        break;  // Backspace, typed characters, Tab on the last row: nothing
+    }
+    return Pass::kGoOn;
+  }
+
+  // After a form added or changed a record: the page from that record (or the last page of the
+  // file when fewer records follow it), with the bar on it.
+  void page_from_written_record() {
+    mark_pointer_ = runtime::pointer(file_);
+    runtime::set(key_, key_);
+    runtime::skip(file_, -1);
+    fill_page();
+  }
+
+  // Fills the table with the page rows records after the position, or with the last page of
+  // the file when fewer follow; the bar goes to the row of record mark_pointer_ if it is shown.
+  // Reads at most page rows records and ends with the buffer cleared.
+  void fill_page() {
+    runtime::skip(file_, page_rows() - 1);
+    if (runtime::eof(file_)) {
+      runtime::set(key_);
+      runtime::skip(file_, -page_rows());
+    } else {
+      runtime::skip(file_, -(page_rows() - 1));
+    }
+    int64_t bar = bar_row_;
+    for (bar_row_ = 1; bar_row_ <= page_rows(); ++bar_row_) {
+      if (runtime::eof(file_)) break;
+      runtime::next(file_);
+      show_row();
+      if (runtime::pointer(file_) == mark_pointer_) bar = bar_row_;
+    }
+    bar_row_ = bar;
+    runtime::clear(file_);
+    const int64_t n = runtime::records(file_);
+    if (n < page_rows()) {
+      runtime::blank(area_row_ + static_cast<int>(n), area_col_, t_.page_rows - static_cast<int>(n),
+                     t_.bar_width);
+    }
+  }
+
+  // Shows the columns of the record buffer in table row bar_row_.
+  void show_row() {
+    for (const screens::Variable* column : t_.columns) {
+      runtime::show_variable(column, static_cast<int>(bar_row_));
+    }
+  }
+
+  // Reads the record under the bar: it fills the buffer, is current, and the position is on it.
+  void fetch_bar_record() {
+    runtime::skip(file_, -(rows_used_ - bar_row_ + 1));
+    runtime::next(file_);
+  }
+
+  const BrowseTable& t_;
+  runtime::KeyedFile& file_;
+  runtime::Key& key_;
+  int64_t bar_row_ = 1;  // BAR_ROW: the list field's variable, the row show_row writes into
+  screens::NumberVariable bar_variable_{&bar_row_};
+  const screens::ScreenDef def_;
+  int64_t rows_used_ = 0;      // ROWS_USED: the rows that hold a record
+  int16_t entry_request_ = 0;  // ENTRY_REQUEST: WRK::REQUEST on entry
+  int64_t mark_pointer_ = 0;   // MARK_POINTER: the record the next page fill puts the bar on
+  int area_row_ = 0;           // screen row and column of table row 1
+  int area_col_ = 0;
+};
+
+}  // namespace
+
+void browse(const BrowseTable& table) {
+  Browse call(table);
+  call.run();
+}
+
+}  // namespace maint

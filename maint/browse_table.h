@@ -1,0 +1,60 @@
+// The browse table: the one procedure behind SHOW_TRANS, SHOW_TYPES and SHOW_ACCTS. It lists the
+// records of one file in the order of its unique key, a page at a time, with a bar on one row;
+// the user pages and scrolls with the keys, adds (Ins), changes (Enter) and deletes (Del)
+// through the file's update form, and leaves with Esc or Ctrl-Esc. Called with WRK::REQUEST 4
+// it is a pick list: it starts at the key value in the record buffer, and Enter returns the
+// record under the bar with WRK::REQUEST 0.
+//
+// What a table hands to its form and gets back:
+//  - Ins: the record buffer cleared, WRK::REQUEST 1; Enter: the record under the bar read (in
+//    the buffer and the file's current record), WRK::REQUEST 2; Del: likewise, WRK::REQUEST 3.
+//  - The form leaves WRK::REQUEST 0 when it wrote the file. After an add or a change the written
+//    record is in the buffer and current; the table then refills its page from it. Any other
+//    value means nothing was written, and the table goes on from where it was.
+//
+// How the table returns:
+//  - Esc or Ctrl-Esc: WRK::REQUEST as it was on entry; the buffer as the last step left it (a
+//    page fill clears it, a one-line scroll leaves the record it read, a record read for a form
+//    stays as the form left it).
+//  - Enter as a pick list: WRK::REQUEST 0, the chosen record in the buffer and current.
+//  - The file is empty and the offered insert adds nothing: WRK::REQUEST 1, the buffer cleared.
+//
+// While the table waits for a key, rows 1 ... ROWS_USED show consecutive records of the key
+// order, the rows below are blank, and the file's position is on the record of row ROWS_USED.
+// Every step moves by relative skips from there; only entry, an insert and a change position
+// the file by a key value. A page fill reads at most a page of records; a one-line move at the
+// top or bottom scrolls the table area and reads and draws the one record that enters.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "runtime/keyed_file.h"
+#include "screens/model/screen_def.h"
+#include "screens/model/variable.h"
+
+namespace maint {
+
+// One browse table as data.
+struct BrowseTable {
+  runtime::KeyedFile* file;
+  runtime::Key* key;      // the unique key whose order the table shows
+  std::string_view form;  // the update form called for Ins, Enter and Del
+  int page_rows;          // table rows on the screen
+  int bar_width;          // width of the bar and of the table area
+  // The record fields shown in each row; the screen shows them through its display fields.
+  std::vector<screens::Variable*> columns;
+  // The screen, built for the call's bar row (the list field's variable).
+  screens::ScreenDef (*screen)(screens::Variable* bar_row);
+};
+
+// Runs the table until the user leaves it (see above). The file should be open; on a closed
+// file the table behaves as on an empty one.
+void browse(const BrowseTable& table);
+
+// The three tables.
+const BrowseTable& show_trans_table();
+const BrowseTable& show_types_table();
+const BrowseTable& show_accts_table();
+
+}  // namespace maint

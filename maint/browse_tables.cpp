@@ -1,0 +1,47 @@
+// The three browse tables as data: file, key, update form, page rows, bar width, the columns
+// and the screen of each; and the procedures that run them.
+#include "data/records.h"
+#include "maint/browse_procedures.h"
+#include "maint/browse_table.h"
+#include "screens/browse_screens.h"
+
+namespace maint {
+
+const BrowseTable& show_trans_table() {
+  static const BrowseTable table{&TRA::FILE,
+                                 &TRA::TRANS_KEY,
+                                 "TRANS_UPD",
+                                 10,
+                                 35,
+                                 {&TRA::DATE, &TRA::TYPE, &TRA::REFERENCE, &TRA::AMOUNT},
+                                 screens::show_trans_screen};
+  return table;
+}
+
+const BrowseTable& show_types_table() {
+  static const BrowseTable table{&TYP::FILE,
+                                 &TYP::TYPE_KEY,
+                                 "TYPES_UPD",
+                                 7,
+                                 25,
+                                 {&TYP::KEY, &TYP::DESCRIPTION},
+                                 screens::show_types_screen};
+  return table;
+}
+
+const BrowseTable& show_accts_table() {
+  static const BrowseTable table{&ACC::FILE,
+                                 &ACC::ACCT_KEY,
+                                 "ACCTS_UPD",
+                                 10,
+                                 30,
+                                 {&ACC::ACCT_NUMBER, &ACC::ACCT_DESC},
+                                 screens::show_accts_screen};
+  return table;
+}
+
+}  // namespace maint
+
+void SHOW_TRANS() { maint::browse(maint::show_trans_table()); }
+void SHOW_TYPES() { maint::browse(maint::show_types_table()); }
+void SHOW_ACCTS() { maint::browse(maint::show_accts_table()); }

@@ -1,0 +1,107 @@
+// The transaction form: the update-form procedure over the transaction screen. Before each wait
+// it looks up the type and the account the codes on the screen name and shows their
+// descriptions (blanks for a code that does not exist). Its checks: the date must be given and
+// lie in 1989 ... 1999; a type code or account number that does not exist opens the types or
+// accounts browse table as a pick list at that code; and when the reference, the last of the
+// four key fields on the form, is left, no other transaction may have the same date, type,
+// account and reference.
+#include "data/dates.h"
+#include "data/records.h"
+#include "maint/form_procedures.h"
+#include "maint/update_form.h"
+#include "runtime/accept.h"
+#include "runtime/keyed_file.h"
+#include "runtime/program.h"
+#include "runtime/window.h"
+#include "screens/form_screens.h"
+
+namespace {
+
+using maint::Check;
+using maint::FormPass;
+
+constexpr int kDateField = 2;
+constexpr int kTypeField = 3;
+constexpr int kAccountField = 4;
+constexpr int kReferenceField = 5;
+constexpr int kCommitField = 8;
+constexpr int kConfirmField = 9;
+
+constexpr int16_t kPickList = 4;
+
+// Reads the record whose key field holds the code into its buffer; a code that no record has
+// leaves the buffer cleared, so that its description reads as blanks.
+void look_up(runtime::DecimalField& key_field, const runtime::DecimalField& code,
+             runtime::Key& key) {
+  key_field = code;
+  runtime::get(key.file(), key);
+  if (runtime::errorcode() != 0) runtime::clear(key.file());
+}
+
+void show_descriptions() {
+  runtime::update_fields();
+  look_up(TYP::KEY, TRA::TYPE, TYP::TYPE_KEY);
+  runtime::show_variable(&TYP::DESCRIPTION);
+  runtime::update_fields();
+  look_up(ACC::ACCT_NUMBER, TRA::ACCOUNT, ACC::ACCT_KEY);
+  runtime::show_variable(&ACC::ACCT_DESC);
+}
+
+Check check_date() {
+  const int64_t day = TRA::DATE.scaled();
+  if (day == 0) return maint::refuse(kDateField);
+  if (day < data::day_number(1989, 1, 1) || day > data::day_number(1999, 12, 31))
+    return maint::refuse(kDateField);
+  return Check::kGoOn;
+}
+
+// A code that exists goes on. One that does not opens the other file's browse table as a pick
+// list at that code, with the form's own request kept aside while it runs. The field then gets
+// the code of the record the list returned: chosen, the pass goes on with it; not chosen, the
+// list returned whatever record it read last, a code the user neither typed nor chose, so the
+// cursor goes back to the field and the pass ends there (even on Ctrl-Enter, nothing is written
+// until the field is completed).
+Check check_code(runtime::DecimalField& code, runtime::DecimalField& key_field, runtime::Key& key,
+                 const char* pick_list, int field) {
+  key_field = code;
+  runtime::get(key.file(), key);
+  if (runtime::errorcode() == 0) return Check::kGoOn;
+  const int16_t saved_request = WRK::REQUEST;
+  WRK::REQUEST = kPickList;
+  runtime::call(pick_list);
+  code = key_field;
+  runtime::show_fields(field, field);
+  const bool chosen = WRK::REQUEST == 0;
+  WRK::REQUEST = saved_request;
+  if (!chosen) {
+    runtime::select(field);
+    return Check::kEndPass;
+  }
+  return Check::kGoOn;
+}
+
+Check check_transaction(FormPass& pass, int field) {
+  switch (field) {
+    case kDateField:
+      return check_date();
+    case kTypeField:
+      return check_code(TRA::TYPE, TYP::KEY, TYP::TYPE_KEY, "SHOW_TYPES", kTypeField);
+    case kAccountField:
+      return check_code(TRA::ACCOUNT, ACC::ACCT_NUMBER, ACC::ACCT_KEY, "SHOW_ACCTS", kAccountField);
+    case kReferenceField:
+      return maint::probe_duplicate(pass, TRA::TRANS_KEY, kReferenceField);
+    default:
+      return Check::kGoOn;  // the amount and the description take any value
+  }
+}
+
+const maint::UpdateForm kTransactionForm{.screen = screens::trans_upd_screen,
+                                         .file = &TRA::FILE,
+                                         .commit_field = kCommitField,
+                                         .confirm_field = kConfirmField,
+                                         .check = check_transaction,
+                                         .before_wait = show_descriptions};
+
+}  // namespace
+
+void TRANS_UPD() { maint::run_update_form(kTransactionForm); }

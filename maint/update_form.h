@@ -1,0 +1,76 @@
+// The update-form procedure: the one loop behind every form that adds, changes or deletes one
+// record of a data file (ACCTS_UPD, TYPES_UPD, TRANS_UPD). A browse table sets WRK::REQUEST to 1
+// (add, buffer cleared), 2 (change) or 3 (delete) with the record under its bar read, and calls
+// the form; the form sets WRK::REQUEST to 0 only when it has written the file.
+//
+// Every form screen has the same kinds of fields: field 1, a place-holder whose check ends the
+// form on Esc (or goes to the delete confirmation for a delete); the data fields, each with its
+// own check; the commit field, a place-holder whose check writes the file; and the
+// delete-confirmation field, a pause field on which Enter or Ctrl-Enter deletes. A form is told
+// as data: its screen, its file, the numbers of its commit and confirmation fields, the check of
+// its data fields and, for the transaction form, the look-ups shown before each wait.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "runtime/keyed_file.h"
+#include "screens/model/screen_def.h"
+
+namespace maint {
+
+// What a field's check lets the form do next.
+enum class Check {
+  kGoOn,     // go on with the next field of the pass
+  kEndPass,  // skip the remaining fields: the form waits again (at the selected field)
+  kReturn,   // the form ends
+};
+
+// The state of one call of a form that its checks read.
+struct FormPass {
+  int64_t saved_record = 0;  // the record being changed; 0 when adding
+  int key = 0;               // the key that ended the editing
+  int field_left = 0;        // the field the editing ended on
+};
+
+struct UpdateForm {
+  const screens::ScreenDef& (*screen)();
+  runtime::KeyedFile* file;
+  int commit_field;   // the place-holder after the data fields
+  int confirm_field;  // the delete-confirmation pause field
+  // The check of data field n (2 ... commit_field - 1); nullptr: none of them has one.
+  Check (*check)(FormPass& pass, int field) = nullptr;
+  // Runs each time before the form waits, after the message has been centred and before it is
+  // shown (the transaction form's descriptions); nullptr: nothing.
+  void (*before_wait)() = nullptr;
+};
+
+// Runs the form until it returns: on Ctrl-Esc, on Esc worked back to field 1, on Esc on the
+// delete confirmation, or after the commit field has written the file (WRK::REQUEST 0). A
+// failed write shows the program-stop box with the error text; Esc there ends the program,
+// Enter leaves the form open with the user's values and WRK::REQUEST unchanged, the cursor on
+// the first data field (on the confirmation for a delete), so that the user can try again or
+// leave. The screen stays open while a check calls another procedure.
+void run_update_form(const UpdateForm& form);
+
+// ---- Helpers of the checks ----
+
+// The text centred in width characters: its leading and trailing blanks dropped, then
+// (width - L + 1) / 2 blanks before it (an odd blank goes in front) and blanks after it up to
+// the width; cut to the width when longer.
+std::string centred(std::string_view text, int width);
+
+// Refuses the field's value: the standard beep, the next accept starts on the field, and the
+// pass ends.
+Check refuse(int field);
+
+// The duplicate probe of a unique key, run when its last key field on the screen is left: gets
+// the record with the key value now in the record buffer. When it is another record than the
+// one being changed, the buffer gets the user's screen values back, WRK::MESSAGE says "CREATES
+// DUPLICATE KEY" and the field is refused. Otherwise the record being changed is read again
+// (it is the file's current record once more, which the rewrite relies on), the screen values
+// go back on top of it, and the pass goes on.
+Check probe_duplicate(const FormPass& pass, runtime::Key& key, int field);
+
+}  // namespace maint

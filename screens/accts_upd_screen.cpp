@@ -1,0 +1,50 @@
+// The expense account form: a small window in the lower left part of the screen, light cyan on
+// blue in a double-line frame, the title "Expense Account" on a white-on-black band, the message
+// line, the account number and its description, and the help line under a single line.
+#include "data/records.h"
+#include "screens/form_screens.h"
+
+namespace screens {
+namespace {
+
+ScreenDef build() {
+  return {.rows = 12,
+          .cols = 42,
+          .top = 14,
+          .left = 1,
+          .color = 0x1B,
+          .elements = {
+              colour_area(2, 14, 1, 17, 0x0F),                         // 1: the title band
+              colour_area(6, 5, 1, 10, 0x13),                          // 2: under "Account #:"
+              colour_area(8, 5, 1, 12, 0x13),                          // 3: under "Description:"
+              colour_area(11, 17, 1, 3, 0x0E),                         // 4: under "ESC"
+              text(1, 1, "╔" + repeat(40, "═") + "╗"),                 // 5
+              repeat_group(2, 1, 10),                                  // 6: rows 2-11
+              text(2, 1, "║" + repeat(40, "·") + "║").repeated_by(6),  // 7
+              text(3, 1, "╠" + repeat(40, "═") + "╣"),                 // 8
+              text(10, 1, "╟" + repeat(40, "─") + "╢"),                // 9
+              text(12, 1, "╚" + repeat(40, "═") + "╝"),                // 10
+              text(2, 15, "Expense Account"),                          // 11
+              message_area(4, 7, 30, &WRK::MESSAGE).bright(),          // 12
+              place_holder(4, 37),                                     // 13: field 1
+              text(6, 5, "Account #:"),                                // 14
+              entry(6, 19, number_picture(5), &ACC::ACCT_NUMBER,       // 15: field 2
+                    {.num_lock = true, .insert = true}),
+              text(8, 5, "Description:"),                      // 16
+              entry(8, 19, text_picture(20), &ACC::ACCT_DESC,  // 17: field 3
+                    {.left_justify = true}),
+              place_holder(8, 39),      // 18: field 4, commit
+              pause_field(8, 39),       // 19: field 5, confirm
+              text(11, 17, "ESC"),      // 20
+              text(11, 21, "to Quit"),  // 21
+          }};
+}
+
+}  // namespace
+
+const ScreenDef& accts_upd_screen() {
+  static const ScreenDef def = build();
+  return def;
+}
+
+}  // namespace screens
