@@ -93,33 +93,18 @@ class ExpenseFiles : public testing_support::ProgramTest {
 // (a day before, a day after, another year) between those selected. Account 200 and type 9 have
 // no record; account 300 has only a record outside the period.
 const Transaction kMarch[] = {
-    {day(3, 31), 2, 12, 123, 0, "Parking"},
-    {day(2, 28), 5, 1, 123, 999, "Too early"},
-    {day(3, 15), 1, 99999, 200, 1000, "Cash"},
-    {day(3, 1), 5, 7, 123, 123450, "Office Depot"},
-    {day(3, 10), 3, 44, 450, 2599, "Paper"},
-    {day(4, 1), 1, 2, 123, 500, "Too late"},
-    {day(3, 20), 5, 8, 450, 100, "Taxi"},
-    {
-        day(3, 10),
-        3,
-        3,
-        300,
-        700,
-        "Next year",
-    },
-    {day(3, 5), 9, 45, 450, 10, "Pens"},
-    {day(3, 2), 5, 9, 450, 200, "Bus"},
+    {day(3, 31), 2, 12, 123, 0, "Parking"},    {day(2, 28), 5, 1, 123, 999, "Too early"},
+    {day(3, 15), 1, 99999, 200, 1000, "Cash"}, {day(3, 1), 5, 7, 123, 123450, "Office Depot"},
+    {day(3, 10), 3, 44, 450, 2599, "Paper"},   {day(4, 1), 1, 2, 123, 500, "Too late"},
+    {day(3, 20), 5, 8, 450, 100, "Taxi"},      {day(3, 10, 1992), 3, 3, 300, 700, "Next year"},
+    {day(3, 5), 9, 45, 450, 10, "Pens"},       {day(3, 2), 5, 9, 450, 200, "Bus"},
 };
 
 TEST_F(ExpenseFiles, DetailedReportByAccount) {
   account(123, "Travel");
   account(300, "Meals");
   account(450, "Supplies");
-  for (Transaction t : kMarch) {
-    if (t.desc == "Next year") t.date = day(3, 10, 1992);
-    add(t);
-  }
+  for (const Transaction& t : kMarch) add(t);
   period(day(3, 1), day(3, 31));
   using namespace by_account;
   EXPECT_EQ(run(EXP_RPT), report({
@@ -176,9 +161,8 @@ TEST_F(ExpenseFiles, SummaryByType) {
                 detail(" 3/31/91", "00123", "00012", "Parking", "     0.00"),
                 total("     0.00"),
                 heading("03", "Credit card"),
-                detail(" 3/10/91", "00300", "00003", "Next year", "     7.00"),
                 detail(" 3/10/91", "00450", "00044", "Paper", "    25.99"),
-                total("    32.99"),
+                total("    25.99"),
                 heading("05", "Voucher"),
                 detail(" 3/01/91", "00123", "00007", "Office Depot", " 1,234.50"),
                 detail(" 3/02/91", "00450", "00009", "Bus", "     2.00"),
@@ -187,8 +171,8 @@ TEST_F(ExpenseFiles, SummaryByType) {
                 heading("09", ""),
                 detail(" 3/05/91", "00450", "00045", "Pens", "     0.10"),
                 total("     0.10"),
-                grand(" 1,280.59"),
-                footer(55 - (5 + 8 + 5 * 3 + 3)),
+                grand(" 1,273.59"),
+                footer(55 - (5 + 7 + 5 * 3 + 3)),
             }));
 }
 
