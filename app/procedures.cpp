@@ -2,11 +2,13 @@
 // built yet is left out, and calling it returns at once; its author adds one line here.
 #include "app/procedures.h"
 
+#include "app/report_menu.h"
 #include "app/shell_procedures.h"
 #include "maint/browse_procedures.h"
 #include "maint/companies.h"
 #include "maint/form_procedures.h"
 #include "maint/purge.h"
+#include "reports/expense_procedures.h"
 #include "reports/journal_report.h"
 #include "runtime/program.h"
 
@@ -22,6 +24,9 @@ void register_procedures() {
   register_procedure("SET_COMP", SET_COMP);
   register_procedure("SHOW_COMPS", SHOW_COMPS);
   register_procedure("COMPS_UPD", COMPS_UPD);
+  register_procedure("REPORT_MENU", REPORT_MENU);
+  register_procedure("EXP_RPT", EXP_RPT);
+  register_procedure("EXP_TYPE_RPT", EXP_TYPE_RPT);
   register_procedure("ACCTS_UPD", ACCTS_UPD);
   register_procedure("TYPES_UPD", TYPES_UPD);
   register_procedure("TRANS_UPD", TRANS_UPD);

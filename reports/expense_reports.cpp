@@ -134,6 +134,7 @@ bool ExpenseReport::read_on(ReportSource& source) { return read_in_period(source
 
 void ExpenseReport::run(ReportSource& source) {
   bool done = false;
+  report_.forget();  // never open here in a running program
   source.build();
   grand_total_.set_zero();
   // One job a report, the leading CR included: a command printer gets the report whole.

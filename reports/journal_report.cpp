@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/records.h"
+#include "reports/keyed_source.h"
 #include "runtime/keyed_file.h"
 #include "runtime/print.h"
 
@@ -104,48 +105,9 @@ void JournalReport::run(ReportSource& by_account, ReportSource& by_type) {
 
 }  // namespace reports
 
-namespace {
-
-// TRANSACT.DAT in the order of one of its indexes, with the descriptions from the file its
-// codes name. A code without a record reads as a blank description (the look-up clears the
-// other file's buffer).
-class TransactionsBy : public reports::ReportSource {
- public:
-  TransactionsBy(runtime::Key& index, runtime::KeyedFile& names, runtime::Key& names_key,
-                 runtime::DecimalField& code, runtime::StringField& description)
-      : index_(index),
-        names_(names),
-        names_key_(names_key),
-        code_(code),
-        description_(description) {}
-
-  void build() override { runtime::build(index_); }
-  void start() override { runtime::set(index_); }
-  bool eof() override { return runtime::eof(TRA::FILE); }
-  void next() override { runtime::next(TRA::FILE); }
-  std::string lookup_description(int64_t code) override {
-    code_.set_scaled(code);
-    runtime::get(names_, names_key_);
-    if (!runtime::error().empty()) runtime::clear(names_);
-    return description_.str();
-  }
-
- private:
-  runtime::Key& index_;
-  runtime::KeyedFile& names_;
-  runtime::Key& names_key_;
-  runtime::DecimalField& code_;
-  runtime::StringField& description_;
-};
-
-}  // namespace
-
 void JOURN_RPT() {
-  static reports::JournalReport report({&TRA::DATE, &TRA::TYPE, &TRA::REFERENCE, &TRA::ACCOUNT,
-                                        &TRA::AMOUNT, &TRA::DESC, &WRK::FROM_DATE, &WRK::TO_DATE,
-                                        &WRK::PAGE, &WRK::LINE});
-  TransactionsBy by_account(TRA::ACCT_KEY, ACC::FILE, ACC::ACCT_KEY, ACC::ACCT_NUMBER,
-                            ACC::ACCT_DESC);
-  TransactionsBy by_type(TRA::TYPE_KEY, TYP::FILE, TYP::TYPE_KEY, TYP::KEY, TYP::DESCRIPTION);
+  static reports::JournalReport report(reports::transaction_variables());
+  reports::KeyedSource by_account = reports::transactions_by_account();
+  reports::KeyedSource by_type = reports::transactions_by_type();
   report.run(by_account, by_type);
 }

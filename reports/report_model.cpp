@@ -158,8 +158,36 @@ Section::Section(std::initializer_list<Piece> pieces) {
   line_count_ = static_cast<int>(std::count(bytes_.begin(), bytes_.end(), '\n'));
 }
 
+namespace {
+
+// The value a number field shows; false for the fields that show text.
+bool number_of(const Item& item, int64_t* value) {
+  switch (item.kind) {
+    case Item::Kind::kVariable:
+      if (item.variable->is_text()) return false;
+      *value = item.variable->number();
+      return true;
+    case Item::Kind::kCounter:
+      *value = *item.counter;
+      return true;
+    case Item::Kind::kTotal:
+      *value = item.total->cents();
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 const std::string& Section::fill() {
-  for (const Placed& placed : fields_) {
+  for (Placed& placed : fields_) {
+    int64_t value = 0;
+    if (number_of(placed.item, &value)) {
+      if (placed.shown && placed.value == value) continue;
+      placed.shown = true;
+      placed.value = value;
+    }
     std::string shown = show(placed.item);
     size_t width = static_cast<size_t>(placed.item.width());
     size_t copied = std::min(shown.size(), width);

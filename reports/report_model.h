@@ -110,6 +110,10 @@ class Section {
   struct Placed {
     size_t offset;
     Item item;
+    // A number field keeps the value it shows, so that a value printed again (the date of the
+    // line before, the same page number) is not formatted again.
+    bool shown = false;
+    int64_t value = 0;
   };
   std::string bytes_;
   std::vector<Placed> fields_;
@@ -138,6 +142,10 @@ class Report {
   void print(Section& section);
   // On an open report: prints the page footer, filling the page, and closes the report.
   void close();
+
+  // Closes the report without printing anything: a run that was ended from inside (Abort in
+  // the device-error box) leaves it open, and a fresh program state starts with it closed.
+  void forget() { open_ = false; }
 
   bool is_open() const { return open_; }
   int body_lines() const { return body_lines_; }

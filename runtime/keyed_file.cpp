@@ -117,7 +117,12 @@ int write_step(FileState& s, const std::function<int()>& body) {
     rc = done;
   }
   if (s.store->in_transaction()) {
-    s.store->exec(bulk ? "ROLLBACK TO step; RELEASE step" : "ROLLBACK");
+    if (bulk) {
+      s.store->exec("ROLLBACK TO step");
+      s.store->exec("RELEASE step");
+    } else {
+      s.store->exec("ROLLBACK");
+    }
   } else if (bulk) {
     s.bulk_lost = true;  // SQLite ended the whole transaction
   }

@@ -98,7 +98,10 @@ std::unique_ptr<Printer> make_printer(const std::string& destination) {
 FilePrinter::FilePrinter(std::string path, bool create) : path_(std::move(path)), create_(create) {}
 
 FilePrinter::~FilePrinter() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  std::string ignored;
+  write_batch(&ignored);  // what a job left after an ignored failure: a last try
+  ::close(fd_);
 }
 
 bool FilePrinter::begin_job(std::string* cause) {
@@ -123,15 +126,32 @@ bool FilePrinter::write(std::string_view bytes, std::string* cause) {
     *cause = kNotStarted;
     return false;
   }
-  off_t size_before = -1;
   if (regular_) {
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0) size_before = st.st_size;
+    const size_t gathered = batch_.size();
+    batch_.append(bytes);
+    if (batch_.size() < kBatchBytes || write_batch(cause)) return true;
+    batch_.resize(gathered);
+    return false;
   }
   int error = 0;
   const size_t done = write_all(fd_, bytes, &error);
   if (done == bytes.size()) return true;
-  // Take back the part that went out, so that Retry writes the bytes once.
+  *cause = printer_cause(error);
+  return false;
+}
+
+bool FilePrinter::write_batch(std::string* cause) {
+  if (batch_.empty()) return true;
+  off_t size_before = -1;
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0) size_before = st.st_size;
+  int error = 0;
+  const size_t done = write_all(fd_, batch_, &error);
+  if (done == batch_.size()) {
+    batch_.clear();
+    return true;
+  }
+  // Take back the part that went out, so that the batch goes out once.
   if (done > 0 && size_before >= 0) (void)::ftruncate(fd_, size_before);
   *cause = printer_cause(error);
   return false;
@@ -139,6 +159,7 @@ bool FilePrinter::write(std::string_view bytes, std::string* cause) {
 
 bool FilePrinter::end_job(std::string* cause) {
   if (fd_ < 0) return true;
+  if (!write_batch(cause)) return false;
   int error = 0;
   if (::fsync(fd_) != 0 && (regular_ || (errno != EINVAL && errno != ENOTSUP && errno != EROFS))) {
     error = errno;

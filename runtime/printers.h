@@ -37,17 +37,31 @@ class FilePrinter : public Printer {
   bool begin_job(std::string* cause) override;
   // Writes all the bytes; false with the cause when they do not all go out. On a file, the part
   // that did go out is taken back, so a retry does not print it twice.
+  //
+  // On a regular file the bytes are gathered and go out kBatchBytes at a time, so that a long
+  // report costs a few thousand writes, not one a line. A write that makes the batch go out
+  // fails when the batch does not: the batch is taken back from the file, the bytes of this
+  // write are dropped from it (a retry hands them in again) and those gathered before stay, to
+  // go out with the next batch. A device gets every write at once.
   bool write(std::string_view bytes, std::string* cause) override;
-  // Forces the bytes onto the disk and closes the file; false with the cause when that fails.
-  // The job is over either way.
+  // Writes what is gathered, forces the bytes onto the disk and closes the file; false with the
+  // cause when that fails. When the gathered bytes cannot be written the job stays open with
+  // them, so that a retry writes them (and a job begun after an ignored failure starts with
+  // them, in their place in the file); after they went out the job is over either way.
   bool end_job(std::string* cause) override;
   std::string device_name() const override;
 
+  static constexpr size_t kBatchBytes = 8192;
+
  private:
+  // Writes the gathered bytes; false with the cause (the file as it was before them).
+  bool write_batch(std::string* cause);
+
   std::string path_;
   bool create_;
   int fd_ = -1;
   bool regular_ = false;
+  std::string batch_;
 };
 
 // "|command": each job is one run of /bin/sh -c command with the job's bytes on its standard

@@ -139,8 +139,6 @@ void move_records(KeyedFile& from, KeyedFile& to, const std::vector<int64_t>& re
   // move and stays closed.
   close(to);
   sqlite3* db = source->store->handle();
-  // A read in progress (the cursor of next) would keep the journal mode from changing.
-  source->store->forget_cache();
   std::string problem;
   int code = 0;
   int64_t missing = 0;

@@ -13,6 +13,7 @@
 
 #include "runtime/keyed_file.h"
 #include "runtime/packed.h"
+#include "runtime/sorted_rows.h"
 
 namespace runtime::detail {
 namespace {
@@ -200,13 +201,21 @@ std::string Shape::column_of(const KeyComponent& c) const {
 
 Store::Store(sqlite3* db, const FileDef& def) : db_(db), def_(def), shape_(def) {
   entry_counts_.assign(def_.keys.size(), -1);
+  std::string cols = "recno, data", sets = "data = ?2";
+  for (size_t c = 0; c < shape_.columns.size(); ++c) {
+    cols += ", c" + std::to_string(c);
+    sets += ", c" + std::to_string(c) + " = ?" + std::to_string(c + 3);
+  }
+  if (shape_.has_rn) cols += ", rn";
+  int values = 2 + static_cast<int>(shape_.columns.size()) + (shape_.has_rn ? 1 : 0);
+  insert_sql_ = "INSERT INTO records(" + cols + ") VALUES(" + placeholders(1, values) + ")";
+  update_sql_ = "UPDATE records SET " + sets + " WHERE recno = ?1";
 }
 
 Store::~Store() {
-  end_cursor();
-  for (auto& [order, stmt] : cursor_statements_) sqlite3_finalize(stmt);
   for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
   for (auto& [key, stmt] : finds_) sqlite3_finalize(stmt);
+  for (auto& [key, stmt] : scans_) sqlite3_finalize(stmt);
   sqlite3_close_v2(db_);
 }
 
@@ -232,7 +241,7 @@ int Store::open(const std::string& path, const FileDef& def, std::unique_ptr<Sto
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db,
                            (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
-                               SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX,
+                               SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX,  // one thread
                            nullptr);
   auto refuse = [&](int code, const std::string& why) {
     *detail = path + ": " + why;
@@ -286,9 +295,15 @@ int Store::open(const std::string& path, const FileDef& def, std::unique_ptr<Sto
     query_text(db, "PRAGMA journal_mode", &mode);
     if (mode != "wal") query_text(db, "PRAGMA journal_mode = WAL", &mode);
   }
-  // A page cache of up to 32 MB keeps the key indexes of a large file in memory during bulk
-  // work (SQLite's default of 2 MB makes an import of a million records spill and crawl).
-  sqlite3_exec(db, "PRAGMA synchronous = FULL; PRAGMA temp_store = MEMORY; PRAGMA cache_size = -32768",
+  // Reads go through a memory map of up to 256 MiB of the file: a report reads its records in
+  // the order of an index, all over the file, and a read from the map costs no system call.
+  sqlite3_exec(db,
+               "PRAGMA synchronous = FULL; PRAGMA temp_store = MEMORY;"
+               " PRAGMA mmap_size = 268435456;"
+               // A page cache of up to 32 MiB keeps the key indexes of a large file in memory
+               // during bulk work (SQLite's default of 2 MiB makes an import of a million
+               // records spill and crawl).
+               " PRAGMA cache_size = -32768",
                nullptr, nullptr, nullptr);
   int64_t highest = 0;
   rc = query_int(db, "SELECT max(recno) FROM records", &highest);
@@ -296,6 +311,8 @@ int Store::open(const std::string& path, const FileDef& def, std::unique_ptr<Sto
     int code = code_of(rc, sqlite3_system_errno(db));
     return refuse(code, std::string("the file is damaged (") + sqlite3_errmsg(db) + ")");
   }
+  rc = register_row_source(db);
+  if (rc != SQLITE_OK) return refuse(kDiskError, sqlite3_errmsg(db));
   store->reset(new Store(db, def));
   return 0;
 }
@@ -476,6 +493,74 @@ int Store::find(int order, Seek seek, const std::vector<int64_t>& from, int64_t 
   return SQLITE_ROW;
 }
 
+void Store::end_scan() {
+  if (scan_ != nullptr) sqlite3_reset(scan_);
+  scan_ = nullptr;
+}
+
+int Store::take_scan_row(Entry* entry, uint8_t* record) {
+  const int n = static_cast<int>(scan_row_.size());
+  if (record != nullptr) {
+    if (sqlite3_column_bytes(scan_, n + 1) != def_.record_length) {
+      end_scan();
+      return SQLITE_CORRUPT;
+    }
+    std::memcpy(record, sqlite3_column_blob(scan_, n + 1), static_cast<size_t>(def_.record_length));
+  }
+  entry->cols = scan_row_;
+  entry->recno = sqlite3_column_int64(scan_, n);
+  return SQLITE_ROW;
+}
+
+int Store::find_after(int order, const std::vector<int64_t>& from, Entry* entry,
+                      uint8_t* record) {
+  const bool open_here = scan_ != nullptr && scan_order_ == order;
+  if (open_here && from == scan_after_) {
+    // Asked again for the row the scan stands on (eof, then next).
+    if (scan_at_end_) return SQLITE_DONE;
+    return take_scan_row(entry, record);
+  }
+  if (!(open_here && !scan_at_end_ && from == scan_row_)) {
+    end_scan();
+    sqlite3_stmt*& stmt = scans_[order];
+    if (stmt == nullptr) {
+      const Order& o = shape_.orders[order + 1];
+      std::string sql = "SELECT " + join(o.cols) + ", " + o.recno + ", " + o.data + " FROM " +
+                        o.source + " WHERE (" + join(o.cols) + ") > (" +
+                        placeholders(1, static_cast<int>(o.cols.size())) + ") ORDER BY " +
+                        join(o.cols);
+      if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
+          SQLITE_OK) {
+        stmt = nullptr;
+        scans_.erase(order);
+        return sqlite3_errcode(db_);
+      }
+    }
+    for (size_t i = 0; i < from.size(); ++i) {
+      sqlite3_bind_int64(stmt, static_cast<int>(i) + 1, from[i]);
+    }
+    scan_ = stmt;
+    scan_order_ = order;
+  }
+  // One step on from the row the scan stood on (or from the fresh start).
+  scan_after_ = from;
+  const int rc = sqlite3_step(scan_);
+  if (rc == SQLITE_DONE) {
+    scan_at_end_ = true;
+    return SQLITE_DONE;
+  }
+  if (rc != SQLITE_ROW) {
+    end_scan();
+    return rc;
+  }
+  scan_at_end_ = false;
+  scan_row_.resize(from.size());
+  for (size_t i = 0; i < from.size(); ++i) {
+    scan_row_[i] = sqlite3_column_int64(scan_, static_cast<int>(i));
+  }
+  return take_scan_row(entry, record);
+}
+
 int Store::read(int64_t recno, uint8_t* record) {
   sqlite3_stmt* stmt = statement("SELECT data FROM records WHERE recno = ?1");
   if (stmt == nullptr) return sqlite3_errcode(db_);
@@ -540,17 +625,12 @@ int Store::new_number(int64_t* recno, bool* from_free) {
 }
 
 int Store::insert(const uint8_t* record, int64_t* recno) {
-  end_cursor();
+  end_scan();
   int64_t number = 0;
   bool from_free = false;
   int rc = new_number(&number, &from_free);
   if (rc != SQLITE_OK) return rc;
-  std::string cols = "recno, data";
-  for (size_t c = 0; c < shape_.columns.size(); ++c) cols += ", c" + std::to_string(c);
-  if (shape_.has_rn) cols += ", rn";
-  int values = 2 + static_cast<int>(shape_.columns.size()) + (shape_.has_rn ? 1 : 0);
-  sqlite3_stmt* stmt =
-      statement("INSERT INTO records(" + cols + ") VALUES(" + placeholders(1, values) + ")");
+  sqlite3_stmt* stmt = statement(insert_sql_);
   if (stmt == nullptr) return sqlite3_errcode(db_);
   {
     ResetOnExit reset{stmt};
@@ -576,12 +656,8 @@ int Store::insert(const uint8_t* record, int64_t* recno) {
 }
 
 int Store::update(int64_t recno, const uint8_t* record) {
-  end_cursor();
-  std::string sets = "data = ?2";
-  for (size_t c = 0; c < shape_.columns.size(); ++c) {
-    sets += ", c" + std::to_string(c) + " = ?" + std::to_string(c + 3);
-  }
-  sqlite3_stmt* stmt = statement("UPDATE records SET " + sets + " WHERE recno = ?1");
+  end_scan();
+  sqlite3_stmt* stmt = statement(update_sql_);
   if (stmt == nullptr) return sqlite3_errcode(db_);
   ResetOnExit reset{stmt};
   sqlite3_bind_int64(stmt, 1, recno);
@@ -596,7 +672,7 @@ int Store::update(int64_t recno, const uint8_t* record) {
 }
 
 int Store::remove(int64_t recno) {
-  end_cursor();
+  end_scan();
   sqlite3_stmt* stmt = statement("DELETE FROM records WHERE recno = ?1");
   if (stmt == nullptr) return sqlite3_errcode(db_);
   {
@@ -619,50 +695,50 @@ int Store::remove(int64_t recno) {
 }
 
 int Store::rebuild(int order) {
-  end_cursor();
+  end_scan();
   const KeyDef& key = def_.keys[static_cast<size_t>(order)];
   std::string n = std::to_string(order);
   if (!key.is_index) {
-    int rc = exec(("REINDEX key_" + n).c_str());
+    std::string sql = "REINDEX key_" + n;
+    int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
     return rc == SQLITE_OK ? SQLITE_DONE : rc;
   }
-  bool handled = false;
-  int done = rebuild_in_memory(order, &handled);
-  if (handled) return done;
-  if (done != SQLITE_OK) return done;
   std::vector<std::string> record_cols;
   for (const KeyComponent& c : key.components) record_cols.push_back(shape_.column_of(c));
   record_cols.push_back("recno");
-  // The sort of a large file spills its runs to a temporary file rather than to memory, so that
-  // memory stays flat however many records the file holds.
-  std::string sql = "PRAGMA temp_store = FILE; DELETE FROM index_" + n + "; INSERT INTO index_" +
-                    n + " SELECT " + join(record_cols) + " FROM records ORDER BY " +
-                    join(record_cols);
-  int rc = exec(sql.c_str());
-  exec("PRAGMA temp_store = MEMORY");
+  const std::string table = "index_" + n;
+  int64_t entries = 0;
+  int rc = count(-1, &entries);  // room for every entry at once, so the sort area is made once
   if (rc != SQLITE_OK) return rc;
-  entry_counts_[static_cast<size_t>(order)] = sqlite3_changes64(db_);
+  rc = fill_sorted(db_, "SELECT " + join(record_cols) + " FROM records", table,
+                   static_cast<int>(record_cols.size()), &entries);
+  if (rc == SQLITE_TOOBIG) {  // too many components to sort here: let SQLite sort
+    std::string sql = "DELETE FROM " + table + "; INSERT INTO " + table + " SELECT " +
+                      join(record_cols) + " FROM records ORDER BY " + join(record_cols);
+    rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    entries = sqlite3_changes64(db_);
+    rc = SQLITE_DONE;
+  }
+  if (rc != SQLITE_DONE) return rc;
+  entry_counts_[static_cast<size_t>(order)] = entries;
   return SQLITE_DONE;
 }
 
 int Store::exec(const char* sql) {
-  end_cursor();
-  // The statements of every write (transactions and savepoints) are kept prepared.
-  if (std::strchr(sql, ';') == nullptr) {
-    sqlite3_stmt* stmt = statement(sql);
-    if (stmt != nullptr) {
-      ResetOnExit reset{stmt};
-      int rc = sqlite3_step(stmt);
-      return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
-    }
-  }
-  return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+  end_scan();
+  sqlite3_stmt* stmt = statement(sql);
+  if (stmt == nullptr) return sqlite3_errcode(db_);
+  ResetOnExit reset{stmt};
+  int rc = sqlite3_step(stmt);
+  while (rc == SQLITE_ROW) rc = sqlite3_step(stmt);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 bool Store::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
 void Store::forget_cache() {
-  end_cursor();
+  end_scan();
   record_count_ = -1;
   entry_counts_.assign(def_.keys.size(), -1);
   next_number_ = -1;

@@ -14,6 +14,12 @@
 // of an order is one prepared statement, kept for the life of the connection: an indexed range
 // from a position given by the order's columns (the key components, then the record number
 // where the components alone do not tell entries apart).
+//
+// Reading on. A run of "the entry after the one just found" (next after next, the eof test
+// between them) is served by one forward scan that stays open on its order, one step per entry,
+// instead of a fresh range query each time. The scan is closed before every write of the
+// connection and whenever it is asked for another order or position, so it shows the file as
+// this connection last wrote it, exactly as a fresh query would.
 #pragma once
 
 #include <cstdint>
@@ -70,8 +76,9 @@ struct Shape {
 class Store {
  public:
   // Opens an existing file without writing to it until it is known to be ours. Returns 0 or a
-  // file error code, with the cause in *detail. read_only: the file is only read (it need not
-  // be writable, and nothing, not even log recovery, writes to it).
+  // file error code, with the cause in *detail.
+  // read_only: the file is only read (it need not be writable, and nothing, not even log
+  // recovery, writes to it).
   static int open(const std::string& path, const FileDef& def, std::unique_ptr<Store>* store,
                   std::string* detail, bool read_only = false);
   // Writes a new empty file at path (atomically replacing one that exists). 0 or a code.
@@ -101,7 +108,7 @@ class Store {
   int remove(int64_t recno);
   int rebuild(int order);
 
-  // Transactions: SQLITE_OK or a failure.
+  // Runs one statement (kept prepared), such as BEGIN or COMMIT: SQLITE_OK or a failure.
   int exec(const char* sql);
   bool in_transaction() const;
   // Forgets the cached counts and numbers (after a rollback).
@@ -110,15 +117,21 @@ class Store {
   // Looks for damage in the whole file (store_verify.cpp): the database's own structure, every
   // record's length and packed decimals, the key columns against the record bytes, the order
   // and uniqueness of every key, the free record numbers. Each problem found is handed to
-  // `problem` as one line; progress(done, total) follows the records read. SQLITE_OK when the
-  // file could be read to its end (problems or not), else the failure that stopped it.
+  // `problem` as one line, each record of the right length to each_record (when given);
+  // progress(done, total) follows the records read. SQLITE_OK when the file could be read to
+  // its end (problems or not), else the failure that stopped it.
   int verify(const std::function<void(const std::string&)>& problem,
              const std::function<void(int64_t, const uint8_t*)>& each_record,
              const std::function<void(int64_t, int64_t)>& progress);
 
   // SQLite's words for the failure rc of the last call.
   std::string message(int rc) const;
-  sqlite3* handle() { return db_; }
+  // The connection, for work outside the store (a move between files, tests): the forward scan
+  // is closed first, so that no read of the store stays open under that work.
+  sqlite3* handle() {
+    end_scan();
+    return db_;
+  }
 
  private:
   Store(sqlite3* db, const FileDef& def);
@@ -126,40 +139,34 @@ class Store {
   // A kept query of one integer: SQLITE_ROW with *value, SQLITE_DONE for none or NULL.
   int query_number(const std::string& sql, int64_t* value);
   sqlite3_stmt* find_statement(int order, Seek seek, int m);
+  // The entry after `from` in `order` through the forward scan: SQLITE_ROW (entry filled,
+  // record copied when not null), SQLITE_DONE none, else a failure.
+  int find_after(int order, const std::vector<int64_t>& from, Entry* entry, uint8_t* record);
+  // Copies the scan's current row out.
+  int take_scan_row(Entry* entry, uint8_t* record);
+  // Closes the forward scan (before a write, or when it is asked for another position).
+  void end_scan();
   void bind_columns(sqlite3_stmt* stmt, int first, const uint8_t* record, int64_t recno);
   int new_number(int64_t* recno, bool* from_free);
 
   sqlite3* db_;
   const FileDef& def_;
   Shape shape_;
+  std::string insert_sql_, update_sql_;
   std::map<std::string, sqlite3_stmt*> statements_;
   std::map<int, sqlite3_stmt*> finds_;
+  // The forward scan: its statement per order, and where the open one stands. It stands on the
+  // row that follows `scan_after_` (`scan_row_` holds that row's columns); at_end_ when no row
+  // follows.
+  std::map<int, sqlite3_stmt*> scans_;
+  sqlite3_stmt* scan_ = nullptr;
+  int scan_order_ = 0;
+  bool scan_at_end_ = false;
+  std::vector<int64_t> scan_after_, scan_row_;
   int64_t record_count_ = -1;          // -1 unknown
   std::vector<int64_t> entry_counts_;  // per index, -1 unknown
   int64_t next_number_ = -1;           // the number a record takes when none is free; -1 unknown
   int have_free_ = -1;                 // reclaim: -1 unknown, 0 none, 1 maybe
-
-  // Reading on in one order (store_cursor.cpp). A run of next() asks for the entry after the
-  // one it just read, again and again; the cursor answers that from one open query stepped
-  // forward instead of a new query each time. It holds the entry it was asked from (anchor)
-  // and the entry after it (ahead); any write or transaction ends it, so that it never shows
-  // the file as it was before a change.
-  struct Cursor {
-    int order = -2;  // -2: no cursor
-    sqlite3_stmt* stmt = nullptr;
-    std::vector<int64_t> anchor;
-    Entry ahead;
-    std::vector<uint8_t> ahead_record;
-    bool at_end = false;  // no entry after the anchor
-  };
-  // Refills an index snapshot sorted in memory when it fits (store_rebuild.cpp); *handled false
-  // when the caller is to let SQLite do it. SQLITE_DONE or the failure when handled.
-  int rebuild_in_memory(int order, bool* handled);
-  int find_after(int order, const std::vector<int64_t>& from, Entry* entry, uint8_t* record);
-  int step_cursor();
-  void end_cursor();
-  Cursor cursor_;
-  std::map<int, sqlite3_stmt*> cursor_statements_;
 };
 
 }  // namespace runtime::detail

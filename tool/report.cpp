@@ -3,7 +3,7 @@
 // leading CR included. A printer failure (the disk is full) gives up the file, which then never
 // appears.
 #include "data/records.h"
-#include "reports/file_reports.h"
+#include "reports/expense_procedures.h"
 #include "reports/journal_report.h"
 #include "runtime/platform.h"
 #include "runtime/print.h"
@@ -90,18 +90,23 @@ int print_report(ReportKind kind, int64_t from, int64_t to, const std::string& o
   }
   WRK::FROM_DATE.set_scaled(from);
   WRK::TO_DATE.set_scaled(to);
-  const reports::Grouping grouping =
-      kind == ReportKind::kDetailed ? reports::Grouping::kByAccount : reports::Grouping::kByType;
   {
     // The journal entry reads the transactions twice.
     const int64_t records = runtime::records(TRA::FILE);
     Progress progress("report", kind == ReportKind::kJournal ? 2 * records : records);
     OutputPrinter printer(&out, &progress);
     PrinterInstalled installed(&printer);
-    if (kind == ReportKind::kJournal) {
-      JOURN_RPT();
-    } else {
-      reports::print_file_report(grouping);
+    // The program's own report procedures.
+    switch (kind) {
+      case ReportKind::kDetailed:
+        EXP_RPT();
+        break;
+      case ReportKind::kByType:
+        EXP_TYPE_RPT();
+        break;
+      case ReportKind::kJournal:
+        JOURN_RPT();
+        break;
     }
     if (g_print_failed) {
       std::fprintf(io.err, "expense-tool: %s\n", out.error().c_str());

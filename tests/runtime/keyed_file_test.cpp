@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -292,6 +294,77 @@ TEST_F(KeyedFileTest, AnIndexIsStaleUntilBuilt) {
   EXPECT_EQ(in_order(items, items.group_key), (std::vector<int64_t>{3, 2, 1}));
   build(items.group_key);
   EXPECT_EQ(errorcode(), 0);
+}
+
+// A rebuild after a few changes writes only those; after many it refills the index whole.
+// Either way the index then holds exactly the records in its order, and reads them so.
+TEST_F(KeyedFileTest, ARebuildAfterFewOrManyChangesGivesTheFileInOrder) {
+  Items items;
+  std::map<int64_t, int64_t> group_of;  // num -> group, the file as it should read
+  auto expected = [&] {
+    std::vector<std::pair<int64_t, int64_t>> order;
+    for (auto [num, group] : group_of) order.push_back({group, num});
+    std::sort(order.begin(), order.end());
+    std::vector<int64_t> nums;
+    for (auto [group, num] : order) nums.push_back(num);
+    return nums;
+  };
+  auto regroup = [&](int64_t num, int64_t group) {
+    items.num.set_scaled(num);
+    get(items.file, items.num_key);
+    ASSERT_EQ(errorcode(), 0);
+    items.group.set_scaled(group);
+    put(items.file);
+    ASSERT_EQ(errorcode(), 0);
+    group_of[num] = group;
+  };
+  for (int64_t n = 1; n <= 300; ++n) {
+    ASSERT_EQ(items.add_item(n, (n * 37) % 11), 0);
+    group_of[n] = (n * 37) % 11;
+  }
+  build(items.group_index);
+  EXPECT_EQ(in_order(items, items.group_index), expected());
+
+  struct {
+    const char* what;
+    std::function<void()> change;
+  } const kCases[] = {
+      {"a few changes",
+       [&] {
+         regroup(5, 0);
+         regroup(17, 10);
+         items.num.set_scaled(44);
+         get(items.file, items.num_key);
+         erase(items.file);
+         group_of.erase(44);
+         ASSERT_EQ(items.add_item(301, 3), 0);
+         group_of[301] = 3;
+       }},
+      {"nothing changed", [] {}},
+      {"every record in another group",
+       [&] {
+         for (int64_t n = 1; n <= 301; ++n)
+           if (group_of.count(n)) regroup(n, (n * 7) % 13);
+       }},
+      {"most records gone",
+       [&] {
+         for (int64_t n = 1; n <= 290; ++n) {
+           items.num.set_scaled(n);
+           get(items.file, items.num_key);
+           if (errorcode() == 0) erase(items.file);
+           group_of.erase(n);
+         }
+       }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    build(items.group_index);
+    ASSERT_EQ(errorcode(), 0);
+    EXPECT_EQ(in_order(items, items.group_index), expected());
+    EXPECT_EQ(records(items.group_index), static_cast<int64_t>(group_of.size()));
+    EXPECT_EQ(stored_rows(items.file, "index_2"), static_cast<int64_t>(group_of.size()));
+  }
 }
 
 TEST_F(KeyedFileTest, DeletedRecordNumbersAreReusedLowestFirst) {

@@ -144,6 +144,13 @@ TEST(Position, AFewRecords) {
       {"S N @ +1 @ X", "10 @1 @0 x33"},
       {"K30 @ X", "@0 x33"},
       {"#2 @ X S N N", "20 @2 10 30"},
+      // Reading on with eof between the reads; a write between them is seen by the next read.
+      {"S N E N E N E N E N E", "10 e0 20 e0 30 e0 40 e0 50 e1"},
+      {"S N E A15 N N", "10 e0 15 20"},
+      {"S N N E X N E N", "10 20 e0 30 e0 40"},
+      {"S N N N N N E A60 E N E", "10 20 30 40 50 e1 e0 60 e1"},
+      {"S N N E G10 X N", "10 20 e0 10 30"},
+      {"S N N E S N N", "10 20 e0 10 20"},
   });
 }
 

@@ -105,30 +105,68 @@ TEST_F(PrinterTest, UnwritableDestinationsFailWithTheirCause) {
   }
 }
 
-// A write the disk cannot take whole leaves nothing of itself behind, so a retry writes it once.
+// The disk holds `limit` bytes of the file while the scope lives.
+class SmallDisk {
+ public:
+  explicit SmallDisk(rlim_t limit) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    struct rlimit small = old_;
+    small.rlim_cur = limit;
+    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~SmallDisk() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  struct rlimit old_ {};
+  void (*old_handler_)(int) = nullptr;
+};
+
+// A file gets its bytes in batches. A batch the disk cannot take whole leaves nothing of itself
+// behind; the write that made it go out is refused and handed in again by the retry, the bytes
+// gathered before it stay. So after the retries every byte is in the file once, in order.
 TEST_F(PrinterTest, FailedWriteOnAFileTakesBackItsPart) {
+  const size_t batch = FilePrinter::kBatchBytes;
   const std::string file = path("PRINTOUT.TXT");
+  const std::string a(60, 'a'), b(batch, 'b'), c(30, 'c');
   FilePrinter printer(file, true);
   std::string cause;
   ASSERT_TRUE(printer.begin_job(&cause));
-  ASSERT_TRUE(printer.write(std::string(60, 'a'), &cause));
-
-  struct rlimit old {};
-  ::getrlimit(RLIMIT_FSIZE, &old);
-  struct rlimit small = old;
-  small.rlim_cur = 100;  // the "disk" holds 100 bytes
-  auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
-  ::setrlimit(RLIMIT_FSIZE, &small);
-  const bool wrote = printer.write(std::string(60, 'b'), &cause);
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  ::signal(SIGXFSZ, old_handler);
-
-  EXPECT_FALSE(wrote);
-  EXPECT_EQ(cause, "DISK FULL");
-  EXPECT_EQ(read(file), std::string(60, 'a'));
-  ASSERT_TRUE(printer.write(std::string(60, 'b'), &cause));  // the retry
+  ASSERT_TRUE(printer.write(a, &cause));
   ASSERT_TRUE(printer.end_job(&cause));
-  EXPECT_EQ(read(file), std::string(60, 'a') + std::string(60, 'b'));
+
+  ASSERT_TRUE(printer.begin_job(&cause));
+  ASSERT_TRUE(printer.write(c, &cause));  // gathered
+  {
+    SmallDisk disk(100 + batch / 2);
+    EXPECT_FALSE(printer.write(b, &cause));  // the batch c + b does not fit
+    EXPECT_EQ(cause, "DISK FULL");
+    EXPECT_EQ(read(file), a);
+  }
+  ASSERT_TRUE(printer.write(b, &cause));  // the retry
+  ASSERT_TRUE(printer.write(c, &cause));
+  {
+    SmallDisk disk(60);
+    EXPECT_FALSE(printer.end_job(&cause));  // the last batch cannot go out: the job stays open
+    EXPECT_EQ(cause, "DISK FULL");
+  }
+  ASSERT_TRUE(printer.end_job(&cause));  // the retry
+  EXPECT_EQ(read(file), a + c + b + c);
+
+  // An end that is let go (Ignore): the gathered bytes go out with the next job, in their place.
+  ASSERT_TRUE(printer.begin_job(&cause));
+  ASSERT_TRUE(printer.write(c, &cause));
+  {
+    SmallDisk disk(60);
+    EXPECT_FALSE(printer.end_job(&cause));
+  }
+  ASSERT_TRUE(printer.begin_job(&cause));
+  ASSERT_TRUE(printer.write(a, &cause));
+  ASSERT_TRUE(printer.end_job(&cause));
+  EXPECT_EQ(read(file), a + c + b + c + c + a);
 }
 
 TEST_F(PrinterTest, CommandReceivesExactlyTheJobsBytes) {

@@ -1,7 +1,7 @@
 // Reports into files: the bytes are those the program's printer receives from the same report
 // of the same books, which are in turn the layout of the printed report.
 #include "data/dates.h"
-#include "reports/file_reports.h"
+#include "reports/expense_procedures.h"
 #include "reports/journal_report.h"
 #include "tests/reports/expense_fixture.h"
 #include "tests/tool/tool_fixture.h"
@@ -52,8 +52,8 @@ TEST_F(Report, BytesAreThoseOfTheProgramsOwnReport) {
     const char* kind;
     void (*procedure)();
   } kCases[] = {
-      {"detailed", [] { reports::print_file_report(reports::Grouping::kByAccount); }},
-      {"by-type", [] { reports::print_file_report(reports::Grouping::kByType); }},
+      {"detailed", EXP_RPT},
+      {"by-type", EXP_TYPE_RPT},
       {"journal", JOURN_RPT},
   };
   for (const auto& c : kCases) {

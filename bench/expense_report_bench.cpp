@@ -1,0 +1,221 @@
+// The detailed expense report over the real data files: TRANSACT.DAT with a million
+// transactions, ACCOUNTS.DAT with their accounts, printed to a file. One run is what the user
+// waits for after choosing the report: the rebuild of TRA::ACCT_KEY, the read through it with
+// the account look-ups, and every page written to the printer file. The heap before and after
+// the runs shows whether memory stays flat; the resident size also counts the pages of the data
+// file that the keyed files read through their memory map.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "data/records.h"
+#include "reports/expense_procedures.h"
+#include "runtime/keyed_file.h"
+#include "runtime/platform.h"
+#include "runtime/print.h"
+#include "runtime/printers.h"
+
+namespace {
+
+constexpr int64_t kFirstDay = 68670;  // 1 January 1989
+constexpr int kAccounts = 100;
+
+long resident_kb() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The heap in use: what the program allocated, without the pages of the data files that the
+// keyed files read through their memory map (those count in the resident size).
+double heap_mb() {
+  const struct mallinfo2 m = ::mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd) / 1e6;
+}
+
+long peak_kb() {
+  struct rusage usage;
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A working directory of its own with the data files of n transactions, made once: 250 a day
+// from 1 January 1989 in TRA::TRANS_KEY order (so TRA::ACCT_KEY order is another), over
+// kAccounts accounts, nine types and amounts from -200.00 to 9,799.99.
+class BenchBooks {
+ public:
+  explicit BenchBooks(int64_t n) {
+    char pattern[] = "/tmp/vnx_report_bench_XXXXXX";
+    dir_ = ::mkdtemp(pattern);
+    std::filesystem::current_path(dir_);
+    auto start = std::chrono::steady_clock::now();
+    runtime::create(ACC::FILE);
+    runtime::begin_bulk(ACC::FILE);
+    for (int a = 1; a <= kAccounts; ++a) {
+      runtime::clear(ACC::FILE);
+      ACC::ACCT_NUMBER.set_scaled(100 + a);
+      ACC::ACCT_DESC = "Account " + std::to_string(100 + a);
+      runtime::add(ACC::FILE);
+    }
+    runtime::commit_bulk(ACC::FILE);
+    runtime::create(TYP::FILE);
+    runtime::create(TRA::FILE);
+    runtime::begin_bulk(TRA::FILE);
+    for (int64_t i = 0; i < n; ++i) {
+      int64_t k = i % 250;
+      runtime::clear(TRA::FILE);
+      TRA::DATE.set_scaled(kFirstDay + i / 250);
+      TRA::TYPE.set_scaled(1 + k / 28);
+      TRA::ACCOUNT.set_scaled(101 + (k % 28) * 3 + (i / 250) % 3);
+      TRA::REFERENCE.set_scaled(i % 100000);
+      TRA::AMOUNT.set_scaled((i * 7919) % 1000000 - 20000);
+      TRA::DESC = "Payee " + std::to_string(i % 1000);
+      runtime::add(TRA::FILE);
+      if (runtime::errorcode() != 0) {
+        std::fprintf(stderr, "add: %s\n", runtime::last_error_detail().c_str());
+        std::abort();
+      }
+    }
+    runtime::commit_bulk(TRA::FILE);
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "made TRANSACT.DAT of %lld records in %.1f s (%.0f MB)\n",
+                 static_cast<long long>(n), s,
+                 static_cast<double>(std::filesystem::file_size(TRA::FILE.path())) / 1e6);
+    last_day_ = kFirstDay + (n - 1) / 250;
+  }
+  ~BenchBooks() {
+    runtime::close_all_files();
+    std::filesystem::current_path("/");
+    std::filesystem::remove_all(dir_);
+  }
+  const std::string& dir() const { return dir_; }
+  int64_t last_day() const { return last_day_; }
+
+ private:
+  std::string dir_;
+  int64_t last_day_ = 0;
+};
+
+BenchBooks& books(int64_t n) {
+  static std::unique_ptr<BenchBooks> made;
+  if (!made) made = std::make_unique<BenchBooks>(n);
+  return *made;
+}
+
+// Before each run, as the user would have it: 10 transactions added since the last report, so
+// that the rebuild has a few changes to take in (new_index 0), or an index never built before
+// (new_index 1: the first report after the file was filled), which the rebuild fills whole.
+void prepare_run(int64_t new_index, int64_t* added) {
+  if (new_index != 0) {
+    sqlite3_exec(TRA::FILE.database(), "DELETE FROM index_3", nullptr, nullptr, nullptr);
+    return;
+  }
+  for (int i = 0; i < 10; ++i, ++*added) {
+    runtime::clear(TRA::FILE);
+    TRA::DATE.set_scaled(kFirstDay + *added % 365);
+    TRA::TYPE.set_scaled(9);
+    TRA::ACCOUNT.set_scaled(999);
+    TRA::REFERENCE.set_scaled(*added);
+    TRA::AMOUNT.set_scaled(100);
+    TRA::DESC = "Added since the last report";
+    runtime::add(TRA::FILE);
+  }
+}
+
+// days: the length of the period from the first day; 0 for every transaction of the file.
+void BM_DetailedReportToFile(benchmark::State& state) {
+  BenchBooks& b = books(state.range(0));
+  const std::string out = b.dir() + "/PRINTOUT.TXT";
+  std::unique_ptr<runtime::Printer> printer = runtime::make_printer(out);
+  runtime::Platform platform;
+  platform.printer = printer.get();
+  runtime::install(platform);
+  runtime::set_device_error_handler(nullptr);
+  WRK::FROM_DATE.set_scaled(kFirstDay);
+  WRK::TO_DATE.set_scaled(state.range(1) == 0 ? b.last_day() : kFirstDay + state.range(1) - 1);
+  runtime::build(TRA::ACCT_KEY);  // the report before
+
+  static int64_t added = 0;
+  long before = resident_kb(), after = 0;
+  const double heap_before = heap_mb();
+  double heap_after = 0;
+  uintmax_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    prepare_run(state.range(2), &added);
+    state.ResumeTiming();
+    EXP_RPT();
+    state.PauseTiming();
+    if (runtime::print_errorcode() != 0) state.SkipWithError(runtime::print_error().c_str());
+    bytes = std::filesystem::file_size(out);
+    std::filesystem::remove(out);
+    after = resident_kb();
+    heap_after = heap_mb();
+    state.ResumeTiming();
+  }
+  state.counters["heap_before_MB"] = heap_before;
+  state.counters["heap_after_MB"] = heap_after;
+  state.counters["report_MB"] = static_cast<double>(bytes) / 1e6;
+  state.counters["pages"] = WRK::PAGE;
+  state.counters["rss_before_MB"] = static_cast<double>(before) / 1024;
+  state.counters["rss_after_MB"] = static_cast<double>(after) / 1024;
+  state.counters["rss_peak_MB"] = static_cast<double>(peak_kb()) / 1024;
+  runtime::install(runtime::Platform{});
+}
+BENCHMARK(BM_DetailedReportToFile)
+    ->Args({1000000, 0, 0})
+    ->Args({1000000, 0, 1})
+    ->Args({1000000, 31, 0})
+    ->ArgNames({"records", "days", "new_index"})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// The two parts of a run without the printing: the rebuild (of an unchanged file, and of an
+// index never built), and the read through the index.
+void BM_RebuildAcctKey(benchmark::State& state) {
+  books(state.range(0));
+  runtime::build(TRA::ACCT_KEY);
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (state.range(1) != 0) {
+      sqlite3_exec(TRA::FILE.database(), "DELETE FROM index_3", nullptr, nullptr, nullptr);
+    }
+    state.ResumeTiming();
+    runtime::build(TRA::ACCT_KEY);
+  }
+  state.counters["entries"] = static_cast<double>(runtime::records(TRA::ACCT_KEY));
+}
+BENCHMARK(BM_RebuildAcctKey)
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->ArgNames({"records", "new_index"})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ReadThroughAcctKey(benchmark::State& state) {
+  books(state.range(0));
+  runtime::build(TRA::ACCT_KEY);
+  int64_t n = 0;
+  for (auto _ : state) {
+    runtime::set(TRA::ACCT_KEY);
+    while (!runtime::eof(TRA::FILE)) {
+      runtime::next(TRA::FILE);
+      ++n;
+    }
+  }
+  state.counters["records"] = static_cast<double>(n) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ReadThroughAcctKey)->Arg(1000000)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,54 @@
+// The reports' sources over the data files (see keyed_source.h).
+#include "reports/keyed_source.h"
+
+#include "data/records.h"
+
+namespace reports {
+
+KeyedSource::KeyedSource(runtime::Key& index, runtime::KeyedFile& lookup_file,
+                         runtime::Key& lookup_key, runtime::DecimalField& lookup_code,
+                         runtime::StringField& lookup_description)
+    : index_(index),
+      lookup_file_(lookup_file),
+      lookup_key_(lookup_key),
+      lookup_code_(lookup_code),
+      lookup_description_(lookup_description) {}
+
+void KeyedSource::build() { runtime::build(index_); }
+void KeyedSource::start() { runtime::set(index_); }
+bool KeyedSource::eof() { return runtime::eof(TRA::FILE); }
+void KeyedSource::next() { runtime::next(TRA::FILE); }
+
+std::string KeyedSource::lookup_description(int64_t code) {
+  // A code that does not fit the key field cannot name a record: not found.
+  if (!lookup_code_.set_scaled(code)) {
+    runtime::clear(lookup_file_);
+    return lookup_description_.str();
+  }
+  runtime::get(lookup_file_, lookup_key_);
+  if (!runtime::error().empty()) runtime::clear(lookup_file_);
+  return lookup_description_.str();
+}
+
+KeyedSource transactions_by_account() {
+  return KeyedSource(TRA::ACCT_KEY, ACC::FILE, ACC::ACCT_KEY, ACC::ACCT_NUMBER, ACC::ACCT_DESC);
+}
+
+KeyedSource transactions_by_type() {
+  return KeyedSource(TRA::TYPE_KEY, TYP::FILE, TYP::TYPE_KEY, TYP::KEY, TYP::DESCRIPTION);
+}
+
+ExpenseVariables transaction_variables() {
+  return {.date = &TRA::DATE,
+          .type = &TRA::TYPE,
+          .reference = &TRA::REFERENCE,
+          .account = &TRA::ACCOUNT,
+          .amount = &TRA::AMOUNT,
+          .desc = &TRA::DESC,
+          .from_date = &WRK::FROM_DATE,
+          .to_date = &WRK::TO_DATE,
+          .page = &WRK::PAGE,
+          .line = &WRK::LINE};
+}
+
+}  // namespace reports
