@@ -1,6 +1,7 @@
 // Opening and closing the data files of the commands.
 #include "tool/books.h"
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include "data/records.h"
@@ -29,6 +30,9 @@ bool open_file(runtime::KeyedFile& file, Access access, bool create, bool* creat
     *error = file.file_name() + ": " + file_error();
     return false;
   }
+  // The tool reads without the memory map the program reads through: mapped pages of a large
+  // file would count to the tool's memory, which is to stay flat however large the books are.
+  sqlite3_exec(file.database(), "PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
   return true;
 }
 

@@ -9,8 +9,9 @@ namespace tool {
 
 enum class Access { kRead, kWrite };
 
-// Opens the file. A missing file is created when create is set (*created then true), else it is
-// a failure. False with the message in *error ("TYPES.DAT: FILE NOT FOUND (/dir/TYPES.DAT)").
+// Opens the file (without a memory map, so that the tool's memory stays flat). A missing file is
+// created when create is set (*created then true), else it is a failure. False with the message in
+// *error ("TYPES.DAT: FILE NOT FOUND (/dir/TYPES.DAT)").
 bool open_file(runtime::KeyedFile& file, Access access, bool create, bool* created,
                std::string* error);
 
