@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/program.h"
+
 namespace tool {
 namespace {
 
@@ -22,8 +24,22 @@ extern "C" void remove_temporary_and_leave(int signal_number) {
   std::raise(signal_number);
 }
 
+bool g_end_work_registered = false;
+
+void remove_temporary() {
+  g_end_work_registered = false;
+  if (g_temporary[0] != '\0') ::unlink(g_temporary);
+  g_temporary[0] = '\0';
+}
+
 void watch(const std::string& path) {
   std::strncpy(g_temporary, path.c_str(), sizeof g_temporary - 1);
+  // A file failure deep in the keyed files ends the program without unwinding: its end work
+  // removes the temporary file too.
+  if (!g_end_work_registered) {
+    g_end_work_registered = true;
+    runtime::at_end(&remove_temporary);
+  }
   std::signal(SIGINT, remove_temporary_and_leave);
   std::signal(SIGTERM, remove_temporary_and_leave);
   std::signal(SIGHUP, remove_temporary_and_leave);

@@ -1,7 +1,10 @@
 // Exporting: CSV that import reads back to the very same records, and a journal whose balances,
 // as a ledger-style accounting tool computes them, equal the totals of the detailed report.
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <filesystem>
 #include <map>
 
 #include "tests/tool/tool_fixture.h"
@@ -152,6 +155,31 @@ TEST_F(Export, JournalBalancesEqualTheDetailedReportTotals) {
       hledger_balances("books.journal", "1991-01-01", "1991-03-01", " --depth 1");
   EXPECT_EQ(total, (std::map<std::string, std::string>{{"Expenses", grand}}));
   EXPECT_EQ(grand, "1247.55");
+}
+
+// A record the storage cannot read ends the real program inside the file services: the export
+// stops with one line naming the operation and the error, and no file is left behind.
+TEST_F(Export, ADamagedFileStopsTheExportWithoutAFile) {
+  small_books();
+  import("transactions",
+         "date,type,account,reference,amount,description\n01/05/91,1,100,1,1.00,x\n"
+         "01/06/91,1,100,2,2.00,y\n");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open("TRANSACT.DAT", &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE records SET data = x'00' WHERE recno = 2", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  const std::string command =
+      std::string(EXPENSE_TOOL_BINARY) + " export transactions --output out.csv 2> err.txt";
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+  const std::string err = read_file("err.txt");
+  EXPECT_NE(err.find("TRANSACT.DAT: error 80 INVALID DATA FILE"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    EXPECT_EQ(entry.path().filename().string().rfind("out.csv", 0), std::string::npos)
+        << entry.path();
+  }
 }
 
 }  // namespace
