@@ -51,7 +51,8 @@ void text_into(runtime::StringField& field, const std::string& text, const char*
                Reasons* reasons) {
   std::optional<std::string> bytes = data::exact_cp437(text);
   if (!bytes) {
-    reasons->add(std::string(what) + " holds a character outside the PC character set");
+    reasons->add(std::string(what) +
+                 " holds a character outside the PC character set (or is no UTF-8)");
     return;
   }
   std::string fits = data::check_text(field, *bytes, what);
