@@ -123,7 +123,9 @@ TEST(RecordMove, ARefusedMoveLeavesBothFilesAsTheyWere) {
   for (const auto& c : kCases) {
     TempDir dir;
     Books b;
-    if (c.archived != 0) ASSERT_EQ(b.add_to_archive(c.archived), 0);
+    if (c.archived != 0) {
+      ASSERT_EQ(b.add_to_archive(c.archived), 0);
+    }
     const auto books = Books::contents(b.items.file, b.items.num);
     const auto archive = Books::contents(b.archive, b.archive_num);
     FileDef other = Books::archive_layout();
