@@ -79,10 +79,10 @@ int move_all(sqlite3* db, const FileDef& to_def, const std::vector<int64_t>& num
   for (Statement* s : {&copy, &erase, &keep, &lowest_free, &take_free, &highest}) {
     if (!s->ok()) return s->prepare_rc();
   }
+  // The number past the highest is looked up once the free numbers are used up, so that it also
+  // passes free numbers above the highest record that the move has taken meanwhile.
   int64_t next_number = 0;
-  int rc = highest.number(&next_number);
-  if (rc != SQLITE_ROW) return rc;
-  ++next_number;
+  int rc = SQLITE_OK;
   for (int64_t old_number : numbers) {
     int64_t number = 0;
     if (to_def.reclaim) {
@@ -90,7 +90,14 @@ int move_all(sqlite3* db, const FileDef& to_def, const std::vector<int64_t>& num
       if (rc != SQLITE_ROW) return rc;
     }
     const bool from_free = number != 0;
-    if (!from_free) number = next_number;
+    if (!from_free) {
+      if (next_number == 0) {
+        rc = highest.number(&next_number);
+        if (rc != SQLITE_ROW) return rc;
+        ++next_number;
+      }
+      number = next_number;
+    }
     rc = copy.run({old_number, number});
     if (rc != SQLITE_DONE) return rc;
     if (sqlite3_changes(db) == 0) {

@@ -94,6 +94,23 @@ TEST(RecordMove, MovesTheRecordsUnderTheNumbersAnAddWouldGive) {
   EXPECT_EQ(errorcode(), 0) << "the archive's keys hold the moved records";
 }
 
+TEST(RecordMove, FreeNumbersAboveTheHighestRecordAreEachTakenOnce) {
+  TempDir dir;
+  Books b;
+  for (int64_t n : {100, 101, 102}) ASSERT_EQ(b.add_to_archive(n), 0);
+  for (int64_t n : {102, 101}) {  // record numbers 3 and 2 of the archive are free
+    b.archive_num.set_scaled(n);
+    get(b.archive, b.archive_key);
+    erase(b.archive);
+  }
+  move_records(b.items.file, b.archive, {2, 4, 5});
+  ASSERT_EQ(errorcode(), 0) << last_error_detail();
+  using Contents = std::vector<std::pair<int64_t, int64_t>>;
+  EXPECT_EQ(Books::contents(b.archive, b.archive_num),
+            (Contents{{1, 100}, {2, 2}, {3, 4}, {4, 5}}));
+  EXPECT_EQ(Books::contents(b.items.file, b.items.num), (Contents{{1, 1}, {3, 3}, {6, 6}}));
+}
+
 TEST(RecordMove, ARefusedMoveLeavesBothFilesAsTheyWere) {
   struct {
     const char* name;
