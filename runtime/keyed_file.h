@@ -117,7 +117,9 @@ void open(KeyedFile& file);
 // to it; every write (add, put, erase, build, bulk work) then answers 5.
 void open_read_only(KeyedFile& file);
 // Makes the file empty (a file that exists is replaced, an open one closed first), then opens
-// it. 54 when the definition lacks the create attribute; 5 or 89 when the file cannot be made.
+// it. A link is kept: the file it leads to is made, and where that cannot be (its directory is
+// not there) nothing is. 54 when the definition lacks the create attribute; 5, 45 or 89 when the
+// file cannot be made.
 void create(KeyedFile& file);
 // Closes the file (unfinished bulk work is rolled back). A closed file stays closed.
 void close(KeyedFile& file);

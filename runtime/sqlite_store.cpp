@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "runtime/keyed_file.h"
 #include "runtime/packed.h"
@@ -366,7 +368,24 @@ static int make_empty(sqlite3* db, const FileDef& def) {
   return sqlite3_exec(db, "COMMIT; PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
 }
 
-int Store::create(const std::string& path, const FileDef& def, std::string* detail) {
+// The file a path names, following links: a new file made at a link replaces the file it leads
+// to and keeps the link, so that books reached through a link (on another disk, say) are never
+// cut off from it by a file made in the link's place.
+static std::string through_links(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path file = path;
+  for (int hops = 0; hops < 40 && fs::is_symlink(file, ec); ++hops) {
+    const fs::path target = fs::read_symlink(file, ec);
+    if (ec) break;
+    file = target.is_absolute() ? target : file.parent_path() / target;
+  }
+  return file.string();
+}
+
+int Store::create(const std::string& link, const FileDef& def, std::string* detail) {
+  const std::string path = through_links(link);
+  const std::string named = path == link ? path : link + " (a link to " + path + ")";
   const std::string fresh = path + ".new";
   ::unlink(fresh.c_str());
   remove_side_files(fresh);
@@ -380,7 +399,7 @@ int Store::create(const std::string& path, const FileDef& def, std::string* deta
   }
   if (rc != SQLITE_OK) {
     int code = code_of(rc, sqlite3_system_errno(db));
-    *detail = path + ": cannot be made (" + sqlite3_errmsg(db) + ")";
+    *detail = named + ": cannot be made (" + sqlite3_errmsg(db) + ")";
     sqlite3_close_v2(db);
     ::unlink(fresh.c_str());
     remove_side_files(fresh);
@@ -391,7 +410,7 @@ int Store::create(const std::string& path, const FileDef& def, std::string* deta
   remove_side_files(path);
   if (::rename(fresh.c_str(), path.c_str()) != 0) {
     int err = errno;
-    *detail = path + ": cannot be made (" + std::strerror(err) + ")";
+    *detail = named + ": cannot be made (" + std::strerror(err) + ")";
     ::unlink(fresh.c_str());
     return err == EACCES ? kAccessDenied : kDiskError;
   }

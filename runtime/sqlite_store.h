@@ -81,7 +81,8 @@ class Store {
   // recovery, writes to it).
   static int open(const std::string& path, const FileDef& def, std::unique_ptr<Store>* store,
                   std::string* detail, bool read_only = false);
-  // Writes a new empty file at path (atomically replacing one that exists). 0 or a code.
+  // Writes a new empty file at path (atomically replacing one that exists; at a link, the file it
+  // leads to, and the link stays). 0 or a code.
   static int create(const std::string& path, const FileDef& def, std::string* detail);
   ~Store();
 

@@ -213,6 +213,19 @@ TEST_F(PurgeTest, ADamagedArchiveIsReportedNotRewritten) {
   EXPECT_EQ(std::string(bytes, got), garbage);
 }
 
+// An archive reached through a link to a disk that is not there is not made in the link's place:
+// nothing is purged and the link stays.
+TEST_F(PurgeTest, AnArchiveLinkedToAMissingDiskPurgesNothing) {
+  add_book();
+  ASSERT_EQ(::symlink("/nonexistent-archive-disk/ARCHIVE.DAT", "ARCHIVE.DAT"), 0);
+  EXPECT_EQ(maint::purge_before(day(3, 1)), -1);
+  EXPECT_NE(runtime::errorcode(), 0);
+  EXPECT_EQ(records_of(TRA::FILE).size(), 6u);
+  char target[128] = {};
+  EXPECT_GT(::readlink("ARCHIVE.DAT", target, sizeof target - 1), 0) << "the link stays";
+  EXPECT_STREQ(target, "/nonexistent-archive-disk/ARCHIVE.DAT");
+}
+
 // The form is a box over the utility menu's: the title on its yellow band, the fields in order.
 TEST_F(PurgeTest, TheFormsLook) {
   const screens::ScreenDef& def = screens::purge_screen();

@@ -85,6 +85,55 @@ TEST_F(KeyedFileTest, OpenCreateAndTheirCodes) {
   EXPECT_FALSE(std::filesystem::exists("OTHER.DAT"));
 }
 
+TEST_F(KeyedFileTest, CreateWritesThroughALinkAndKeepsIt) {
+  namespace fs = std::filesystem;
+  // Runs fn with books/ as the working directory.
+  auto in_books = [](const std::function<void()>& fn) {
+    const fs::path here = fs::current_path();
+    fs::current_path("books");
+    fn();
+    fs::current_path(here);
+  };
+  struct {
+    const char* name;
+    const char* target;  // what ITEMS.DAT links to
+    bool target_dir;     // the target's directory is there
+    bool target_held;    // the target is a file with a record in it
+    bool made;
+  } const kCases[] = {
+      {"a link into a directory that is not there", "gone/ITEMS.DAT", false, false, false},
+      {"a link to a missing file", "books/ITEMS.DAT", true, false, true},
+      {"a link to a file that is there", "books/ITEMS.DAT", true, true, true},
+  };
+  for (const auto& c : kCases) {
+    fs::remove_all("books");
+    fs::remove("ITEMS.DAT");
+    if (c.target_dir) fs::create_directory("books");
+    if (c.target_held) {
+      in_books([&] {
+        Items held;
+        ASSERT_EQ(held.add_item(7), 0) << c.name;
+      });
+    }
+    fs::create_symlink(c.target, "ITEMS.DAT");
+    Items items(true, false);
+    create(items.file);
+    EXPECT_EQ(errorcode() == 0, c.made) << c.name << ": " << last_error_detail();
+    EXPECT_TRUE(fs::is_symlink("ITEMS.DAT")) << c.name << ": the link stays";
+    EXPECT_EQ(fs::exists("gone"), false) << c.name;
+    if (!c.made) continue;
+    EXPECT_EQ(records(items.file), 0) << c.name;
+    ASSERT_EQ(items.add_item(1), 0) << c.name;
+    close(items.file);
+    in_books([&] {
+      Items target(true, false);
+      open(target.file);
+      EXPECT_EQ(errorcode(), 0) << c.name << ": " << last_error_detail();
+      EXPECT_EQ(records(target.file), 1) << c.name << ": the records went to the file linked to";
+    });
+  }
+}
+
 TEST_F(KeyedFileTest, NamesGetDatUnlessTheyHaveAnExtension) {
   struct {
     const char* name;
