@@ -4,6 +4,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "data/records.h"
 
 namespace tool {
@@ -38,6 +41,10 @@ bool open_file(runtime::KeyedFile& file, Access access, bool create, bool* creat
 
 void remove_created(runtime::KeyedFile& file) {
   std::string path = file.path();
+  // A file made through a link was made where the link leads: that file goes, the link stays.
+  std::error_code ec;
+  const std::filesystem::path made = std::filesystem::canonical(path, ec);
+  if (!ec) path = made.string();
   runtime::close(file);
   if (path.empty()) return;
   for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((path + suffix).c_str());

@@ -1,6 +1,8 @@
 // Importing CSV files: good files go in whole, with both date forms, quotes and the PC
 // character set; a file with any bad row changes nothing and lists every bad row with its
 // line and reason.
+#include <filesystem>
+
 #include "data/dates.h"
 #include "data/rules.h"
 #include "tests/tool/tool_fixture.h"
@@ -93,6 +95,31 @@ TEST_F(Import, EveryBadRowIsListedAndADuplicateWithinTheFileIsFound) {
   EXPECT_NE(r.err.find("line 4: another transaction"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("2 bad rows"), std::string::npos) << r.err;
   EXPECT_EQ(dump(TRA::FILE), "") << "the file this import made is gone again";
+}
+
+TEST_F(Import, AFileMadeThroughALinkIsMadeAndRemovedAtItsTarget) {
+  namespace fs = std::filesystem;
+  struct {
+    const char* name;
+    const char* rows;
+    int status;
+  } const kCases[] = {
+      {"a good import", "01/05/91,1,100,1,1.00,first\n", 0},
+      {"a refused import", "01/05/91,9,100,2,1.00,no such type\n", 1},
+  };
+  small_books();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all("books");
+    fs::remove("TRANSACT.DAT");
+    fs::create_directory("books");
+    fs::create_symlink("books/TRANSACT.DAT", "TRANSACT.DAT");
+    write_file("t.csv", std::string(kHeader) + c.rows);
+    Outcome r = tool({"import", "transactions", "t.csv"});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_TRUE(fs::is_symlink("TRANSACT.DAT")) << "the link stays";
+    EXPECT_EQ(fs::exists("books/TRANSACT.DAT"), c.status == 0);
+  }
 }
 
 TEST_F(Import, BadAccountAndTypeRows) {
