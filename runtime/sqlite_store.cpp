@@ -106,6 +106,22 @@ off_t file_size(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? st.st_size : 0;
 }
 
+// The file a path names, following links. SQLite keeps the log and journal of a file reached
+// through a link beside the file it leads to; and a new file made at a link replaces that file
+// and keeps the link, so that books reached through a link (on another disk, say) are never cut
+// off from it by a file made in the link's place.
+std::string through_links(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path file = path;
+  for (int hops = 0; hops < 40 && fs::is_symlink(file, ec); ++hops) {
+    const fs::path target = fs::read_symlink(file, ec);
+    if (ec) break;
+    file = target.is_absolute() ? target : file.parent_path() / target;
+  }
+  return file.string();
+}
+
 // Looks at the file itself before SQLite does: an empty file, a file that is no database and a
 // database cut short are told apart here, where nothing can write to them.
 int check_header(const std::string& path, std::string* detail) {
@@ -132,7 +148,8 @@ int check_header(const std::string& path, std::string* detail) {
   bool size_valid = big_endian(header + 24, 4) == big_endian(header + 92, 4);
   // While a write-ahead log holds frames, or a hot rollback journal is left by a move between
   // files (record_move.h), the file itself may differ from its header; recovery mends it.
-  bool log_pending = file_size(path + "-wal") > 0 || file_size(path + "-journal") > 0;
+  const std::string file = through_links(path);
+  bool log_pending = file_size(file + "-wal") > 0 || file_size(file + "-journal") > 0;
   off_t expected = static_cast<off_t>(pages) * page_size;
   if (size_valid && pages > 0 && size < expected && !log_pending) {
     *detail = path + ": the file is damaged (cut short: " + std::to_string(size) + " of " +
@@ -366,21 +383,6 @@ static int make_empty(sqlite3* db, const FileDef& def) {
   sqlite3_finalize(stmt);
   if (rc != SQLITE_DONE) return rc;
   return sqlite3_exec(db, "COMMIT; PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
-}
-
-// The file a path names, following links: a new file made at a link replaces the file it leads
-// to and keeps the link, so that books reached through a link (on another disk, say) are never
-// cut off from it by a file made in the link's place.
-static std::string through_links(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path file = path;
-  for (int hops = 0; hops < 40 && fs::is_symlink(file, ec); ++hops) {
-    const fs::path target = fs::read_symlink(file, ec);
-    if (ec) break;
-    file = target.is_absolute() ? target : file.parent_path() / target;
-  }
-  return file.string();
 }
 
 int Store::create(const std::string& link, const FileDef& def, std::string* detail) {

@@ -2,6 +2,7 @@
 // as it was; damage found while reading ends the program with the operation, file and code.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -134,6 +135,47 @@ TEST(DamagedFile, AFileThatMayNotBeWrittenIsDenied) {
   open(items.file);
   EXPECT_EQ(errorcode(), kAccessDenied);
   EXPECT_EQ(error(), "ACCESS DENIED");
+}
+
+// A file whose main part stops short of its header while its log still holds the pages (a crash
+// in the middle of copying the log into the file) is no damage: the log mends it, also when the
+// file is reached through a link, whose log lies beside the file it leads to.
+TEST(DamagedFile, AFileCutShortWithItsLogPendingOpensWhole) {
+  const struct {
+    const char* name;
+    const char* open_as;  // the name ITEMS.DAT is opened under in the working directory
+  } kCases[] = {{"the file itself", "books/ITEMS"}, {"a link to it", "ITEMS"}};
+  for (const auto& c : kCases) {
+    TempDir dir;
+    std::filesystem::create_directory("books");
+    std::filesystem::create_symlink("books/ITEMS.DAT", "ITEMS.DAT");
+    const pid_t pid = ::fork();
+    if (pid == 0) {  // writes 3000 records into the log only, and ends without closing
+      Items items;
+      sqlite3_exec(items.file.database(), "PRAGMA wal_autocheckpoint = 0", nullptr, nullptr,
+                   nullptr);
+      begin_bulk(items.file);
+      for (int i = 1; i <= 3000; ++i) items.add_item(i, i % 7, "abc");
+      commit_bulk(items.file);
+      ::_exit(errorcode());
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+    ASSERT_GT(std::filesystem::file_size("books/ITEMS.DAT-wal"), 0u) << c.name;
+    // The header says the file has its pages from the log already; the file has not.
+    std::string bytes = read_bytes("books/ITEMS.DAT");
+    const uint32_t pages = 1000;
+    for (int i = 0; i < 4; ++i) bytes[28 + i] = static_cast<char>(pages >> (24 - 8 * i));
+    write_bytes("books/ITEMS.DAT", bytes);
+
+    FileDef def = testing::items_layout();
+    def.name = c.open_as;
+    KeyedFile file(def);
+    open(file);
+    EXPECT_EQ(errorcode(), 0) << c.name << ": " << last_error_detail();
+    EXPECT_EQ(records(file), 3000) << c.name;
+  }
 }
 
 TEST(DamagedFile, DamageFoundWhileReadingEndsTheProgram) {
