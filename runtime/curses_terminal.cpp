@@ -375,6 +375,8 @@ void CursesTerminal::show_cursor(const Frame& frame) {
                      : frame.cursor == CursorShape::kInsert ? 1
                                                             : 2;
   if (wanted != cursor_state_) {
+    // Some terminals' "very visible" sequence does not unhide the cursor: show it first.
+    if (wanted == 2 && cursor_state_ <= 0) curs_set(1);
     curs_set(wanted);
     cursor_state_ = wanted;
   }

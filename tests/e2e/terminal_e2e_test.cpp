@@ -156,6 +156,17 @@ TEST_F(TerminalE2e, CursorShowsOnlyWhileAFieldIsEdited) {
   EXPECT_TRUE(tmux_.wait_display("#{cursor_flag}", "0"));
 }
 
+// A form's first field may be in overwrite: the cursor goes from hidden straight to the block,
+// which some terminals (tmux, screen) only show after the normal cursor has been switched on.
+TEST_F(TerminalE2e, OverwriteCursorShowsStraightFromHidden) {
+  start();
+  EXPECT_EQ(tmux_.display("#{cursor_flag}"), "0");
+  ASSERT_EQ(code_of({"F3"}), 2051);
+  ASSERT_TRUE(tmux_.wait_for("CURSOR=overwrite"));
+  EXPECT_TRUE(tmux_.wait_display("#{cursor_flag}", "1"));
+  EXPECT_TRUE(tmux_.wait_display("#{cursor_x},#{cursor_y}", "20,24"));
+}
+
 TEST_F(TerminalE2e, SmallTerminalShowsANoticeLargerOneTheScreenCentred) {
   start();
   ASSERT_TRUE(tmux_.resize(60, 20));
