@@ -191,6 +191,16 @@ bool CursesTerminal::open(std::string* cause) {
     *cause = std::string("unknown terminal type ") + (term != nullptr ? term : "(TERM not set)");
     return false;
   }
+  if (capability("cup").empty()) {
+    // Without cursor addressing nothing could be drawn where it belongs.
+    endwin();
+    delscreen(screen);
+    remove_signal_handlers();
+    const char* term = std::getenv("TERM");
+    *cause = std::string("the terminal type ") + (term != nullptr ? term : "(TERM not set)") +
+             " cannot place the cursor";
+    return false;
+  }
   screen_ = screen;
   raw();  // also XON/XOFF off: Ctrl-S and Ctrl-Q arrive
   noecho();

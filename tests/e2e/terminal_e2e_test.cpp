@@ -80,6 +80,17 @@ TEST_F(TerminalE2e, DrawsCp437CharactersInTheirColours) {
   }
 }
 
+// A terminal that cannot place the cursor would leave the program working unseen: it refuses
+// to start and says why.
+TEST_F(TerminalE2e, ATerminalThatCannotPlaceTheCursorIsRefused) {
+  TmuxHarness::StartOptions options;
+  options.term = "dumb";
+  ASSERT_TRUE(tmux_.start({KEYECHO_BINARY}, options));
+  EXPECT_TRUE(tmux_.wait_for("keyecho: the terminal type dumb cannot place the cursor"))
+      << tmux_.capture();
+  EXPECT_EQ(tmux_.capture().find("KEYECHO"), std::string::npos);
+}
+
 // On a terminal of eight colours, bright foregrounds are bold; without UTF-8 the line characters
 // come from the alternate character set.
 TEST_F(TerminalE2e, EightColoursAndNoUtf8) {
