@@ -293,6 +293,8 @@ void CursesTerminal::build_restore_sequence() {
   s += capability("sgr0");
   s += capability("cnorm");
   s += capability("rmcup");
+  // A terminal without a screen of its own for the program keeps its last picture: clear it.
+  if (capability("rmcup").empty()) s += capability("clear");
   if (s.size() > sizeof g_restore_bytes) s.resize(sizeof g_restore_bytes);
   std::memcpy(g_restore_bytes, s.data(), s.size());
   g_restore_length = static_cast<sig_atomic_t>(s.size());
@@ -306,6 +308,7 @@ void CursesTerminal::restore() {
   write_out(capability("rmkx"));
   curs_set(1);
   endwin();
+  if (capability("rmcup").empty()) write_out(capability("clear"));
   delscreen(static_cast<SCREEN*>(screen_));
   screen_ = nullptr;
   g_restore_length = 0;

@@ -2,6 +2,7 @@
 // runs in tmux; the tests read what it draws and which key codes it reads.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -78,6 +79,19 @@ TEST_F(TerminalE2e, DrawsCp437CharactersInTheirColours) {
     EXPECT_EQ(c.blink, s.blink) << s.ch;
     EXPECT_FALSE(c.bold) << s.ch;
   }
+}
+
+// A terminal without a separate screen for the program is left blank, as the program found
+// it cleared, not with the program's last picture.
+TEST_F(TerminalE2e, ATerminalWithoutItsOwnProgramScreenIsLeftClear) {
+  TmuxHarness::StartOptions options;
+  options.term = "vt100";
+  start({}, options);
+  ASSERT_TRUE(tmux_.send_keys({"F10"}));
+  EXPECT_TRUE(tmux_.wait_display("#{cursor_flag}", "1"));
+  for (int tries = 0; tries < 50 && tmux_.capture().find("KEYECHO") != std::string::npos; ++tries)
+    usleep(100000);
+  EXPECT_EQ(tmux_.capture().find("KEYECHO"), std::string::npos) << tmux_.capture();
 }
 
 // A terminal that cannot place the cursor would leave the program working unseen: it refuses
