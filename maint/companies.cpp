@@ -14,8 +14,10 @@
 
 #include "data/books.h"
 #include "data/companies.h"
+#include "data/rules.h"
 #include "runtime/keyed_file.h"
 #include "runtime/program.h"
+#include "screens/model/cp437.h"
 
 namespace maint {
 namespace fs = std::filesystem;
@@ -47,9 +49,11 @@ std::string failure(const char* verb) {
 std::string add_home_entry() {
   runtime::clear(CMP::FILE);
   CMP::CODE.set_scaled(1);
-  const std::string name = fs::path(home()).filename().string();
-  CMP::NAME = name.empty() ? home() : name;
-  CMP::DIRECTORY = home().size() <= static_cast<size_t>(CMP::DIRECTORY.width()) ? home() : ".";
+  // The list holds screen characters; a home the screen cannot write is listed as ".".
+  const std::string dir = data::exact_cp437(home()).value_or(".");
+  const std::string name = screens::cp437_plain(fs::path(home()).filename().string());
+  CMP::NAME = name.empty() ? dir : name;
+  CMP::DIRECTORY = dir.size() <= static_cast<size_t>(CMP::DIRECTORY.width()) ? dir : ".";
   runtime::add(CMP::FILE);
   return runtime::errorcode() == 0 ? "" : failure("add to");
 }
@@ -99,7 +103,7 @@ std::string open_company_list() {
 }
 
 std::string resolve_directory(std::string_view written) {
-  const std::string text = trimmed(written);
+  const std::string text = screens::to_utf8(trimmed(written));
   if (text.empty()) return "";
   fs::path p(text);
   if (p.is_relative()) p = fs::path(home_directory()) / p;

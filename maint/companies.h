@@ -18,8 +18,9 @@ const std::string& home_directory();
 // "" on success; otherwise why (the operation, the file and the error) and the list is closed.
 std::string open_company_list();
 
-// The absolute path, without "." and ".." steps, of a directory as the list writes it: leading
-// and trailing blanks do not count, and a relative path counts from the home directory.
+// The absolute path, without "." and ".." steps, of a directory as the list writes it (in the
+// screen's characters; the path is the file system's UTF-8): leading and trailing blanks do not
+// count, and a relative path counts from the home directory.
 std::string resolve_directory(std::string_view written);
 
 // What a directory is good for.

@@ -14,6 +14,7 @@
 #include "runtime/screen.h"
 #include "runtime/window.h"
 #include "screens/company_screens.h"
+#include "screens/model/cp437.h"
 #include "screens/model/keys.h"
 
 namespace {
@@ -30,7 +31,7 @@ constexpr int kConfirmField = 6;
 // Asks whether to create the directory: true on Enter, false on Esc or Ctrl-Esc; other keys
 // beep.
 bool create_confirmed(const std::string& path) {
-  screens::comps_new_directory() = path;
+  screens::comps_new_directory() = screens::cp437_plain(path);
   runtime::Window question(screens::comps_create_screen());
   runtime::hide_cursor();
   for (;;) {

@@ -17,6 +17,7 @@
 #include "runtime/screen.h"
 #include "runtime/window.h"
 #include "screens/company_screens.h"
+#include "screens/model/cp437.h"
 #include "screens/model/keys.h"
 
 namespace {
@@ -40,7 +41,7 @@ void show_open_books() {
   const bool listed = CMP::FILE.is_open() && maint::find_open_books_entry();
   show_text(screens::set_comp_name(), listed ? CMP::NAME.trimmed() : "");
   std::error_code ec;
-  std::string dir = std::filesystem::current_path(ec).string();
+  std::string dir = screens::cp437_plain(std::filesystem::current_path(ec).string());
   const size_t width = static_cast<size_t>(screens::set_comp_directory().width());
   if (dir.size() > width) dir = "..." + dir.substr(dir.size() - (width - 3));
   show_text(screens::set_comp_directory(), dir);
@@ -49,7 +50,7 @@ void show_open_books() {
 
 void show_outcome(const std::string& message, const std::string& detail) {
   show_centred(screens::set_comp_message(), message);
-  show_centred(screens::set_comp_detail(), detail);
+  show_centred(screens::set_comp_detail(), screens::cp437_plain(detail));  // paths in UTF-8
 }
 
 // Offers the list as a pick list and opens the books chosen. False when the user chose none.

@@ -191,6 +191,16 @@ bool CursesTerminal::open(std::string* cause) {
     *cause = std::string("unknown terminal type ") + (term != nullptr ? term : "(TERM not set)");
     return false;
   }
+  if (capability("cup").empty()) {
+    // Without cursor addressing nothing could be drawn where it belongs.
+    endwin();
+    delscreen(screen);
+    remove_signal_handlers();
+    const char* term = std::getenv("TERM");
+    *cause = std::string("the terminal type ") + (term != nullptr ? term : "(TERM not set)") +
+             " cannot place the cursor";
+    return false;
+  }
   screen_ = screen;
   raw();  // also XON/XOFF off: Ctrl-S and Ctrl-Q arrive
   noecho();
@@ -283,6 +293,8 @@ void CursesTerminal::build_restore_sequence() {
   s += capability("sgr0");
   s += capability("cnorm");
   s += capability("rmcup");
+  // A terminal without a screen of its own for the program keeps its last picture: clear it.
+  if (capability("rmcup").empty()) s += capability("clear");
   if (s.size() > sizeof g_restore_bytes) s.resize(sizeof g_restore_bytes);
   std::memcpy(g_restore_bytes, s.data(), s.size());
   g_restore_length = static_cast<sig_atomic_t>(s.size());
@@ -296,6 +308,7 @@ void CursesTerminal::restore() {
   write_out(capability("rmkx"));
   curs_set(1);
   endwin();
+  if (capability("rmcup").empty()) write_out(capability("clear"));
   delscreen(static_cast<SCREEN*>(screen_));
   screen_ = nullptr;
   g_restore_length = 0;
@@ -375,6 +388,8 @@ void CursesTerminal::show_cursor(const Frame& frame) {
                      : frame.cursor == CursorShape::kInsert ? 1
                                                             : 2;
   if (wanted != cursor_state_) {
+    // Some terminals' "very visible" sequence does not unhide the cursor: show it first.
+    if (wanted == 2 && cursor_state_ <= 0) curs_set(1);
     curs_set(wanted);
     cursor_state_ = wanted;
   }

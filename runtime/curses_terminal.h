@@ -44,8 +44,8 @@ class CursesTerminal : public Terminal {
 
   // Takes over the terminal on standard input and output, after setting the locale from the
   // environment (numbers excepted: LC_NUMERIC stays "C"). False with the cause when standard
-  // input or output is not a terminal, when the terminal type is unknown, or when another
-  // CursesTerminal is open.
+  // input or output is not a terminal, when the terminal type is unknown or cannot place the
+  // cursor, or when another CursesTerminal is open.
   bool open(std::string* cause);
 
   void present(const Frame& frame) override;

@@ -8,7 +8,8 @@
 //   row 4.. one entry per key: "#<n>=<code>", eight to a row
 //   row 24  CURSOR=<hidden|insert|overwrite>
 //
-// F2 steps the cursor through hidden, insert and overwrite. F10 ends the program: normally
+// F2 steps the cursor through hidden, insert and overwrite; F3 puts it straight into overwrite
+// (from hidden, as a form's first field does). F10 ends the program: normally
 // (status 0), or with --end-program N through end_program with status N.
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +99,10 @@ int main(int argc, char** argv) {
       frame.cursor = frame.cursor == CursorShape::kHidden   ? CursorShape::kInsert
                      : frame.cursor == CursorShape::kInsert ? CursorShape::kOverwrite
                                                             : CursorShape::kHidden;
+      put(frame, 24, 0, std::string("CURSOR=") + cursor_name(frame.cursor) + "    ", 0x07);
+    }
+    if (key == keys::f_key(3)) {
+      frame.cursor = CursorShape::kOverwrite;
       put(frame, 24, 0, std::string("CURSOR=") + cursor_name(frame.cursor) + "    ", 0x07);
     }
     terminal.present(frame);

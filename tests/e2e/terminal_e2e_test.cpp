@@ -2,6 +2,7 @@
 // runs in tmux; the tests read what it draws and which key codes it reads.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -80,6 +81,30 @@ TEST_F(TerminalE2e, DrawsCp437CharactersInTheirColours) {
   }
 }
 
+// A terminal without a separate screen for the program is left blank, as the program found
+// it cleared, not with the program's last picture.
+TEST_F(TerminalE2e, ATerminalWithoutItsOwnProgramScreenIsLeftClear) {
+  TmuxHarness::StartOptions options;
+  options.term = "vt100";
+  start({}, options);
+  ASSERT_TRUE(tmux_.send_keys({"F10"}));
+  EXPECT_TRUE(tmux_.wait_display("#{cursor_flag}", "1"));
+  for (int tries = 0; tries < 50 && tmux_.capture().find("KEYECHO") != std::string::npos; ++tries)
+    usleep(100000);
+  EXPECT_EQ(tmux_.capture().find("KEYECHO"), std::string::npos) << tmux_.capture();
+}
+
+// A terminal that cannot place the cursor would leave the program working unseen: it refuses
+// to start and says why.
+TEST_F(TerminalE2e, ATerminalThatCannotPlaceTheCursorIsRefused) {
+  TmuxHarness::StartOptions options;
+  options.term = "dumb";
+  ASSERT_TRUE(tmux_.start({KEYECHO_BINARY}, options));
+  EXPECT_TRUE(tmux_.wait_for("keyecho: the terminal type dumb cannot place the cursor"))
+      << tmux_.capture();
+  EXPECT_EQ(tmux_.capture().find("KEYECHO"), std::string::npos);
+}
+
 // On a terminal of eight colours, bright foregrounds are bold; without UTF-8 the line characters
 // come from the alternate character set.
 TEST_F(TerminalE2e, EightColoursAndNoUtf8) {
@@ -154,6 +179,17 @@ TEST_F(TerminalE2e, CursorShowsOnlyWhileAFieldIsEdited) {
   ASSERT_EQ(code_of({"F2"}), 2050);
   ASSERT_TRUE(tmux_.wait_for("CURSOR=hidden"));
   EXPECT_TRUE(tmux_.wait_display("#{cursor_flag}", "0"));
+}
+
+// A form's first field may be in overwrite: the cursor goes from hidden straight to the block,
+// which some terminals (tmux, screen) only show after the normal cursor has been switched on.
+TEST_F(TerminalE2e, OverwriteCursorShowsStraightFromHidden) {
+  start();
+  EXPECT_EQ(tmux_.display("#{cursor_flag}"), "0");
+  ASSERT_EQ(code_of({"F3"}), 2051);
+  ASSERT_TRUE(tmux_.wait_for("CURSOR=overwrite"));
+  EXPECT_TRUE(tmux_.wait_display("#{cursor_flag}", "1"));
+  EXPECT_TRUE(tmux_.wait_display("#{cursor_x},#{cursor_y}", "20,24"));
 }
 
 TEST_F(TerminalE2e, SmallTerminalShowsANoticeLargerOneTheScreenCentred) {

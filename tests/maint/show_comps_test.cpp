@@ -135,6 +135,22 @@ TEST_F(ShowCompsTest, AMissingDirectoryIsCreatedWhenTheUserSaysSo) {
             (std::vector<std::string>{home_entry_, "2 Acme Ltd|acme", "3 Beta Co|beta/books"}));
 }
 
+// The list holds what the user typed, in the screen's characters; the file system names the
+// directory in UTF-8, and that is the directory created, shown and entered.
+TEST_F(ShowCompsTest, ADirectoryWithAccentsIsTheOneTheUserTyped) {
+  std::string question;
+  play({"Ins", "3", "Enter", "Café", "Enter", "café/books", "Enter",
+        [&] { question = row_utf8(13, 8, 66); }, "Enter", "Esc"});
+  EXPECT_EQ(question.substr(0, question.find_last_not_of(' ') + 1), work_dir() + "/café/books");
+  ASSERT_TRUE(fs::is_directory(work_dir() + "/café/books"));
+
+  std::string open_line;
+  terminal_.script({"Down", "Down", "Enter", [&] { open_line = row_utf8(21, 17, 62); }, "Esc"});
+  EXPECT_FALSE(runs_out_of_keys([] { runtime::call("SET_COMP"); }));
+  EXPECT_EQ(cwd(), work_dir() + "/café/books");
+  EXPECT_EQ(open_line.substr(0, open_line.find_last_not_of(' ') + 1), cwd());
+}
+
 TEST_F(ShowCompsTest, TableRowsAndLegend) {
   play({[&] {
           EXPECT_EQ(row_text(2, 35, 11), "Directories");
