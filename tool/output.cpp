@@ -95,6 +95,24 @@ bool Output::write(std::string_view bytes) {
   return true;
 }
 
+namespace {
+
+// Makes the rename of a finished file last: the directory entry reaches the disk too, so an
+// output reported as written is still there after a power loss. Best effort: a directory that
+// cannot be opened for syncing leaves the file written, as it is on most file systems anyway.
+void sync_directory_of(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
 bool Output::commit() {
   if (file_ == nullptr) return false;
   if (to_stdout_) {
@@ -124,6 +142,7 @@ bool Output::commit() {
   }
   temporary_.clear();
   unwatch();
+  sync_directory_of(path_);
   return true;
 }
 
