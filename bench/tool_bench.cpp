@@ -1,13 +1,14 @@
 // expense-tool on books of a million transactions (200 accounts, 9 types, dates over 1989 ...
 // 1999): the import of the CSV file, the CSV export, the detailed report of the whole period
-// (twice) and the check of the books, each run once. The peak resident memory of the process so far is
-// shown with each (max_rss_mb), so that a command whose memory grows with the file shows it.
+// (twice) and the check of the books, each run once. The peak resident memory of the process so far
+// is shown with each (max_rss_mb), so that a command whose memory grows with the file shows it.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -59,6 +60,15 @@ void memory(benchmark::State& state) {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
   state.counters["max_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  // The resident size split after the run: memory the tool holds, and pages of the data files
+  // seen through their memory map (the system's file cache, not the tool's own memory).
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    double kb = 0;
+    if (std::sscanf(line.c_str(), "RssAnon: %lf", &kb) == 1) state.counters["anon_mb"] = kb / 1024;
+    if (std::sscanf(line.c_str(), "RssFile: %lf", &kb) == 1) state.counters["file_mb"] = kb / 1024;
+  }
 }
 
 void BM_ImportTransactions(benchmark::State& state) {

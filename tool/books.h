@@ -9,7 +9,7 @@ namespace tool {
 
 enum class Access { kRead, kWrite };
 
-// Opens the file (without a memory map, so that the tool's memory stays flat). A missing file is
+// Opens the file for reading only or for writing (see Access). A missing file is
 // created when create is set (*created then true), else it is a failure. False with the message in
 // *error ("TYPES.DAT: FILE NOT FOUND (/dir/TYPES.DAT)").
 bool open_file(runtime::KeyedFile& file, Access access, bool create, bool* created,
