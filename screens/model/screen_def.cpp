@@ -51,11 +51,21 @@ int Element::span() const {
   }
 }
 
-Element colour_area(int row, int col, int height, int width, uint8_t colour) {
+namespace {
+
+// An element of the kind at its place in the window; the builders below fill in the rest.
+Element placed(ElementKind kind, int row, int col) {
   Element e;
-  e.kind = ElementKind::kColourArea;
+  e.kind = kind;
   e.row = row;
   e.col = col;
+  return e;
+}
+
+}  // namespace
+
+Element colour_area(int row, int col, int height, int width, uint8_t colour) {
+  Element e = placed(ElementKind::kColourArea, row, col);
   e.height = height;
   e.width = width;
   e.colour = colour;
@@ -65,29 +75,20 @@ Element colour_area(int row, int col, int height, int width, uint8_t colour) {
 Element text(int row, int col, std::string_view utf8) { return text_bytes(row, col, cp437(utf8)); }
 
 Element text_bytes(int row, int col, std::string bytes) {
-  Element e;
-  e.kind = ElementKind::kText;
-  e.row = row;
-  e.col = col;
+  Element e = placed(ElementKind::kText, row, col);
   e.text = std::move(bytes);
   return e;
 }
 
 Element message_area(int row, int col, int width, Variable* variable) {
-  Element e;
-  e.kind = ElementKind::kMessageArea;
-  e.row = row;
-  e.col = col;
+  Element e = placed(ElementKind::kMessageArea, row, col);
   e.width = width;
   e.variable = variable;
   return e;
 }
 
 Element repeat_group(int row, int col, int rows_down, int cols_across, int row_step, int col_step) {
-  Element e;
-  e.kind = ElementKind::kRepeatGroup;
-  e.row = row;
-  e.col = col;
+  Element e = placed(ElementKind::kRepeatGroup, row, col);
   e.rows_down = rows_down;
   e.cols_across = cols_across;
   e.row_step = row_step;
@@ -96,67 +97,43 @@ Element repeat_group(int row, int col, int rows_down, int cols_across, int row_s
 }
 
 Element display(int row, int col, Picture picture, Variable* variable) {
-  Element e;
-  e.kind = ElementKind::kDisplayField;
-  e.row = row;
-  e.col = col;
+  Element e = placed(ElementKind::kDisplayField, row, col);
   e.picture = picture;
   e.variable = variable;
   return e;
 }
 
 Element entry(int row, int col, Picture picture, Variable* variable, FieldOptions options) {
-  Element e;
-  e.kind = ElementKind::kEntryField;
-  e.row = row;
-  e.col = col;
+  Element e = placed(ElementKind::kEntryField, row, col);
   e.picture = picture;
   e.variable = variable;
   e.options = options;
   return e;
 }
 
-Element place_holder(int row, int col) {
-  Element e;
-  e.kind = ElementKind::kPlaceHolder;
-  e.row = row;
-  e.col = col;
-  return e;
-}
+Element place_holder(int row, int col) { return placed(ElementKind::kPlaceHolder, row, col); }
 
 Element menu_field(int row, int col, int items, FieldOptions options) {
-  Element e;
-  e.kind = ElementKind::kMenuField;
-  e.row = row;
-  e.col = col;
+  Element e = placed(ElementKind::kMenuField, row, col);
   e.items = items;
   e.options = options;
   return e;
 }
 
 Element menu_item(int row, int col, std::string_view utf8) {
-  Element e;
-  e.kind = ElementKind::kMenuItem;
-  e.row = row;
-  e.col = col;
+  Element e = placed(ElementKind::kMenuItem, row, col);
   e.text = cp437(utf8);
   return e;
 }
 
 Element pause_field(int row, int col, std::string_view prompt_utf8) {
-  Element e;
-  e.kind = ElementKind::kPauseField;
-  e.row = row;
-  e.col = col;
+  Element e = placed(ElementKind::kPauseField, row, col);
   e.text = cp437(prompt_utf8);
   return e;
 }
 
 Element list_field(int row, int col, int group_element, int bar_width, Variable* bar_row) {
-  Element e;
-  e.kind = ElementKind::kListField;
-  e.row = row;
-  e.col = col;
+  Element e = placed(ElementKind::kListField, row, col);
   e.group = group_element;
   e.width = bar_width;
   e.variable = bar_row;
