@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "data/records.h"
 #include "reports/keyed_source.h"
 #include "runtime/keyed_file.h"
 #include "runtime/print.h"
