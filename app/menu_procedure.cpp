@@ -9,7 +9,7 @@
 #include "runtime/program.h"
 #include "runtime/screen.h"
 #include "runtime/window.h"
-#include "screens/model/keys.h"
+#include "model/keys.h"
 
 namespace app {
 namespace {

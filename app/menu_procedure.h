@@ -14,8 +14,8 @@
 #include <span>
 #include <string_view>
 
-#include "screens/model/screen_def.h"
-#include "screens/model/variable.h"
+#include "model/screen_def.h"
+#include "model/variable.h"
 
 namespace app {
 

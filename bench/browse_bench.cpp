@@ -21,7 +21,7 @@
 #include "runtime/keyed_file.h"
 #include "runtime/platform.h"
 #include "runtime/screen.h"
-#include "screens/model/keys.h"
+#include "model/keys.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "data/records.h"
 #include "maint/purge.h"
-#include "screens/model/calendar.h"
+#include "model/calendar.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "reports/expense_reports.h"
 #include "runtime/platform.h"
 #include "runtime/print.h"
-#include "screens/model/calendar.h"
+#include "model/calendar.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "runtime/platform.h"
 #include "runtime/screen.h"
 #include "runtime/window.h"
-#include "screens/model/keys.h"
-#include "screens/model/variable.h"
+#include "model/keys.h"
+#include "model/variable.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Day numbers as the data files hold them in TRA::DATE and the report period: the arithmetic
-// lives with the date picture (screens/model/calendar.h) and is only named here, so that code
+// lives with the date picture (model/calendar.h) and is only named here, so that code
 // over the records need not reach into the screen model for it.
 #pragma once
 
-#include "screens/model/calendar.h"
+#include "model/calendar.h"
 
 namespace data {
 

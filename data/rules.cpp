@@ -5,7 +5,7 @@
 
 #include "data/records.h"
 #include "runtime/packed.h"
-#include "screens/model/cp437.h"
+#include "model/cp437.h"
 
 namespace data {
 

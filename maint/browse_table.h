@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "runtime/keyed_file.h"
-#include "screens/model/screen_def.h"
-#include "screens/model/variable.h"
+#include "model/screen_def.h"
+#include "model/variable.h"
 
 namespace maint {
 

@@ -17,7 +17,7 @@
 #include "data/rules.h"
 #include "runtime/keyed_file.h"
 #include "runtime/program.h"
-#include "screens/model/cp437.h"
+#include "model/cp437.h"
 
 namespace maint {
 namespace fs = std::filesystem;

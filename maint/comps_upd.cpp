@@ -14,8 +14,8 @@
 #include "runtime/screen.h"
 #include "runtime/window.h"
 #include "screens/company_screens.h"
-#include "screens/model/cp437.h"
-#include "screens/model/keys.h"
+#include "model/cp437.h"
+#include "model/keys.h"
 
 namespace {
 

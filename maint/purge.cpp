@@ -14,7 +14,7 @@
 #include "runtime/record_move.h"
 #include "runtime/screen.h"
 #include "runtime/window.h"
-#include "screens/model/keys.h"
+#include "model/keys.h"
 #include "screens/purge_screen.h"
 
 namespace maint {

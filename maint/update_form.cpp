@@ -10,7 +10,7 @@
 #include "runtime/boxes.h"
 #include "runtime/screen.h"
 #include "runtime/window.h"
-#include "screens/model/keys.h"
+#include "model/keys.h"
 
 namespace maint {
 namespace {

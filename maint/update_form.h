@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "runtime/keyed_file.h"
-#include "screens/model/screen_def.h"
+#include "model/screen_def.h"
 
 namespace maint {
 

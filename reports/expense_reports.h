@@ -24,7 +24,7 @@
 #include <string>
 
 #include "reports/report_model.h"
-#include "screens/model/variable.h"
+#include "model/variable.h"
 
 namespace reports {
 

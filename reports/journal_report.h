@@ -17,7 +17,7 @@
 
 #include "reports/expense_reports.h"
 #include "reports/report_model.h"
-#include "screens/model/variable.h"
+#include "model/variable.h"
 
 namespace reports {
 

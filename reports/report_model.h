@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "screens/model/picture.h"
-#include "screens/model/variable.h"
+#include "model/picture.h"
+#include "model/variable.h"
 
 namespace reports {
 

@@ -9,7 +9,7 @@
 #include "runtime/screen.h"
 #include "runtime/screen_state.h"
 #include "runtime/window.h"
-#include "screens/model/keys.h"
+#include "model/keys.h"
 
 namespace runtime {
 namespace {

@@ -1,7 +1,7 @@
 // Code page 437 to Unicode and back, and the stand-ins for terminals without UTF-8.
 #include "runtime/cp437_draw.h"
 
-#include "screens/model/cp437.h"
+#include "model/cp437.h"
 
 #include <algorithm>
 #include <array>

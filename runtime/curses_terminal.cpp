@@ -16,7 +16,7 @@
 
 #include "runtime/cp437_draw.h"
 #include "runtime/program.h"
-#include "screens/model/keys.h"
+#include "model/keys.h"
 
 namespace runtime {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "screens/model/keys.h"
+#include "model/keys.h"
 
 namespace runtime::internal {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "screens/model/screen_def.h"
+#include "model/screen_def.h"
 
 namespace runtime::internal {
 

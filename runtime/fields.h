@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "runtime/layout.h"
-#include "screens/model/variable.h"
+#include "model/variable.h"
 
 namespace runtime {
 

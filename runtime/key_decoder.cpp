@@ -8,7 +8,7 @@
 #include <string>
 
 #include "runtime/cp437_draw.h"
-#include "screens/model/keys.h"
+#include "model/keys.h"
 
 namespace runtime {
 namespace {

@@ -1,4 +1,4 @@
-// Turning the bytes a terminal sends into the key codes of the system (screens/model/keys.h).
+// Turning the bytes a terminal sends into the key codes of the system (model/keys.h).
 //
 // Terminals disagree about keys: the same Ctrl-Enter arrives as ESC [ 13 ; 5 u from a terminal
 // that speaks the "CSI u" keyboard protocol, as ESC [ 27 ; 5 ; 13 ~ from one with xterm's

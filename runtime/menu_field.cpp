@@ -4,7 +4,7 @@
 
 #include "runtime/field_editing.h"
 #include "runtime/screen.h"
-#include "screens/model/keys.h"
+#include "model/keys.h"
 
 namespace runtime::internal {
 namespace {

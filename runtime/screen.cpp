@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "runtime/screen_state.h"
-#include "screens/model/cp437.h"
-#include "screens/model/keys.h"
+#include "model/cp437.h"
+#include "model/keys.h"
 
 namespace runtime {
 namespace internal {

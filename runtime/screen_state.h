@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "runtime/platform.h"
-#include "screens/model/screen_def.h"
+#include "model/screen_def.h"
 
 namespace runtime::internal {
 

@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "screens/model/calendar.h"
+#include "model/calendar.h"
 
 namespace runtime {
 namespace {

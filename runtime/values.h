@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "screens/model/screen_def.h"
+#include "model/screen_def.h"
 
 namespace runtime::internal {
 

@@ -5,7 +5,7 @@
 // columns returned are screen positions, 1-based.
 #pragma once
 
-#include "screens/model/screen_def.h"
+#include "model/screen_def.h"
 
 namespace runtime {
 

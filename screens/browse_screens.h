@@ -11,8 +11,8 @@
 // shows the screen: each definition is built for the variable the caller gives.
 #pragma once
 
-#include "screens/model/screen_def.h"
-#include "screens/model/variable.h"
+#include "model/screen_def.h"
+#include "model/variable.h"
 
 namespace screens {
 

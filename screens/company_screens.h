@@ -4,8 +4,8 @@
 #pragma once
 
 #include "runtime/fields.h"
-#include "screens/model/screen_def.h"
-#include "screens/model/variable.h"
+#include "model/screen_def.h"
+#include "model/variable.h"
 
 namespace screens {
 

@@ -5,7 +5,7 @@
 // delete-confirmation pause field. The entry fields edit the record buffers in place.
 #pragma once
 
-#include "screens/model/screen_def.h"
+#include "model/screen_def.h"
 
 namespace screens {
 

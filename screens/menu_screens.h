@@ -4,8 +4,8 @@
 // One file per screen holds its definition.
 #pragma once
 
-#include "screens/model/screen_def.h"
-#include "screens/model/variable.h"
+#include "model/screen_def.h"
+#include "model/variable.h"
 
 namespace screens {
 

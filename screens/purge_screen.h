@@ -3,8 +3,8 @@
 // shown centred, as on the update forms.
 #pragma once
 
-#include "screens/model/screen_def.h"
-#include "screens/model/variable.h"
+#include "model/screen_def.h"
+#include "model/variable.h"
 
 namespace screens {
 

@@ -3,7 +3,7 @@
 // one of the three reports.
 #pragma once
 
-#include "screens/model/screen_def.h"
+#include "model/screen_def.h"
 
 namespace screens {
 

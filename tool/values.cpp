@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "screens/model/calendar.h"
-#include "screens/model/cp437.h"
+#include "model/calendar.h"
+#include "model/cp437.h"
 
 namespace tool {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "runtime/screen.h"
-#include "screens/model/calendar.h"
-#include "screens/model/cp437.h"
+#include "model/calendar.h"
+#include "model/cp437.h"
 #include "tests/support/shell_fixture.h"
 
 namespace shell_test {

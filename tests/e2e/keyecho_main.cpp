@@ -19,7 +19,7 @@
 #include "runtime/curses_terminal.h"
 #include "runtime/platform.h"
 #include "runtime/program.h"
-#include "screens/model/keys.h"
+#include "model/keys.h"
 
 namespace {
 

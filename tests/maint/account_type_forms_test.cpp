@@ -9,7 +9,7 @@
 #include "data/records.h"
 #include "maint/update_form.h"
 #include "runtime/keyed_file.h"
-#include "screens/model/cp437.h"
+#include "model/cp437.h"
 #include "tests/support/form_fixture.h"
 
 namespace form_test {

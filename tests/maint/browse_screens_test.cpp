@@ -8,8 +8,8 @@
 
 #include "maint/browse_table.h"
 #include "runtime/screen.h"
-#include "screens/model/cp437.h"
-#include "screens/model/screen_def.h"
+#include "model/cp437.h"
+#include "model/screen_def.h"
 #include "tests/support/browse_fixture.h"
 
 namespace browse_test {

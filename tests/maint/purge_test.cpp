@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "data/records.h"
-#include "screens/model/calendar.h"
+#include "model/calendar.h"
 #include "screens/purge_screen.h"
 #include "tests/support/program_test.h"
 

@@ -10,7 +10,7 @@
 #include "data/dates.h"
 #include "data/records.h"
 #include "runtime/keyed_file.h"
-#include "screens/model/cp437.h"
+#include "model/cp437.h"
 #include "tests/support/form_fixture.h"
 
 namespace form_test {

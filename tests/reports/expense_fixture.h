@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "reports/expense_reports.h"
-#include "screens/model/calendar.h"
+#include "model/calendar.h"
 #include "tests/reports/print_doubles.h"
 
 namespace reports_test {

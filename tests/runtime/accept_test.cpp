@@ -8,7 +8,7 @@
 
 #include "runtime/screen.h"
 #include "runtime/window.h"
-#include "screens/model/keys.h"
+#include "model/keys.h"
 #include "tests/support/program_test.h"
 #include "tests/support/test_variables.h"
 

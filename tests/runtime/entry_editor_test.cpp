@@ -7,8 +7,8 @@
 
 #include "runtime/accept.h"
 #include "runtime/window.h"
-#include "screens/model/calendar.h"
-#include "screens/model/keys.h"
+#include "model/calendar.h"
+#include "model/keys.h"
 #include "tests/support/program_test.h"
 #include "tests/support/test_variables.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "screens/model/keys.h"
+#include "model/keys.h"
 
 namespace runtime {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "runtime/accept.h"
 #include "runtime/window.h"
-#include "screens/model/keys.h"
+#include "model/keys.h"
 #include "tests/support/program_test.h"
 
 namespace runtime {

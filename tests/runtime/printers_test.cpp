@@ -14,7 +14,7 @@
 #include <string>
 
 #include "runtime/system_clock.h"
-#include "screens/model/calendar.h"
+#include "model/calendar.h"
 
 namespace runtime {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/screen.h"
-#include "screens/model/calendar.h"
+#include "model/calendar.h"
 #include "tests/support/program_test.h"
 #include "tests/support/test_variables.h"
 

@@ -3,8 +3,8 @@
 
 #include <map>
 
-#include "screens/model/cp437.h"
-#include "screens/model/keys.h"
+#include "model/cp437.h"
+#include "model/keys.h"
 
 namespace testing_support {
 

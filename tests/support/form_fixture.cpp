@@ -11,9 +11,9 @@
 #include "runtime/program.h"
 #include "runtime/screen.h"
 #include "runtime/window.h"
-#include "screens/model/keys.h"
-#include "screens/model/picture.h"
-#include "screens/model/screen_def.h"
+#include "model/keys.h"
+#include "model/picture.h"
+#include "model/screen_def.h"
 
 namespace form_test {
 namespace {

@@ -11,7 +11,7 @@
 #include "runtime/print.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
-#include "screens/model/cp437.h"
+#include "model/cp437.h"
 
 namespace testing_support {
 

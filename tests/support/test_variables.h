@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "screens/model/variable.h"
+#include "model/variable.h"
 
 namespace testing_support {
 

@@ -1,8 +1,8 @@
 // Display forms of the pictures, their parsing, and the day numbers behind the date picture.
 #include <gtest/gtest.h>
 
-#include "screens/model/calendar.h"
-#include "screens/model/picture.h"
+#include "model/calendar.h"
+#include "model/picture.h"
 
 namespace screens {
 namespace {

@@ -1,5 +1,5 @@
 // The code page 437 table, both directions, and the UTF-8 conversions built on it.
-#include "screens/model/cp437.h"
+#include "model/cp437.h"
 
 #include <array>
 #include <unordered_map>

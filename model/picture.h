@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "screens/model/variable.h"
+#include "model/variable.h"
 
 namespace screens {
 

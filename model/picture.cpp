@@ -1,10 +1,10 @@
 // Display forms of the pictures and the parsing of typed values.
-#include "screens/model/picture.h"
+#include "model/picture.h"
 
 #include <cctype>
 #include <cstdlib>
 
-#include "screens/model/calendar.h"
+#include "model/calendar.h"
 
 namespace screens {
 namespace {

@@ -1,9 +1,9 @@
 // The code page 437 table and the conversion of screen texts.
-#include "screens/model/cp437.h"
+#include "model/cp437.h"
 
 #include <gtest/gtest.h>
 
-#include "screens/model/screen_def.h"
+#include "model/screen_def.h"
 
 namespace screens {
 namespace {

@@ -1,5 +1,5 @@
 // Builders, colour rules, field numbering and the consistency check of screen definitions.
-#include "screens/model/screen_def.h"
+#include "model/screen_def.h"
 
 namespace screens {
 

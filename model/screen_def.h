@@ -23,9 +23,9 @@
 #include <string_view>
 #include <vector>
 
-#include "screens/model/cp437.h"
-#include "screens/model/picture.h"
-#include "screens/model/variable.h"
+#include "model/cp437.h"
+#include "model/picture.h"
+#include "model/variable.h"
 
 namespace screens {
 

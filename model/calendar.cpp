@@ -1,5 +1,5 @@
 // Day-number arithmetic of the system, both ways, for the years 1801 to 2099.
-#include "screens/model/calendar.h"
+#include "model/calendar.h"
 
 namespace screens {
 namespace {
