@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
+#include "app/options.h"
 #include "app/procedures.h"
 #include "runtime/curses_terminal.h"
-#include "runtime/options.h"
 #include "runtime/platform.h"
 #include "runtime/printers.h"
 #include "runtime/program.h"
@@ -37,14 +37,15 @@ class ProcessExit : public runtime::Exit {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const runtime::ParsedOptions parsed = runtime::parse_options(argc, argv);
-  const int early = runtime::handle_start_switches(parsed, stdout, stderr);
+  runtime::set_program_name(app::kProgramName);
+  const app::ParsedOptions parsed = app::parse_options(argc, argv);
+  const int early = app::handle_start_switches(parsed, stdout, stderr);
   if (early >= 0) return early;
 
   runtime::CursesTerminal terminal;
   std::string cause;
   if (!terminal.open(&cause)) {
-    std::fprintf(stderr, "expense: %s\n", cause.c_str());
+    std::fprintf(stderr, "%s: %s\n", app::kProgramName, cause.c_str());
     return 1;
   }
   runtime::SystemClock clock;
