@@ -1,5 +1,6 @@
 // The program's entry point, and the only place that builds the real platform: the curses
-// terminal, the computer's clock and the printer chosen with --printer. It reads the start-up
+// terminal, the computer's clock, the printer chosen with --printer and the location of the
+// books (the directory the program is started in). It reads the start-up
 // switches (--help and --version print and end at once), takes over the terminal, fills the
 // procedure table and calls EXPENSE. When EXPENSE returns, the data files are closed, the
 // terminal is put back as it was found (cursor shown, the user's screen back) and the program
@@ -16,6 +17,8 @@
 
 #include "app/options.h"
 #include "app/procedures.h"
+#include "data/books.h"
+#include "runtime/books_location.h"
 #include "runtime/curses_terminal.h"
 #include "runtime/platform.h"
 #include "runtime/printers.h"
@@ -53,6 +56,7 @@ int main(int argc, char** argv) {
   ProcessExit process_exit;
   runtime::install(runtime::Platform{&terminal, &clock, printer.get(), &process_exit});
 
+  data::place_books(runtime::BooksLocation());
   try {
     app::register_procedures();
     runtime::call("EXPENSE");

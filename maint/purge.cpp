@@ -52,6 +52,7 @@ int64_t purge_before(int64_t date) {
   const std::vector<int64_t> numbers = numbers_before(date);
   if (numbers.empty()) return 0;
   runtime::KeyedFile& archive = archive_file();
+  archive.set_location(TRA::FILE.location());  // ARCHIVE.DAT lies beside the transactions
   runtime::open(archive);
   if (runtime::errorcode() == runtime::kFileNotFound) runtime::create(archive);
   if (runtime::errorcode() != 0 && runtime::errorcode() != runtime::kFileAlreadyOpen) return -1;

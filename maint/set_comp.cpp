@@ -1,13 +1,11 @@
 // SET_COMP, the choice of the books to work on. Its window at the foot of the screen shows the
 // books that are open (their name on the list and their directory); the list of directories is
 // offered at once as a pick list over it. Choosing an entry opens its books (the three data files
-// are closed, its directory entered and the files opened there as at start-up, a missing one
-// created empty); when that fails the program stays with the books it had, and the window says
-// why. Afterwards Enter offers the list again and Esc leaves. Every browse table and report
-// called later works on the books that are open then.
-#include <filesystem>
+// are closed and opened in its directory as at start-up, a missing one created empty); when that
+// fails the program stays with the books it had, and the window says why. Afterwards Enter
+// offers the list again and Esc leaves. Every browse table and report called later works on the
+// books that are open then.
 #include <string>
-#include <system_error>
 
 #include "data/companies.h"
 #include "data/records.h"
@@ -40,8 +38,7 @@ void show_text(runtime::StringField& field, const std::string& text) {
 void show_open_books() {
   const bool listed = CMP::FILE.is_open() && maint::find_open_books_entry();
   show_text(screens::set_comp_name(), listed ? CMP::NAME.trimmed() : "");
-  std::error_code ec;
-  std::string dir = screens::cp437_plain(std::filesystem::current_path(ec).string());
+  std::string dir = screens::cp437_plain(maint::open_books_directory());
   const size_t width = static_cast<size_t>(screens::set_comp_directory().width());
   if (dir.size() > width) dir = "..." + dir.substr(dir.size() - (width - 3));
   show_text(screens::set_comp_directory(), dir);
@@ -61,7 +58,7 @@ bool choose_books() {
   if (WRK::REQUEST != 0) return false;
   const std::string name = CMP::NAME.trimmed();
   const std::string dir = maint::resolve_directory(CMP::DIRECTORY.str());
-  if (maint::is_working_directory(dir)) {
+  if (maint::is_open_books_directory(dir)) {
     show_outcome("The books of " + name + " are open already", "");
   } else if (const std::string why = maint::switch_books(dir); why.empty()) {
     show_outcome("The books of " + name + " are open", "");

@@ -55,7 +55,7 @@ TEST_F(BooksTest, OpensCreatesOrRefusesAsTheFilesAre) {
     }
     if (c.damaged_types) std::ofstream("TYPES.DAT") << kGarbage;
 
-    const std::string why = data::open_books();
+    const std::string why = data::open_books(runtime::BooksLocation());
 
     EXPECT_EQ(why.substr(0, std::string(c.why_starts).size()), c.why_starts) << why;
     const bool ok = std::string(c.why_starts).empty();

@@ -39,12 +39,12 @@ class SetCompTest : public CompanyTest {
     runtime::register_procedure("SHOW_COMPS", pick_list);
     pick_code = 0;
     picks.clear();
-    ASSERT_EQ(data::open_books(), "");
+    ASSERT_EQ(data::open_books(runtime::BooksLocation()), "");
     runtime::clear(ACC::FILE);
     ACC::ACCT_NUMBER = 1;
     ACC::ACCT_DESC = "Home phone";
     runtime::add(ACC::FILE);
-    home_ = cwd();
+    home_ = books_dir();
   }
 
   // Runs SET_COMP choosing the entry; Esc then leaves it. The message line, the detail line
@@ -74,7 +74,7 @@ TEST_F(SetCompTest, OpensTheChosenBooksAndGoesBack) {
   add_entry(2, "Acme Ltd", "acme");
 
   select(2);
-  EXPECT_EQ(cwd(), home_ + "/acme");
+  EXPECT_EQ(books_dir(), home_ + "/acme");
   EXPECT_EQ(open_accounts(), (std::vector<std::string>{"Acme rent", "Acme fuel"}));
   EXPECT_EQ(message_, "The books of Acme Ltd are open");
   EXPECT_EQ(shown_name_, "Acme Ltd");
@@ -83,13 +83,13 @@ TEST_F(SetCompTest, OpensTheChosenBooksAndGoesBack) {
   EXPECT_TRUE(fs::exists(home_ + "/acme/TRANSACT.DAT"));
 
   // The list stayed where it was: entry 1, made with it, holds the home directory.
-  EXPECT_FALSE(fs::exists("COMPANY.DAT"));
+  EXPECT_FALSE(fs::exists(home_ + "/acme/COMPANY.DAT"));
   const std::string home_name = fs::path(home_).filename().string();
   EXPECT_EQ(entries(),
             (std::vector<std::string>{"1 " + home_name + "|" + home_, "2 Acme Ltd|acme"}));
 
   select(1);
-  EXPECT_EQ(cwd(), home_);
+  EXPECT_EQ(books_dir(), home_);
   EXPECT_EQ(open_accounts(), std::vector<std::string>{"Home phone"});
   EXPECT_EQ(shown_name_, home_name);
   // The pick list started on the entry of the books that were open each time.
@@ -118,7 +118,7 @@ TEST_F(SetCompTest, UnusableBooksLeaveTheOpenOnes) {
     select(code);
     EXPECT_EQ(message_, "The books were not changed");
     EXPECT_NE(detail_.find(c.detail_has), std::string::npos) << detail_;
-    EXPECT_EQ(cwd(), home_);
+    EXPECT_EQ(books_dir(), home_);
     EXPECT_EQ(open_accounts(), std::vector<std::string>{"Home phone"});
     EXPECT_TRUE(TRA::FILE.is_open());
   }
@@ -152,7 +152,7 @@ TEST_F(SetCompTest, KeysOfTheWindow) {
     EXPECT_EQ(picks, c.picks);
     EXPECT_EQ(WRK::REQUEST, 7);  // given back as it came
     EXPECT_EQ(terminal_.beeps().size(), std::string(c.name) == "again" ? 1u : 0u);
-    EXPECT_EQ(cwd(), home_);
+    EXPECT_EQ(books_dir(), home_);
   }
 }
 
@@ -162,7 +162,7 @@ TEST_F(SetCompTest, ADamagedListIsReportedAndLeftAsItIs) {
   EXPECT_EQ(message_, "The list of directories cannot be opened");
   EXPECT_EQ(detail_.rfind("cannot open COMPANY.DAT: error 80 INVALID DATA FILE", 0), 0u) << detail_;
   EXPECT_TRUE(picks.empty());
-  EXPECT_EQ(cwd(), home_);
+  EXPECT_EQ(books_dir(), home_);
   EXPECT_EQ(open_accounts(), std::vector<std::string>{"Home phone"});
   EXPECT_EQ(std::ifstream("COMPANY.DAT").get(), 'n');
 }
