@@ -96,6 +96,39 @@ TEST_F(SetCompTest, OpensTheChosenBooksAndGoesBack) {
   EXPECT_EQ(picks, (std::vector<std::string>{"4 1", "4 2"}));
 }
 
+// Two sets of books, one after the other, through switch_books and through SET_COMP: the data
+// files are opened where each entry says, the list stays open at home, and the working
+// directory is the one the program was started in all along.
+TEST_F(SetCompTest, BooksAreOpenedByLocationAndTheWorkingDirectoryStays) {
+  const std::string acme = make_books("acme", {"Acme rent"});
+  const std::string beta = make_books("beta", {"Beta fuel"});
+  add_entry(2, "Acme Ltd", "acme");
+  add_entry(3, "Beta Co", beta);
+  const std::string list = CMP::FILE.path();
+  struct {
+    const char* dir;
+    std::vector<std::string> accounts;
+  } const kCases[] = {{"acme", {"Acme rent"}}, {"beta", {"Beta fuel"}}, {"", {"Home phone"}}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string("switch_books to ") + c.dir);
+    const std::string dir = maint::resolve_directory(c.dir);
+    ASSERT_EQ(maint::switch_books(dir.empty() ? home_ : dir), "");
+    EXPECT_EQ(fs::current_path().string(), home_);
+    EXPECT_EQ(open_accounts(), c.accounts);
+    EXPECT_EQ(TRA::FILE.path(), (dir.empty() ? home_ : dir) + "/TRANSACT.DAT");
+    EXPECT_EQ(CMP::FILE.path(), list);
+  }
+  for (int code : {3, 2, 1}) {
+    SCOPED_TRACE("SET_COMP choosing " + std::to_string(code));
+    select(code);
+    EXPECT_EQ(fs::current_path().string(), home_);
+    EXPECT_EQ(books_dir(), code == 3 ? beta : code == 2 ? acme : home_);
+    EXPECT_EQ(shown_dir_, books_dir());
+    EXPECT_EQ(ACC::FILE.path(), books_dir() + "/ACCOUNTS.DAT");
+  }
+  EXPECT_EQ(open_accounts(), std::vector<std::string>{"Home phone"});
+}
+
 TEST_F(SetCompTest, UnusableBooksLeaveTheOpenOnes) {
   std::ofstream(home_ + "/plain.txt") << "a file, not a directory\n";
   const std::string damaged = make_books("damaged", {});
