@@ -22,6 +22,7 @@ void EXPENSE() {
   runtime::set_default_colour(0x07);
   runtime::blank();
   runtime::reset_default_colour();
-  if (const std::string why = data::open_books(data::books_location()); !why.empty()) runtime::end_program(1, why);
+  const std::string why = data::open_books(data::books_location());
+  if (!why.empty()) runtime::end_program(1, why);
   runtime::call("TITLE");
 }

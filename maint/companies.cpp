@@ -121,7 +121,7 @@ std::string open_books_directory() { return data::books_location().resolved().te
 
 bool is_open_books_directory(const std::string& path) {
   std::error_code ec;
-  return fs::equivalent(path, data::books_location().resolved().text(), ec) && !ec;
+  return fs::equivalent(path, open_books_directory(), ec) && !ec;
 }
 
 bool find_open_books_entry() {

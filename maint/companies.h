@@ -16,8 +16,9 @@ namespace maint {
 const std::string& home_directory();
 
 // Makes COMPANY.DAT of the home directory open, by its path there (it stays open whichever
-// books are opened later). A missing list is created with one entry, code 1, for the home directory's books.
-// "" on success; otherwise why (the operation, the file and the error) and the list is closed.
+// books are opened later). A missing list is created with one entry, code 1, for the home
+// directory's books. "" on success; otherwise why (the operation, the file and the error) and
+// the list is closed.
 std::string open_company_list();
 
 // The absolute path, without "." and ".." steps, of a directory as the list writes it (in the
@@ -47,8 +48,9 @@ std::string open_books_directory();
 // True when the path names the directory of the books now open.
 bool is_open_books_directory(const std::string& path);
 
-// Looks through the list for the entry of the books now open (its directory is theirs) and leaves it in the record buffer: true when there is one, else the buffer is
-// cleared. Moves the list's position. The list must be open.
+// Looks through the list for the entry of the books now open (its directory is theirs) and
+// leaves it in the record buffer: true when there is one, else the buffer is cleared. Moves the
+// list's position. The list must be open.
 bool find_open_books_entry();
 
 // Closes the books and opens the books of the directory (data::open_books with its location).

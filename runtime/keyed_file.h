@@ -1,8 +1,9 @@
 // Keyed record files: the only way the procedures reach their data. A KeyedFile owns the one
 // record buffer of its file; every operation reads into it or writes from it and leaves an error
 // code and text (errorcode(), error()). Each data file is one SQLite database in its location
-// (a directory handed down as a value, runtime/books_location.h) holding every record as its exact bytes under its record number, a kept-current
-// SQLite index per key and a snapshot table per index.
+// (a directory handed down as a value, runtime/books_location.h) holding every record as its exact
+// bytes under its record number, a kept-current SQLite index per key and a snapshot table per
+// index.
 //
 // The position. Each open file has one position in one order (a key, an index, or record
 // numbers after open), used by next, previous and skip:

@@ -34,7 +34,8 @@ TEST(BooksLocation, NamesItselfAndItsFilesAbsolutely) {
        here + "/books/ITEMS.DAT"},
       {"through a link", BooksLocation::directory("link/2024"), here + "/books/2024",
        here + "/books/2024/ITEMS.DAT"},
-      {"not there", BooksLocation::directory("gone/x/"), here + "/gone/x", here + "/gone/x/ITEMS.DAT"},
+      {"not there", BooksLocation::directory("gone/x/"), here + "/gone/x",
+       here + "/gone/x/ITEMS.DAT"},
       {"empty", BooksLocation::directory(""), "", ""},
   };
   for (const auto& c : kCases) {
