@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "runtime/books_location.h"
 #include "runtime/layout.h"
@@ -115,10 +116,10 @@ class Key {
 
 // ---- Opening and closing ----
 
-// Opens the file in its location. 51 when it is open already, 2 when it does not
-// exist, 45 for a name that cannot be a file, 5 when it may not be read and written, 80 when it
-// is no data file of this program or is damaged, 81 when its layout is another; the file is
-// then left exactly as it was. On success the position is before the first record in record
+// Opens the file in its location. 51 when it is open already, 2 when it does not exist, 45 for
+// a name that cannot be a file, 5 when it may not be read and written, 80 when it is no data
+// file of this program or is damaged, 81 when its layout is another; the file is then left
+// exactly as it was. On success the position is before the first record in record
 // number order.
 void open(KeyedFile& file);
 // Opens the file for reading only, as open does: it need not be writable and nothing is written
