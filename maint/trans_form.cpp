@@ -24,8 +24,6 @@ constexpr int kDateField = 2;
 constexpr int kTypeField = 3;
 constexpr int kAccountField = 4;
 constexpr int kReferenceField = 5;
-constexpr int kCommitField = 8;
-constexpr int kConfirmField = 9;
 
 constexpr int16_t kPickList = 4;
 
@@ -95,8 +93,6 @@ Check check_transaction(FormPass& pass, int field) {
 
 const maint::UpdateForm kTransactionForm{.screen = screens::trans_upd_screen,
                                          .file = &TRA::FILE,
-                                         .commit_field = kCommitField,
-                                         .confirm_field = kConfirmField,
                                          .check = check_transaction,
                                          .before_wait = show_descriptions};
 
