@@ -11,6 +11,7 @@
 
 #include "data/companies.h"
 #include "data/records.h"
+#include "maint/browse_procedures.h"
 #include "maint/companies.h"
 #include "runtime/accept.h"
 #include "runtime/message_line.h"
@@ -51,7 +52,7 @@ void show_outcome(const std::string& message, const std::string& detail) {
 bool choose_books() {
   maint::find_open_books_entry();  // the list starts there (or at its first entry)
   WRK::REQUEST = 4;
-  runtime::call("SHOW_COMPS");
+  runtime::call(maint::kDirectoriesPickList);
   if (WRK::REQUEST != 0) return false;
   const std::string name = CMP::NAME.trimmed();
   const std::string dir = maint::resolve_directory(CMP::DIRECTORY.str());
