@@ -9,8 +9,10 @@
 
 #include "data/companies.h"
 #include "data/records.h"
+#include "maint/browse_procedures.h"
 #include "maint/companies.h"
 #include "runtime/accept.h"
+#include "runtime/message_line.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
 #include "runtime/window.h"
@@ -19,14 +21,6 @@
 #include "model/keys.h"
 
 namespace {
-
-// The text centred in the width of the field (an odd blank goes in front).
-void show_centred(runtime::StringField& field, const std::string& text) {
-  const std::string cut = text.substr(0, static_cast<size_t>(field.width()));
-  const size_t blanks = (static_cast<size_t>(field.width()) - cut.size() + 1) / 2;
-  field = std::string(blanks, ' ') + cut;
-  runtime::show_variable(&field);
-}
 
 void show_text(runtime::StringField& field, const std::string& text) {
   field = text;
@@ -46,15 +40,16 @@ void show_open_books() {
 }
 
 void show_outcome(const std::string& message, const std::string& detail) {
-  show_centred(screens::set_comp_message(), message);
-  show_centred(screens::set_comp_detail(), screens::cp437_plain(detail));  // paths in UTF-8
+  runtime::show_centred(screens::set_comp_message(), message);
+  // The detail may name paths, which are UTF-8.
+  runtime::show_centred(screens::set_comp_detail(), screens::cp437_plain(detail));
 }
 
 // Offers the list as a pick list and opens the books chosen. False when the user chose none.
 bool choose_books() {
   maint::find_open_books_entry();  // the list starts there (or at its first entry)
   WRK::REQUEST = 4;
-  runtime::call("SHOW_COMPS");
+  runtime::call(maint::kDirectoriesPickList);
   if (WRK::REQUEST != 0) return false;
   const std::string name = CMP::NAME.trimmed();
   const std::string dir = maint::resolve_directory(CMP::DIRECTORY.str());
@@ -83,17 +78,10 @@ void SET_COMP() {
   for (;;) {
     if (offer && !choose_books()) break;
     offer = false;
-    runtime::alert_clear();
-    runtime::alert(keys::kCtrlEsc);
-    runtime::alert(keys::kCtrlEnter);
-    runtime::accept();
-    const int key = runtime::last_key();
-    if (key == keys::kCtrlEsc) break;
-    if (runtime::field_left() == 1) {
-      if (key == keys::kEsc) break;
-      continue;
-    }
-    if (key != keys::kEnter && key != keys::kCtrlEnter) {
+    const runtime::Accepted step = runtime::accept_pass();
+    if (step.leave()) break;
+    if (step.field == 1) continue;
+    if (step.key != keys::kEnter && step.key != keys::kCtrlEnter) {
       runtime::beep();
     } else if (why.empty()) {
       offer = true;

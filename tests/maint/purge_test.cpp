@@ -90,8 +90,9 @@ class PurgeTest : public testing_support::ProgramTest {
   std::vector<std::string> earlier_, later_;
 };
 
+// As every message line centres: an odd blank goes in front.
 std::string centred(const std::string& text) {
-  std::string s = std::string((30 - text.size()) / 2, ' ') + text;
+  std::string s = std::string((30 - text.size() + 1) / 2, ' ') + text;
   s.resize(30, ' ');
   return s;
 }
