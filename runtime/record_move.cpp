@@ -83,6 +83,14 @@ int move_all(sqlite3* db, const FileDef& to_def, const std::vector<int64_t>& num
     rc = keep.run({old_number});
     if (rc != SQLITE_DONE) return rc;
   }
+  // The record counts both files keep.
+  const auto moved = static_cast<int64_t>(numbers.size());
+  Statement fewer(db, "UPDATE main.record_count SET n = n - ?1");
+  Statement more(db, "UPDATE dest.record_count SET n = n + ?1");
+  for (Statement* s : {&fewer, &more}) {
+    if (!s->ok()) return s->prepare_rc();
+    if ((rc = s->run({moved})) != SQLITE_DONE) return rc;
+  }
   return SQLITE_DONE;
 }
 

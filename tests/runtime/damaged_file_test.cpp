@@ -94,9 +94,9 @@ TEST(DamagedFile, OpenRefusesWithAClearTextAndWritesNothing) {
       {"a later format",
        [] {
          make_full_items(1);
-         sql("ITEMS.DAT", "PRAGMA user_version = 2");
+         sql("ITEMS.DAT", "PRAGMA user_version = 3");
        },
-       kLayoutDiffers, "format version 2, this program reads version 1"},
+       kLayoutDiffers, "format version 3, this program reads version 2"},
       {"lost layout",
        [] {
          make_full_items(1);

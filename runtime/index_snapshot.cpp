@@ -1,0 +1,147 @@
+// Building an index in memory and finding entries in it.
+#include "runtime/index_snapshot.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace runtime::detail {
+namespace {
+
+constexpr size_t kFirstRun = 32;
+
+}  // namespace
+
+IndexSnapshot::IndexSnapshot(const FileDef& def, int order)
+    : order_(order),
+      record_length_(def.record_length),
+      entries_(def.keys[static_cast<size_t>(order)].components) {}
+
+int IndexSnapshot::build(Store& store, const Window* window) {
+  entries_.clear();
+  answered_ = SIZE_MAX;
+  int64_t records = 0;
+  int rc = store.count(&records);
+  if (rc != SQLITE_OK) return rc;
+  // Room for every record at once: pages not filled are never taken from the system.
+  entries_.reserve(static_cast<size_t>(std::max<int64_t>(records, 0)));
+  rc = store.index_entries(order_, window, [&](const int64_t* values, int64_t recno) {
+    entries_.push(values, recno);
+    return true;
+  });
+  if (rc != SQLITE_DONE) {
+    entries_.clear();
+    return rc;
+  }
+  entries_.sort();
+  return SQLITE_DONE;
+}
+
+size_t IndexSnapshot::lower(const std::vector<int64_t>& cols, size_t n) const {
+  size_t first = 0, count = entries_.size();
+  while (count > 0) {
+    const size_t half = count / 2;
+    if (entries_.compare(first + half, cols, n) < 0) {
+      first += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  return first;
+}
+
+size_t IndexSnapshot::upper(const std::vector<int64_t>& cols, size_t n) const {
+  // Reading on: the position is the entry found last.
+  if (answered_ < entries_.size() && n == cols.size() &&
+      entries_.compare(answered_, cols, n) == 0 &&
+      cols.size() == static_cast<size_t>(entries_.components()) + 1) {
+    return answered_ + 1;
+  }
+  size_t first = 0, count = entries_.size();
+  while (count > 0) {
+    const size_t half = count / 2;
+    if (entries_.compare(first + half, cols, n) <= 0) {
+      first += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  return first;
+}
+
+int IndexSnapshot::present(Store& store, RecordChunk& chunk, size_t i, bool forward,
+                           const uint8_t** bytes) {
+  if (!chunk.holds(this, i)) {
+    // Reading on from the chunk before: the next one is larger.
+    const bool reading_on = chunk.count() > 0 && chunk.holds(this, chunk.first()) &&
+                            (forward ? chunk.end() == i : chunk.first() == i + 1);
+    run_ = reading_on
+               ? std::min(run_ * 4, RecordChunk::capacity(record_length_))
+               : kFirstRun;
+    const size_t n = entries_.size();
+    const size_t first = forward ? i : (i + 1 >= run_ ? i + 1 - run_ : 0);
+    const size_t end = forward ? std::min(n, i + run_) : i + 1;
+    store.end_reading();  // the read-ahead of a key gives its memory back first
+    const int rc = chunk.load(store, entries_, first, end - first, this);
+    if (rc != SQLITE_DONE) return rc;
+  }
+  *bytes = chunk.record(i);
+  return *bytes != nullptr ? SQLITE_ROW : SQLITE_DONE;
+}
+
+int IndexSnapshot::find(Store& store, RecordChunk& chunk, Seek seek,
+                        const std::vector<int64_t>& from, int64_t offset, Entry* entry,
+                        uint8_t* record) {
+  const size_t n = entries_.size();
+  const size_t m = std::min(from.size(), static_cast<size_t>(entries_.components()));
+  bool forward = true;
+  size_t i = 0;  // where the search starts; n (or SIZE_MAX backwards) for nowhere
+  switch (seek) {
+    case Seek::kFirst:
+      i = 0;
+      break;
+    case Seek::kLast:
+      forward = false;
+      i = n - 1;
+      break;
+    case Seek::kAfter:
+      i = upper(from, from.size());
+      break;
+    case Seek::kBefore:
+      forward = false;
+      i = lower(from, from.size()) - 1;
+      break;
+    case Seek::kFrom:
+      i = lower(from, from.size());
+      break;
+    case Seek::kAtOrAfter:
+    case Seek::kEqual:
+      i = lower(from, m);
+      break;
+    case Seek::kAtOrBefore:
+      forward = false;
+      i = upper(from, m) - 1;
+      break;
+  }
+  // Passes over `offset` entries whose record is there, and over every entry whose record is
+  // not, to the entry wanted. i wraps to SIZE_MAX going back past the first entry.
+  for (; i < n; forward ? ++i : --i) {
+    if (seek == Seek::kEqual && entries_.compare(i, from, m) != 0) return SQLITE_DONE;
+    const uint8_t* bytes = nullptr;
+    const int rc = present(store, chunk, i, forward, &bytes);
+    if (rc == SQLITE_DONE) continue;
+    if (rc != SQLITE_ROW) return rc;
+    if (offset-- > 0) continue;
+    entries_.cols(i, &entry->cols);
+    entry->recno = entries_.recno(i);
+    if (record != nullptr) std::memcpy(record, bytes, static_cast<size_t>(record_length_));
+    answered_ = i;
+    return SQLITE_ROW;
+  }
+  return SQLITE_DONE;
+}
+
+}  // namespace runtime::detail

@@ -1,0 +1,56 @@
+// The records of a run of consecutive entries of an order, read from the store together and in
+// storage order: reading a million records this way costs a few passes over the file instead of
+// a million look-ups, however the records lie in it. A chunk holds a bounded number of records
+// (about 26 MB of them), so what the program holds stays flat however large the file. Internal
+// to the keyed file services.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "runtime/entry_list.h"
+
+namespace runtime::detail {
+
+class Store;
+
+class RecordChunk {
+ public:
+  explicit RecordChunk(int record_length) : record_length_(record_length) {}
+
+  // The most entries one chunk holds.
+  static size_t capacity(int record_length);
+
+  // Reads the records of entries first ... first + n - 1 of the list; `owner` names the list (a
+  // chunk serves one list at a time). SQLITE_DONE, or a failure after which it holds nothing.
+  int load(Store& store, const EntryList& list, size_t first, size_t n, const void* owner);
+  // Starts a chunk of n entries from `first` on whose records come one by one (put), in any
+  // order; entries not put have no record.
+  void start(const void* owner, size_t first, size_t n);
+  void put(size_t i, const uint8_t* record);
+  // Whether entry i of the owner's list is in the chunk.
+  bool holds(const void* owner, size_t i) const {
+    return owner == owner_ && i >= first_ && i - first_ < count_;
+  }
+  // The record of a held entry; nullptr when the entry's record is not in the file.
+  const uint8_t* record(size_t i) const {
+    return present_[i - first_] ? bytes_.data() + (i - first_) * static_cast<size_t>(record_length_)
+                                : nullptr;
+  }
+  size_t first() const { return first_; }
+  size_t end() const { return first_ + count_; }
+  size_t count() const { return count_; }
+  // Holds nothing any more (the memory goes back).
+  void clear();
+
+ private:
+  int record_length_;
+  const void* owner_ = nullptr;
+  size_t first_ = 0;
+  size_t count_ = 0;
+  std::vector<uint8_t> bytes_;
+  std::vector<uint8_t> present_;
+};
+
+}  // namespace runtime::detail
