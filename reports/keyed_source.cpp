@@ -14,7 +14,11 @@ KeyedSource::KeyedSource(runtime::Key& index, runtime::KeyedFile& lookup_file,
       lookup_code_(lookup_code),
       lookup_description_(lookup_description) {}
 
-void KeyedSource::build() { runtime::build(index_); }
+void KeyedSource::build() {
+  // Only the records of the period: a report of one month reads that month.
+  const runtime::KeyComponent date{TRA::DATE.offset(), TRA::DATE.digits(), TRA::DATE.decimals()};
+  runtime::build(index_, date, WRK::FROM_DATE.scaled(), WRK::TO_DATE.scaled());
+}
 void KeyedSource::start() { runtime::set(index_); }
 bool KeyedSource::eof() { return runtime::eof(TRA::FILE); }
 void KeyedSource::next() { runtime::next(TRA::FILE); }

@@ -33,7 +33,10 @@ EntryList::EntryList(const std::vector<KeyComponent>& components)
   if (128 - used >= kLeastRecnoBits) {
     recno_bits_ = std::min(128 - used, 62);
     int shift = 128;
-    for (size_t i = 0; i < fields_.size(); ++i) fields_[i].shift = shift -= bits[i];
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      fields_[i].shift = shift -= bits[i];
+      fields_[i].mask = bits[i] == 0 ? 0 : ~uint64_t{0} >> (64 - bits[i]);
+    }
   } else {
     wide_ = true;
   }
@@ -85,20 +88,6 @@ void EntryList::widen() {
   wide_ = true;
   rows_ = std::move(rows);
   packed_ = {};
-}
-
-int64_t EntryList::recno(size_t i) const {
-  if (wide_) return rows_[i * width_ + width_ - 1];
-  return static_cast<int64_t>(packed_[i] & ((u128{1} << recno_bits_) - 1));
-}
-
-int64_t EntryList::value(size_t i, int component) const {
-  const size_t c = static_cast<size_t>(component);
-  if (wide_) return rows_[i * width_ + c];
-  const int next_shift = c == 0 ? 128 : fields_[c - 1].shift;
-  const int bits = next_shift - fields_[c].shift;
-  const u128 offset = (packed_[i] >> fields_[c].shift) & ((u128{1} << bits) - 1);
-  return static_cast<int64_t>(offset) - fields_[c].bias;
 }
 
 void EntryList::cols(size_t i, std::vector<int64_t>* out) const {

@@ -27,8 +27,16 @@ class EntryList {
   size_t size() const { return wide_ ? rows_.size() / width_ : packed_.size(); }
   bool empty() const { return size() == 0; }
   int components() const { return static_cast<int>(fields_.size()); }
-  int64_t recno(size_t i) const;
-  int64_t value(size_t i, int component) const;
+  int64_t recno(size_t i) const {
+    if (wide_) return rows_[i * width_ + width_ - 1];
+    return static_cast<int64_t>(packed_[i] & ((static_cast<unsigned __int128>(1) << recno_bits_) - 1));
+  }
+  int64_t value(size_t i, int component) const {
+    const size_t c = static_cast<size_t>(component);
+    if (wide_) return rows_[i * width_ + c];
+    const Field& f = fields_[c];
+    return static_cast<int64_t>((packed_[i] >> f.shift) & f.mask) - f.bias;
+  }
   // The entry as a position of its order: the component values, then the record number.
   void cols(size_t i, std::vector<int64_t>* out) const;
   // Compares entry i with the first n columns of a position (values, then the record number):
@@ -41,8 +49,9 @@ class EntryList {
 
  private:
   struct Field {
-    int shift = 0;     // of the offset value within the 128-bit entry
-    int64_t bias = 0;  // the largest magnitude the digits allow; value + bias >= 0
+    int shift = 0;       // of the offset value within the 128-bit entry
+    uint64_t mask = 0;   // of its bits
+    int64_t bias = 0;    // the largest magnitude the digits allow; value + bias >= 0
   };
   bool fits(const int64_t* values, int64_t recno) const;
   void widen();

@@ -21,6 +21,7 @@ IndexSnapshot::IndexSnapshot(const FileDef& def, int order)
 int IndexSnapshot::build(Store& store, const Window* window) {
   entries_.clear();
   answered_ = SIZE_MAX;
+  last_from_.clear();
   int64_t records = 0;
   int rc = store.count(&records);
   if (rc != SQLITE_OK) return rc;
@@ -38,11 +39,12 @@ int IndexSnapshot::build(Store& store, const Window* window) {
   return SQLITE_DONE;
 }
 
-size_t IndexSnapshot::lower(const std::vector<int64_t>& cols, size_t n) const {
+size_t IndexSnapshot::bound(const std::vector<int64_t>& cols, size_t n, bool after) const {
   size_t first = 0, count = entries_.size();
   while (count > 0) {
     const size_t half = count / 2;
-    if (entries_.compare(first + half, cols, n) < 0) {
+    const int c = entries_.compare(first + half, cols, n);
+    if (c < 0 || (after && c == 0)) {
       first += half + 1;
       count -= half + 1;
     } else {
@@ -52,24 +54,23 @@ size_t IndexSnapshot::lower(const std::vector<int64_t>& cols, size_t n) const {
   return first;
 }
 
-size_t IndexSnapshot::upper(const std::vector<int64_t>& cols, size_t n) const {
-  // Reading on: the position is the entry found last.
-  if (answered_ < entries_.size() && n == cols.size() &&
-      entries_.compare(answered_, cols, n) == 0 &&
-      cols.size() == static_cast<size_t>(entries_.components()) + 1) {
-    return answered_ + 1;
+size_t IndexSnapshot::lower(const std::vector<int64_t>& cols, size_t n) const {
+  return bound(cols, n, false);
+}
+
+size_t IndexSnapshot::upper(const std::vector<int64_t>& cols, size_t n) {
+  // Reading on: the position is the entry found last, or the one searched from last (the eof
+  // test looked ahead from it before next reads).
+  const bool whole = n == cols.size();
+  if (whole && cols == last_from_) return last_upper_;
+  const size_t found = whole && answered_ < entries_.size() && cols == answered_cols_
+                           ? answered_ + 1
+                           : bound(cols, n, true);
+  if (whole) {
+    last_from_ = cols;
+    last_upper_ = found;
   }
-  size_t first = 0, count = entries_.size();
-  while (count > 0) {
-    const size_t half = count / 2;
-    if (entries_.compare(first + half, cols, n) <= 0) {
-      first += half + 1;
-      count -= half + 1;
-    } else {
-      count = half;
-    }
-  }
-  return first;
+  return found;
 }
 
 int IndexSnapshot::present(Store& store, RecordChunk& chunk, size_t i, bool forward,
@@ -139,6 +140,7 @@ int IndexSnapshot::find(Store& store, RecordChunk& chunk, Seek seek,
     entry->recno = entries_.recno(i);
     if (record != nullptr) std::memcpy(record, bytes, static_cast<size_t>(record_length_));
     answered_ = i;
+    answered_cols_ = entry->cols;
     return SQLITE_ROW;
   }
   return SQLITE_DONE;

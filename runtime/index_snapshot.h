@@ -40,8 +40,9 @@ class IndexSnapshot {
 
  private:
   // The first entry not below (lower) or above (upper) the first n columns of `cols`.
+  size_t bound(const std::vector<int64_t>& cols, size_t n, bool after) const;
   size_t lower(const std::vector<int64_t>& cols, size_t n) const;
-  size_t upper(const std::vector<int64_t>& cols, size_t n) const;
+  size_t upper(const std::vector<int64_t>& cols, size_t n);
   // Whether entry i's record is in the file (*bytes then points at it): SQLITE_ROW,
   // SQLITE_DONE, or a failure. Loads the chunk that holds entry i when it is not loaded,
   // larger while the entries are read one after the other in `forward` direction.
@@ -50,8 +51,12 @@ class IndexSnapshot {
   int order_;
   int record_length_;
   EntryList entries_;
-  size_t answered_ = SIZE_MAX;  // the entry last found, to find the one after it at once
-  size_t run_ = 0;              // the size of the chunk loaded last
+  // The entry last found and the last position searched from, to read on without a search.
+  size_t answered_ = SIZE_MAX;
+  std::vector<int64_t> answered_cols_;
+  std::vector<int64_t> last_from_;
+  size_t last_upper_ = 0;
+  size_t run_ = 0;  // the size of the chunk loaded last
 };
 
 }  // namespace runtime::detail

@@ -345,6 +345,7 @@ void build_index(Key& key, const detail::Window* window) {
   auto& snapshot = s.snapshots[static_cast<size_t>(key.index())];
   if (!snapshot) snapshot = std::make_unique<detail::IndexSnapshot>(file.definition(), key.index());
   s.chunk->clear();
+  s.store->end_reading();
   const int rc = snapshot->build(*s.store, window);
   if (rc != SQLITE_DONE) detail::fatal("BUILD", file, rc);
   succeed();

@@ -12,28 +12,45 @@
 namespace runtime::detail {
 namespace {
 
-// The memory a chunk may hold: its records, a byte of presence and 4 bytes of sorting each
+// The memory a chunk may hold: its records, a byte of presence and 12 bytes of sorting each
 // (half a million transactions).
-constexpr size_t kChunkBytes = size_t{26} << 20;
+constexpr size_t kChunkBytes = size_t{30} << 20;
 
 }  // namespace
 
 size_t RecordChunk::capacity(int record_length) {
-  return kChunkBytes / (static_cast<size_t>(std::max(record_length, 1)) + 5);
+  return kChunkBytes / (static_cast<size_t>(std::max(record_length, 1)) + 13);
 }
 
 int RecordChunk::load(Store& store, const EntryList& list, size_t first, size_t n,
                       const void* owner) {
   start(owner, first, n);
-  // The entries by record number: the order the store reads them in.
-  std::vector<uint32_t> by_number(n);
-  std::iota(by_number.begin(), by_number.end(), uint32_t{0});
-  std::sort(by_number.begin(), by_number.end(), [&](uint32_t a, uint32_t b) {
-    return list.recno(first + a) < list.recno(first + b);
-  });
-  const auto number = [&](size_t k) { return list.recno(first + by_number[k]); };
-  const int rc = store.read_many(n, number, [&](size_t k, const uint8_t* record) {
-    put(first + by_number[k], record);
+  // The entries by record number, the order the store reads them in: sorted as one number each
+  // (the record number above the entry's place in the chunk) while they fit 64 bits.
+  constexpr int kSlotBits = 24;
+  std::vector<int64_t> numbers(n);
+  std::vector<uint32_t> slots(n);
+  bool packed = n < (size_t{1} << kSlotBits);
+  for (size_t k = 0; k < n && packed; ++k) {
+    const int64_t recno = list.recno(first + k);
+    packed = recno >= 0 && recno < (int64_t{1} << (63 - kSlotBits));
+    numbers[k] = recno << kSlotBits | static_cast<int64_t>(k);
+  }
+  if (packed) {
+    std::sort(numbers.begin(), numbers.end());
+    for (size_t k = 0; k < n; ++k) {
+      slots[k] = static_cast<uint32_t>(numbers[k] & ((int64_t{1} << kSlotBits) - 1));
+      numbers[k] >>= kSlotBits;
+    }
+  } else {
+    std::iota(slots.begin(), slots.end(), uint32_t{0});
+    std::sort(slots.begin(), slots.end(), [&](uint32_t a, uint32_t b) {
+      return list.recno(first + a) < list.recno(first + b);
+    });
+    for (size_t k = 0; k < n; ++k) numbers[k] = list.recno(first + slots[k]);
+  }
+  const int rc = store.read_many(numbers.data(), n, [&](size_t k, const uint8_t* record) {
+    put(first + slots[k], record);
   });
   if (rc != SQLITE_DONE) clear();
   return rc;
@@ -41,7 +58,7 @@ int RecordChunk::load(Store& store, const EntryList& list, size_t first, size_t 
 
 void RecordChunk::start(const void* owner, size_t first, size_t n) {
   clear();
-  bytes_.resize(n * static_cast<size_t>(record_length_));
+  bytes_.reset(new uint8_t[n * static_cast<size_t>(record_length_)]);
   present_.assign(n, 0);
   owner_ = owner;
   first_ = first;
@@ -50,14 +67,14 @@ void RecordChunk::start(const void* owner, size_t first, size_t n) {
 
 void RecordChunk::put(size_t i, const uint8_t* record) {
   const size_t length = static_cast<size_t>(record_length_);
-  std::memcpy(bytes_.data() + (i - first_) * length, record, length);
+  std::memcpy(bytes_.get() + (i - first_) * length, record, length);
   present_[i - first_] = 1;
 }
 
 void RecordChunk::clear() {
   owner_ = nullptr;
   first_ = count_ = 0;
-  bytes_ = {};
+  bytes_.reset();
   present_ = {};
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "runtime/entry_list.h"
@@ -35,7 +36,7 @@ class RecordChunk {
   }
   // The record of a held entry; nullptr when the entry's record is not in the file.
   const uint8_t* record(size_t i) const {
-    return present_[i - first_] ? bytes_.data() + (i - first_) * static_cast<size_t>(record_length_)
+    return present_[i - first_] ? bytes_.get() + (i - first_) * static_cast<size_t>(record_length_)
                                 : nullptr;
   }
   size_t first() const { return first_; }
@@ -49,7 +50,7 @@ class RecordChunk {
   const void* owner_ = nullptr;
   size_t first_ = 0;
   size_t count_ = 0;
-  std::vector<uint8_t> bytes_;
+  std::unique_ptr<uint8_t[]> bytes_;  // not cleared: pages never filled are never taken
   std::vector<uint8_t> present_;
 };
 

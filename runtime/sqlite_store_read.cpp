@@ -157,12 +157,12 @@ int Store::read(int64_t recno, uint8_t* record) {
   return SQLITE_ROW;
 }
 
-int Store::read_many(size_t n, const std::function<int64_t(size_t)>& recno,
+int Store::read_many(const int64_t* recnos, size_t n,
                      const std::function<void(size_t, const uint8_t*)>& each) {
   if (n == 0) return SQLITE_DONE;
   ReadTransaction transaction(db_);
-  const int64_t lowest = recno(0);
-  const int64_t highest = recno(n - 1);
+  const int64_t lowest = recnos[0];
+  const int64_t highest = recnos[n - 1];
   const bool by_lookups = (highest - lowest) / kLookupSpread > static_cast<int64_t>(n);
   Statement* stmt = statement(by_lookups
                                   ? "SELECT recno, data FROM records WHERE recno = ?1"
@@ -178,7 +178,7 @@ int Store::read_many(size_t n, const std::function<int64_t(size_t)>& recno,
   while (k < n) {
     if (by_lookups) {
       stmt->reset();
-      stmt->bind(1, recno(k));
+      stmt->bind(1, recnos[k]);
     }
     rc = stmt->step();
     if (rc == SQLITE_DONE && by_lookups) {
@@ -187,12 +187,12 @@ int Store::read_many(size_t n, const std::function<int64_t(size_t)>& recno,
     }
     if (rc != SQLITE_ROW) break;
     const int64_t number = stmt->column_int(0);
-    while (k < n && recno(k) < number) ++k;  // numbers without a record
-    if (k < n && recno(k) == number) {
+    while (k < n && recnos[k] < number) ++k;  // numbers without a record
+    if (k < n && recnos[k] == number) {
       if (stmt->column_bytes(1) != def_.record_length) return SQLITE_CORRUPT;
       const auto* bytes = static_cast<const uint8_t*>(stmt->column_blob(1));
       ++records_read_;
-      for (; k < n && recno(k) == number; ++k) each(k, bytes);
+      for (; k < n && recnos[k] == number; ++k) each(k, bytes);
     }
   }
   return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_DONE : rc;
@@ -217,13 +217,14 @@ int Store::index_entries(int order, const Window* window,
   const KeyDef& key = def_.keys[static_cast<size_t>(order)];
   std::vector<std::string> cols;
   for (const KeyComponent& c : key.components) cols.push_back(shape_.column_of(c));
+  // SQLite reads these through a key's index when one holds every column wanted (the index of
+  // a key leading with the window's component, for a window): the records are not read.
   std::string sql = "SELECT " + sql_list(cols) + ", recno FROM records";
   if (window != nullptr) {
     bool known = false;
     for (const KeyComponent& c : shape_.columns) known = known || c == window->component;
-    // A component without a column of its own cannot limit the read; every record is read then
-    // and the caller's window passes over the rest.
-    if (known) sql += " WHERE " + shape_.column_of(window->component) + " BETWEEN ?1 AND ?2";
+    if (!known) return SQLITE_MISUSE;  // no column of its own: it cannot limit the read
+    sql += " WHERE " + shape_.column_of(window->component) + " BETWEEN ?1 AND ?2";
   }
   Statement stmt(db_, sql);
   if (!stmt.ok()) return stmt.prepare_rc();
@@ -232,10 +233,11 @@ int Store::index_entries(int order, const Window* window,
     stmt.bind(2, window->hi);
   }
   std::vector<int64_t> values(cols.size());
+  const int n = static_cast<int>(cols.size());
   int rc;
   while ((rc = stmt.step()) == SQLITE_ROW) {
-    for (size_t i = 0; i < cols.size(); ++i) values[i] = stmt.column_int(static_cast<int>(i));
-    if (!each(values.data(), stmt.column_int(static_cast<int>(cols.size())))) return SQLITE_ABORT;
+    for (int i = 0; i < n; ++i) values[static_cast<size_t>(i)] = stmt.column_int(i);
+    if (!each(values.data(), stmt.column_int(n))) return SQLITE_ABORT;
   }
   return rc;
 }

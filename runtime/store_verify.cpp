@@ -266,7 +266,7 @@ int Store::verify(const Problem& problem, const EachRecord& each_record,
   int rc = exec("BEGIN");
   if (rc != SQLITE_OK) return rc;
   ReadTransaction transaction{db_};
-  Verification v{db_, def_, shape_, problem, progress};
+  Verification v{db_, def_, shape_, problem, progress, 0, 0, 0, {}, {}, {}};
 
   if ((rc = check_structure(v)) != SQLITE_DONE) return rc;
   if ((rc = check_schema(v, format_)) != SQLITE_DONE) return rc;

@@ -70,9 +70,9 @@ class PrinterInstalled {
 
 int print_report(ReportKind kind, int64_t from, int64_t to, const std::string& output, Io io) {
   std::string error;
-  // The report rebuilds its index, so TRANSACT.DAT is opened for writing; the look-up files are
-  // only read, and a missing one leaves the descriptions blank as in the program.
-  if (!open_file(TRA::FILE, Access::kWrite, false, nullptr, &error)) {
+  // A report writes nothing (its index is built in memory), so the books are only read; a
+  // missing look-up file leaves the descriptions blank as in the program.
+  if (!open_file(TRA::FILE, Access::kRead, false, nullptr, &error)) {
     std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
     return 1;
   }
