@@ -7,12 +7,6 @@
 #include <cstring>
 
 namespace runtime::detail {
-namespace {
-
-constexpr size_t kFirstRun = 32;
-
-}  // namespace
-
 IndexSnapshot::IndexSnapshot(const FileDef& def, int order)
     : order_(order),
       record_length_(def.record_length),
@@ -79,9 +73,7 @@ int IndexSnapshot::present(Store& store, RecordChunk& chunk, size_t i, bool forw
     // Reading on from the chunk before: the next one is larger.
     const bool reading_on = chunk.count() > 0 && chunk.holds(this, chunk.first()) &&
                             (forward ? chunk.end() == i : chunk.first() == i + 1);
-    run_ = reading_on
-               ? std::min(run_ * 4, RecordChunk::capacity(record_length_))
-               : kFirstRun;
+    run_ = RecordChunk::next_run(reading_on ? run_ : 0, record_length_);
     const size_t n = entries_.size();
     const size_t first = forward ? i : (i + 1 >= run_ ? i + 1 - run_ : 0);
     const size_t end = forward ? std::min(n, i + run_) : i + 1;

@@ -22,6 +22,13 @@ size_t RecordChunk::capacity(int record_length) {
   return kChunkBytes / (static_cast<size_t>(std::max(record_length, 1)) + 13);
 }
 
+size_t RecordChunk::next_run(size_t last, int record_length) {
+  constexpr size_t kFirstRun = 32;
+  constexpr size_t kLongRun = 2048;
+  if (last == 0) return kFirstRun;
+  return last < kLongRun ? last * 4 : capacity(record_length);
+}
+
 int RecordChunk::load(Store& store, const EntryList& list, size_t first, size_t n,
                       const void* owner) {
   start(owner, first, n);

@@ -22,6 +22,11 @@ class RecordChunk {
 
   // The most entries one chunk holds.
   static size_t capacity(int record_length);
+  // The size of the next chunk of a run of reading on after one of `last` entries: a page's
+  // worth at first, four times larger while the run is short (each record then looked up),
+  // then at once as large as a chunk may be, so that a long run passes over the file as few
+  // times as it can.
+  static size_t next_run(size_t last, int record_length);
 
   // Reads the records of entries first ... first + n - 1 of the list; `owner` names the list (a
   // chunk serves one list at a time). SQLITE_DONE, or a failure after which it holds nothing.

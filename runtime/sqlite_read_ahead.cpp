@@ -10,8 +10,6 @@
 namespace runtime::detail {
 namespace {
 
-constexpr size_t kFirstBatch = 32;
-
 std::vector<KeyComponent> components_of(const FileDef& def, int order) {
   if (order < 0) return {};
   return def.keys[static_cast<size_t>(order)].components;
@@ -34,19 +32,14 @@ void ReadAhead::close() {
   chunk_.clear();
 }
 
-bool ReadAhead::is(size_t i, const std::vector<int64_t>& position) const {
-  return position.size() == static_cast<size_t>(list_->components()) + 1 &&
-         list_->compare(i, position, position.size()) == 0;
-}
-
 int ReadAhead::after(int order, const std::vector<int64_t>& from, Entry* entry, uint8_t* record) {
   size_t want = 0;
   bool going_on = false;
   if (scan_ != nullptr && order == order_) {
-    if (answered_ >= 0 && is(static_cast<size_t>(answered_), from)) {
+    if (answered_ >= 0 && from == answered_cols_) {
       want = static_cast<size_t>(answered_) + 1;
       going_on = true;
-    } else if (answered_ >= 1 ? is(static_cast<size_t>(answered_) - 1, from) : from == base_) {
+    } else if (from == before_cols_) {
       want = static_cast<size_t>(std::max<int64_t>(answered_, 0));  // asked again
       going_on = true;
     }
@@ -94,8 +87,10 @@ int ReadAhead::start(int order, const std::vector<int64_t>& from) {
   at_end_ = false;
   base_ = from;
   base_read_ = false;
+  before_cols_ = from;
+  answered_cols_.clear();
   list_ = std::make_unique<EntryList>(components_of(store_.def_, order));
-  batch_ = kFirstBatch;
+  batch_ = RecordChunk::next_run(0, store_.def_.record_length);
   answered_ = -1;
   return SQLITE_DONE;
 }
@@ -105,6 +100,8 @@ int ReadAhead::refill() {
     list_->cols(list_->size() - 1, &base_);
     base_read_ = true;
   }
+  before_cols_ = base_;
+  answered_cols_.clear();
   list_->clear();
   chunk_.clear();
   answered_ = -1;
@@ -124,8 +121,9 @@ int ReadAhead::refill() {
     }
     if (with_data) {
       if (scan_->column_bytes(width + 1) != store_.def_.record_length) {
+        const int bytes = scan_->column_bytes(width + 1);
         close();
-        return SQLITE_CORRUPT;
+        return store_.wrong_length(recno, bytes);
       }
       chunk_.put(list_->size(), static_cast<const uint8_t*>(scan_->column_blob(width + 1)));
     }
@@ -138,7 +136,7 @@ int ReadAhead::refill() {
     return rc;
   }
   store_.records_read_ += static_cast<int64_t>(list_->size());
-  batch_ = std::min(batch_ * 4, RecordChunk::capacity(store_.def_.record_length));
+  batch_ = RecordChunk::next_run(batch_, store_.def_.record_length);
   return with_data ? SQLITE_DONE : read_records();
 }
 
@@ -164,25 +162,44 @@ int ReadAhead::answer(size_t i, Entry* entry, uint8_t* record) {
   list_->cols(i, &entry->cols);
   entry->recno = list_->recno(i);
   // Two entries of one value in a unique key, read one after the other: the file is damaged.
+  // Both read by this scan, they are two records; against the position asked from, the store
+  // looks whether its record is still there with that value.
   const Order& o = store_.shape_.order(order_);
-  if (o.unique && order_ >= 0 && (i > 0 || base_read_)) {
+  if (o.unique && order_ >= 0) {
+    int rc = SQLITE_OK;
     const size_t n = static_cast<size_t>(o.components);
-    const bool repeated = i > 0 ? list_->compare(i - 1, entry->cols, n) == 0
-                                : std::equal(base_.begin(), base_.begin() + static_cast<long>(n),
-                                             entry->cols.begin());
-    if (repeated) {
-      const int64_t before = i > 0 ? list_->recno(i - 1) : base_.back();
-      store_.damage_ = record_name(before) + " and " + record_name(entry->recno) +
-                       " share one value of " + store_.def_.keys[static_cast<size_t>(order_)].name +
-                       ", which allows none";
+    if (i > 0 || base_read_) {
+      const bool repeated = i > 0 ? list_->compare(i - 1, entry->cols, n) == 0
+                                  : std::equal(base_.begin(), base_.begin() + static_cast<long>(n),
+                                               entry->cols.begin());
+      if (repeated) {
+        const int64_t before = i > 0 ? list_->recno(i - 1) : base_.back();
+        store_.damage_ = record_name(before) + " and " + record_name(entry->recno) +
+                         " share one value of " +
+                         store_.def_.keys[static_cast<size_t>(order_)].name + ", which allows none";
+        rc = SQLITE_CORRUPT;
+      }
+    } else {
+      rc = store_.repeated_value(order_, base_, *entry);
+    }
+    if (rc != SQLITE_OK) {
       close();
-      return SQLITE_CORRUPT;
+      return rc;
     }
   }
   if (record != nullptr) {
     std::memcpy(record, chunk_.record(i), static_cast<size_t>(store_.def_.record_length));
   }
+  // The position the entry follows, for a second question from it.
+  if (i == 0) {
+    before_cols_ = base_;
+  } else if (answered_ == static_cast<int64_t>(i) - 1) {
+    before_cols_.swap(answered_cols_);
+  } else if (answered_ != static_cast<int64_t>(i)) {
+    list_->cols(i - 1, &before_cols_);
+  }
   answered_ = static_cast<int64_t>(i);
+  answered_cols_ = entry->cols;
   return SQLITE_ROW;
 }
 

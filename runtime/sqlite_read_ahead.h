@@ -41,7 +41,6 @@ class ReadAhead {
   int read_records();
   // Answers entry i of the batch, checking it against the entry before it.
   int answer(size_t i, Entry* entry, uint8_t* record);
-  bool is(size_t i, const std::vector<int64_t>& position) const;
 
   Store& store_;
   std::map<int, Statement> scans_;  // per order, kept
@@ -54,6 +53,8 @@ class ReadAhead {
   std::unique_ptr<EntryList> list_;
   RecordChunk chunk_;
   int64_t answered_ = -1;  // the batch's entry answered last, -1 none yet
+  std::vector<int64_t> answered_cols_;  // its position
+  std::vector<int64_t> before_cols_;    // the position it was asked after
   size_t batch_ = 0;       // the size of the next batch
   std::vector<int64_t> values_;
 };

@@ -171,8 +171,12 @@ class Store {
   Statement* find_statement(int order, Seek seek, int m);
   // Copies an entry (and the record when wanted) out of a row of a find statement.
   int take_row(Statement& stmt, int order, Entry* entry, uint8_t* record);
-  // SQLITE_CORRUPT with the damage told when `found` repeats the unique key value of `from`.
+  // Whether `found`, the entry next to the position `from` in a unique key's order, repeats
+  // the value of a record that is still there at `from`: two records of one value, damage.
+  // SQLITE_CORRUPT with the damage told, SQLITE_OK when not, else a failure.
   int repeated_value(int order, const std::vector<int64_t>& from, const Entry& found);
+  // SQLITE_CORRUPT, the damage told: the record's bytes are not a record's length.
+  int wrong_length(int64_t recno, int bytes);
   // Closes the read-ahead (before a write, or when it is asked for another position).
   void end_scan();
   // Runs one statement of the connection's own (BEGIN, COMMIT, ...): SQLITE_OK or a failure.

@@ -449,6 +449,7 @@ int Store::create(const std::string& link, const FileDef& def, std::string* deta
 }
 
 std::string Store::message(int rc) const {
+  if ((rc & 0xFF) == SQLITE_CORRUPT && !damage_.empty()) return damage_;
   if (db_ != nullptr && sqlite3_errcode(db_) == rc) return sqlite3_errmsg(db_);
   return sqlite3_errstr(rc);
 }

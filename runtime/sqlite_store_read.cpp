@@ -3,6 +3,7 @@
 // record count.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/packed.h"
@@ -106,6 +107,7 @@ Statement* Store::find_statement(int order, Seek seek, int m) {
 
 int Store::find(int order, Seek seek, const std::vector<int64_t>& from, int64_t offset,
                 Entry* entry, uint8_t* record) {
+  damage_.clear();
   if (seek == Seek::kAfter && offset == 0) {
     if (!ahead_) ahead_ = std::make_unique<ReadAhead>(*this);
     return ahead_->after(order, from, entry, record);
@@ -124,7 +126,38 @@ int Store::find(int order, Seek seek, const std::vector<int64_t>& from, int64_t 
   for (int i = 0; i < bound; ++i) stmt->bind(i + 2, from[static_cast<size_t>(i)]);
   int rc = stmt->step();
   if (rc != SQLITE_ROW) return rc;
-  return take_row(*stmt, order, entry, record);
+  rc = take_row(*stmt, order, entry, record);
+  if (rc == SQLITE_ROW && offset == 0 && (seek == Seek::kAfter || seek == Seek::kBefore)) {
+    const int damage = repeated_value(order, from, *entry);
+    if (damage != SQLITE_OK) return damage;
+  }
+  return rc;
+}
+
+int Store::repeated_value(int order, const std::vector<int64_t>& from, const Entry& found) {
+  const Order& o = shape_.order(order);
+  const size_t n = static_cast<size_t>(o.components);
+  if (!o.unique || order < 0 || from.size() <= n || found.cols.size() <= n ||
+      !std::equal(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n), found.cols.begin())) {
+    return SQLITE_OK;
+  }
+  // The position may be the place of a record deleted since (or changed to another value): then
+  // the value is no one else's.
+  std::vector<std::string> value_cols(o.cols.begin(), o.cols.begin() + o.components);
+  Statement* there = statement("SELECT count(*) FROM records WHERE recno = ?1 AND (" +
+                               sql_list(value_cols) + ") = (" +
+                               sql_placeholders(2, o.components) + ")");
+  if (there == nullptr) return sqlite3_errcode(db_);
+  there->bind(1, from.back());
+  for (size_t i = 0; i < n; ++i) there->bind(static_cast<int>(i) + 2, from[i]);
+  int64_t count = 0;
+  const int rc = there->number(&count);
+  if (rc != SQLITE_ROW) return rc;
+  if (count == 0) return SQLITE_OK;
+  damage_ = "record " + std::to_string(std::min(from.back(), found.recno)) + " and record " +
+            std::to_string(std::max(from.back(), found.recno)) + " share one value of " +
+            def_.keys[static_cast<size_t>(order)].name + ", which allows none";
+  return SQLITE_CORRUPT;
 }
 
 int Store::take_row(Statement& stmt, int order, Entry* entry, uint8_t* record) {
@@ -133,11 +166,19 @@ int Store::take_row(Statement& stmt, int order, Entry* entry, uint8_t* record) {
   for (int i = 0; i < n; ++i) entry->cols[static_cast<size_t>(i)] = stmt.column_int(i);
   entry->recno = stmt.column_int(n);
   if (record != nullptr) {
-    if (stmt.column_bytes(n + 1) != def_.record_length) return SQLITE_CORRUPT;
+    if (stmt.column_bytes(n + 1) != def_.record_length) {
+      return wrong_length(entry->recno, stmt.column_bytes(n + 1));
+    }
     std::memcpy(record, stmt.column_blob(n + 1), static_cast<size_t>(def_.record_length));
     ++records_read_;
   }
   return SQLITE_ROW;
+}
+
+int Store::wrong_length(int64_t recno, int bytes) {
+  damage_ = "record " + std::to_string(recno) + ": " + std::to_string(bytes) + " bytes, " +
+            std::to_string(def_.record_length) + " expected";
+  return SQLITE_CORRUPT;
 }
 
 void Store::end_scan() {
@@ -151,7 +192,7 @@ int Store::read(int64_t recno, uint8_t* record) {
   stmt->bind(1, recno);
   int rc = stmt->step();
   if (rc != SQLITE_ROW) return rc;
-  if (stmt->column_bytes(0) != def_.record_length) return SQLITE_CORRUPT;
+  if (stmt->column_bytes(0) != def_.record_length) return wrong_length(recno, stmt->column_bytes(0));
   std::memcpy(record, stmt->column_blob(0), static_cast<size_t>(def_.record_length));
   ++records_read_;
   return SQLITE_ROW;
@@ -189,7 +230,9 @@ int Store::read_many(const int64_t* recnos, size_t n,
     const int64_t number = stmt->column_int(0);
     while (k < n && recnos[k] < number) ++k;  // numbers without a record
     if (k < n && recnos[k] == number) {
-      if (stmt->column_bytes(1) != def_.record_length) return SQLITE_CORRUPT;
+      if (stmt->column_bytes(1) != def_.record_length) {
+        return wrong_length(number, stmt->column_bytes(1));
+      }
       const auto* bytes = static_cast<const uint8_t*>(stmt->column_blob(1));
       ++records_read_;
       for (; k < n && recnos[k] == number; ++k) each(k, bytes);

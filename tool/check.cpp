@@ -2,7 +2,9 @@
 // storage is verified by the keyed file services (structure, record lengths, packed numbers,
 // keys in order and unique); on top of that every record is held to the rules the forms keep
 // (a type code 1 ... 9, a transaction dated 1989 ... 1999). Codes of deleted accounts and types
-// in transactions are no damage: the program allows them.
+// in transactions are no damage: the program allows them. Nor is a file the user may not read,
+// or one that a crash left for the program to mend first: it is named, and the books are said
+// not to be checked whole.
 #include "data/records.h"
 #include "data/rules.h"
 #include "runtime/packed.h"
@@ -45,10 +47,11 @@ int check_books(Io io) {
          if (!why.empty()) report(TRA::FILE, "record " + std::to_string(recno) + ": " + why);
        }},
   };
+  int64_t unreadable = 0;  // files the user may not read (or that need the program first)
   for (FileCheck& c : checks) {
     std::string error;
     if (!open_file(*c.file, Access::kRead, false, nullptr, &error)) {
-      ++problems;
+      ++(runtime::errorcode() == runtime::kAccessDenied ? unreadable : problems);
       std::fprintf(io.out, "%s\n", error.c_str());
       continue;
     }
@@ -69,6 +72,11 @@ int check_books(Io io) {
   if (problems > 0) {
     std::fprintf(io.out, "%lld %s found: the books are damaged\n", static_cast<long long>(problems),
                  problems == 1 ? "problem" : "problems");
+    return 1;
+  }
+  if (unreadable > 0) {
+    std::fprintf(io.out, "the books were not checked whole: %lld %s could not be read\n",
+                 static_cast<long long>(unreadable), unreadable == 1 ? "file" : "files");
     return 1;
   }
   std::fprintf(io.out, "the books are sound\n");
