@@ -100,7 +100,7 @@ void JournalReport::run(ReportSource& transactions, ReportSource& types) {
 
 void JOURN_RPT() {
   static reports::JournalReport report(reports::transaction_variables());
-  reports::PeriodSource transactions = reports::transactions_of_period();
+  reports::KeyedSource transactions = reports::transactions_by_account();
   reports::KeyedSource types = reports::transactions_by_type();  // for the type descriptions
   report.run(transactions, types);
 }

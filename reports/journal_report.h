@@ -67,6 +67,6 @@ class JournalReport {
 }  // namespace reports
 
 // The journal entry of the period in WRK::FROM_DATE ... WRK::TO_DATE, read from TRANSACT.DAT
-// once (the period's transactions by date), with the descriptions from ACCOUNTS.DAT and
-// TYPES.DAT.
+// once, through TRA::ACCT_KEY (built first from the period's records), with the descriptions
+// from ACCOUNTS.DAT and TYPES.DAT.
 void JOURN_RPT();

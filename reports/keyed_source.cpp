@@ -2,7 +2,6 @@
 #include "reports/keyed_source.h"
 
 #include "data/records.h"
-#include "model/decimal.h"
 
 namespace reports {
 
@@ -39,48 +38,11 @@ std::string look_up(runtime::KeyedFile& file, runtime::Key& key, runtime::Decima
   return description.str();
 }
 
-// The least value a decimal field holds.
-int64_t least(const runtime::DecimalField& field) { return 1 - screens::power_of_ten(field.digits()); }
-
 }  // namespace
 
 std::string KeyedSource::lookup_description(int64_t code) {
   return look_up(lookup_file_, lookup_key_, lookup_code_, lookup_description_, code);
 }
-
-void PeriodSource::start() {
-  // At the first entry of the period's first day: the other key fields at their least.
-  runtime::clear(TRA::FILE);
-  TRA::DATE.set_scaled(WRK::FROM_DATE.scaled());
-  TRA::TYPE.set_scaled(least(TRA::TYPE));
-  TRA::ACCOUNT.set_scaled(least(TRA::ACCOUNT));
-  TRA::REFERENCE.set_scaled(least(TRA::REFERENCE));
-  runtime::set(TRA::TRANS_KEY, TRA::TRANS_KEY);
-  primed_ = false;
-  done_ = false;
-}
-
-bool PeriodSource::eof() {
-  if (!primed_ && !done_) {
-    // set(key, key) leaves the first entry of the period unread: next reads it, or answers an
-    // error when there is nothing from the period's first day on.
-    runtime::next(TRA::FILE);
-    primed_ = true;
-    done_ = runtime::errorcode() != 0 || TRA::DATE.scaled() > WRK::TO_DATE.scaled();
-  }
-  return done_;
-}
-
-void PeriodSource::next() {
-  if (!primed_) eof();
-  primed_ = false;
-}
-
-std::string PeriodSource::lookup_description(int64_t code) {
-  return look_up(ACC::FILE, ACC::ACCT_KEY, ACC::ACCT_NUMBER, ACC::ACCT_DESC, code);
-}
-
-PeriodSource transactions_of_period() { return PeriodSource(); }
 
 KeyedSource transactions_by_account() {
   return KeyedSource(TRA::ACCT_KEY, ACC::FILE, ACC::ACCT_KEY, ACC::ACCT_NUMBER, ACC::ACCT_DESC);

@@ -38,28 +38,8 @@ class KeyedSource : public ReportSource {
   runtime::StringField& lookup_description_;
 };
 
-// TRANSACT.DAT's transactions of the period (WRK::FROM_DATE ... WRK::TO_DATE) in TRA::TRANS_KEY
-// order, which leads with the date, so that only the period is read, with the account
-// descriptions: for a report that prints totals only (the journal entry), whose order does not
-// matter. eof() reads ahead: it is true once a record after the period has been read, and the
-// record next() then reads is already in the record buffer.
-class PeriodSource : public ReportSource {
- public:
-  void build() override {}  // a key is always current
-  void start() override;
-  bool eof() override;
-  void next() override;
-  std::string lookup_description(int64_t code) override;
-
- private:
-  bool primed_ = false;  // eof() has read the record next() hands over
-  bool done_ = false;
-};
-
 // The transactions by expense account, with the account descriptions.
 KeyedSource transactions_by_account();
-// The transactions of the period by date, with the account descriptions.
-PeriodSource transactions_of_period();
 // The transactions by transaction type, with the type descriptions.
 KeyedSource transactions_by_type();
 
