@@ -66,6 +66,14 @@ Keys
   Ctrl-Esc         leave the screen at once; also Ctrl-Q
   (Ctrl-S, Ctrl-J and Ctrl-Q work in every terminal, also where Ctrl-Enter and Ctrl-Esc
   cannot be sent.)
+  F1               help on any screen: what it is for, its keys and the rules of the
+                   field the cursor is in; any key goes back
+
+Dates
+  The forms take dates from 01/01/89 to 12/31/99 and read yy as 19yy, unless the books
+  keep another date window: 'expense-tool config date-window 1950' in their directory
+  makes them take 01/01/1950 ... 12/31/2049 (26 is then 2026); 'expense-tool config
+  date-window legacy' puts the first rule back.
 )";
 }
 

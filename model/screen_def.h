@@ -105,6 +105,9 @@ struct ScreenDef {
   int left = 1;
   uint8_t color = 0x07;  // the colour the whole window is filled with when it opens
   std::vector<Element> elements;
+  // The name the help key finds the screen's help under (its procedure's name, "TRANS_UPD");
+  // empty for a window without help of its own. Painting never looks at it.
+  std::string_view topic = {};
 };
 
 // Builders, one per kind. Texts are given in UTF-8 ("╔", "·" for a transparent cell) and kept as

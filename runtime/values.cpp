@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "runtime/date_entry.h"
+
 namespace runtime::internal {
 namespace {
 
@@ -41,7 +43,7 @@ bool store_value(const screens::Picture& picture, const screens::FieldOptions& o
   if (picture.is_text())
     value = screens::parse_number(screens::number_picture(picture.width), text);
   else
-    value = screens::parse_number(picture, text);
+    value = screens::parse_number(picture, text, two_digit_years());
   if (!value) return false;
   return variable->set_number(rescale(*value, picture.decimals(), variable->decimals()));
 }

@@ -45,7 +45,8 @@ ScreenDef build_form() {
               pause_field(10, 79),      // 22: field 6, confirm
               text(12, 35, "ESC"),      // 23
               text(12, 39, "to Quit"),  // 24
-          }};
+          },
+          .topic = "COMPS_UPD"};
 }
 
 ScreenDef build_question() {
@@ -72,7 +73,8 @@ ScreenDef build_question() {
               text(7, 56, "to Go Back"),                                // 15
               place_holder(7, 68),                                      // 16: field 1
               pause_field(7, 68),                                       // 17: field 2
-          }};
+          },
+          .topic = "COMPS_CREATE"};
 }
 
 }  // namespace

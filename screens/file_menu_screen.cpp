@@ -28,7 +28,8 @@ ScreenDef build() {
               menu_item(4, 10, "Expense  Accounts"),  // 13
               menu_item(6, 10, "Transaction Types"),  // 14
               menu_item(8, 13, "Directories"),        // 15
-          }};
+          },
+          .topic = "FILE_MENU"};
 }
 
 }  // namespace

@@ -77,7 +77,8 @@ ScreenDef build() {
               menu_item(15, 36, "Reports Menu"),                         // 58
               menu_item(17, 36, "Utility Menu"),                         // 59
               menu_item(21, 40, "Quit"),                                 // 60
-          }};
+          },
+          .topic = "MENU_EXP"};
 }
 
 }  // namespace

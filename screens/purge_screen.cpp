@@ -38,7 +38,8 @@ ScreenDef build() {
               entry(6, 20, date_picture(), &date_variable,
                     {.num_lock = true, .complete_when_full = true}),  // 13: field 2
               pause_field(10, 33),                                    // 14: field 3
-          }};
+          },
+          .topic = "PURGE"};
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ ScreenDef build() {
               menu_item(9, 7, "Detailed Expense Report"),                   // 12
               menu_item(11, 7, "Expense Summary By Type"),                  // 13
               menu_item(13, 8, "Expense Journal Entry"),                    // 14
-          }};
+          },
+          .topic = "REPORT_MENU"};
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ ScreenDef build() {
               text(8, 70, "to Quit"),                                  // 20
               place_holder(8, 78),                                     // 21: field 1
               pause_field(8, 78),                                      // 22: field 2
-          }};
+          },
+          .topic = "SET_COMP"};
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ ScreenDef show_accts_screen(Variable* bar_row) {
               display(5, 12, number_picture(5), &ACC::ACCT_NUMBER).repeated_by(27),  // 28
               display(5, 20, text_picture(20), &ACC::ACCT_DESC).repeated_by(27),     // 29
               list_field(5, 11, 27, 30, bar_row),                                    // 30: field 2
-          }};
+          },
+          .topic = "SHOW_ACCTS"};
 }
 
 }  // namespace screens

@@ -43,7 +43,8 @@ ScreenDef show_types_screen(Variable* bar_row) {
               display(5, 15, number_picture(2), &TYP::KEY).repeated_by(27),         // 28
               display(5, 18, text_picture(20), &TYP::DESCRIPTION).repeated_by(27),  // 29
               list_field(5, 14, 27, 25, bar_row),                                   // 30: field 2
-          }};
+          },
+          .topic = "SHOW_TYPES"};
 }
 
 }  // namespace screens

@@ -60,7 +60,8 @@ ScreenDef build() {
                     {.left_justify = true, .overwrite = true}),
               place_holder(16, 55),  // 38: field 8, commit
               pause_field(16, 55),   // 39: field 9, confirm
-          }};
+          },
+          .topic = "TRANS_UPD"};
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ ScreenDef build() {
               menu_field(1, 24, 2, {.wrap = true}),       // 6: field 2
               menu_item(5, 10, "Select Directory"),       // 7
               menu_item(9, 7, "Purge Old Transactions"),  // 8
-          }};
+          },
+          .topic = "UTIL_MENU"};
 }
 
 }  // namespace

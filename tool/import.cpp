@@ -198,7 +198,7 @@ int import_table(Table table, const std::string& csv_path, Io io) {
       if (reasons.empty()) reasons.add(data::check_type_code(code));
       text_into(TYP::DESCRIPTION, row[1], "description", &reasons);
     } else {
-      std::optional<int64_t> day = parse_date(row[0]);
+      std::optional<int64_t> day = parse_date(row[0], data::date_window().two_digit_years());
       if (!day) {
         reasons.add("date \"" + row[0] + "\" is no date of the form mm/dd/yy or yyyy-mm-dd");
       } else {

@@ -41,7 +41,7 @@ TEST_F(MenusTest, WalksTheMenuTree) {
       {"keys that do nothing on the title",
        {"Up", "e", "E", "Home", "End", "Left", "Right", "Tab", "Shift-Tab", "Ctrl-Enter", "?"},
        {"TITLE ENTER"}},
-      {"any other key on the title beeps", {"x", "1", "F1", "?"}, {"TITLE ENTER"}, 3},
+      {"any other key on the title beeps", {"x", "1", "F2", "?"}, {"TITLE ENTER"}, 3},
       {"Esc on the title returns", {"Esc"}, {}, 0, true},
       {"Ctrl-Esc on the title returns", {"Ctrl-Esc"}, {}, 0, true},
       {"Up on the first item goes to Quit, Down from Quit back to the first",
