@@ -77,7 +77,8 @@ TEST(Options, WhatMainPrints) {
   Printed help = run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: expense [--printer DEST]", 0), 0u);
-  for (const char* needle : {"Ctrl-Enter", "Ctrl-S or Ctrl-J", "Ctrl-Esc", "Ctrl-Q", "|COMMAND"}) {
+  for (const char* needle : {"Ctrl-Enter", "Ctrl-S or Ctrl-J", "Ctrl-Esc", "Ctrl-Q", "|COMMAND",
+                             "F1", "expense-tool config date-window 1950"}) {
     EXPECT_NE(help.out.find(needle), std::string::npos) << needle;
   }
 
