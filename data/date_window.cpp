@@ -18,9 +18,8 @@ DateWindow& in_force() {
 }
 
 std::string file_failure(const char* what) {
-  std::string why = std::string("cannot ") + what + " the date window of " +
-                    TRA::FILE.file_name() + ": error " + std::to_string(runtime::errorcode()) +
-                    " " + runtime::error();
+  std::string why = std::string("cannot ") + what + " the date window of " + TRA::FILE.file_name() +
+                    ": error " + std::to_string(runtime::errorcode()) + " " + runtime::error();
   const std::string detail = runtime::last_error_detail();
   return detail.empty() ? why : why + " (" + detail + ")";
 }
@@ -65,17 +64,13 @@ int DateWindow::two_digit_years() const {
   return legacy() ? screens::kTwoDigitYearsFrom : first_year_;
 }
 
-std::string DateWindow::text() const {
-  return legacy() ? "legacy" : std::to_string(first_year_);
-}
+std::string DateWindow::text() const { return legacy() ? "legacy" : std::to_string(first_year_); }
 
 std::string DateWindow::first_text() const {
   return legacy() ? "01/01/89" : mm_dd_yyyy(first_day());
 }
 
-std::string DateWindow::last_text() const {
-  return legacy() ? "12/31/99" : mm_dd_yyyy(last_day());
-}
+std::string DateWindow::last_text() const { return legacy() ? "12/31/99" : mm_dd_yyyy(last_day()); }
 
 std::string DateWindow::range_text() const { return first_text() + " ... " + last_text(); }
 

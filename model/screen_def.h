@@ -126,6 +126,10 @@ Element menu_item(int row, int col, std::string_view utf8);
 Element pause_field(int row, int col, std::string_view prompt_utf8 = {});
 Element list_field(int row, int col, int group_element, int bar_width, Variable* bar_row);
 
+// The definition with its help topic set ("TRANS_UPD"), for writing a screen's accessor as
+// `static const ScreenDef def = with_topic(build(), "TRANS_UPD");`.
+ScreenDef with_topic(ScreenDef def, std::string_view topic);
+
 // Colour rules: the reverse of a colour exchanges foreground and background, drops the
 // foreground's brightness and keeps blinking (0x1B gives 0x31, 0x31 gives 0x13).
 uint8_t reverse_colour(uint8_t attr);

@@ -19,8 +19,8 @@ namespace runtime {
 // The help of one field: the screen definition of the window on top and the number of the field
 // the user is in (1-based, as accept counts them). Answers lines of CP437 text; an empty answer
 // shows no box and leaves F1 to the field, as without a source.
-using HelpSource = std::function<std::vector<std::string>(const screens::ScreenDef& screen,
-                                                          int field)>;
+using HelpSource =
+    std::function<std::vector<std::string>(const screens::ScreenDef& screen, int field)>;
 
 // Installs the source (an empty function removes it).
 void set_help_source(HelpSource source);

@@ -2,16 +2,15 @@
 // title "Help" over a single line, the lines of the help source, and "any key goes back" in the
 // bottom border. It is a runtime window like the boxes of boxes.cpp, so closing it puts back
 // every cell beneath; the cursor is put back by hand, since windows keep cells only.
-#include "runtime/help.h"
-
 #include <algorithm>
 #include <utility>
 
+#include "model/cp437.h"
+#include "model/keys.h"
+#include "runtime/help.h"
 #include "runtime/screen.h"
 #include "runtime/screen_state.h"
 #include "runtime/window.h"
-#include "model/cp437.h"
-#include "model/keys.h"
 
 namespace runtime {
 namespace {
@@ -33,8 +32,9 @@ ScreenDef help_box(const std::vector<std::string>& lines) {
   const int inner = kBoxCols - 2;
   const std::string footer = " any key goes back ";
   const int footer_col = (kBoxCols - static_cast<int>(footer.size())) / 2 + 1;
-  ScreenDef def{rows, kBoxCols, (kScreenRows - rows) / 2 + 1, (kScreenCols - kBoxCols) / 2 + 1,
-                kBoxColour, {}};
+  ScreenDef def{
+      rows,       kBoxCols, (kScreenRows - rows) / 2 + 1, (kScreenCols - kBoxCols) / 2 + 1,
+      kBoxColour, {}};
   def.elements = {
       colour_area(2, 3, 1, kBoxCols - 4, kTitleColour),
       text(1, 1, "╔" + repeat(inner, "═") + "╗"),

@@ -91,8 +91,9 @@ std::optional<std::string> read_setting(KeyedFile& file, const std::string& name
 }
 
 void write_setting(KeyedFile& file, const std::string& name, const std::string& value) {
-  write(file, "INSERT INTO meta(name, value) VALUES(?1, ?2)"
-              " ON CONFLICT(name) DO UPDATE SET value = excluded.value",
+  write(file,
+        "INSERT INTO meta(name, value) VALUES(?1, ?2)"
+        " ON CONFLICT(name) DO UPDATE SET value = excluded.value",
         name, &value);
 }
 

@@ -37,14 +37,13 @@ ScreenDef build() {
               pause_field(8, 39),       // 19: field 5, confirm
               text(11, 17, "ESC"),      // 20
               text(11, 21, "to Quit"),  // 21
-          },
-          .topic = "ACCTS_UPD"};
+          }};
 }
 
 }  // namespace
 
 const ScreenDef& accts_upd_screen() {
-  static const ScreenDef def = build();
+  static const ScreenDef def = with_topic(build(), "ACCTS_UPD");
   return def;
 }
 

@@ -45,8 +45,7 @@ ScreenDef build_form() {
               pause_field(10, 79),      // 22: field 6, confirm
               text(12, 35, "ESC"),      // 23
               text(12, 39, "to Quit"),  // 24
-          },
-          .topic = "COMPS_UPD"};
+          }};
 }
 
 ScreenDef build_question() {
@@ -73,19 +72,18 @@ ScreenDef build_question() {
               text(7, 56, "to Go Back"),                                // 15
               place_holder(7, 68),                                      // 16: field 1
               pause_field(7, 68),                                       // 17: field 2
-          },
-          .topic = "COMPS_CREATE"};
+          }};
 }
 
 }  // namespace
 
 const ScreenDef& comps_upd_screen() {
-  static const ScreenDef def = build_form();
+  static const ScreenDef def = with_topic(build_form(), "COMPS_UPD");
   return def;
 }
 
 const ScreenDef& comps_create_screen() {
-  static const ScreenDef def = build_question();
+  static const ScreenDef def = with_topic(build_question(), "COMPS_CREATE");
   return def;
 }
 

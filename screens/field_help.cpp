@@ -15,8 +15,7 @@
 namespace screens::help {
 namespace {
 
-const std::string_view kTyped =
-    "typed m/d/yy, mm/dd/yy or mmddyy (1/5/91, 01/05/91 or 010591)";
+const std::string_view kTyped = "typed m/d/yy, mm/dd/yy or mmddyy (1/5/91, 01/05/91 or 010591)";
 
 // What a two-digit year means in the window in force.
 std::string two_digit_years() {
@@ -51,44 +50,51 @@ std::vector<Entry> date_rules(const ScreenDef& screen, const std::string& label)
             window_entry()};
   }
   if (screen.topic == "PURGE") {
-    return {{label, "The transactions dated before this day are moved to ARCHIVE.DAT beside "
-                    "the books; " + std::string(kTyped) + ", " + two_digit_years() +
-                        ". A blank date beeps."},
+    return {{label,
+             "The transactions dated before this day are moved to ARCHIVE.DAT beside "
+             "the books; " +
+                 std::string(kTyped) + ", " + two_digit_years() + ". A blank date beeps."},
             window_entry()};
   }
-  return {{label, "From " + w.first_text() + " to " + w.last_text() + ", " + std::string(kTyped) + "; " +
-                      two_digit_years() + ". A blank date, or one outside these, beeps."},
+  return {{label, "From " + w.first_text() + " to " + w.last_text() + ", " + std::string(kTyped) +
+                      "; " + two_digit_years() + ". A blank date, or one outside these, beeps."},
           window_entry()};
 }
 
 std::vector<Entry> number_rules(const Element& field, const std::string& label) {
   const Variable* v = field.variable;
   if (v == &TRA::TYPE) {
-    return {{label, "A type code from 1 to 9. A code that is not in the list of types opens "
-                    "the list: Enter chooses a type, Esc leaves it and the cursor comes back."}};
+    return {{label,
+             "A type code from 1 to 9. A code that is not in the list of types opens "
+             "the list: Enter chooses a type, Esc leaves it and the cursor comes back."}};
   }
   if (v == &TYP::KEY) {
-    return {{label, "A code from 1 to 9 that no other type has. A code outside 1 ... 9 beeps; "
-                    "one another type has gives CREATES DUPLICATE KEY."}};
+    return {{label,
+             "A code from 1 to 9 that no other type has. A code outside 1 ... 9 beeps; "
+             "one another type has gives CREATES DUPLICATE KEY."}};
   }
   if (v == &TRA::ACCOUNT) {
-    return {{label, "An account number of up to 5 digits. A number that is not in the list of "
-                    "accounts opens the list: Enter chooses an account, Esc leaves it and the "
-                    "cursor comes back."}};
+    return {{label,
+             "An account number of up to 5 digits. A number that is not in the list of "
+             "accounts opens the list: Enter chooses an account, Esc leaves it and the "
+             "cursor comes back."}};
   }
   if (v == &ACC::ACCT_NUMBER) {
-    return {{label, "A number of up to 5 digits that no other account has (else CREATES "
-                    "DUPLICATE KEY)."}};
+    return {{label,
+             "A number of up to 5 digits that no other account has (else CREATES "
+             "DUPLICATE KEY)."}};
   }
   if (v == &TRA::REFERENCE) {
-    return {{label, "Up to 5 digits: what tells apart two purchases on one day of one type in "
-                    "one account. Date, type, account and reference together are the key of a "
-                    "transaction, so a second one with all four equal is refused with CREATES "
-                    "DUPLICATE KEY, the cursor on the reference."}};
+    return {{label,
+             "Up to 5 digits: what tells apart two purchases on one day of one type in "
+             "one account. Date, type, account and reference together are the key of a "
+             "transaction, so a second one with all four equal is refused with CREATES "
+             "DUPLICATE KEY, the cursor on the reference."}};
   }
   if (v == &CMP::CODE) {
-    return {{label, "A code from 1 to 999 that no other entry has; 0 or blank beeps, one "
-                    "another entry has gives CREATES DUPLICATE KEY."}};
+    return {{label,
+             "A code from 1 to 999 that no other entry has; 0 or blank beeps, one "
+             "another entry has gives CREATES DUPLICATE KEY."}};
   }
   return {{label, "Up to " + std::to_string(field.picture.width) + " digits."}};
 }
@@ -125,8 +131,9 @@ std::vector<Entry> entry_rules(const ScreenDef& screen, const Element& field) {
 std::vector<Entry> pause_rules(const ScreenDef& screen) {
   const std::string_view t = screen.topic;
   if (t == "PURGE") {
-    return {{"Purge", "Enter (or Ctrl-Enter) purges the transactions found; Esc leaves with "
-                      "nothing purged; Up goes back to the date. Other keys beep."}};
+    return {{"Purge",
+             "Enter (or Ctrl-Enter) purges the transactions found; Esc leaves with "
+             "nothing purged; Up goes back to the date. Other keys beep."}};
   }
   // The other waits (SET_COMP, COMPS_CREATE) are all their screen's keys say.
   if (t == "SET_COMP" || t == "COMPS_CREATE") return {};

@@ -28,14 +28,13 @@ ScreenDef build() {
               menu_item(4, 10, "Expense  Accounts"),  // 13
               menu_item(6, 10, "Transaction Types"),  // 14
               menu_item(8, 13, "Directories"),        // 15
-          },
-          .topic = "FILE_MENU"};
+          }};
 }
 
 }  // namespace
 
 const ScreenDef& file_menu_screen() {
-  static const ScreenDef def = build();
+  static const ScreenDef def = with_topic(build(), "FILE_MENU");
   return def;
 }
 

@@ -24,7 +24,8 @@ struct Entry {
 
 // The entries as CP437 lines: each label padded to the label column, its text wrapped beside
 // it (a label too long for the column stands on a line of its own, the text under it); a text
-// with "\n" starts a new line there, and blanks after it indent that line. An entry with neither label nor text is an empty line.
+// with "\n" starts a new line there, and blanks after it indent that line. An entry with neither
+// label nor text is an empty line.
 std::vector<std::string> lay_out(const std::vector<Entry>& entries);
 
 // The rules of an entry field, a menu field, a list field or a pause field of the screen, by

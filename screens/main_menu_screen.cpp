@@ -77,14 +77,13 @@ ScreenDef build() {
               menu_item(15, 36, "Reports Menu"),                         // 58
               menu_item(17, 36, "Utility Menu"),                         // 59
               menu_item(21, 40, "Quit"),                                 // 60
-          },
-          .topic = "MENU_EXP"};
+          }};
 }
 
 }  // namespace
 
 const ScreenDef& main_menu_screen() {
-  static const ScreenDef def = build();
+  static const ScreenDef def = with_topic(build(), "MENU_EXP");
   return def;
 }
 

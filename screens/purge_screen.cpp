@@ -38,14 +38,13 @@ ScreenDef build() {
               entry(6, 20, date_picture(), &date_variable,
                     {.num_lock = true, .complete_when_full = true}),  // 13: field 2
               pause_field(10, 33),                                    // 14: field 3
-          },
-          .topic = "PURGE"};
+          }};
 }
 
 }  // namespace
 
 const ScreenDef& purge_screen() {
-  static const ScreenDef def = build();
+  static const ScreenDef def = with_topic(build(), "PURGE");
   return def;
 }
 

@@ -31,14 +31,13 @@ ScreenDef build() {
               menu_item(9, 7, "Detailed Expense Report"),                   // 12
               menu_item(11, 7, "Expense Summary By Type"),                  // 13
               menu_item(13, 8, "Expense Journal Entry"),                    // 14
-          },
-          .topic = "REPORT_MENU"};
+          }};
 }
 
 }  // namespace
 
 const ScreenDef& report_menu_screen() {
-  static const ScreenDef def = build();
+  static const ScreenDef def = with_topic(build(), "REPORT_MENU");
   return def;
 }
 

@@ -84,8 +84,7 @@ constexpr Topic kTopics[] = {
      Kind::kList},
     {"SHOW_ACCTS", "Expense Accounts\nEvery expense account, by number.", Kind::kList},
     {"SHOW_TYPES", "Transaction Types\nEvery transaction type, by code.", Kind::kList},
-    {"SHOW_COMPS",
-     "Directories\nThe list of directories that hold a set of books each, by code.",
+    {"SHOW_COMPS", "Directories\nThe list of directories that hold a set of books each, by code.",
      Kind::kList},
     {"TRANS_UPD",
      "Expense Transaction\nOne expense, added, changed or deleted (the message line says "
@@ -97,8 +96,7 @@ constexpr Topic kTopics[] = {
      "Directory\nOne entry of the list: a code, a name and the directory of its books. "
      "Deleting an entry leaves the directory and its books as they are.",
      Kind::kForm},
-    {"COMPS_CREATE", "Create Directory\nThe directory of the entry does not exist yet.",
-     Kind::kOwn,
+    {"COMPS_CREATE", "Create Directory\nThe directory of the entry does not exist yet.", Kind::kOwn,
      "Enter (or Ctrl-Enter, Ctrl-S, Ctrl-J) makes it; Esc or Ctrl-Esc (or Ctrl-Q) goes back "
      "to the form. Other keys beep."},
     {"SET_COMP",
@@ -169,10 +167,10 @@ std::vector<std::string> help_lines(const ScreenDef& screen, int field) {
   std::vector<Entry> entries;
   if (topic != nullptr) add_about(topic->about, &entries);
   if (!entries.empty()) entries.push_back({});
-  entries.push_back({"Keys", std::string(topic != nullptr ? keys_of(*topic)
-                                                           : keys_of_field(in_hand.kind))});
-  const bool form = topic != nullptr ? topic->kind == Kind::kForm
-                                     : in_hand.kind == ElementKind::kEntryField;
+  entries.push_back(
+      {"Keys", std::string(topic != nullptr ? keys_of(*topic) : keys_of_field(in_hand.kind))});
+  const bool form =
+      topic != nullptr ? topic->kind == Kind::kForm : in_hand.kind == ElementKind::kEntryField;
   if (form) entries.push_back({"A beep", std::string(kBeep)});
   std::vector<Entry> rules = help::field_rules(screen, in_hand);
   if (!rules.empty()) entries.push_back({});
@@ -191,8 +189,8 @@ std::vector<std::string> wrap(std::string_view text, size_t width) {
   size_t start = 0;
   for (;;) {
     const size_t stop = text.find('\n', start);
-    std::string_view part = text.substr(start, stop == std::string_view::npos ? text.npos
-                                                                              : stop - start);
+    std::string_view part =
+        text.substr(start, stop == std::string_view::npos ? text.npos : stop - start);
     const size_t indent = std::min(part.find_first_not_of(' '), part.size());
     std::string line(indent, ' ');
     size_t chars = indent;

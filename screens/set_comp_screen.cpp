@@ -50,8 +50,7 @@ ScreenDef build() {
               text(8, 70, "to Quit"),                                  // 20
               place_holder(8, 78),                                     // 21: field 1
               pause_field(8, 78),                                      // 22: field 2
-          },
-          .topic = "SET_COMP"};
+          }};
 }
 
 }  // namespace
@@ -62,7 +61,7 @@ runtime::StringField& set_comp_message() { return text_variable<3, 76>(); }
 runtime::StringField& set_comp_detail() { return text_variable<4, 76>(); }
 
 const ScreenDef& set_comp_screen() {
-  static const ScreenDef def = build();
+  static const ScreenDef def = with_topic(build(), "SET_COMP");
   return def;
 }
 

@@ -6,7 +6,9 @@
 
 namespace screens {
 
-ScreenDef show_accts_screen(Variable* bar_row) {
+namespace {
+
+ScreenDef build(Variable* bar_row) {
   return {.rows = 19,
           .cols = 50,
           .top = 7,
@@ -43,8 +45,11 @@ ScreenDef show_accts_screen(Variable* bar_row) {
               display(5, 12, number_picture(5), &ACC::ACCT_NUMBER).repeated_by(27),  // 28
               display(5, 20, text_picture(20), &ACC::ACCT_DESC).repeated_by(27),     // 29
               list_field(5, 11, 27, 30, bar_row),                                    // 30: field 2
-          },
-          .topic = "SHOW_ACCTS"};
+          }};
 }
+
+}  // namespace
+
+ScreenDef show_accts_screen(Variable* bar_row) { return with_topic(build(bar_row), "SHOW_ACCTS"); }
 
 }  // namespace screens

@@ -7,7 +7,9 @@
 
 namespace screens {
 
-ScreenDef show_comps_screen(Variable* bar_row) {
+namespace {
+
+ScreenDef build(Variable* bar_row) {
   return {.rows = 16,
           .cols = 80,
           .top = 1,
@@ -45,8 +47,11 @@ ScreenDef show_comps_screen(Variable* bar_row) {
               display(5, 10, text_picture(30), &CMP::NAME).repeated_by(27),       // 29
               display(5, 42, text_picture(35), &CMP::DIRECTORY).repeated_by(27),  // 30
               list_field(5, 4, 27, 74, bar_row),                                  // 31: field 2
-          },
-          .topic = "SHOW_COMPS"};
+          }};
 }
+
+}  // namespace
+
+ScreenDef show_comps_screen(Variable* bar_row) { return with_topic(build(bar_row), "SHOW_COMPS"); }
 
 }  // namespace screens

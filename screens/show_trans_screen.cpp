@@ -7,7 +7,9 @@
 
 namespace screens {
 
-ScreenDef show_trans_screen(Variable* bar_row) {
+namespace {
+
+ScreenDef build(Variable* bar_row) {
   return {.rows = 19,
           .cols = 49,
           .top = 7,
@@ -46,8 +48,11 @@ ScreenDef show_trans_screen(Variable* bar_row) {
               display(5, 25, number_picture(5), &TRA::REFERENCE).repeated_by(27),  // 30
               display(5, 33, amount_picture(), &TRA::AMOUNT).repeated_by(27),      // 31
               list_field(5, 8, 27, 35, bar_row),                                   // 32: field 2
-          },
-          .topic = "SHOW_TRANS"};
+          }};
 }
+
+}  // namespace
+
+ScreenDef show_trans_screen(Variable* bar_row) { return with_topic(build(bar_row), "SHOW_TRANS"); }
 
 }  // namespace screens

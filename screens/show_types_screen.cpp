@@ -6,7 +6,9 @@
 
 namespace screens {
 
-ScreenDef show_types_screen(Variable* bar_row) {
+namespace {
+
+ScreenDef build(Variable* bar_row) {
   return {.rows = 16,
           .cols = 50,
           .top = 10,
@@ -43,8 +45,11 @@ ScreenDef show_types_screen(Variable* bar_row) {
               display(5, 15, number_picture(2), &TYP::KEY).repeated_by(27),         // 28
               display(5, 18, text_picture(20), &TYP::DESCRIPTION).repeated_by(27),  // 29
               list_field(5, 14, 27, 25, bar_row),                                   // 30: field 2
-          },
-          .topic = "SHOW_TYPES"};
+          }};
 }
+
+}  // namespace
+
+ScreenDef show_types_screen(Variable* bar_row) { return with_topic(build(bar_row), "SHOW_TYPES"); }
 
 }  // namespace screens

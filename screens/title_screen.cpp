@@ -57,8 +57,7 @@ ScreenDef build() {
                        text(2, 24, repeat(32, "▒")).repeated_by(13),             // 14
                        text(3, 24, "▒" + repeat(30, "·") + "▒"),                 // 15
                        text(3, 26, "VNX Expense Reporting System"),              // 16
-                   },
-                   .topic = "TITLE"};
+                   }};
   for (const NoticeLine& line : kNotice) def.elements.push_back(text(line.row, 5, line.text));
   const Element prompt[] = {
       text(23, 14, "Please press"),
@@ -76,7 +75,7 @@ ScreenDef build() {
 }  // namespace
 
 const ScreenDef& title_screen() {
-  static const ScreenDef def = build();
+  static const ScreenDef def = with_topic(build(), "TITLE");
   return def;
 }
 

@@ -60,14 +60,13 @@ ScreenDef build() {
                     {.left_justify = true, .overwrite = true}),
               place_holder(16, 55),  // 38: field 8, commit
               pause_field(16, 55),   // 39: field 9, confirm
-          },
-          .topic = "TRANS_UPD"};
+          }};
 }
 
 }  // namespace
 
 const ScreenDef& trans_upd_screen() {
-  static const ScreenDef def = build();
+  static const ScreenDef def = with_topic(build(), "TRANS_UPD");
   return def;
 }
 

@@ -21,14 +21,13 @@ ScreenDef build() {
               menu_field(1, 24, 2, {.wrap = true}),       // 6: field 2
               menu_item(5, 10, "Select Directory"),       // 7
               menu_item(9, 7, "Purge Old Transactions"),  // 8
-          },
-          .topic = "UTIL_MENU"};
+          }};
 }
 
 }  // namespace
 
 const ScreenDef& util_menu_screen() {
-  static const ScreenDef def = build();
+  static const ScreenDef def = with_topic(build(), "UTIL_MENU");
   return def;
 }
 

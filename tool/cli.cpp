@@ -41,9 +41,10 @@ constexpr const char* kUsage =
     "  config [date-window [legacy|YEAR]]\n"
     "      lists or changes the settings kept with the books\n"
     "\n"
-    "Dates are mm/dd/yy (the year read through the books' date window) or yyyy-mm-dd. Without --output (or -o FILE, the same), output goes to\n"
-    "standard output. -- ends the options: every argument after it is a word, even one that\n"
-    "begins with a dash.\n";
+    "Dates are mm/dd/yy (the year read through the books' date window, see config) or\n"
+    "yyyy-mm-dd. Without --output (or -o FILE, the same), output goes to standard output.\n"
+    "-- ends the options: every argument after it is a word, even one that begins with a\n"
+    "dash.\n";
 
 constexpr const char* kImportHelp =
     "usage: expense-tool import accounts|types|transactions FILE.csv [--dir DIR]\n"
@@ -53,8 +54,9 @@ constexpr const char* kImportHelp =
     "  types:         code,description\n"
     "  transactions:  date,type,account,reference,amount,description\n"
     "Every row is checked as the forms check it: a date within the books' date window\n"
-    "(01/01/89 ... 12/31/99 unless set with config; mm/dd/yy or yyyy-mm-dd), a type code 1 ... 9, a type and an account that exist, no\n"
-    "duplicate key, numbers and texts that fit their fields, texts in the PC character set.\n"
+    "(01/01/89 ... 12/31/99 unless set with config; mm/dd/yy or yyyy-mm-dd), a type code\n"
+    "1 ... 9, a type and an account that exist, no duplicate key, numbers and texts that fit\n"
+    "their fields, texts in the PC character set.\n"
     "When any row is bad, every bad row is listed and nothing is imported (exit status 1).\n";
 
 constexpr const char* kExportHelp =

@@ -28,8 +28,8 @@ using data::DateWindow;
 
 // The line `config` shows for the window.
 std::string window_line(const DateWindow& w) {
-  std::string line = std::string(data::kDateWindowSetting) + " " + w.text() + " (dates " +
-                     w.range_text();
+  std::string line =
+      std::string(data::kDateWindowSetting) + " " + w.text() + " (dates " + w.range_text();
   if (w.legacy()) line += ", yy is 19yy; the default";
   return line + ")";
 }
@@ -109,8 +109,8 @@ std::string read_config_words(const std::vector<std::string>& words) {
     return "no setting \"" + words[0] + "\" (the one setting is " + data::kDateWindowSetting + ")";
   }
   if (words.size() == 2 && !DateWindow::parse(words[1])) {
-    return std::string(data::kDateWindowSetting) + " is legacy or a year from 1801 to 2000, not \"" +
-           words[1] + "\"";
+    return std::string(data::kDateWindowSetting) +
+           " is legacy or a year from 1801 to 2000, not \"" + words[1] + "\"";
   }
   return "";
 }

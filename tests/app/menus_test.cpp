@@ -130,7 +130,7 @@ TEST_F(MenusTest, TitleScreenCells) {
     // The notice in the window colour.
     EXPECT_EQ(row_utf8(7, 6, 17), "Keep the books of");
     EXPECT_EQ(attr_at(7, 6), 0x1B);
-    EXPECT_EQ(row_utf8(16, 8, 27), "F1               help on any");  // the help key
+    EXPECT_EQ(row_utf8(16, 8, 28), "F1               help on any");  // the help key
     // The prompt line, "ENTER" highlighted while the title waits, "ESC" in yellow on black.
     EXPECT_EQ(row_utf8(24, 15, 52), "Please press ENTER to continue or ESC to quit to DOS");
     EXPECT_EQ(attr_at(24, 28), 0x1E);

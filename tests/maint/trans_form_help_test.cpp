@@ -42,12 +42,11 @@ TEST_F(TransFormHelpTest, F1OnTheDateNamesTheWindowAndAKeyPutsTheFormBack) {
   data::use_date_window(*data::DateWindow::parse("1950"));
   runtime::Frame before;
   std::string help;
-  EXPECT_TRUE(play_steps("TRANS_UPD", 1,
-                          {"12/2", [&] { before = runtime::screen(); }, "F1",
-                           [&] { help = screen_text(); },
-                           "5",  // any key: it closes the box and goes no further
-                           [&] { EXPECT_TRUE(same_frame(runtime::screen(), before)); },
-                           "2/26", "?", "Ctrl-Esc"}));
+  EXPECT_TRUE(play_steps(
+      "TRANS_UPD", 1,
+      {"12/2", [&] { before = runtime::screen(); }, "F1", [&] { help = screen_text(); },
+       "5",  // any key: it closes the box and goes no further
+       [&] { EXPECT_TRUE(same_frame(runtime::screen(), before)); }, "2/26", "?", "Ctrl-Esc"}));
   EXPECT_NE(help.find("Help"), std::string::npos) << help;
   EXPECT_NE(help.find("Expense Transaction"), std::string::npos) << help;
   EXPECT_NE(help.find("From 01/01/1950 to 12/31/2049"), std::string::npos) << help;

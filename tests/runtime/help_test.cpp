@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "model/keys.h"
 #include "runtime/accept.h"
 #include "runtime/boxes.h"
 #include "runtime/screen.h"
 #include "runtime/window.h"
-#include "model/keys.h"
 #include "tests/support/program_test.h"
 #include "tests/support/test_variables.h"
 

@@ -67,8 +67,8 @@ TEST_F(BooksForToday, AFormEntryOf2026IsListedPrintedAndExported) {
   }
   keys.emplace_back([&] { shown = table_dates(); });
   // Leave the table, then the report menu (the fourth letter R: Reports Menu) for December 2026.
-  for (const char* k : {"Esc", "r", "Enter", "12/01/26", "12/31/26", "Enter", "Ctrl-Esc", "Esc",
-                        "Esc"}) {
+  for (const char* k :
+       {"Esc", "r", "Enter", "12/01/26", "12/31/26", "Enter", "Ctrl-Esc", "Esc", "Esc"}) {
     keys.emplace_back(k);
   }
   run_expense(keys);
@@ -79,8 +79,7 @@ TEST_F(BooksForToday, AFormEntryOf2026IsListedPrintedAndExported) {
   const std::string& report = printer_.jobs()[0];
   using namespace reports_test::by_account;
   EXPECT_NE(report.find(header("12/01/26", "12/31/26", 1)), std::string::npos) << report;
-  EXPECT_NE(report.find(detail("12/22/26", "01", "00003", "Hotel", "    12.50")),
-            std::string::npos)
+  EXPECT_NE(report.find(detail("12/22/26", "01", "00003", "Hotel", "    12.50")), std::string::npos)
       << report;
   EXPECT_EQ(report.find("Dinner"), std::string::npos) << "the period is December 2026 only";
 

@@ -28,8 +28,8 @@ class Config : public ToolTest {
     if (sqlite3_open_v2((dir + "/TRANSACT.DAT").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
         SQLITE_OK) {
       sqlite3_stmt* stmt = nullptr;
-      sqlite3_prepare_v2(db, "SELECT value FROM meta WHERE name = 'setting:date-window'", -1,
-                         &stmt, nullptr);
+      sqlite3_prepare_v2(db, "SELECT value FROM meta WHERE name = 'setting:date-window'", -1, &stmt,
+                         nullptr);
       if (stmt != nullptr && sqlite3_step(stmt) == SQLITE_ROW) {
         value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
       }
@@ -110,7 +110,8 @@ TEST_F(Config, BadValuesAndWordsAreRefused) {
        "date-window is legacy or a year from 1801 to 2000, not \"1800\""},
       {{"config", "date-window", "19a0"},
        "date-window is legacy or a year from 1801 to 2000, not \"19a0\""},
-      {{"config", "date-window", ""}, "date-window is legacy or a year from 1801 to 2000, not \"\""},
+      {{"config", "date-window", ""},
+       "date-window is legacy or a year from 1801 to 2000, not \"\""},
       {{"config", "date-window", "Legacy"},
        "date-window is legacy or a year from 1801 to 2000, not \"Legacy\""},
       {{"config", "colour"}, "no setting \"colour\" (the one setting is date-window)"},
@@ -143,8 +144,8 @@ TEST_F(Config, ADamagedFileOrAKeptTextThatIsNoWindowIsNamed) {
       "TRANSACT.DAT keeps the date window \"soon\", which is neither legacy nor a year from 1801 "
       "to 2000 (expense-tool config date-window sets it again)";
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"config"}, {"report", "detailed", "--from", "1/1/99", "--to",
-                                             "1/2/99"}}) {
+       {std::vector<std::string>{"config"},
+        {"report", "detailed", "--from", "1/1/99", "--to", "1/2/99"}}) {
     Outcome r = tool(args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "expense-tool: " + why + "\n");
@@ -183,8 +184,8 @@ TEST_F(Config, ImportAndReportReadTwoDigitYearsThroughTheWindow) {
             "2026-12-22,1,100,1,12.50,Hotel\n");
 
   // The period 12/01/26 ... 12/31/26 is December 2026 in these books, December 1926 in others.
-  const std::vector<std::string> december = {"report", "detailed", "--from", "12/01/26",
-                                             "--to", "12/31/26"};
+  const std::vector<std::string> december = {"report",   "detailed", "--from",
+                                             "12/01/26", "--to",     "12/31/26"};
   EXPECT_NE(tool(december).out.find("Hotel"), std::string::npos);
   ASSERT_EQ(tool({"config", "date-window", "legacy"}).status, 0);
   EXPECT_EQ(tool(december).out.find("Hotel"), std::string::npos);
