@@ -3,6 +3,8 @@
 // of the real program is written, shown in the browse table after the transactions of 1999,
 // printed in the report of December 2026 and exported as 2026-12-22. Books that keep the default
 // refuse the same date exactly as before.
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,17 @@
 
 namespace tool_test {
 namespace {
+
+// What a shell command writes to its standard output.
+std::string output_of(const std::string& command) {
+  std::string out;
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char chunk[512];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
+  EXPECT_EQ(::pclose(pipe), 0) << command;
+  return out;
+}
 
 class BooksForToday : public ToolTest {
  protected:
@@ -90,9 +103,15 @@ TEST_F(BooksForToday, AFormEntryOf2026IsListedPrintedAndExported) {
             "1998-12-30,1,200,1,5.00,Taxi\n"
             "1999-12-31,1,200,2,7.50,Dinner\n"
             "2026-12-22,1,200,3,12.50,Hotel\n");
-  Outcome journal = tool({"export", "transactions", "--format", "journal"});
+  Outcome journal = tool({"export", "transactions", "--format", "journal", "-o", "b.journal"});
   ASSERT_EQ(journal.status, 0) << journal.err;
-  EXPECT_NE(journal.out.find("2026-12-22 (3) Hotel"), std::string::npos) << journal.out;
+  EXPECT_NE(read_file("b.journal").find("2026-12-22 (3) Hotel"), std::string::npos);
+  // An accounting tool finds the expense in December 2026.
+  ASSERT_EQ(std::system("command -v hledger >/dev/null"), 0)
+      << "hledger is missing: `make deps` installs it";
+  EXPECT_EQ(output_of("hledger -f b.journal balance Expenses --flat -N -O csv"
+                      " -b 2026-12-01 -e 2027-01-01"),
+            "\"account\",\"balance\"\n\"Expenses:00200 Travel\",\"12.50\"\n");
   EXPECT_EQ(tool({"check"}).out, "the books are sound\n");
 }
 
