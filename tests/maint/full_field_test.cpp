@@ -33,9 +33,8 @@ class FullFieldTest : public FormTest {
 // The keys that bring an add to the form's text field.
 const std::vector<std::string> kToAccountDesc = {"40", "Enter"};
 const std::vector<std::string> kToTypeDesc = {"4", "Enter"};
-const std::vector<std::string> kToTransDesc = {"01/15/95", "2",       "Enter", "30",
-                                               "Enter",    "300",     "Enter", "12.50",
-                                               "Enter"};
+const std::vector<std::string> kToTransDesc = {"01/15/95", "2",     "Enter", "30",   "Enter",
+                                               "300",      "Enter", "12.50", "Enter"};
 
 TEST_F(FullFieldTest, KeysPastTheEndBeepAndChangeNothing) {
   const std::string abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -51,17 +50,23 @@ TEST_F(FullFieldTest, KeysPastTheEndBeepAndChangeNothing) {
   };
   struct {
     const char* what;
-    bool insert;     // Ins pressed on the field first: typing inserts where the field lets it
-    int extra;       // characters typed past the end
+    bool insert;  // Ins pressed on the field first: typing inserts where the field lets it
+    int extra;    // characters typed past the end
     std::vector<std::string> then;  // keys after those, before Enter
-    int last_kept;   // the description holds the first width - 1 characters and then this one
+    int last_kept;  // -1: the first width characters are kept; else the last is this one
   } const kModes[] = {
       {"overwrite, five keys too many", false, 5, {}, -1},
       {"insert, five keys too many", true, 5, {}, -1},
-      {"overwrite, a key too many, then the last one taken back and another typed", false, 1,
-       {"Backspace", "*"}, '*'},
-      {"insert, a key too many, then the last one taken back and another typed", true, 1,
-       {"Backspace", "*"}, '*'},
+      {"overwrite, a key too many, then the last one taken back and another typed",
+       false,
+       1,
+       {"Backspace", "*"},
+       '*'},
+      {"insert, a key too many, then the last one taken back and another typed",
+       true,
+       1,
+       {"Backspace", "*"},
+       '*'},
   };
   for (const auto& f : kFields) {
     for (const auto& m : kModes) {
