@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/keyed_state.h"
+#include "runtime/sqlite_errors.h"
 
 namespace runtime {
 namespace {
@@ -152,19 +153,19 @@ void move_records(KeyedFile& from, KeyedFile& to, const std::vector<int64_t>& re
   bool attached = false;
   if (!journal_mode(db, "main", "delete")) {
     code = kDiskError;
-    problem = source->path + ": cannot leave the write-ahead log: " + sqlite3_errmsg(db);
+    problem = source->path + ": cannot leave the write-ahead log: " + detail::sqlite_message(db);
   } else {
     Statement attach(db, "ATTACH DATABASE ?1 AS dest");
     if (attach.ok()) sqlite3_bind_text(attach.get(), 1, dest_path.c_str(), -1, SQLITE_TRANSIENT);
     attached = attach.ok() && sqlite3_step(attach.get()) == SQLITE_DONE;
     if (!attached) {
       code = kDiskError;
-      problem = dest_path + ": cannot be attached: " + sqlite3_errmsg(db);
+      problem = dest_path + ": cannot be attached: " + detail::sqlite_message(db);
     } else if (!journal_mode(db, "dest", "delete") ||
                sqlite3_exec(db, "PRAGMA dest.synchronous = FULL", nullptr, nullptr, nullptr) !=
                    SQLITE_OK) {
       code = kDiskError;
-      problem = dest_path + ": cannot leave the write-ahead log: " + sqlite3_errmsg(db);
+      problem = dest_path + ": cannot leave the write-ahead log: " + detail::sqlite_message(db);
     }
   }
   if (code == 0) {
@@ -182,7 +183,7 @@ void move_records(KeyedFile& from, KeyedFile& to, const std::vector<int64_t>& re
                   " of a record to move";
       } else {
         code = detail::code_of_failure(rc);
-        problem = source->path + ": " + sqlite3_errmsg(db);
+        problem = source->path + ": " + detail::sqlite_message(db, rc);
       }
     }
   }

@@ -16,6 +16,7 @@
 #include "runtime/keyed_file.h"
 #include "runtime/packed.h"
 #include "runtime/sorted_rows.h"
+#include "runtime/sqlite_errors.h"
 
 namespace runtime::detail {
 namespace {
@@ -268,7 +269,7 @@ int Store::open(const std::string& path, const FileDef& def, std::unique_ptr<Sto
     return code;
   };
   if (rc != SQLITE_OK) {
-    return refuse(code_of(rc, sqlite3_system_errno(db)), sqlite3_errmsg(db));
+    return refuse(code_of(rc, sqlite3_system_errno(db)), sqlite_message(db, rc));
   }
   int64_t id = 0;
   rc = query_int(db, "PRAGMA application_id", &id);
@@ -276,8 +277,8 @@ int Store::open(const std::string& path, const FileDef& def, std::unique_ptr<Sto
     int code = code_of(rc, sqlite3_system_errno(db));
     return refuse(code, code == kInvalidDataFile
                             ? std::string("not a data file of this program (") +
-                                  sqlite3_errmsg(db) + ")"
-                            : std::string(sqlite3_errmsg(db)));
+                                  sqlite_message(db, rc) + ")"
+                            : sqlite_message(db, rc));
   }
   if (id != kApplicationId) {
     int64_t tables = 0;
@@ -296,7 +297,7 @@ int Store::open(const std::string& path, const FileDef& def, std::unique_ptr<Sto
   int64_t length = 0;
   rc = query_int(db, "SELECT value FROM meta WHERE name = 'record_length'", &length);
   if (rc != SQLITE_ROW) {
-    return refuse(kInvalidDataFile, std::string("the file is damaged (") + sqlite3_errmsg(db) + ")");
+    return refuse(kInvalidDataFile, "the file is damaged (" + sqlite_message(db, rc) + ")");
   }
   if (length != def.record_length) {
     return refuse(kLayoutDiffers, "record length " + std::to_string(def.record_length) +
@@ -328,10 +329,12 @@ int Store::open(const std::string& path, const FileDef& def, std::unique_ptr<Sto
   rc = query_int(db, "SELECT max(recno) FROM records", &highest);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
     int code = code_of(rc, sqlite3_system_errno(db));
-    return refuse(code, std::string("the file is damaged (") + sqlite3_errmsg(db) + ")");
+    return refuse(code, code == kInvalidDataFile
+                            ? "the file is damaged (" + sqlite_message(db, rc) + ")"
+                            : sqlite_message(db, rc));
   }
   rc = register_row_source(db);
-  if (rc != SQLITE_OK) return refuse(kDiskError, sqlite3_errmsg(db));
+  if (rc != SQLITE_OK) return refuse(kDiskError, sqlite_message(db, rc));
   store->reset(new Store(db, def));
   return 0;
 }
@@ -401,7 +404,7 @@ int Store::create(const std::string& link, const FileDef& def, std::string* deta
   }
   if (rc != SQLITE_OK) {
     int code = code_of(rc, sqlite3_system_errno(db));
-    *detail = named + ": cannot be made (" + sqlite3_errmsg(db) + ")";
+    *detail = named + ": cannot be made (" + sqlite_message(db, rc) + ")";
     sqlite3_close_v2(db);
     ::unlink(fresh.c_str());
     remove_side_files(fresh);
@@ -767,8 +770,7 @@ void Store::forget_cache() {
 }
 
 std::string Store::message(int rc) const {
-  if (db_ != nullptr && sqlite3_errcode(db_) == rc) return sqlite3_errmsg(db_);
-  return sqlite3_errstr(rc);
+  return sqlite_message(db_, rc);
 }
 
 int Store::query_number(const std::string& sql, int64_t* value) {
