@@ -66,7 +66,8 @@ CommandPrinter::CommandPrinter(std::string command, milliseconds patience)
 CommandPrinter::~CommandPrinter() { cancel_job(); }
 
 bool CommandPrinter::begin_job(std::string* cause) {
-  if (pid_ > 0) return true;  // already running: a retried begin
+  if (fd_ >= 0) return true;   // already running: a retried begin
+  if (pid_ > 0) cancel_job();  // the last job's command, which had not ended: left to end
   failure_.clear();
   failure_reported_ = false;
   tail_.clear();

@@ -173,6 +173,22 @@ TEST_F(PrinterWaitsTest, ACommandThatDoesNotEndFailsTheEndAndIsReapedLater) {
   printer.cancel_job();
 }
 
+// With nobody to ask, the job whose command did not end is left as it is; the next job runs a
+// command of its own all the same.
+TEST_F(PrinterWaitsTest, AJobAfterACommandThatDidNotEndRunsItsOwn) {
+  const std::string out = (dir_ / "out.txt").string();
+  CommandPrinter printer("cat > '" + out + "'; exec sleep 30", kShort);
+  for (const char* report : {"first\r\n", "second\r\n"}) {
+    ASSERT_TRUE(printer.begin_job(&cause_)) << report;
+    ASSERT_TRUE(printer.write(report, &cause_)) << cause_;
+    EXPECT_FALSE(printer.end_job(&cause_));
+    EXPECT_EQ(cause_, "COMMAND DID NOT END");
+    std::ifstream in(out, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), report);
+  }
+  EXPECT_EQ(children().size(), 2u);
+}
+
 // A printer destroyed while its command runs (the program ends) does not wait for it either.
 TEST_F(PrinterWaitsTest, APrinterEndsWithoutWaitingForItsCommand) {
   {
