@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "tool/books.h"
+#include "tool/chart.h"
 #include "tool/values.h"
 
 namespace tool {
@@ -27,6 +28,8 @@ constexpr const char* kUsage =
     "      writes the records as CSV (the form import reads) or as an accounting journal\n"
     "  report detailed|by-type|journal --from DATE --to DATE [--output FILE]\n"
     "      prints a report into FILE exactly as the program sends it to the printer\n"
+    "  chart --from DATE --to DATE [--by account|type] [--output FILE.svg|FILE.html]\n"
+    "      draws where the money went in the period: a bar per month, as SVG or a web page\n"
     "  check\n"
     "      reads the three files without changing them and lists any damage\n"
     "\n"
@@ -58,6 +61,19 @@ const std::map<std::string, const char*> kHelp = {
      "Prints the report of the period (both days included) exactly as the program sends it\n"
      "to the printer: the detailed expense report by account (detailed), the expense\n"
      "summary by type (by-type) or the expense journal entry of the period (journal).\n"},
+    {"chart",
+     "usage: expense-tool chart --from DATE --to DATE [--by account|type]\n"
+     "                          [--output FILE.svg|FILE.html] [--dir DIR]\n"
+     "\n"
+     "Draws where the money went in the period (both days included): a bar per month stacked\n"
+     "by account (or by type), the twelve largest named and the rest as \"other\", the total of\n"
+     "each month above its bar, and beside them the totals of the period as horizontal bars.\n"
+     "The amounts are the exact sums of the transactions, the same as the reports' totals.\n"
+     "A period of more than four years is drawn in rows of four years; of more than fifteen,\n"
+     "over the months that hold transactions (by year when those span more).\n"
+     "FILE.svg is a picture, FILE.html a web page holding the picture and its figures as\n"
+     "tables; both are UTF-8 and fit an A4 landscape page. Without --output (or with -) the\n"
+     "SVG picture goes to standard output. The books are only read.\n"},
     {"check",
      "usage: expense-tool check [--dir DIR]\n"
      "\n"
@@ -80,7 +96,7 @@ int usage_error(Io io, const std::string& message) {
 
 // Splits the arguments; "" on success, else the message.
 std::string parse(const std::vector<std::string>& args, CommandLine* cl) {
-  static const char* kValued[] = {"--dir", "--format", "--output", "--from", "--to"};
+  static const char* kValued[] = {"--dir", "--format", "--output", "--from", "--to", "--by"};
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
@@ -163,6 +179,7 @@ int run(const std::vector<std::string>& args, Io io) {
   };
   std::optional<Table> table;
   std::optional<ReportKind> kind;
+  ChartBy by = ChartBy::kAccount;
   Format format = Format::kCsv;
   int64_t from = 0;
   int64_t to = 0;
@@ -190,10 +207,26 @@ int run(const std::vector<std::string>& args, Io io) {
       if (k == "journal") kind = ReportKind::kJournal;
       if (!kind) wrong = "the report is detailed, by-type or journal";
     }
+  } else if (cl.command == "chart") {
+    wrong = allow({"--from", "--to", "--output", "--by"});
+    if (wrong.empty() && !cl.words.empty()) wrong = "chart takes no words";
+    if (wrong.empty() && cl.options.count("--by")) {
+      std::optional<ChartBy> b = chart_by(cl.options["--by"]);
+      if (!b) wrong = "--by is account or type";
+      by = b.value_or(by);
+    }
+    if (wrong.empty() && cl.options.count("--output") && !chart_format(cl.options["--output"])) {
+      wrong = "the chart is written to FILE.svg or FILE.html";
+    }
+  } else {
+    wrong = allow({});
+    if (wrong.empty() && !cl.words.empty()) wrong = "check takes no words";
+  }
+  if (cl.command == "report" || cl.command == "chart") {
     for (auto [name, day] : {std::pair{"--from", &from}, std::pair{"--to", &to}}) {
       if (!wrong.empty()) break;
       if (!cl.options.count(name)) {
-        wrong = std::string("report needs ") + name + " DATE";
+        wrong = cl.command + " needs " + name + " DATE";
         break;
       }
       std::optional<int64_t> d = parse_date(cl.options[name]);
@@ -204,9 +237,6 @@ int run(const std::vector<std::string>& args, Io io) {
         *day = *d;
       }
     }
-  } else {
-    wrong = allow({});
-    if (wrong.empty() && !cl.words.empty()) wrong = "check takes no words";
   }
   if (wrong.empty() && (cl.command == "import" || cl.command == "export")) {
     table = table_of(cl.words[0]);
@@ -232,6 +262,8 @@ int run(const std::vector<std::string>& args, Io io) {
     status = export_table(*table, format, output, io);
   } else if (cl.command == "report") {
     status = print_report(*kind, from, to, output, io);
+  } else if (cl.command == "chart") {
+    status = draw_chart(by, from, to, output, io);
   } else {
     status = check_books(io);
   }
