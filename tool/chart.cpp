@@ -41,7 +41,8 @@ void look_up_names(ChartInput* input) {
       runtime::get(TYP::FILE, TYP::TYPE_KEY);
     }
     name.found = runtime::errorcode() == 0;
-    if (name.found) name.text = field_text(accounts ? ACC::ACCT_DESC.str() : TYP::DESCRIPTION.str());
+    if (name.found)
+      name.text = field_text(accounts ? ACC::ACCT_DESC.str() : TYP::DESCRIPTION.str());
   }
 }
 
@@ -100,8 +101,7 @@ ChartInput read_chart_input(ChartBy by, int64_t from, int64_t to) {
 int draw_chart(ChartBy by, int64_t from, int64_t to, const std::string& output, Io io) {
   const std::optional<ChartFormat> format = chart_format(output);
   if (!format) {
-    std::fprintf(io.err, "expense-tool: %s: a chart is written as .svg or .html\n",
-                 output.c_str());
+    std::fprintf(io.err, "expense-tool: %s: a chart is written as .svg or .html\n", output.c_str());
     return 1;
   }
   std::string error;

@@ -132,8 +132,8 @@ Chart build_chart(const ChartInput& input) {
   for (size_t i = 0; i < ranked.size(); ++i) {
     const int64_t code = ranked[i];
     if (i < static_cast<size_t>(kNamedSeries)) {
-      chart.series.push_back({code_label(input.by, code, input.names), code_id(input.by, code),
-                              0, false});
+      chart.series.push_back(
+          {code_label(input.by, code, input.names), code_id(input.by, code), 0, false});
     } else if (i == static_cast<size_t>(kNamedSeries)) {
       chart.series.push_back({"other", "other", 0, true});
     }

@@ -33,8 +33,8 @@ constexpr const char* kStyle =
     "}\n";
 
 std::string swatch(const Chart& chart, int series) {
-  return std::string("<span class=\"swatch\" style=\"background: ") +
-         series_colour(chart, series) + "\"></span>";
+  return std::string("<span class=\"swatch\" style=\"background: ") + series_colour(chart, series) +
+         "\"></span>";
 }
 
 std::string amount_cell(int64_t cents, const std::string& id = "") {
@@ -48,8 +48,7 @@ std::string month_table(const Chart& chart) {
   std::string t = "<h2>Totals by month</h2>\n<table class=\"months\">\n<thead><tr><th>" +
                   std::string(chart.by_year ? "Year" : "Month") + "</th>";
   for (size_t k = 0; k < chart.series.size(); ++k) {
-    t += "<th>" + swatch(chart, static_cast<int>(k)) + xml_escaped(chart.series[k].label) +
-         "</th>";
+    t += "<th>" + swatch(chart, static_cast<int>(k)) + xml_escaped(chart.series[k].label) + "</th>";
   }
   t += "<th>Total</th></tr></thead>\n<tbody>\n";
   for (size_t i = 0; i < chart.slots.size(); ++i) {
@@ -73,8 +72,8 @@ std::string totals_table(const Chart& chart) {
     const ChartSeries& s = chart.series[static_cast<size_t>(line.series)];
     t += "<tr><th>" + swatch(chart, line.series) + xml_escaped(line.label) + "</th>" +
          "<td class=\"amount\">" + std::to_string(line.count) + "</td>" +
-         amount_cell(line.total, "line-" + line.id) +
-         "<td>" + (s.other ? "other" : "") + "</td></tr>\n";
+         amount_cell(line.total, "line-" + line.id) + "<td>" + (s.other ? "other" : "") +
+         "</td></tr>\n";
   }
   return t + "</tbody>\n<tfoot><tr><th>Total</th><td class=\"amount\">" +
          std::to_string(chart.count) + "</td>" + amount_cell(chart.total, "period") +

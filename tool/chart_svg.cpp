@@ -6,12 +6,10 @@
 // totals of the period by series as horizontal bars with their amounts, which are also the key
 // to the colours. Coordinates are in a viewBox of 1400 x 990 units.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "tool/chart_render.h"
 #include "tool/chart_svg_parts.h"
-#include "tool/values.h"
 
 namespace tool {
 namespace {
@@ -32,18 +30,18 @@ constexpr double kStripGap = 18;
 
 // One row of bars.
 struct Strip {
-  int first = 0;        // its first slot
-  int count = 0;        // its slots
-  int position = 0;     // the place of its first slot in the row
-  double zero = 0;      // y of the zero line
-  double top = 0;       // y of the top of the scale
-  double bottom = 0;    // y of the bottom of the scale
+  int first = 0;      // its first slot
+  int count = 0;      // its slots
+  int position = 0;   // the place of its first slot in the row
+  double zero = 0;    // y of the zero line
+  double top = 0;     // y of the top of the scale
+  double bottom = 0;  // y of the bottom of the scale
 };
 
 struct Layout {
-  double pitch = 0;  // the width a slot takes
-  double left = 0;   // x of the first place of a row
-  double bar = 0;    // the width of a bar
+  double pitch = 0;      // the width a slot takes
+  double left = 0;       // x of the first place of a row
+  double bar = 0;        // the width of a bar
   bool rotated = false;  // the month totals read upwards
   double font = 12;      // of the month totals
   int label_rows = 1;    // rows of month and year names under the bars
@@ -95,7 +93,8 @@ void plan_strips(const Chart& chart, Layout* l) {
 void plan_month_totals(const Chart& chart, Layout* l) {
   size_t chars = 4;
   for (size_t i = 0; i < chart.slots.size(); ++i) {
-    if (chart.slot_counts[i] > 0) chars = std::max(chars, chart_amount(chart.slot_totals[i]).size());
+    if (chart.slot_counts[i] > 0)
+      chars = std::max(chars, chart_amount(chart.slot_totals[i]).size());
   }
   const double across = std::min(13.0, l->pitch * 0.92 / (static_cast<double>(chars) * kCharWidth));
   l->rotated = across < 9;
@@ -183,8 +182,8 @@ void draw_time(Svg& svg, const Chart& chart, const Layout& l, const Strip& s) {
   const bool names = !chart.by_year && l.pitch >= 9;
   // A year label every nth year when they would run into each other.
   const double year_width = 4 * kCharWidth * 11 + 6;
-  const int every = chart.by_year ? std::max(1, static_cast<int>(std::ceil(year_width / l.pitch)))
-                                  : 1;
+  const int every =
+      chart.by_year ? std::max(1, static_cast<int>(std::ceil(year_width / l.pitch))) : 1;
   for (int i = s.first; i < s.first + s.count; ++i) {
     const ChartSlot& slot = chart.slots[static_cast<size_t>(i)];
     const double x = slot_x(l, s, i);
@@ -231,9 +230,9 @@ void draw_bars(Svg& svg, const Chart& chart, const Layout& l, const Strip& s) {
       const double h = std::abs(static_cast<double>(a)) * l.scale;
       const double y = a > 0 ? up - h : down;
       (a > 0 ? up : down) += a > 0 ? -h : h;
-      svg.rect(x, y, l.bar, h, series_colour(chart, static_cast<int>(k)), "",
-               slot_title(chart.slots[slot]) + ", " + chart.series[k].label + ": " +
-                   chart_amount(a));
+      svg.rect(
+          x, y, l.bar, h, series_colour(chart, static_cast<int>(k)), "",
+          slot_title(chart.slots[slot]) + ", " + chart.series[k].label + ": " + chart_amount(a));
     }
     if (chart.slot_counts[slot] == 0) continue;
     const std::string id = "id=\"total-" + slot_key(chart.slots[slot]) + "\" class=\"month-total\"";

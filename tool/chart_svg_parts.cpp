@@ -26,11 +26,21 @@ std::string xml_escaped(std::string_view utf8) {
   out.reserve(utf8.size());
   for (char c : utf8) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
       default:
         // XML allows no control characters; a blank keeps the words apart.
         out.push_back(static_cast<unsigned char>(c) < 0x20 ? ' ' : c);
@@ -62,15 +72,15 @@ std::string num(double v) {
 }
 
 void Svg::open() {
-  out_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" viewBox=\"0 0 " +
-          num(kWidth) + " " + num(kHeight) +
-          "\" width=\"297mm\" height=\"210mm\" font-family=\"" + kFont + "\">\n";
+  out_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" viewBox=\"0 0 " + num(kWidth) +
+          " " + num(kHeight) + "\" width=\"297mm\" height=\"210mm\" font-family=\"" + kFont +
+          "\">\n";
 }
 
 void Svg::close() { out_ += "</svg>\n"; }
 
-void Svg::rect(double x, double y, double w, double h, std::string_view fill,
-               std::string_view more, const std::string& title) {
+void Svg::rect(double x, double y, double w, double h, std::string_view fill, std::string_view more,
+               const std::string& title) {
   out_ += "<rect x=\"" + num(x) + "\" y=\"" + num(y) + "\" width=\"" + num(w) + "\" height=\"" +
           num(h) + "\" fill=\"" + std::string(fill) + "\"";
   if (!more.empty()) out_ += " " + std::string(more);
@@ -81,17 +91,15 @@ void Svg::rect(double x, double y, double w, double h, std::string_view fill,
   }
 }
 
-void Svg::line(double x1, double y1, double x2, double y2, std::string_view stroke,
-               double width, std::string_view more) {
+void Svg::line(double x1, double y1, double x2, double y2, std::string_view stroke, double width,
+               std::string_view more) {
   out_ += "<line x1=\"" + num(x1) + "\" y1=\"" + num(y1) + "\" x2=\"" + num(x2) + "\" y2=\"" +
-          num(y2) + "\" stroke=\"" + std::string(stroke) + "\" stroke-width=\"" + num(width) +
-          "\"";
+          num(y2) + "\" stroke=\"" + std::string(stroke) + "\" stroke-width=\"" + num(width) + "\"";
   if (!more.empty()) out_ += " " + std::string(more);
   out_ += "/>\n";
 }
 
-void Svg::text(double x, double y, double size, std::string_view content,
-               std::string_view more) {
+void Svg::text(double x, double y, double size, std::string_view content, std::string_view more) {
   out_ += "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\" font-size=\"" + num(size) + "\"";
   if (!more.empty()) out_ += " " + std::string(more);
   out_ += ">" + xml_escaped(content) + "</text>\n";

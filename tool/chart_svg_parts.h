@@ -28,8 +28,7 @@ class Svg {
   void line(double x1, double y1, double x2, double y2, std::string_view stroke, double width,
             std::string_view more = "");
   // A text of that font size at (x, y), its baseline at y; more holds further attributes.
-  void text(double x, double y, double size, std::string_view content,
-            std::string_view more = "");
+  void text(double x, double y, double size, std::string_view content, std::string_view more = "");
   const std::string& str() const { return out_; }
 
  private:

@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -101,8 +101,7 @@ class ChartTest : public ToolTest {
   // The text of every element with an id ("total-1991-03" -> "135,000.00"), entities read.
   static std::map<std::string, std::string> texts_by_id(const std::string& xml) {
     std::map<std::string, std::string> texts;
-    for (size_t at = xml.find(" id=\""); at != std::string::npos;
-         at = xml.find(" id=\"", at + 1)) {
+    for (size_t at = xml.find(" id=\""); at != std::string::npos; at = xml.find(" id=\"", at + 1)) {
       const size_t start = at + 5;
       const std::string id = xml.substr(start, xml.find('"', start) - start);
       const size_t open = xml.find('>', start);
@@ -112,9 +111,9 @@ class ChartTest : public ToolTest {
     return texts;
   }
   static std::string unescaped(std::string s) {
-    for (auto [entity, c] : {std::pair{"&lt;", "<"}, std::pair{"&gt;", ">"},
-                             std::pair{"&quot;", "\""}, std::pair{"&#39;", "'"},
-                             std::pair{"&amp;", "&"}}) {
+    for (auto [entity, c] :
+         {std::pair{"&lt;", "<"}, std::pair{"&gt;", ">"}, std::pair{"&quot;", "\""},
+          std::pair{"&#39;", "'"}, std::pair{"&amp;", "&"}}) {
       for (size_t p = s.find(entity); p != std::string::npos; p = s.find(entity, p + 1)) {
         s.replace(p, std::string(entity).size(), c);
       }

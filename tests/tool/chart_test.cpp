@@ -19,9 +19,9 @@ struct Sums {
 class ChartOfBooks : public ChartTest {
  protected:
   static constexpr const char* kNames[14] = {
-      "Office Supplies", "Rent",      "Travel",    "Meals", "",          "Café <Ünter> & Co",
-      "Telephone",       "Postage",   "Insurance", "Books", "Software",  "Fuel",
-      "Parking",         "Bank fees"};
+      "Office Supplies",   "Rent",      "Travel",  "Meals",     "",
+      "Café <Ünter> & Co", "Telephone", "Postage", "Insurance", "Books",
+      "Software",          "Fuel",      "Parking", "Bank fees"};
 
   void SetUp() override {
     ChartTest::SetUp();
@@ -32,8 +32,8 @@ class ChartOfBooks : public ChartTest {
     std::vector<Tx> txs;
     for (int k = 0; k < 14; ++k) {
       for (int m = 1; m <= 3; ++m) {
-        txs.push_back({1991, m, 6 + k, 1 + (k + m) % 2, 100 + 10 * k, 10 * k + m,
-                       (k + 1) * 1000 * m + k});
+        txs.push_back(
+            {1991, m, 6 + k, 1 + (k + m) % 2, 100 + 10 * k, 10 * k + m, (k + 1) * 1000 * m + k});
       }
     }
     // A month and an account above 100,000.00, where the printed reports show asterisks.
@@ -71,8 +71,8 @@ class ChartOfBooks : public ChartTest {
   // Texts that would make a reader fetch something from elsewhere.
   static void expect_nothing_fetched(const std::string& text) {
     std::string rest = text;
-    for (const char* ns : {"xmlns=\"http://www.w3.org/2000/svg\"",
-                           "xmlns=\"http://www.w3.org/1999/xhtml\""}) {
+    for (const char* ns :
+         {"xmlns=\"http://www.w3.org/2000/svg\"", "xmlns=\"http://www.w3.org/1999/xhtml\""}) {
       for (size_t p = rest.find(ns); p != std::string::npos; p = rest.find(ns)) {
         rest.erase(p, std::string(ns).size());
       }
@@ -189,17 +189,32 @@ TEST_F(ChartOfBooks, EveryPeriodDrawsOnTheCanvas) {
     const char* dir;
     int64_t from, to;
   } kCases[] = {
-      {"a year", {"--from", "01/01/91", "--to", "12/31/91"}, ".", data::day_number(1991, 1, 1),
+      {"a year",
+       {"--from", "01/01/91", "--to", "12/31/91"},
+       ".",
+       data::day_number(1991, 1, 1),
        data::day_number(1991, 12, 31)},
-      {"one month", {"--from", "03/01/91", "--to", "03/31/91"}, ".", data::day_number(1991, 3, 1),
+      {"one month",
+       {"--from", "03/01/91", "--to", "03/31/91"},
+       ".",
+       data::day_number(1991, 3, 1),
        data::day_number(1991, 3, 31)},
       {"an empty year", {"--from", "1995-01-01", "--to", "1995-12-31"}, ".", 0, -1},
-      {"a period that ends before it begins", {"--from", "1991-03-31", "--to", "1991-01-01"}, ".",
-       0, -1},
-      {"eleven years", {"--from", "1989-01-01", "--to", "1999-12-31", "--dir", "decade"},
-       "decade", data::day_number(1989, 1, 1), data::day_number(1999, 12, 31)},
-      {"every possible day", {"--from", "1801-01-01", "--to", "2099-12-31", "--dir", "decade"},
-       "decade", data::day_number(1801, 1, 1), data::day_number(2099, 12, 31)},
+      {"a period that ends before it begins",
+       {"--from", "1991-03-31", "--to", "1991-01-01"},
+       ".",
+       0,
+       -1},
+      {"eleven years",
+       {"--from", "1989-01-01", "--to", "1999-12-31", "--dir", "decade"},
+       "decade",
+       data::day_number(1989, 1, 1),
+       data::day_number(1999, 12, 31)},
+      {"every possible day",
+       {"--from", "1801-01-01", "--to", "2099-12-31", "--dir", "decade"},
+       "decade",
+       data::day_number(1801, 1, 1),
+       data::day_number(2099, 12, 31)},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -280,8 +295,8 @@ TEST_F(ChartOfBooks, WrongCommandLinesAndMissingBooks) {
     EXPECT_EQ(r.err, std::string("expense-tool: ") + c.message + " (see expense-tool --help)\n");
   }
   ASSERT_EQ(::mkdir("empty", 0755), 0);
-  Outcome r = tool({"chart", "--from", "01/01/91", "--to", "12/31/91", "--output", "out.svg",
-                    "--dir", "empty"});
+  Outcome r = tool(
+      {"chart", "--from", "01/01/91", "--to", "12/31/91", "--output", "out.svg", "--dir", "empty"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("TRANSACT.DAT: FILE NOT FOUND"), std::string::npos) << r.err;
   EXPECT_FALSE(std::ifstream("out.svg").good());
