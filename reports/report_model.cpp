@@ -1,24 +1,22 @@
-// Sections built from their pieces, filled from their fields, and printed page by page.
+// Sections built from their pieces, filled from their fields, and printed page by page; the
+// print job of a report.
 #include "reports/report_model.h"
 
 #include <algorithm>
 
+#include "model/decimal.h"
 #include "runtime/print.h"
 
 namespace reports {
 namespace {
 
+// A number variable's value in cents, half away from zero. A value beyond 18 digits in cents
+// (no field holds one) counts as the largest one of its sign, so that the total shows asterisks.
 int64_t to_cents(const screens::Variable& v) {
-  int64_t value = v.number();
-  int decimals = v.decimals();
-  for (; decimals < 2; ++decimals) value *= 10;
-  for (; decimals > 2; --decimals) {
-    int64_t rest = value % 10;
-    value /= 10;
-    if (rest >= 5) ++value;
-    if (rest <= -5) --value;
-  }
-  return value;
+  int64_t cents = 0;
+  if (screens::rescale(v.number(), v.decimals(), 2, &cents)) return cents;
+  const int64_t largest = screens::power_of_ten(screens::kMaxDigits) - 1;
+  return v.number() < 0 ? -largest : largest;
 }
 
 std::string show(const Item& item) {
@@ -259,6 +257,20 @@ void Report::print_footer() {
   if (!runtime::print(bytes)) return;
   *line_ = static_cast<int16_t>(*line_ + fill_lines + lines);
   body_lines_ += lines;
+}
+
+void print_job(Report& report, const std::function<void()>& first_read,
+               const std::function<void()>& body) {
+  static Section carriage_return{cr()};
+  static Report carriage_return_report(66);
+  report.forget();
+  runtime::print_begin();
+  carriage_return_report.print(carriage_return);
+  if (first_read) first_read();
+  report.open();
+  body();
+  report.close();
+  runtime::print_end();
 }
 
 }  // namespace reports
