@@ -103,6 +103,11 @@ std::string chart_amount(int64_t cents) {
   return plain;
 }
 
+std::string chart_count(int64_t n) {
+  const std::string amount = chart_amount(n * 100);  // "1,234.00"
+  return amount.substr(0, amount.size() - 3);
+}
+
 Chart build_chart(const ChartInput& input) {
   Chart chart;
   chart.by = input.by;

@@ -89,6 +89,9 @@ Chart build_chart(const ChartInput& input);
 // "1,234,567.89", "-0.05", "0.00": an amount with a comma between each three digits.
 std::string chart_amount(int64_t cents);
 
+// "1,234,567": a count with a comma between each three digits.
+std::string chart_count(int64_t n);
+
 // "Jan", ... "Dec" for 1 ... 12.
 const char* month_name(int month);
 // "1991-01" for a month, "1991" for a year: the slot in ids and tables.

@@ -71,13 +71,12 @@ std::string totals_table(const Chart& chart) {
   for (const ChartLine& line : chart.lines) {
     const ChartSeries& s = chart.series[static_cast<size_t>(line.series)];
     t += "<tr><th>" + swatch(chart, line.series) + xml_escaped(line.label) + "</th>" +
-         "<td class=\"amount\">" + std::to_string(line.count) + "</td>" +
+         "<td class=\"amount\">" + chart_count(line.count) + "</td>" +
          amount_cell(line.total, "line-" + line.id) + "<td>" + (s.other ? "other" : "") +
          "</td></tr>\n";
   }
-  return t + "</tbody>\n<tfoot><tr><th>Total</th><td class=\"amount\">" +
-         std::to_string(chart.count) + "</td>" + amount_cell(chart.total, "period") +
-         "<td></td></tr></tfoot>\n</table>\n";
+  return t + "</tbody>\n<tfoot><tr><th>Total</th><td class=\"amount\">" + chart_count(chart.count) +
+         "</td>" + amount_cell(chart.total, "period") + "<td></td></tr></tfoot>\n</table>\n";
 }
 
 }  // namespace

@@ -93,8 +93,9 @@ void plan_strips(const Chart& chart, Layout* l) {
 void plan_month_totals(const Chart& chart, Layout* l) {
   size_t chars = 4;
   for (size_t i = 0; i < chart.slots.size(); ++i) {
-    if (chart.slot_counts[i] > 0)
+    if (chart.slot_counts[i] > 0) {
       chars = std::max(chars, chart_amount(chart.slot_totals[i]).size());
+    }
   }
   const double across = std::min(13.0, l->pitch * 0.92 / (static_cast<double>(chars) * kCharWidth));
   l->rotated = across < 9;

@@ -106,7 +106,7 @@ void Svg::text(double x, double y, double size, std::string_view content, std::s
 }
 
 std::string subtitle(const Chart& chart) {
-  std::string s = "Total " + chart_amount(chart.total) + " in " + std::to_string(chart.count) +
+  std::string s = "Total " + chart_amount(chart.total) + " in " + chart_count(chart.count) +
                   (chart.count == 1 ? " transaction" : " transactions");
   if (chart.slots.empty()) return s;
   if (chart.by_year) {
@@ -130,8 +130,11 @@ void draw_totals(Svg& svg, const Chart& chart, double left, double right, double
   const double rows = static_cast<double>(chart.series.size()) + 1;
   const double pitch = std::min(58.0, (bottom - first) / rows);
   const double bar_height = std::min(16.0, pitch * 0.3);
+  // The bars end where the widest amount begins.
+  size_t chars = 8;
+  for (const ChartSeries& s : chart.series) chars = std::max(chars, chart_amount(s.total).size());
   const double bar_left = left;
-  const double bar_width = right - 120 - left;
+  const double bar_width = right - left - static_cast<double>(chars) * 0.64 * 14 - 12;
   // Totals below zero (refunds) reach left from a base line, the others right from it.
   int64_t high = 0;
   int64_t low = 0;

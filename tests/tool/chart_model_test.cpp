@@ -181,6 +181,8 @@ TEST(ChartModel, AmountsAndTexts) {
       {100000000000, "1,000,000,000.00"},
   };
   for (const auto& a : kAmounts) EXPECT_EQ(chart_amount(a.cents), a.text);
+  EXPECT_EQ(chart_count(999993), "999,993");
+  EXPECT_EQ(chart_count(7), "7");
   EXPECT_EQ(xml_escaped("Café <Ünter> & \"Co\" 'x'\x01"),
             "Café &lt;Ünter&gt; &amp; &quot;Co&quot; &#39;x&#39; ");
 }

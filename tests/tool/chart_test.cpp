@@ -144,7 +144,7 @@ TEST_F(ChartOfBooks, ByTypeStacksTheTypes) {
 }
 
 TEST_F(ChartOfBooks, PageHoldsThePictureAndItsFigures) {
-  Outcome r = tool({"chart", "--from", "01/06/91", "--to", "1991-03-31", "--output", "Chart.HTML"});
+  Outcome r = tool({"chart", "--from", "01/06/91", "--to", "1991-03-31", "-o", "Chart.HTML"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string page = read_file("Chart.HTML");
   EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
