@@ -5,7 +5,7 @@
 BUILD    ?= build
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake g++ make libncurses-dev libsqlite3-dev libgtest-dev libgmock-dev \
-            libbenchmark-dev tmux hledger
+            libbenchmark-dev tmux hledger libpng-dev librsvg2-bin libxml2-utils chromium
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release -DEXPENSE_WERROR=$(if $(CI),ON,OFF)
 
 .PHONY: deps build run test bench clean
