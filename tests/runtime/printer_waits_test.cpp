@@ -123,7 +123,7 @@ TEST_F(PrinterWaitsTest, AFifoThatStopsReadingFailsTheWriteAndTheRetrySendsTheRe
 }
 
 TEST_F(PrinterWaitsTest, ACommandThatDoesNotReadFailsTheWrite) {
-  CommandPrinter printer("sleep 30", kShort);
+  CommandPrinter printer("exec sleep 30", kShort);
   ASSERT_TRUE(printer.begin_job(&cause_));
   const std::string big(1 << 20, 'x');  // more than the pipe holds
   EXPECT_FALSE(printer.write(big, &cause_));
