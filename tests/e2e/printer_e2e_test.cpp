@@ -155,18 +155,30 @@ TEST_F(PrinterE2e, AFifoWithoutAReaderIsRefusedAndRetriedWhenOneReads) {
   print_report(fifo);
   ASSERT_TRUE(tmux_.wait_for("Device Error")) << tmux_.capture();
   EXPECT_NE(tmux_.capture().find("Cause:  DEVICE NOT READY"), std::string::npos) << tmux_.capture();
+  // The reader is there before Retry: opened without waiting for a writer, it reads until
+  // the program has written the report and closed the FIFO.
+  const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
   std::string received;
   std::thread reader([&] {
-    const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);  // waits for the program
-    if (fd < 0) return;
+    const auto until = std::chrono::steady_clock::now() + kBoxWait;
     char buf[4096];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) received.append(buf, n);
+    while (std::chrono::steady_clock::now() < until) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n > 0) {
+        received.append(buf, static_cast<size_t>(n));
+      } else if (n == 0 && !received.empty()) {
+        break;  // the program closed it after the report
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // no writer or no byte yet
+      }
+    }
     ::close(fd);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the reader waits in open
   tmux_.send_keys({"r"});
-  ASSERT_TRUE(tmux_.wait_for("Beginning Date:  3/01/91")) << tmux_.capture();
+  const bool box_closed = tmux_.wait_for("Beginning Date:  3/01/91");
   reader.join();
+  ASSERT_TRUE(box_closed) << tmux_.capture();
   EXPECT_EQ(tmux_.capture().find("Device Error"), std::string::npos) << tmux_.capture();
   EXPECT_NE(received.find("Taxi to the station"), std::string::npos) << received;
   EXPECT_EQ(reports_test::count_lf(received), 66);  // one page, whole

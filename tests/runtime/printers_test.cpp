@@ -212,8 +212,8 @@ TEST_F(PrinterTest, FailingCommandsReportTheirCause) {
       // it, and the first line is kept.
       {"yes 'no paper' | head -c 300000 >&2; cat > /dev/null; exit 4", big,
        "COMMAND FAILED (EXIT 4): no paper", "end"},
-      {"echo 'printer on fire' >&2; exit 0", "x", "", nullptr},  // success: the output is not
-                                                                 // a failure
+      // Error output of a command that succeeds is no failure.
+      {"cat > /dev/null; echo 'printer on fire' >&2; exit 0", "x", "", nullptr},
   };
   for (const auto& c : kCases) {
     auto printer = make_printer("|" + c.command);
