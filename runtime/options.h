@@ -8,7 +8,7 @@
 
 namespace runtime {
 
-inline constexpr char kVersionText[] = "VNX Expense Reporting System v. 1.01";
+inline constexpr char kVersionText[] = "expense " EXPENSE_VERSION "\nVNX Expense Reporting System";
 inline constexpr char kDefaultPrinter[] = "PRINTOUT.TXT";
 
 struct Options {

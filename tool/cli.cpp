@@ -14,8 +14,10 @@
 namespace tool {
 namespace {
 
+constexpr const char* kVersion = "expense-tool " EXPENSE_VERSION "\nVNX Expense Reporting System\n";
+
 constexpr const char* kUsage =
-    "usage: expense-tool COMMAND [--dir DIR] [--help]\n"
+    "usage: expense-tool COMMAND [--dir DIR] [--help] [--version]\n"
     "\n"
     "Imports, exports, prints and checks the books of the VNX Expense Reporting System\n"
     "(ACCOUNTS.DAT, TYPES.DAT and TRANSACT.DAT in DIR, by default the working directory).\n"
@@ -71,6 +73,7 @@ struct CommandLine {
   std::vector<std::string> words;
   std::map<std::string, std::string> options;
   bool help = false;
+  bool version = false;
 };
 
 int usage_error(Io io, const std::string& message) {
@@ -85,6 +88,8 @@ std::string parse(const std::vector<std::string>& args, CommandLine* cl) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
       cl->help = true;
+    } else if (a == "--version") {
+      cl->version = true;
     } else if (a.rfind("--", 0) == 0) {
       std::string name = a;
       std::optional<std::string> value;
@@ -145,6 +150,10 @@ int run(const std::vector<std::string>& args, Io io) {
   CommandLine cl;
   std::string wrong = parse(args, &cl);
   if (!wrong.empty()) return usage_error(io, wrong);
+  if (cl.version) {
+    std::fputs(kVersion, io.out);
+    return 0;
+  }
   if (cl.help) {
     auto it = kHelp.find(cl.command);
     std::fputs(it == kHelp.end() ? kUsage : it->second, io.out);
