@@ -38,7 +38,7 @@ build: configure
 
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target expense
-	./$(BUILD)/app/expense $(ARGS)
+	$(BUILD)/app/expense $(ARGS)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -100,17 +100,14 @@ class Installed : public testing::Test {
   // One install for the whole suite.
   static void SetUpTestSuite() {
     prefix_ = new TempDir;
-    install_ = new Ran(run_in(
-        "/", {EXPENSE_CMAKE_COMMAND, "--install", EXPENSE_BUILD_DIR, "--prefix",
-              prefix_->path().string()}));
+    install_ = new Ran(run_in("/", {EXPENSE_CMAKE_COMMAND, "--install", EXPENSE_BUILD_DIR,
+                                    "--prefix", prefix_->path().string()}));
   }
   static void TearDownTestSuite() {
     delete install_;
     delete prefix_;
   }
-  void SetUp() override {
-    ASSERT_EQ(install_->status, 0) << install_->out << install_->err;
-  }
+  void SetUp() override { ASSERT_EQ(install_->status, 0) << install_->out << install_->err; }
   static fs::path prefix() { return prefix_->path(); }
   static fs::path bin(const std::string& name) { return prefix() / "bin" / name; }
 
@@ -122,14 +119,13 @@ TempDir* Installed::prefix_ = nullptr;
 Ran* Installed::install_ = nullptr;
 
 TEST_F(Installed, FilesGoWhereDebianProgramsHaveThem) {
-  for (const char* file : {"bin/expense", "bin/expense-tool", "share/man/man1/expense.1",
-                           "share/man/man1/expense-tool.1",
-                           "share/bash-completion/completions/expense-tool"}) {
+  for (const char* file :
+       {"bin/expense", "bin/expense-tool", "share/man/man1/expense.1",
+        "share/man/man1/expense-tool.1", "share/bash-completion/completions/expense-tool"}) {
     EXPECT_TRUE(fs::is_regular_file(prefix() / file)) << file;
   }
   for (const char* program : {"bin/expense", "bin/expense-tool"}) {
-    EXPECT_NE(fs::status(prefix() / program).permissions() & fs::perms::owner_exec,
-              fs::perms::none)
+    EXPECT_NE(fs::status(prefix() / program).permissions() & fs::perms::owner_exec, fs::perms::none)
         << program;
   }
 }
@@ -141,7 +137,8 @@ TEST_F(Installed, VersionLinesComeFromTheProjectVersion) {
   for (const char* program : {"expense", "expense-tool"}) {
     const Ran ran = run_in(elsewhere.path(), {bin(program).string(), "--version"});
     EXPECT_EQ(ran.status, 0) << program;
-    EXPECT_EQ(ran.out, std::string(program) + " " EXPENSE_VERSION "\nVNX Expense Reporting System\n");
+    EXPECT_EQ(ran.out,
+              std::string(program) + " " EXPENSE_VERSION "\nVNX Expense Reporting System\n");
     EXPECT_EQ(ran.err, "") << program;
   }
   EXPECT_TRUE(fs::is_empty(elsewhere.path()));  // --version touches no file
@@ -151,8 +148,7 @@ TEST_F(Installed, VersionLinesComeFromTheProjectVersion) {
 // describes every switch and command that the program's --help names.
 TEST_F(Installed, ManPagesAreFoundAndDescribeEverySwitch) {
   if (!man_available()) GTEST_SKIP() << "man is not installed";
-  const std::vector<std::string> plain = {"LC_ALL=C", "MANWIDTH=200", "MANPAGER=cat",
-                                          "PAGER=cat"};
+  const std::vector<std::string> plain = {"LC_ALL=C", "MANWIDTH=200", "MANPAGER=cat", "PAGER=cat"};
   struct {
     const char* program;
     std::vector<std::vector<std::string>> help_commands;  // --help, or COMMAND --help
@@ -163,7 +159,10 @@ TEST_F(Installed, ManPagesAreFoundAndDescribeEverySwitch) {
        {"ACCOUNTS.DAT", "TRANSACT.DAT", "PRINTOUT.TXT", "Ctrl-Enter", "Ctrl-Esc", "NO_COLOR",
         "EXIT STATUS"}},
       {"expense-tool",
-       {{"--help"}, {"import", "--help"}, {"export", "--help"}, {"report", "--help"},
+       {{"--help"},
+        {"import", "--help"},
+        {"export", "--help"},
+        {"report", "--help"},
         {"check", "--help"}},
        {"import", "export", "report", "check", "by-type", "journal", "EXIT STATUS"}},
   };
@@ -187,13 +186,14 @@ TEST_F(Installed, ManPagesAreFoundAndDescribeEverySwitch) {
       const Ran help = run_in("/", argv);
       ASSERT_EQ(help.status, 0);
       const std::regex kSwitch(R"(--[a-z][a-z-]*)");
-      for (std::sregex_iterator it(help.out.begin(), help.out.end(), kSwitch), end; it != end;
-           ++it)
+      for (std::sregex_iterator it(help.out.begin(), help.out.end(), kSwitch), end; it != end; ++it)
         named.insert(it->str());
     }
     EXPECT_GE(named.size(), 3u);
-    for (const std::string& name : named) EXPECT_NE(shown.out.find(name), std::string::npos) << name;
-    for (const std::string& text : c.also) EXPECT_NE(shown.out.find(text), std::string::npos) << text;
+    for (const std::string& name : named)
+      EXPECT_NE(shown.out.find(name), std::string::npos) << name;
+    for (const std::string& text : c.also)
+      EXPECT_NE(shown.out.find(text), std::string::npos) << text;
   }
 }
 
@@ -227,8 +227,8 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
     std::string words = "expense-tool";
     for (const std::string& w : c.words) words += " " + shell_quote(w);
     const std::string program = "source " + shell_quote(script.string()) +
-                                " && complete -p expense-tool >/dev/null && COMP_WORDS=(" +
-                                words + ") && COMP_CWORD=" + std::to_string(c.words.size()) +
+                                " && complete -p expense-tool >/dev/null && COMP_WORDS=(" + words +
+                                ") && COMP_CWORD=" + std::to_string(c.words.size()) +
                                 " && _expense_tool && echo \"${COMPREPLY[*]}\"";
     const Ran ran = run_in(books.path(), {"bash", "--norc", "--noprofile", "-c", program});
     EXPECT_EQ(ran.status, 0) << words << ran.err;
@@ -254,8 +254,8 @@ TEST_F(Installed, ProgramsRunFromAnyDirectory) {
   for (const char* name : {"ACCOUNTS.DAT", "TYPES.DAT", "TRANSACT.DAT"})
     EXPECT_TRUE(fs::is_regular_file(fs::path(tmux.scratch_dir()) / name)) << name;
 
-  const Ran check =
-      run_in(elsewhere.path(), {bin("expense-tool").string(), "check", "--dir", tmux.scratch_dir()});
+  const Ran check = run_in(elsewhere.path(),
+                           {bin("expense-tool").string(), "check", "--dir", tmux.scratch_dir()});
   EXPECT_EQ(check.status, 0) << check.out << check.err;
   EXPECT_NE(check.out.find("the books are sound"), std::string::npos) << check.out;
   EXPECT_TRUE(fs::is_empty(elsewhere.path()));

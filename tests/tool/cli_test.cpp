@@ -40,8 +40,8 @@ TEST_F(CommandLine, HelpAndDirectory) {
   r = tool({"import", "--help"});
   EXPECT_NE(r.out.find("date,type,account,reference,amount,description"), std::string::npos);
   // The version, whatever else the command line holds: the name and version on the first line.
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"},
-                                               std::vector<std::string>{"check", "--version"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--version"}, std::vector<std::string>{"check", "--version"}}) {
     r = tool(args);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "expense-tool " EXPENSE_VERSION "\nVNX Expense Reporting System\n");
