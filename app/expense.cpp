@@ -9,7 +9,8 @@
 // error, and the file is left exactly as it was, never created over; so is a link to a file that
 // is not there. A missing file that cannot be created ends the program the same way. Every later
 // procedure relies on the files being open: going on without one would only lose work later.
-// The opening itself is data::open_books, which choosing other books (SET_COMP) uses too.
+// The opening itself is data::open_books, which choosing other books (SET_COMP) uses too; the
+// books are opened where main() placed them.
 #include <string>
 
 #include "app/shell_procedures.h"
@@ -21,6 +22,7 @@ void EXPENSE() {
   runtime::set_default_colour(0x07);
   runtime::blank();
   runtime::reset_default_colour();
-  if (const std::string why = data::open_books(); !why.empty()) runtime::end_program(1, why);
+  const std::string why = data::open_books(data::books_location());
+  if (!why.empty()) runtime::end_program(1, why);
   runtime::call("TITLE");
 }

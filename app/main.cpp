@@ -1,5 +1,6 @@
 // The program's entry point, and the only place that builds the real platform: the curses
-// terminal, the computer's clock and the printer chosen with --printer. It reads the start-up
+// terminal, the computer's clock, the printer chosen with --printer and the location of the
+// books (the directory the program is started in). It reads the start-up
 // switches (--help and --version print and end at once), takes over the terminal, fills the
 // procedure table and calls EXPENSE. When EXPENSE returns, the data files are closed, the
 // terminal is put back as it was found (cursor shown, the user's screen back) and the program
@@ -14,9 +15,11 @@
 #include <memory>
 #include <string>
 
+#include "app/options.h"
 #include "app/procedures.h"
+#include "data/books.h"
+#include "runtime/books_location.h"
 #include "runtime/curses_terminal.h"
-#include "runtime/options.h"
 #include "runtime/platform.h"
 #include "runtime/printers.h"
 #include "runtime/program.h"
@@ -37,14 +40,15 @@ class ProcessExit : public runtime::Exit {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const runtime::ParsedOptions parsed = runtime::parse_options(argc, argv);
-  const int early = runtime::handle_start_switches(parsed, stdout, stderr);
+  runtime::set_program_name(app::kProgramName);
+  const app::ParsedOptions parsed = app::parse_options(argc, argv);
+  const int early = app::handle_start_switches(parsed, stdout, stderr);
   if (early >= 0) return early;
 
   runtime::CursesTerminal terminal;
   std::string cause;
   if (!terminal.open(&cause)) {
-    std::fprintf(stderr, "expense: %s\n", cause.c_str());
+    std::fprintf(stderr, "%s: %s\n", app::kProgramName, cause.c_str());
     return 1;
   }
   runtime::SystemClock clock;
@@ -52,6 +56,7 @@ int main(int argc, char** argv) {
   ProcessExit process_exit;
   runtime::install(runtime::Platform{&terminal, &clock, printer.get(), &process_exit});
 
+  data::place_books(runtime::BooksLocation());
   try {
     app::register_procedures();
     runtime::call("EXPENSE");

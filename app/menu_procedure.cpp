@@ -1,9 +1,11 @@
-// The menu procedure's loop: clear the alert list and alert Ctrl-Esc and Ctrl-Enter; accept;
-// leave at once on Ctrl-Esc; on Ctrl-Enter take all field values, check every field before the
-// menu field and put the cursor on the menu field; then, for each field from the one that was
-// left up to the last one to handle: the place-holder returns on Esc, a checked field may refuse
-// its value, and the menu field carries out the chosen item's action.
+// The menu procedure's loop: the wait of every main loop (runtime::accept_pass), which leaves on
+// Ctrl-Esc and on Esc worked back to the place-holder; on Ctrl-Enter take all field values, check
+// every field before the menu field and put the cursor on the menu field; then, for each field
+// from the one that was left up to the last one to handle: a checked field may refuse its value,
+// and the menu field carries out the chosen item's action.
 #include "app/menu_procedure.h"
+
+#include <algorithm>
 
 #include "runtime/accept.h"
 #include "runtime/program.h"
@@ -27,13 +29,12 @@ void show_clock(const MenuOptions& options) {
 
 enum class Outcome { kGoOn, kReturn };
 
-// The field loop from field `first` to field `last`, after an accept that ended with `key`.
-Outcome handle_fields(int first, int last, int key, int menu, std::span<const MenuChoice> choices,
+// The field loop from field `first` to field `last`. The place-holder (field 1) has nothing
+// left to do: Esc worked back to it has ended the menu before the loop.
+Outcome handle_fields(int first, int last, int menu, std::span<const MenuChoice> choices,
                       const MenuOptions& options) {
-  for (int n = first; n <= last; ++n) {
-    if (n == 1) {
-      if (key == keys::kEsc) return Outcome::kReturn;
-    } else if (n == menu) {
+  for (int n = std::max(first, 2); n <= last; ++n) {
+    if (n == menu) {
       const int item = runtime::menu_choice();
       if (item < 1 || item > static_cast<int>(choices.size())) continue;
       const MenuChoice& choice = choices[static_cast<size_t>(item - 1)];
@@ -51,12 +52,8 @@ Outcome handle_fields(int first, int last, int key, int menu, std::span<const Me
 }  // namespace
 
 int menu_field_number(const screens::ScreenDef& screen) {
-  const std::vector<int> fields = screens::field_elements(screen);
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (screen.elements[static_cast<size_t>(fields[i])].kind == screens::ElementKind::kMenuField)
-      return static_cast<int>(i) + 1;
-  }
-  return 0;
+  const std::vector<int> menus = screens::fields_of_kind(screen, screens::ElementKind::kMenuField);
+  return menus.empty() ? 0 : menus.front();
 }
 
 void run_menu(const screens::ScreenDef& screen, std::span<const MenuChoice> choices,
@@ -66,20 +63,15 @@ void run_menu(const screens::ScreenDef& screen, std::span<const MenuChoice> choi
   runtime::hide_cursor();
   for (;;) {
     show_clock(options);
-    runtime::alert_clear();
-    runtime::alert(keys::kCtrlEsc);
-    runtime::alert(keys::kCtrlEnter);
-    runtime::accept();
-    const int left = runtime::field_left();
-    const int key = runtime::last_key();
-    if (key == keys::kCtrlEsc) return;
-    int last = left;
-    if (key == keys::kCtrlEnter) {
+    const runtime::Accepted step = runtime::accept_pass();
+    if (step.leave()) return;
+    int last = step.field;
+    if (step.key == keys::kCtrlEnter) {
       runtime::update_fields();
       last = menu - 1;
       runtime::select(menu);
     }
-    if (handle_fields(left, last, key, menu, choices, options) == Outcome::kReturn) return;
+    if (handle_fields(step.field, last, menu, choices, options) == Outcome::kReturn) return;
   }
 }
 

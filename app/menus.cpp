@@ -1,6 +1,10 @@
 // The title screen and the three menus, each the menu procedure over its screen and its choice
-// table. The main menu also shows today's date and the time each time it waits.
+// table. The main menu also shows today's date and the time each time it waits. The list of
+// every menu's choice table.
+#include "app/menus.h"
+
 #include "app/menu_procedure.h"
+#include "app/report_menu.h"
 #include "app/shell_procedures.h"
 #include "screens/menu_screens.h"
 
@@ -30,6 +34,10 @@ constexpr app::MenuChoice kUtilChoices[] = {
 };
 
 }  // namespace
+
+std::vector<std::span<const app::MenuChoice>> app::menu_choice_tables() {
+  return {kTitleChoices, kMainChoices, kFileChoices, kUtilChoices, report_choices()};
+}
 
 void TITLE() { app::run_menu(screens::title_screen(), kTitleChoices); }
 

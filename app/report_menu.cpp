@@ -30,6 +30,8 @@ bool date_given(int field) {
 
 }  // namespace
 
+std::span<const app::MenuChoice> app::report_choices() { return kReportChoices; }
+
 void REPORT_MENU() {
   app::run_menu(screens::report_menu_screen(), kReportChoices, {.check = date_given});
 }

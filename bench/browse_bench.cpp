@@ -45,7 +45,7 @@ void open_transactions(int64_t n) {
   if (open_dir == dir && TRA::FILE.is_open()) return;
   runtime::close(TRA::FILE);
   fs::create_directories(dir);
-  fs::current_path(dir);
+  TRA::FILE.set_location(runtime::BooksLocation::directory(dir.string()));
   open_dir = dir;
   runtime::open(TRA::FILE);
   if (runtime::errorcode() == 0 && runtime::records(TRA::FILE) == n) return;

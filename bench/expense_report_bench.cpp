@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "data/books.h"
 #include "data/records.h"
 #include "reports/expense_procedures.h"
 #include "runtime/keyed_file.h"
@@ -50,7 +51,7 @@ long peak_kb() {
   return usage.ru_maxrss;
 }
 
-// A working directory of its own with the data files of n transactions, made once: 250 a day
+// A directory of books of its own with the data files of n transactions, made once: 250 a day
 // from 1 January 1989 in TRA::TRANS_KEY order (so TRA::ACCT_KEY order is another), over
 // kAccounts accounts, nine types and amounts from -200.00 to 9,799.99.
 class BenchBooks {
@@ -58,7 +59,7 @@ class BenchBooks {
   explicit BenchBooks(int64_t n) {
     char pattern[] = "/tmp/vnx_report_bench_XXXXXX";
     dir_ = ::mkdtemp(pattern);
-    std::filesystem::current_path(dir_);
+    data::place_books(runtime::BooksLocation::directory(dir_));
     auto start = std::chrono::steady_clock::now();
     runtime::create(ACC::FILE);
     runtime::begin_bulk(ACC::FILE);
@@ -96,7 +97,7 @@ class BenchBooks {
   }
   ~BenchBooks() {
     runtime::close_all_files();
-    std::filesystem::current_path("/");
+    data::place_books(runtime::BooksLocation());
     std::filesystem::remove_all(dir_);
   }
   const std::string& dir() const { return dir_; }

@@ -1,6 +1,6 @@
 // The purge of old transactions on the keyed files: half of a file of n transactions moved to a
 // fresh archive in one atomic commit over both files (the books rebuilt, untimed, before every
-// run), in a temporary working directory.
+// run), in a temporary directory of books.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -8,13 +8,14 @@
 #include <filesystem>
 #include <string>
 
+#include "data/books.h"
 #include "data/records.h"
 #include "maint/purge.h"
 #include "model/calendar.h"
 
 namespace {
 
-void fill_books(int n) {
+void fill_books(const std::string& dir, int n) {
   runtime::create(TRA::FILE);
   runtime::begin_bulk(TRA::FILE);
   for (int i = 0; i < n; ++i) {
@@ -28,20 +29,19 @@ void fill_books(int n) {
     runtime::add(TRA::FILE);
   }
   runtime::commit_bulk(TRA::FILE);
-  ::unlink("ARCHIVE.DAT");
+  ::unlink((dir + "/ARCHIVE.DAT").c_str());
 }
 
 void BM_PurgeHalfOfTheBooks(benchmark::State& state) {
   char pattern[] = "/tmp/vnx_purge_bench_XXXXXX";
   const std::string dir = ::mkdtemp(pattern);
-  const auto old = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
+  data::place_books(runtime::BooksLocation::directory(dir));
   const int n = static_cast<int>(state.range(0));
   const int64_t before = screens::day_number(1990, 1, 1) + 1500;
   int64_t purged = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    fill_books(n);
+    fill_books(dir, n);
     state.ResumeTiming();
     purged = maint::purge_before(before);
     benchmark::DoNotOptimize(purged);
@@ -49,7 +49,7 @@ void BM_PurgeHalfOfTheBooks(benchmark::State& state) {
   if (purged != n / 2) state.SkipWithError("the purge did not move half of the books");
   state.SetItemsProcessed(state.iterations() * purged);
   runtime::close(TRA::FILE);
-  std::filesystem::current_path(old);
+  data::place_books(runtime::BooksLocation());
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_PurgeHalfOfTheBooks)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -35,9 +35,10 @@ std::string open_or_create(runtime::KeyedFile& file) {
   }
   // A link whose file is not there (on a disk that is not mounted, say) is reported, not replaced
   // by an empty file: the books it leads to would be lost from sight.
+  const std::string path = file.location().path_of(file.file_name());
   std::error_code ignored;
-  if (std::filesystem::is_symlink(file.file_name(), ignored)) {
-    const std::string target = std::filesystem::read_symlink(file.file_name(), ignored).string();
+  if (!path.empty() && std::filesystem::is_symlink(path, ignored)) {
+    const std::string target = std::filesystem::read_symlink(path, ignored).string();
     return failure("open", file, "it is a link to " + target + ", which is not there",
                    ". The link was left as it is.");
   }
@@ -48,7 +49,14 @@ std::string open_or_create(runtime::KeyedFile& file) {
 
 }  // namespace
 
-std::string open_books() {
+void place_books(const runtime::BooksLocation& location) {
+  for (runtime::KeyedFile& file : books()) file.set_location(location);
+}
+
+const runtime::BooksLocation& books_location() { return ACC::FILE.location(); }
+
+std::string open_books(const runtime::BooksLocation& location) {
+  place_books(location);
   for (runtime::KeyedFile& file : books()) {
     const std::string why = open_or_create(file);
     if (!why.empty()) {

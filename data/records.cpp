@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "data/books.h"
 #include "runtime/packed.h"
 
 namespace data {
@@ -120,6 +121,7 @@ void reset_working_state() {
   runtime::clear(ACC::FILE);
   runtime::clear(TYP::FILE);
   runtime::clear(TRA::FILE);
+  place_books(runtime::BooksLocation());
   WRK::REQUEST = 0;
   WRK::MESSAGE = "";
   WRK::FROM_DATE.set_scaled(0);

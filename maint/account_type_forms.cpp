@@ -14,8 +14,6 @@ using maint::Check;
 using maint::FormPass;
 
 constexpr int kKeyField = 2;
-constexpr int kCommitField = 4;
-constexpr int kConfirmField = 5;
 
 Check check_account(FormPass& pass, int field) {
   if (field != kKeyField) return Check::kGoOn;
@@ -28,17 +26,11 @@ Check check_type(FormPass& pass, int field) {
   return maint::probe_duplicate(pass, TYP::TYPE_KEY, kKeyField);
 }
 
-const maint::UpdateForm kAccountForm{.screen = screens::accts_upd_screen,
-                                     .file = &ACC::FILE,
-                                     .commit_field = kCommitField,
-                                     .confirm_field = kConfirmField,
-                                     .check = check_account};
+const maint::UpdateForm kAccountForm{
+    .screen = screens::accts_upd_screen, .file = &ACC::FILE, .check = check_account};
 
-const maint::UpdateForm kTypeForm{.screen = screens::types_upd_screen,
-                                  .file = &TYP::FILE,
-                                  .commit_field = kCommitField,
-                                  .confirm_field = kConfirmField,
-                                  .check = check_type};
+const maint::UpdateForm kTypeForm{
+    .screen = screens::types_upd_screen, .file = &TYP::FILE, .check = check_type};
 
 }  // namespace
 

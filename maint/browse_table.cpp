@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "data/records.h"
 #include "runtime/accept.h"
@@ -17,23 +18,31 @@
 namespace maint {
 namespace {
 
-constexpr int kPlaceHolder = 1;  // field 1: passed over at once; Esc worked back to it leaves
-constexpr int kListField = 2;    // field 2: the bar over the table rows
+// The number of the list field, the bar over the table rows (field 2 of every table; field 1 is
+// the place-holder, passed over at once, and Esc worked back to it leaves).
+int list_field_number(const screens::ScreenDef& def) {
+  const std::vector<int> lists = screens::fields_of_kind(def, screens::ElementKind::kListField);
+  return lists.empty() ? 0 : lists.front();
+}
 
 enum class Pass { kGoOn, kReturn };
 
 class Browse {
  public:
   explicit Browse(const BrowseTable& table)
-      : t_(table), file_(*table.file), key_(*table.key), def_(table.screen(&bar_variable_)) {}
+      : t_(table),
+        file_(*table.file),
+        key_(*table.key),
+        def_(table.screen(&bar_variable_)),
+        list_field_(list_field_number(def_)) {}
 
   void run() {
     entry_request_ = WRK::REQUEST;
     runtime::Window window(def_);
     runtime::hide_cursor();
     bar_row_ = 1;
-    area_row_ = runtime::field_row(kListField);
-    area_col_ = runtime::field_col(kListField);
+    area_row_ = runtime::field_row(list_field_);
+    area_col_ = runtime::field_col(list_field_);
     if (WRK::REQUEST == 4) {
       // A pick list starts at the caller's key value, with the bar on the first record at or
       // after it and that record in the buffer.
@@ -75,22 +84,17 @@ class Browse {
       bar_row_ = 1;
       rows_used_ = 1;
     }
-    runtime::alert_clear();
-    runtime::alert(keys::kCtrlEsc);
-    runtime::alert(keys::kCtrlEnter);
-    runtime::accept();
-    const int key = runtime::last_key();
-    if (key == keys::kCtrlEsc) return Pass::kReturn;
-    if (key == keys::kCtrlEnter) {
+    const runtime::Accepted step = runtime::accept_pass();
+    if (step.leave()) return Pass::kReturn;
+    if (step.key == keys::kCtrlEnter) {
       // Nothing in the table can be edited: the whole screen is accepted as it stands.
       runtime::update_fields();
-      runtime::select(kListField);
+      runtime::select(list_field_);
       return Pass::kGoOn;
     }
-    if (runtime::field_left() == kPlaceHolder) {
-      return key == keys::kEsc ? Pass::kReturn : Pass::kGoOn;
-    }
-    if (runtime::field_left() == kListField) return act_on(key);
+    // Field 1 left with any other key than Esc ends the pass; so does a field the table does
+    // not know.
+    if (step.field == list_field_) return act_on(step.key);
     return Pass::kGoOn;
   }
 
@@ -134,7 +138,7 @@ class Browse {
         // The bar is on the last table row.
         if (!runtime::eof(file_)) {
           runtime::scroll(area_row_, area_col_, t_.page_rows, t_.bar_width,
-                          runtime::field_height(kListField));
+                          runtime::field_height(list_field_));
           runtime::next(file_);
           show_row();
         }
@@ -144,7 +148,7 @@ class Browse {
         runtime::skip(file_, -(page_rows() - 1));
         if (!runtime::bof(file_)) {
           runtime::scroll(area_row_, area_col_, t_.page_rows, t_.bar_width,
-                          -runtime::field_height(kListField));
+                          -runtime::field_height(list_field_));
           runtime::previous(file_);
           show_row();
         }
@@ -242,6 +246,7 @@ class Browse {
   int64_t bar_row_ = 1;  // BAR_ROW: the list field's variable, the row show_row writes into
   screens::NumberVariable bar_variable_{&bar_row_};
   const screens::ScreenDef def_;
+  const int list_field_;       // the bar's field number in def_
   int64_t rows_used_ = 0;      // ROWS_USED: the rows that hold a record
   int16_t entry_request_ = 0;  // ENTRY_REQUEST: WRK::REQUEST on entry
   int64_t mark_pointer_ = 0;   // MARK_POINTER: the record the next page fill puts the bar on

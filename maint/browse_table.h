@@ -52,9 +52,13 @@ struct BrowseTable {
 // file the table behaves as on an empty one.
 void browse(const BrowseTable& table);
 
-// The three tables.
+// The tables: the three of the books and the list of directories.
 const BrowseTable& show_trans_table();
 const BrowseTable& show_types_table();
 const BrowseTable& show_accts_table();
+const BrowseTable& show_comps_table();
+
+// Every browse table of the program (the procedure table must hold each one's form).
+std::vector<const BrowseTable*> browse_tables();
 
 }  // namespace maint

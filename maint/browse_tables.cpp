@@ -1,5 +1,6 @@
-// The three browse tables as data: file, key, update form, page rows, bar width, the columns
-// and the screen of each; and the procedures that run them.
+// The three browse tables of the books as data: file, key, update form, page rows, bar width,
+// the columns and the screen of each; the procedures that run them; and the list of every
+// table, the list of directories (show_comps.cpp) included.
 #include "data/records.h"
 #include "maint/browse_procedures.h"
 #include "maint/browse_table.h"
@@ -38,6 +39,10 @@ const BrowseTable& show_accts_table() {
                                  {&ACC::ACCT_NUMBER, &ACC::ACCT_DESC},
                                  screens::show_accts_screen};
   return table;
+}
+
+std::vector<const BrowseTable*> browse_tables() {
+  return {&show_trans_table(), &show_types_table(), &show_accts_table(), &show_comps_table()};
 }
 
 }  // namespace maint

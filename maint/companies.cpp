@@ -1,9 +1,9 @@
-// The list of the sets of books and the directory changes between them. COMPANY.DAT is opened
-// once in the home directory and kept open, so entering another directory never moves it; the
-// books are closed and opened again through data::open_books, the routine start-up uses.
+// The list of the sets of books and the changes between them. COMPANY.DAT is opened once in
+// the home directory, by its path, and kept open; the books are closed and opened again in the
+// chosen directory through data::open_books, the routine start-up uses. The process's working
+// directory never moves: a set of books is a location handed to the opening routine.
 #include "maint/companies.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,8 +58,9 @@ std::string add_home_entry() {
   return runtime::errorcode() == 0 ? "" : failure("add to");
 }
 
-// Opens or creates the list in the working directory.
-std::string open_here() {
+// Opens or creates the list in the home directory.
+std::string open_at_home() {
+  CMP::FILE.set_location(runtime::BooksLocation::directory(home_directory()));
   runtime::open(CMP::FILE);
   if (runtime::errorcode() == 0) return "";
   if (runtime::errorcode() != runtime::kFileNotFound) return failure("open");
@@ -82,24 +83,7 @@ const std::string& home_directory() {
 
 std::string open_company_list() {
   if (CMP::FILE.is_open()) return "";
-  const std::string& dir = home_directory();
-  if (is_working_directory(dir)) return open_here();
-  // Only when the list was closed after another directory was entered.
-  const int here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (here < 0 || ::chdir(dir.c_str()) != 0) {
-    const std::string cause = std::strerror(errno);
-    if (here >= 0) ::close(here);
-    return "cannot open " + CMP::FILE.file_name() + ": " + dir + " cannot be entered (" + cause +
-           ")";
-  }
-  std::string why = open_here();
-  if (::fchdir(here) != 0) {
-    ::close(here);
-    runtime::end_program(
-        1, "the working directory cannot be entered again after opening " + CMP::FILE.file_name());
-  }
-  ::close(here);
-  return why;
+  return open_at_home();
 }
 
 std::string resolve_directory(std::string_view written) {
@@ -133,9 +117,11 @@ std::string make_directory(const std::string& path) {
   return ec ? ec.message() : "";
 }
 
-bool is_working_directory(const std::string& path) {
+std::string open_books_directory() { return data::books_location().resolved().text(); }
+
+bool is_open_books_directory(const std::string& path) {
   std::error_code ec;
-  return fs::equivalent(path, ".", ec) && !ec;
+  return fs::equivalent(path, open_books_directory(), ec) && !ec;
 }
 
 bool find_open_books_entry() {
@@ -143,33 +129,22 @@ bool find_open_books_entry() {
   while (!runtime::eof(CMP::FILE)) {
     runtime::next(CMP::FILE);
     if (runtime::errorcode() != 0) break;
-    if (is_working_directory(resolve_directory(CMP::DIRECTORY.str()))) return true;
+    if (is_open_books_directory(resolve_directory(CMP::DIRECTORY.str()))) return true;
   }
   runtime::clear(CMP::FILE);
   return false;
 }
 
 std::string switch_books(const std::string& directory) {
-  std::error_code ec;
-  const std::string old = fs::current_path(ec).string();
-  if (ec) return "the directory of the open books cannot be found (" + ec.message() + ")";
+  const runtime::BooksLocation before = data::books_location();
   const DirectoryCheck check = check_directory(directory);
   if (check.state != DirectoryCheck::kUsable) {
     return directory + ": " + check.message + (check.cause.empty() ? "" : " (" + check.cause + ")");
   }
   data::close_books();
-  std::string why;
-  if (::chdir(directory.c_str()) != 0) {
-    why = directory + ": DIRECTORY CANNOT BE ENTERED (" + std::strerror(errno) + ")";
-  } else {
-    why = data::open_books();
-    if (why.empty()) return "";
-    if (::chdir(old.c_str()) != 0) {
-      runtime::end_program(
-          1, why + "; and " + old + " cannot be entered again (" + std::strerror(errno) + ")");
-    }
-  }
-  const std::string again = data::open_books();
+  const std::string why = data::open_books(runtime::BooksLocation::directory(directory));
+  if (why.empty()) return "";
+  const std::string again = data::open_books(before);
   if (!again.empty()) runtime::end_program(1, why + "; and the books open before: " + again);
   return why;
 }

@@ -1,7 +1,8 @@
 // The sets of books: the list of companies and persons in COMPANY.DAT (kept in the directory
 // the program was started in, the home directory) and the directories their books live in.
 // SHOW_COMPS maintains the list; SET_COMP chooses the books to work on. Choosing closes the
-// three data files, enters the chosen directory and opens them there exactly as start-up does.
+// three data files and opens them in the chosen directory exactly as start-up does; the
+// working directory stays the one the program was started in.
 #pragma once
 
 #include <string>
@@ -9,13 +10,15 @@
 
 namespace maint {
 
-// The directory the program was started in, as an absolute path: where COMPANY.DAT is and what
-// relative directories on the list count from. Fixed by the first call of open_company_list.
+// The directory the program was started in (its working directory, which never moves), as an
+// absolute path: where COMPANY.DAT is and what relative directories on the list count from.
+// Fixed by the first call.
 const std::string& home_directory();
 
-// Makes COMPANY.DAT of the home directory open (it stays open whichever directory is entered
-// later). A missing list is created with one entry, code 1, for the home directory's books.
-// "" on success; otherwise why (the operation, the file and the error) and the list is closed.
+// Makes COMPANY.DAT of the home directory open, by its path there (it stays open whichever
+// books are opened later). A missing list is created with one entry, code 1, for the home
+// directory's books. "" on success; otherwise why (the operation, the file and the error) and
+// the list is closed.
 std::string open_company_list();
 
 // The absolute path, without "." and ".." steps, of a directory as the list writes it (in the
@@ -38,18 +41,22 @@ DirectoryCheck check_directory(const std::string& path);
 // Creates the directory with any missing parents. "" on success, else the system's cause.
 std::string make_directory(const std::string& path);
 
-// True when the path names the working directory (the books now open).
-bool is_working_directory(const std::string& path);
+// The directory of the books now open (or last placed), as an absolute path the way the system
+// names it (links followed).
+std::string open_books_directory();
 
-// Looks through the list for the entry of the books now open (its directory is the working
-// directory) and leaves it in the record buffer: true when there is one, else the buffer is
-// cleared. Moves the list's position. The list must be open.
+// True when the path names the directory of the books now open.
+bool is_open_books_directory(const std::string& path);
+
+// Looks through the list for the entry of the books now open (its directory is theirs) and
+// leaves it in the record buffer: true when there is one, else the buffer is cleared. Moves the
+// list's position. The list must be open.
 bool find_open_books_entry();
 
-// Closes the books, enters the directory and opens the books there (data::open_books). When the
-// directory cannot be entered or its books cannot be opened, the program goes back to the
-// directory it was in and opens the books it had again, and the answer says why; when even
-// that fails, the program ends with a message naming both failures. "" on success.
+// Closes the books and opens the books of the directory (data::open_books with its location).
+// When the directory cannot be used or its books cannot be opened, the books it had are opened
+// again where they were, and the answer says why; when even that fails, the program ends with a
+// message naming both failures. "" on success.
 std::string switch_books(const std::string& directory);
 
 // Closes COMPANY.DAT and forgets the home directory: a fresh program state for tests.

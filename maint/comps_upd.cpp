@@ -25,8 +25,6 @@ using maint::FormPass;
 constexpr int kCodeField = 2;
 constexpr int kNameField = 3;
 constexpr int kDirectoryField = 4;
-constexpr int kCommitField = 5;
-constexpr int kConfirmField = 6;
 
 // Asks whether to create the directory: true on Enter, false on Esc or Ctrl-Esc; other keys
 // beep.
@@ -35,17 +33,10 @@ bool create_confirmed(const std::string& path) {
   runtime::Window question(screens::comps_create_screen());
   runtime::hide_cursor();
   for (;;) {
-    runtime::alert_clear();
-    runtime::alert(keys::kCtrlEsc);
-    runtime::alert(keys::kCtrlEnter);
-    runtime::accept();
-    const int key = runtime::last_key();
-    if (key == keys::kCtrlEsc) return false;
-    if (runtime::field_left() == 1) {
-      if (key == keys::kEsc) return false;
-      continue;
-    }
-    if (key == keys::kEnter || key == keys::kCtrlEnter) return true;
+    const runtime::Accepted step = runtime::accept_pass();
+    if (step.leave()) return false;
+    if (step.field == 1) continue;
+    if (step.key == keys::kEnter || step.key == keys::kCtrlEnter) return true;
     runtime::beep();
   }
 }
@@ -85,11 +76,8 @@ Check check_entry(FormPass& pass, int field) {
   }
 }
 
-const maint::UpdateForm kForm{.screen = screens::comps_upd_screen,
-                              .file = &CMP::FILE,
-                              .commit_field = kCommitField,
-                              .confirm_field = kConfirmField,
-                              .check = check_entry};
+const maint::UpdateForm kForm{
+    .screen = screens::comps_upd_screen, .file = &CMP::FILE, .check = check_entry};
 
 }  // namespace
 

@@ -1,8 +1,8 @@
-// The purge of old transactions and its form. The form's loop is the one every form runs:
-// clear the alert list and alert Ctrl-Esc and Ctrl-Enter, accept, leave on Ctrl-Esc or on Esc
-// worked back to field 1; the date field refuses a blank date with a beep; an accepted date
-// shows the count and, when there is something to purge, waits at the confirmation, where Esc
-// leaves, Up goes back to the date and Enter (or Ctrl-Enter) purges.
+// The purge of old transactions and its form. The form's loop is the one every form runs
+// (runtime::accept_pass): leave on Ctrl-Esc or on Esc worked back to field 1; the date field
+// refuses a blank date with a beep; an accepted date shows the count and, when there is
+// something to purge, waits at the confirmation, where Esc leaves, Up goes back to the date and
+// Enter (or Ctrl-Enter) purges.
 #include "maint/purge.h"
 
 #include <string>
@@ -11,6 +11,7 @@
 #include "data/records.h"
 #include "runtime/accept.h"
 #include "runtime/boxes.h"
+#include "runtime/message_line.h"
 #include "runtime/record_move.h"
 #include "runtime/screen.h"
 #include "runtime/window.h"
@@ -52,6 +53,7 @@ int64_t purge_before(int64_t date) {
   const std::vector<int64_t> numbers = numbers_before(date);
   if (numbers.empty()) return 0;
   runtime::KeyedFile& archive = archive_file();
+  archive.set_location(TRA::FILE.location());  // ARCHIVE.DAT lies beside the transactions
   runtime::open(archive);
   if (runtime::errorcode() == runtime::kFileNotFound) runtime::create(archive);
   if (runtime::errorcode() != 0 && runtime::errorcode() != runtime::kFileAlreadyOpen) return -1;
@@ -64,17 +66,15 @@ int64_t purge_before(int64_t date) {
 
 namespace {
 
-constexpr int kDateField = 2;
-constexpr int kConfirmField = 3;
+// The form's one field of each kind: the date (an entry field) and the confirmation (a pause
+// field), numbered as the screen definition numbers them.
+int field_of(screens::ElementKind kind) {
+  const std::vector<int> fields = screens::fields_of_kind(screens::purge_screen(), kind);
+  return fields.empty() ? 0 : fields.front();
+}
 
 // Puts a text on the message line, centred in its 30 positions.
-void show_message(const std::string& text) {
-  const int width = WRK::MESSAGE.width();
-  const std::string cut = text.substr(0, static_cast<size_t>(width));
-  WRK::MESSAGE =
-      std::string(static_cast<size_t>(width - static_cast<int>(cut.size())) / 2, ' ') + cut;
-  runtime::show_variable(&WRK::MESSAGE);
-}
+void show_message(const std::string& text) { runtime::show_centred(WRK::MESSAGE, text); }
 
 void show_count(int64_t n) {
   screens::purge_count().set_number(n);
@@ -90,15 +90,10 @@ enum class Outcome { kGoOn, kLeave };
 // Waits at the confirmation: Enter or Ctrl-Enter confirms, Esc and Ctrl-Esc leave, Up goes back
 // to the date; every other key beeps.
 Outcome confirm() {
+  const int confirm_field = field_of(screens::ElementKind::kPauseField);
   for (;;) {
-    runtime::alert_clear();
-    runtime::alert(keys::kCtrlEsc);
-    runtime::alert(keys::kCtrlEnter);
-    runtime::alert(keys::kEsc);
-    runtime::alert(keys::kUp);
-    runtime::select(kConfirmField);
-    runtime::accept();
-    const int key = runtime::last_key();
+    runtime::select(confirm_field);
+    const int key = runtime::accept_pass({keys::kEsc, keys::kUp}).key;
     if (key == keys::kEsc || key == keys::kCtrlEsc) return Outcome::kLeave;
     if (key == keys::kUp) {
       show_message("");
@@ -144,21 +139,14 @@ void PURGE() {
   WRK::MESSAGE = "";
   runtime::Window window(screens::purge_screen());
   runtime::hide_cursor();
+  const int date_field = field_of(screens::ElementKind::kEntryField);
   for (;;) {
-    runtime::alert_clear();
-    runtime::alert(keys::kCtrlEsc);
-    runtime::alert(keys::kCtrlEnter);
-    runtime::accept();
-    const int left = runtime::field_left();
-    const int key = runtime::last_key();
-    if (key == keys::kCtrlEsc) return;
-    if (key == keys::kCtrlEnter) runtime::update_fields();
-    if (left == 1) {
-      if (key == keys::kEsc) return;
-      continue;
-    }
+    const runtime::Accepted step = runtime::accept_pass();
+    if (step.leave()) return;
+    if (step.key == keys::kCtrlEnter) runtime::update_fields();
+    if (step.field == 1) continue;
     // The date field, or Ctrl-Enter anywhere: the date is checked and the purge offered.
     if (date_accepted() == Outcome::kLeave) return;
-    runtime::select(kDateField);
+    runtime::select(date_field);
   }
 }

@@ -1,18 +1,18 @@
 // SET_COMP, the choice of the books to work on. Its window at the foot of the screen shows the
 // books that are open (their name on the list and their directory); the list of directories is
 // offered at once as a pick list over it. Choosing an entry opens its books (the three data files
-// are closed, its directory entered and the files opened there as at start-up, a missing one
-// created empty); when that fails the program stays with the books it had, and the window says
-// why. Afterwards Enter offers the list again and Esc leaves. Every browse table and report
-// called later works on the books that are open then.
-#include <filesystem>
+// are closed and opened in its directory as at start-up, a missing one created empty); when that
+// fails the program stays with the books it had, and the window says why. Afterwards Enter
+// offers the list again and Esc leaves. Every browse table and report called later works on the
+// books that are open then.
 #include <string>
-#include <system_error>
 
 #include "data/companies.h"
 #include "data/records.h"
+#include "maint/browse_procedures.h"
 #include "maint/companies.h"
 #include "runtime/accept.h"
+#include "runtime/message_line.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
 #include "runtime/window.h"
@@ -21,14 +21,6 @@
 #include "model/keys.h"
 
 namespace {
-
-// The text centred in the width of the field (an odd blank goes in front).
-void show_centred(runtime::StringField& field, const std::string& text) {
-  const std::string cut = text.substr(0, static_cast<size_t>(field.width()));
-  const size_t blanks = (static_cast<size_t>(field.width()) - cut.size() + 1) / 2;
-  field = std::string(blanks, ' ') + cut;
-  runtime::show_variable(&field);
-}
 
 void show_text(runtime::StringField& field, const std::string& text) {
   field = text;
@@ -40,8 +32,7 @@ void show_text(runtime::StringField& field, const std::string& text) {
 void show_open_books() {
   const bool listed = CMP::FILE.is_open() && maint::find_open_books_entry();
   show_text(screens::set_comp_name(), listed ? CMP::NAME.trimmed() : "");
-  std::error_code ec;
-  std::string dir = screens::cp437_plain(std::filesystem::current_path(ec).string());
+  std::string dir = screens::cp437_plain(maint::open_books_directory());
   const size_t width = static_cast<size_t>(screens::set_comp_directory().width());
   if (dir.size() > width) dir = "..." + dir.substr(dir.size() - (width - 3));
   show_text(screens::set_comp_directory(), dir);
@@ -49,19 +40,20 @@ void show_open_books() {
 }
 
 void show_outcome(const std::string& message, const std::string& detail) {
-  show_centred(screens::set_comp_message(), message);
-  show_centred(screens::set_comp_detail(), screens::cp437_plain(detail));  // paths in UTF-8
+  runtime::show_centred(screens::set_comp_message(), message);
+  // The detail may name paths, which are UTF-8.
+  runtime::show_centred(screens::set_comp_detail(), screens::cp437_plain(detail));
 }
 
 // Offers the list as a pick list and opens the books chosen. False when the user chose none.
 bool choose_books() {
   maint::find_open_books_entry();  // the list starts there (or at its first entry)
   WRK::REQUEST = 4;
-  runtime::call("SHOW_COMPS");
+  runtime::call(maint::kDirectoriesPickList);
   if (WRK::REQUEST != 0) return false;
   const std::string name = CMP::NAME.trimmed();
   const std::string dir = maint::resolve_directory(CMP::DIRECTORY.str());
-  if (maint::is_working_directory(dir)) {
+  if (maint::is_open_books_directory(dir)) {
     show_outcome("The books of " + name + " are open already", "");
   } else if (const std::string why = maint::switch_books(dir); why.empty()) {
     show_outcome("The books of " + name + " are open", "");
@@ -86,17 +78,10 @@ void SET_COMP() {
   for (;;) {
     if (offer && !choose_books()) break;
     offer = false;
-    runtime::alert_clear();
-    runtime::alert(keys::kCtrlEsc);
-    runtime::alert(keys::kCtrlEnter);
-    runtime::accept();
-    const int key = runtime::last_key();
-    if (key == keys::kCtrlEsc) break;
-    if (runtime::field_left() == 1) {
-      if (key == keys::kEsc) break;
-      continue;
-    }
-    if (key != keys::kEnter && key != keys::kCtrlEnter) {
+    const runtime::Accepted step = runtime::accept_pass();
+    if (step.leave()) break;
+    if (step.field == 1) continue;
+    if (step.key != keys::kEnter && step.key != keys::kCtrlEnter) {
       runtime::beep();
     } else if (why.empty()) {
       offer = true;

@@ -10,25 +10,25 @@
 #include "runtime/boxes.h"
 #include "screens/company_screens.h"
 
-namespace {
+namespace maint {
 
-const maint::BrowseTable& show_comps_table() {
-  static const maint::BrowseTable table{&CMP::FILE,
-                                        &CMP::CODE_KEY,
-                                        "COMPS_UPD",
-                                        7,
-                                        74,
-                                        {&CMP::CODE, &CMP::NAME, &CMP::DIRECTORY},
-                                        screens::show_comps_screen};
+const BrowseTable& show_comps_table() {
+  static const BrowseTable table{&CMP::FILE,
+                                 &CMP::CODE_KEY,
+                                 "COMPS_UPD",
+                                 7,
+                                 74,
+                                 {&CMP::CODE, &CMP::NAME, &CMP::DIRECTORY},
+                                 screens::show_comps_screen};
   return table;
 }
 
-}  // namespace
+}  // namespace maint
 
 void SHOW_COMPS() {
   if (const std::string why = maint::open_company_list(); !why.empty()) {
     runtime::program_stop(why);
     return;
   }
-  maint::browse(show_comps_table());
+  maint::browse(maint::show_comps_table());
 }

@@ -5,8 +5,11 @@
 // accounts browse table as a pick list at that code; and when the reference, the last of the
 // four key fields on the form, is left, no other transaction may have the same date, type,
 // account and reference.
+#include <string_view>
+
 #include "data/records.h"
 #include "data/rules.h"
+#include "maint/browse_procedures.h"
 #include "maint/form_procedures.h"
 #include "maint/update_form.h"
 #include "runtime/accept.h"
@@ -24,8 +27,6 @@ constexpr int kDateField = 2;
 constexpr int kTypeField = 3;
 constexpr int kAccountField = 4;
 constexpr int kReferenceField = 5;
-constexpr int kCommitField = 8;
-constexpr int kConfirmField = 9;
 
 constexpr int16_t kPickList = 4;
 
@@ -60,7 +61,7 @@ Check check_date() {
 // cursor goes back to the field and the pass ends there (even on Ctrl-Enter, nothing is written
 // until the field is completed).
 Check check_code(runtime::DecimalField& code, runtime::DecimalField& key_field, runtime::Key& key,
-                 const char* pick_list, int field) {
+                 std::string_view pick_list, int field) {
   key_field = code;
   runtime::get(key.file(), key);
   if (runtime::errorcode() == 0) return Check::kGoOn;
@@ -83,9 +84,10 @@ Check check_transaction(FormPass& pass, int field) {
     case kDateField:
       return check_date();
     case kTypeField:
-      return check_code(TRA::TYPE, TYP::KEY, TYP::TYPE_KEY, "SHOW_TYPES", kTypeField);
+      return check_code(TRA::TYPE, TYP::KEY, TYP::TYPE_KEY, maint::kTypesPickList, kTypeField);
     case kAccountField:
-      return check_code(TRA::ACCOUNT, ACC::ACCT_NUMBER, ACC::ACCT_KEY, "SHOW_ACCTS", kAccountField);
+      return check_code(TRA::ACCOUNT, ACC::ACCT_NUMBER, ACC::ACCT_KEY, maint::kAccountsPickList,
+                        kAccountField);
     case kReferenceField:
       return maint::probe_duplicate(pass, TRA::TRANS_KEY, kReferenceField);
     default:
@@ -95,8 +97,6 @@ Check check_transaction(FormPass& pass, int field) {
 
 const maint::UpdateForm kTransactionForm{.screen = screens::trans_upd_screen,
                                          .file = &TRA::FILE,
-                                         .commit_field = kCommitField,
-                                         .confirm_field = kConfirmField,
                                          .check = check_transaction,
                                          .before_wait = show_descriptions};
 

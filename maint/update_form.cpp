@@ -1,13 +1,18 @@
-// The update-form loop: centre and show the message; clear the alert list and alert Ctrl-Enter
-// and Ctrl-Esc; accept; return at once on Ctrl-Esc; state the request again in the message; on
-// Ctrl-Enter take every field's screen value and check every field from the one left to the end
-// of the form; then run each field's check from the field that was left up to the last one,
-// until a check ends the pass or the form.
+// The update-form loop: centre and show the message; the wait of every main loop
+// (runtime::accept_pass); return at once on Ctrl-Esc; state the request again in the message,
+// and return if Esc was worked back to field 1; on Ctrl-Enter take every field's screen value
+// and check every field from the one left to the end of the form; then run each field's check
+// from the field that was left up to the last one, until a check ends the pass or the form. The
+// commit and confirmation fields are found in the form's screen definition.
 #include "maint/update_form.h"
+
+#include <string>
+#include <vector>
 
 #include "data/records.h"
 #include "runtime/accept.h"
 #include "runtime/boxes.h"
+#include "runtime/message_line.h"
 #include "runtime/screen.h"
 #include "runtime/window.h"
 #include "model/keys.h"
@@ -34,10 +39,10 @@ void state_request() {
   }
 }
 
-// Field 1: Esc worked back to it ends the form; a delete goes straight to the confirmation.
-Check leading_field(const UpdateForm& form, const FormPass& pass) {
-  if (pass.key == keys::kEsc) return Check::kReturn;
-  if (WRK::REQUEST == 3) runtime::select(form.confirm_field);
+// Field 1 left forward (Esc worked back to it has ended the form already): a delete goes
+// straight to the confirmation.
+Check leading_field(const FormFields& fields) {
+  if (WRK::REQUEST == 3) runtime::select(fields.confirm);
   return Check::kGoOn;
 }
 
@@ -45,7 +50,7 @@ Check leading_field(const UpdateForm& form, const FormPass& pass) {
 // nothing, so the form must not report it as done: after the program-stop box (whose Esc ends
 // the program) the form stays open with the values the user typed, the request unchanged and
 // the error text on the message line, and the user can try again or leave with Esc.
-Check commit_field(const UpdateForm& form) {
+Check commit_field(const UpdateForm& form, const FormFields& fields) {
   switch (WRK::REQUEST) {
     case 1:
       runtime::add(*form.file);
@@ -63,7 +68,7 @@ Check commit_field(const UpdateForm& form) {
     const std::string why = runtime::error();
     runtime::program_stop(why);
     WRK::MESSAGE = why;
-    runtime::select(WRK::REQUEST == 3 ? form.confirm_field : kFirstDataField);
+    runtime::select(WRK::REQUEST == 3 ? fields.confirm : kFirstDataField);
     return Check::kEndPass;
   }
   WRK::REQUEST = 0;
@@ -72,34 +77,32 @@ Check commit_field(const UpdateForm& form) {
 
 // The delete confirmation: Enter or Ctrl-Enter goes on to the commit field, which the next
 // accept passes over, deleting the record; any other key that leaves it asks again.
-Check confirm_field(const UpdateForm& form, const FormPass& pass) {
+Check confirm_field(const FormFields& fields, const FormPass& pass) {
   if (pass.key == keys::kEnter || pass.key == keys::kCtrlEnter) {
-    runtime::select(form.commit_field);
+    runtime::select(fields.commit);
     return Check::kGoOn;
   }
-  return refuse(form.confirm_field);
+  return refuse(fields.confirm);
 }
 
-Check check_field(const UpdateForm& form, FormPass& pass, int n) {
-  if (n == 1) return leading_field(form, pass);
-  if (n == form.commit_field) return commit_field(form);
-  if (n == form.confirm_field) return confirm_field(form, pass);
+Check check_field(const UpdateForm& form, const FormFields& fields, FormPass& pass, int n) {
+  if (n == 1) return leading_field(fields);
+  if (n == fields.commit) return commit_field(form, fields);
+  if (n == fields.confirm) return confirm_field(fields, pass);
   if (form.check != nullptr) return form.check(pass, n);
   return Check::kGoOn;
 }
 
 }  // namespace
 
-std::string centred(std::string_view text, int width) {
-  const size_t first = text.find_first_not_of(' ');
-  std::string_view core = first == std::string_view::npos ? std::string_view() : text.substr(first);
-  core = core.substr(0, core.find_last_not_of(' ') + 1);
-  if (static_cast<int>(core.size()) >= width) return std::string(core.substr(0, width));
-  const int before = (width - static_cast<int>(core.size()) + 1) / 2;
-  std::string out(static_cast<size_t>(before), ' ');
-  out.append(core);
-  out.resize(static_cast<size_t>(width), ' ');
-  return out;
+FormFields form_fields(const screens::ScreenDef& screen) {
+  using screens::ElementKind;
+  FormFields fields;
+  const std::vector<int> holders = screens::fields_of_kind(screen, ElementKind::kPlaceHolder);
+  if (holders.size() > 1) fields.commit = holders.back();
+  const std::vector<int> pauses = screens::fields_of_kind(screen, ElementKind::kPauseField);
+  if (!pauses.empty()) fields.confirm = pauses.back();
+  return fields;
 }
 
 Check refuse(int field) {
@@ -124,32 +127,32 @@ Check probe_duplicate(const FormPass& pass, runtime::Key& key, int field) {
 }
 
 void run_update_form(const UpdateForm& form) {
-  runtime::Window window(form.screen());
+  const screens::ScreenDef& screen = form.screen();
+  const FormFields fields = form_fields(screen);
+  runtime::Window window(screen);
   runtime::hide_cursor();
   runtime::show_fields();
   FormPass pass;
   if (WRK::REQUEST == 2) pass.saved_record = runtime::pointer(*form.file);
   for (;;) {
-    WRK::MESSAGE = centred(WRK::MESSAGE.str(), WRK::MESSAGE.width());
+    WRK::MESSAGE = runtime::centred(WRK::MESSAGE.str(), WRK::MESSAGE.width());
     if (form.before_wait != nullptr) form.before_wait();
     runtime::show_variable(&WRK::MESSAGE);
 
-    runtime::alert_clear();
-    runtime::alert(keys::kCtrlEnter);
-    runtime::alert(keys::kCtrlEsc);
-    runtime::accept();
-    pass.key = runtime::last_key();
-    pass.field_left = runtime::field_left();
-    if (pass.key == keys::kCtrlEsc) return;
-
+    const runtime::Accepted step = runtime::accept_pass();
+    pass.key = step.key;
+    pass.field_left = step.field;
+    if (step.quit()) return;
+    // The message states the request again after every field, also the one that ends the form.
     state_request();
+    if (step.backed_out()) return;
     int last = pass.field_left;
     if (pass.key == keys::kCtrlEnter) {
       runtime::update_fields();
       last = runtime::field_count();
     }
     for (int n = pass.field_left; n <= last; ++n) {
-      const Check next = check_field(form, pass, n);
+      const Check next = check_field(form, fields, pass, n);
       if (next == Check::kReturn) return;
       if (next == Check::kEndPass) break;
     }

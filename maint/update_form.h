@@ -7,13 +7,11 @@
 // form on Esc (or goes to the delete confirmation for a delete); the data fields, each with its
 // own check; the commit field, a place-holder whose check writes the file; and the
 // delete-confirmation field, a pause field on which Enter or Ctrl-Enter deletes. A form is told
-// as data: its screen, its file, the numbers of its commit and confirmation fields, the check of
+// as data: its screen (which numbers the commit and confirmation fields), its file, the check of
 // its data fields and, for the transaction form, the look-ups shown before each wait.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 #include "runtime/keyed_file.h"
 #include "model/screen_def.h"
@@ -34,12 +32,19 @@ struct FormPass {
   int field_left = 0;        // the field the editing ended on
 };
 
+// The numbers of a form screen's commit field (its last place-holder, after the data fields)
+// and delete-confirmation field (its last pause field), as the form procedure finds them in the
+// screen definition; 0 for one the screen does not have.
+struct FormFields {
+  int commit = 0;
+  int confirm = 0;
+};
+FormFields form_fields(const screens::ScreenDef& screen);
+
 struct UpdateForm {
   const screens::ScreenDef& (*screen)();
   runtime::KeyedFile* file;
-  int commit_field;   // the place-holder after the data fields
-  int confirm_field;  // the delete-confirmation pause field
-  // The check of data field n (2 ... commit_field - 1); nullptr: none of them has one.
+  // The check of data field n (2 up to the commit field - 1); nullptr: none of them has one.
   Check (*check)(FormPass& pass, int field) = nullptr;
   // Runs each time before the form waits, after the message has been centred and before it is
   // shown (the transaction form's descriptions); nullptr: nothing.
@@ -51,15 +56,11 @@ struct UpdateForm {
 // failed write shows the program-stop box with the error text; Esc there ends the program,
 // Enter leaves the form open with the user's values and WRK::REQUEST unchanged, the cursor on
 // the first data field (on the confirmation for a delete), so that the user can try again or
-// leave. The screen stays open while a check calls another procedure.
+// leave. The screen stays open while a check calls another procedure. The screen must have its
+// commit and confirmation fields (form_fields); without them the form never writes.
 void run_update_form(const UpdateForm& form);
 
 // ---- Helpers of the checks ----
-
-// The text centred in width characters: its leading and trailing blanks dropped, then
-// (width - L + 1) / 2 blanks before it (an odd blank goes in front) and blanks after it up to
-// the width; cut to the width when longer.
-std::string centred(std::string_view text, int width);
 
 // Refuses the field's value: the standard beep, the next accept starts on the field, and the
 // pass ends.

@@ -159,6 +159,17 @@ std::vector<int> field_elements(const ScreenDef& def) {
   return out;
 }
 
+std::vector<int> fields_of_kind(const ScreenDef& def, ElementKind kind) {
+  std::vector<int> out;
+  int number = 0;
+  for (const Element& e : def.elements) {
+    if (!is_field(e.kind)) continue;
+    ++number;
+    if (e.kind == kind) out.push_back(number);
+  }
+  return out;
+}
+
 namespace {
 
 std::string problem(size_t index, const std::string& what) {

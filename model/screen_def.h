@@ -131,6 +131,11 @@ uint8_t apply_modifiers(uint8_t attr, const Modifiers& m);
 // The field numbers of a definition: element index (0-based) of each field, in field order.
 std::vector<int> field_elements(const ScreenDef& def);
 
+// The field numbers (1-based) of the fields of one kind, in field order: procedures find their
+// menu field, commit place-holder or confirmation pause field by it rather than by a number
+// written beside the screen.
+std::vector<int> fields_of_kind(const ScreenDef& def, ElementKind kind);
+
 // Checks a definition for mistakes that would paint or number it wrongly: a window off the
 // screen, an element outside its window, a repeat reference that is not a repeat group (or that
 // repeats a field other than the list field), a menu field without its items, a field or text

@@ -1,8 +1,6 @@
 // The layouts of the two expense reports and the routine that prints either of them.
 #include "reports/expense_reports.h"
 
-#include "runtime/print.h"
-
 namespace reports {
 namespace {
 
@@ -116,8 +114,7 @@ ExpenseReport::ExpenseReport(Grouping grouping, const ExpenseVariables& variable
                     ? by_account(variables, &description_, &group_total_, &grand_total_)
                     : by_type(variables, &description_, &group_total_, &grand_total_)),
       report_(kPageLength, &sections_.page_header, &sections_.page_footer, variables.page,
-              variables.line),
-      carriage_return_{cr()} {}
+              variables.line) {}
 
 bool read_in_period(ReportSource& source, const ExpenseVariables& variables) {
   while (!source.eof()) {
@@ -134,32 +131,29 @@ bool ExpenseReport::read_on(ReportSource& source) { return read_in_period(source
 
 void ExpenseReport::run(ReportSource& source) {
   bool done = false;
-  report_.forget();  // never open here in a running program
   source.build();
   grand_total_.set_zero();
-  // One job a report, the leading CR included: a command printer gets the report whole.
-  runtime::print_begin();
-  carriage_return_report_.print(carriage_return_);
-  source.start();
-  done = !read_on(source);
-  report_.open();
-  while (!done) {
-    int64_t saved_group = group_->number();
-    group_total_.set_zero();
-    description_.assign(source.lookup_description(saved_group));
-    report_.print(sections_.group_heading);
+  const auto first_read = [&] {
+    source.start();
+    done = !read_on(source);
+  };
+  print_job(report_, first_read, [&] {
     while (!done) {
-      report_.print(sections_.detail);
-      group_total_.add(*variables_.amount);
-      grand_total_.add(*variables_.amount);
-      done = !read_on(source);
-      if (group_->number() != saved_group) break;
+      int64_t saved_group = group_->number();
+      group_total_.set_zero();
+      description_.assign(source.lookup_description(saved_group));
+      report_.print(sections_.group_heading);
+      while (!done) {
+        report_.print(sections_.detail);
+        group_total_.add(*variables_.amount);
+        grand_total_.add(*variables_.amount);
+        done = !read_on(source);
+        if (group_->number() != saved_group) break;
+      }
+      report_.print(sections_.group_total);
     }
-    report_.print(sections_.group_total);
-  }
-  report_.print(sections_.grand_total);
-  report_.close();
-  runtime::print_end();
+    report_.print(sections_.grand_total);
+  });
 }
 
 }  // namespace reports

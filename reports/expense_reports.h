@@ -82,8 +82,8 @@ class ExpenseReport {
  public:
   ExpenseReport(Grouping grouping, const ExpenseVariables& variables);
 
-  // Prints the report of the period in one print job: rebuilds the index, sends a single CR,
-  // then the pages. A printer failure is answered in the device-error box (print.h).
+  // Prints the report of the period in one print job (print_job): rebuilds the index, sends a
+  // single CR, then the pages. A printer failure is answered in the device-error box (print.h).
   void run(ReportSource& source);
 
   const ExpenseSections& sections() const { return sections_; }
@@ -102,9 +102,6 @@ class ExpenseReport {
   Total grand_total_;
   ExpenseSections sections_;
   Report report_;
-  // The leading CR goes through a definition of its own that never pages and is never closed.
-  Section carriage_return_;
-  Report carriage_return_report_{66};
 };
 
 }  // namespace reports

@@ -6,7 +6,6 @@
 
 #include "reports/keyed_source.h"
 #include "runtime/keyed_file.h"
-#include "runtime/print.h"
 
 namespace reports {
 namespace {
@@ -67,8 +66,7 @@ JournalReport::JournalReport(const ExpenseVariables& variables)
       sections_(
           layout(variables, &code_variable_, &description_, &line_total_, &debits_, &credits_)),
       report_(kPageLength, &sections_.page_header, &sections_.page_footer, variables.page,
-              variables.line),
-      carriage_return_{cr()} {}
+              variables.line) {}
 
 void JournalReport::post(ReportSource& source, const screens::Variable& group, Section& line,
                          Total& column) {
@@ -92,14 +90,11 @@ void JournalReport::run(ReportSource& by_account, ReportSource& by_type) {
   by_type.build();
   debits_.set_zero();
   credits_.set_zero();
-  runtime::print_begin();
-  carriage_return_report_.print(carriage_return_);
-  report_.open();
-  post(by_account, *variables_.account, sections_.debit, debits_);
-  post(by_type, *variables_.type, sections_.credit, credits_);
-  report_.print(sections_.totals);
-  report_.close();
-  runtime::print_end();
+  print_job(report_, nullptr, [&] {
+    post(by_account, *variables_.account, sections_.debit, debits_);
+    post(by_type, *variables_.type, sections_.credit, credits_);
+    report_.print(sections_.totals);
+  });
 }
 
 }  // namespace reports

@@ -35,8 +35,9 @@ class JournalReport {
   // the counters come from the working variables (the other members of `variables` are unused).
   explicit JournalReport(const ExpenseVariables& variables);
 
-  // Prints the journal entry of the period in one print job: rebuilds both indexes, sends a
-  // single CR, then the pages. A printer failure is answered in the device-error box (print.h).
+  // Prints the journal entry of the period in one print job (print_job): rebuilds both indexes,
+  // sends a single CR, then the pages. A printer failure is answered in the device-error box
+  // (print.h).
   void run(ReportSource& by_account, ReportSource& by_type);
 
   const JournalSections& sections() const { return sections_; }
@@ -57,8 +58,6 @@ class JournalReport {
   Total credits_;
   JournalSections sections_;
   Report report_;
-  Section carriage_return_;
-  Report carriage_return_report_{66};
 };
 
 }  // namespace reports

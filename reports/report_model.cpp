@@ -1,4 +1,5 @@
-// Sections built from their pieces, filled from their fields, and printed page by page.
+// Sections built from their pieces, filled from their fields, and printed page by page; the
+// print job of a report.
 #include "reports/report_model.h"
 
 #include <algorithm>
@@ -259,6 +260,20 @@ void Report::print_footer() {
   if (!runtime::print(bytes)) return;
   *line_ = static_cast<int16_t>(*line_ + fill_lines + lines);
   body_lines_ += lines;
+}
+
+void print_job(Report& report, const std::function<void()>& first_read,
+               const std::function<void()>& body) {
+  static Section carriage_return{cr()};
+  static Report carriage_return_report(66);
+  report.forget();
+  runtime::print_begin();
+  carriage_return_report.print(carriage_return);
+  if (first_read) first_read();
+  report.open();
+  body();
+  report.close();
+  runtime::print_end();
 }
 
 }  // namespace reports

@@ -1,5 +1,6 @@
-// The report model: sections of fixed text with fields, declared as data, and the report
-// definition that prints them through the print service with its paging rules.
+// The report model: sections of fixed text with fields, declared as data, the report
+// definition that prints them through the print service with its paging rules, and the print
+// job every report runs in.
 //
 // A section is written as a list of pieces, the bytes in the order they go out:
 //   Section heading{line(28, {field(3, screens::number_picture(5), &account),
@@ -15,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -164,5 +166,19 @@ class Report {
   bool open_ = false;
   int body_lines_ = 0;
 };
+
+// Runs one report as one print job, the same way for every report:
+//  1. the report starts closed, whatever an earlier run left (a run ended from inside, by Abort
+//     in the device-error box, leaves it open);
+//  2. the job begins, so that a command printer gets the report whole;
+//  3. the single CR that goes out before every report, through a definition of its own that
+//     has no header, no footer and page length 66 and is never closed;
+//  4. first_read, when given: what the report reads before its first page;
+//  5. the report opens, printing the first page header; body prints the sections;
+//  6. the report closes, its last page footer filling the page, and the job ends.
+// A printer failure is answered in the device-error box (print.h); Abort there leaves from
+// inside, with the job and the report left as they were.
+void print_job(Report& report, const std::function<void()>& first_read,
+               const std::function<void()>& body);
 
 }  // namespace reports

@@ -1,4 +1,5 @@
-// The accept engine: walks the fields of the top window and hands each to its editor.
+// The accept engine: walks the fields of the top window and hands each to its editor; and the
+// one wait at the top of every procedure's main loop.
 #include "runtime/accept.h"
 
 #include <algorithm>
@@ -114,6 +115,15 @@ bool alert(int from, int to) {
   if (alerts.size() >= kAlertEntries) return false;
   alerts.emplace_back(std::min(from, to), std::max(from, to));
   return true;
+}
+
+Accepted accept_pass(std::initializer_list<int> more) {
+  alert_clear();
+  alert(keys::kCtrlEsc);
+  alert(keys::kCtrlEnter);
+  for (int key : more) alert(key);
+  accept();
+  return {.key = last_key(), .field = field_left()};
 }
 
 bool insert_state() { return internal::state().insert_mode; }

@@ -19,6 +19,10 @@
 //    it forms one), chooses no menu item and becomes the last key.
 #pragma once
 
+#include <initializer_list>
+
+#include "model/keys.h"
+
 namespace runtime {
 
 void accept();
@@ -37,6 +41,25 @@ void select(int n);
 void alert_clear();
 bool alert(int key);
 bool alert(int from, int to);
+
+// What one wait of a procedure's main loop ended with.
+struct Accepted {
+  int key = 0;    // the last key
+  int field = 0;  // the field that was left
+
+  // Ctrl-Esc: the procedure returns at once.
+  bool quit() const { return key == keys::kCtrlEsc; }
+  // Esc worked back to field 1, the place-holder every such screen starts with: the procedure
+  // ends.
+  bool backed_out() const { return field == 1 && key == keys::kEsc; }
+  // Either way of leaving.
+  bool leave() const { return quit() || backed_out(); }
+};
+
+// The wait every menu, browse table and form runs at the top of its main loop: clears the alert
+// list, alerts Ctrl-Esc and Ctrl-Enter and then the keys in `more` (a question that ends on Esc
+// or Up alerts them too), and accepts. What Ctrl-Enter means is the procedure's own.
+Accepted accept_pass(std::initializer_list<int> more = {});
 
 // The insert state of the field editor (Ins switches it; it lasts from field to field).
 bool insert_state();

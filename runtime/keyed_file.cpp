@@ -2,8 +2,6 @@
 // transactions, and bulk work.
 #include "runtime/keyed_file.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -59,19 +57,16 @@ std::string with_extension(const std::string& name) {
   return last.find('.') == std::string::npos ? name + ".DAT" : name;
 }
 
-// The full path of a file name in the working directory; "" when the name cannot be a file.
-std::string resolve(const std::string& name) {
+// The full path of the file in its location; "" when its name cannot be a file there.
+std::string resolve(const KeyedFile& file) {
+  const std::string& name = file.definition().name;
   if (name.empty() || name.find('\0') != std::string::npos || name.back() == '/') return "";
-  std::string file = with_extension(name);
-  if (file[0] == '/') return file;
-  char cwd[4096];
-  if (::getcwd(cwd, sizeof cwd) == nullptr) return "";
-  return std::string(cwd) + "/" + file;
+  return file.location().path_of(with_extension(name));
 }
 
 // Opens the file; 0 or the code left as the error.
 int open_file(KeyedFile& file, bool read_only = false) {
-  std::string path = resolve(file.definition().name);
+  std::string path = resolve(file);
   if (path.empty()) {
     fail(kInvalidFilename, "\"" + file.definition().name + "\" cannot name a data file");
     return kInvalidFilename;
@@ -206,7 +201,7 @@ void create(KeyedFile& file) {
     return;
   }
   if (file.is_open()) close(file);
-  std::string path = resolve(file.definition().name);
+  std::string path = resolve(file);
   if (path.empty()) {
     fail(kInvalidFilename, "\"" + file.definition().name + "\" cannot name a data file");
     return;

@@ -1,8 +1,9 @@
 // Keyed record files: the only way the procedures reach their data. A KeyedFile owns the one
 // record buffer of its file; every operation reads into it or writes from it and leaves an error
-// code and text (errorcode(), error()). Each data file is one SQLite database in the working
-// directory holding every record as its exact bytes under its record number, a kept-current
-// SQLite index per key and a snapshot table per index.
+// code and text (errorcode(), error()). Each data file is one SQLite database in its location
+// (a directory handed down as a value, runtime/books_location.h) holding every record as its exact
+// bytes under its record number, a kept-current SQLite index per key and a snapshot table per
+// index.
 //
 // The position. Each open file has one position in one order (a key, an index, or record
 // numbers after open), used by next, previous and skip:
@@ -29,7 +30,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "runtime/books_location.h"
 #include "runtime/layout.h"
 
 struct sqlite3;
@@ -78,9 +81,14 @@ class KeyedFile {
   bool is_open() const { return state_ != nullptr; }
   // The file's name with ".DAT" added when it has no extension ("TRANSACT.DAT").
   std::string file_name() const;
-  // The full path of the open file ("" while closed); it was resolved against the working
-  // directory when the file was opened.
+  // The full path of the open file ("" while closed); it was resolved against the file's
+  // location when the file was opened.
   std::string path() const;
+  // Where the file is opened and created: every open, create and open of a closed file by a read
+  // or a write from then on looks there; an open file stays where it is until it is closed. The
+  // working directory until another location is set.
+  void set_location(BooksLocation location) { location_ = std::move(location); }
+  const BooksLocation& location() const { return location_; }
   // The SQLite connection of the open file (nullptr while closed), for inspection and tests.
   sqlite3* database();
 
@@ -90,6 +98,7 @@ class KeyedFile {
   std::unique_ptr<uint8_t[]> buffer_;
   std::unique_ptr<detail::FileState> state_;
   FileCounters counters_;
+  BooksLocation location_;
 };
 
 // A key or index of a file: the index-th entry of its definition's keys.
@@ -107,10 +116,10 @@ class Key {
 
 // ---- Opening and closing ----
 
-// Opens the file in the working directory. 51 when it is open already, 2 when it does not
-// exist, 45 for a name that cannot be a file, 5 when it may not be read and written, 80 when it
-// is no data file of this program or is damaged, 81 when its layout is another; the file is
-// then left exactly as it was. On success the position is before the first record in record
+// Opens the file in its location. 51 when it is open already, 2 when it does not exist, 45 for
+// a name that cannot be a file, 5 when it may not be read and written, 80 when it is no data
+// file of this program or is damaged, 81 when its layout is another; the file is then left
+// exactly as it was. On success the position is before the first record in record
 // number order.
 void open(KeyedFile& file);
 // Opens the file for reading only, as open does: it need not be writable and nothing is written

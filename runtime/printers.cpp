@@ -86,8 +86,8 @@ std::unique_ptr<Printer> make_printer(const std::string& destination) {
     return std::make_unique<CommandPrinter>(destination.substr(1));
   }
   const bool device = destination.rfind("/dev/", 0) == 0;
-  // A relative file is fixed now, so that a later change of the working directory (another set
-  // of books chosen) does not move the printout.
+  // A relative file is fixed now against the directory the program was started in, and named in
+  // full from then on (the device-error box shows that path).
   std::error_code ec;
   const std::string path = std::filesystem::absolute(destination, ec).string();
   return std::make_unique<FilePrinter>(ec ? destination : path, !device);

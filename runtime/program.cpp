@@ -21,6 +21,11 @@ std::vector<std::function<void()>>& end_work() {
   return w;
 }
 
+std::string& the_program_name() {
+  static auto* name = new std::string;  // never destroyed: a message may come from a destructor
+  return *name;
+}
+
 Platform& the_platform() {
   static Platform p;
   return p;
@@ -58,6 +63,8 @@ void call(std::string_view name) {
 
 void clear_procedures() { table().clear(); }
 
+void set_program_name(std::string_view name) { the_program_name() = std::string(name); }
+
 void at_end(std::function<void()> work) { end_work().push_back(std::move(work)); }
 
 void run_end_work() {
@@ -70,7 +77,10 @@ void end_program(int status, const std::string& message) {
   run_end_work();
   Platform& p = platform();
   if (p.terminal != nullptr) p.terminal->restore();
-  if (!message.empty()) std::fprintf(stderr, "expense: %s\n", message.c_str());
+  if (!message.empty()) {
+    const std::string& name = the_program_name();
+    std::fprintf(stderr, "%s%s%s\n", name.c_str(), name.empty() ? "" : ": ", message.c_str());
+  }
   p.exit->exit(status, message);
   std::abort();  // not reached: an Exit never returns (the compiler cannot see it through the call)
 }

@@ -25,8 +25,13 @@ void at_end(std::function<void()> work);
 // Runs and forgets the registered end work: the normal end of the program and end_program.
 void run_end_work();
 
+// The name the program's messages on standard error start with ("NAME: message"); each front end
+// sets its own at start. Until then messages carry no name.
+void set_program_name(std::string_view name);
+
 // Ends the program from anywhere: runs the end work, restores the terminal, writes the message
-// (when not empty) to standard error and exits with the status, through the platform's Exit.
+// (when not empty) to standard error after the program's name and exits with the status,
+// through the platform's Exit.
 [[noreturn]] void end_program(int status, const std::string& message);
 
 }  // namespace runtime

@@ -1,13 +1,21 @@
-// Reading the command line and handing it to a command.
+// Reading the command line and handing it to a command: the arguments are split into the
+// command, its words and its options; each command reads what it needs from them (one reader a
+// command); the books are placed in the directory --dir names and the command runs there.
 #include "tool/cli.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <optional>
 
+#include "data/books.h"
+#include "runtime/books_location.h"
 #include "tool/books.h"
 #include "tool/values.h"
 
@@ -25,55 +33,78 @@ constexpr const char* kUsage =
     "commands:\n"
     "  import accounts|types|transactions FILE.csv\n"
     "      adds the rows of FILE.csv, all of them or, when any row is bad, none\n"
-    "  export accounts|types|transactions [--format csv|journal] [--output FILE]\n"
+    "  export accounts|types|transactions [--format csv|journal] [-o|--output FILE]\n"
     "      writes the records as CSV (the form import reads) or as an accounting journal\n"
-    "  report detailed|by-type|journal --from DATE --to DATE [--output FILE]\n"
+    "  report detailed|by-type|journal --from DATE --to DATE [-o|--output FILE]\n"
     "      prints a report into FILE exactly as the program sends it to the printer\n"
     "  check\n"
     "      reads the three files without changing them and lists any damage\n"
     "\n"
-    "Dates are mm/dd/yy or yyyy-mm-dd. Without --output, output goes to standard output.\n";
+    "Dates are mm/dd/yy or yyyy-mm-dd. Without --output (or -o FILE, the same), output goes to\n"
+    "standard output. -- ends the options: every argument after it is a word, even one that\n"
+    "begins with a dash.\n";
 
-const std::map<std::string, const char*> kHelp = {
-    {"import",
-     "usage: expense-tool import accounts|types|transactions FILE.csv [--dir DIR]\n"
-     "\n"
-     "The first line of FILE.csv names the columns:\n"
-     "  accounts:      number,description\n"
-     "  types:         code,description\n"
-     "  transactions:  date,type,account,reference,amount,description\n"
-     "Every row is checked as the forms check it: a date within 01/01/89 ... 12/31/99\n"
-     "(mm/dd/yy or yyyy-mm-dd), a type code 1 ... 9, a type and an account that exist, no\n"
-     "duplicate key, numbers and texts that fit their fields, texts in the PC character set.\n"
-     "When any row is bad, every bad row is listed and nothing is imported (exit status 1).\n"},
-    {"export",
-     "usage: expense-tool export accounts|types|transactions [--format csv|journal]\n"
-     "                          [--output FILE] [--dir DIR]\n"
-     "\n"
-     "csv (the default) is the form import reads back unchanged. journal is a plain-text\n"
-     "accounting journal: each transaction posts its amount to Expenses:<account> and\n"
-     "balances it against Types:<type>.\n"},
-    {"report",
-     "usage: expense-tool report detailed|by-type|journal --from DATE --to DATE\n"
-     "                          [--output FILE] [--dir DIR]\n"
-     "\n"
-     "Prints the report of the period (both days included) exactly as the program sends it\n"
-     "to the printer: the detailed expense report by account (detailed), the expense\n"
-     "summary by type (by-type) or the expense journal entry of the period (journal).\n"},
-    {"check",
-     "usage: expense-tool check [--dir DIR]\n"
-     "\n"
-     "Opens the three files for reading only, reads every record and verifies the storage,\n"
-     "the keys (unique and in order) and the rules of the forms. Exit status 0 only for\n"
-     "sound books; every problem is listed.\n"},
+constexpr const char* kImportHelp =
+    "usage: expense-tool import accounts|types|transactions FILE.csv [--dir DIR]\n"
+    "\n"
+    "The first line of FILE.csv names the columns:\n"
+    "  accounts:      number,description\n"
+    "  types:         code,description\n"
+    "  transactions:  date,type,account,reference,amount,description\n"
+    "Every row is checked as the forms check it: a date within 01/01/89 ... 12/31/99\n"
+    "(mm/dd/yy or yyyy-mm-dd), a type code 1 ... 9, a type and an account that exist, no\n"
+    "duplicate key, numbers and texts that fit their fields, texts in the PC character set.\n"
+    "When any row is bad, every bad row is listed and nothing is imported (exit status 1).\n";
+
+constexpr const char* kExportHelp =
+    "usage: expense-tool export accounts|types|transactions [--format csv|journal]\n"
+    "                          [-o|--output FILE] [--dir DIR]\n"
+    "\n"
+    "csv (the default) is the form import reads back unchanged. journal is a plain-text\n"
+    "accounting journal: each transaction posts its amount to Expenses:<account> and\n"
+    "balances it against Types:<type>.\n";
+
+constexpr const char* kReportHelp =
+    "usage: expense-tool report detailed|by-type|journal --from DATE --to DATE\n"
+    "                          [-o|--output FILE] [--dir DIR]\n"
+    "\n"
+    "Prints the report of the period (both days included) exactly as the program sends it\n"
+    "to the printer: the detailed expense report by account (detailed), the expense\n"
+    "summary by type (by-type) or the expense journal entry of the period (journal).\n";
+
+constexpr const char* kCheckHelp =
+    "usage: expense-tool check [--dir DIR]\n"
+    "\n"
+    "Opens the three files for reading only, reads every record and verifies the storage,\n"
+    "the keys (unique and in order) and the rules of the forms. Exit status 0 only for\n"
+    "sound books; every problem is listed.\n";
+
+// An option's value and the name it was given under ("-o" for --output).
+struct Given {
+  std::string value;
+  std::string spelled;
 };
 
 struct CommandLine {
   std::string command;
   std::vector<std::string> words;
-  std::map<std::string, std::string> options;
+  std::map<std::string, Given> options;  // under the long name ("--output")
   bool help = false;
   bool version = false;
+
+  bool has(const std::string& name) const { return options.count(name) != 0; }
+  const std::string& value(const std::string& name) const { return options.at(name).value; }
+};
+
+// What a command needs from its command line; the paths are absolute.
+struct Request {
+  Table table = Table::kAccounts;
+  Format format = Format::kCsv;
+  ReportKind kind = ReportKind::kDetailed;
+  int64_t from = 0;
+  int64_t to = 0;
+  std::string input;
+  std::string output;
 };
 
 int usage_error(Io io, const std::string& message) {
@@ -81,31 +112,53 @@ int usage_error(Io io, const std::string& message) {
   return 2;
 }
 
-// Splits the arguments; "" on success, else the message.
-std::string parse(const std::vector<std::string>& args, CommandLine* cl) {
+// ---- Splitting the arguments ----
+
+// The long name of an option that takes a value ("-o" is "--output"); "" for any other name.
+std::string valued_option(const std::string& name) {
   static const char* kValued[] = {"--dir", "--format", "--output", "--from", "--to"};
+  if (name == "-o") return "--output";
+  for (const char* v : kValued) {
+    if (name == v) return name;
+  }
+  return "";
+}
+
+// Reads the option at args[*i] ("--name VALUE", "--name=VALUE" or "-o VALUE"), moving *i past
+// its value. "" on success, else the message.
+std::string read_option(const std::vector<std::string>& args, size_t* i, CommandLine* cl) {
+  const std::string& a = args[*i];
+  std::string name = a;
+  std::optional<std::string> value;
+  if (const size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+    name = a.substr(0, eq);
+    value = a.substr(eq + 1);
+  }
+  const std::string long_name = valued_option(name);
+  if (long_name.empty()) return "unknown option " + name;
+  if (!value) {
+    if (*i + 1 >= args.size()) return name + " needs a value";
+    value = args[++*i];
+  }
+  if (cl->has(long_name)) return long_name + " given twice";
+  cl->options[long_name] = Given{*value, name};
+  return "";
+}
+
+// Splits the arguments into the command, its words and its options; after "--" every argument
+// is a word. "" on success, else the message.
+std::string parse(const std::vector<std::string>& args, CommandLine* cl) {
+  bool options_end = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
+    if (!options_end && a == "--") {
+      options_end = true;
+    } else if (!options_end && (a == "--help" || a == "-h")) {
       cl->help = true;
-    } else if (a == "--version") {
+    } else if (!options_end && a == "--version") {
       cl->version = true;
-    } else if (a.rfind("--", 0) == 0) {
-      std::string name = a;
-      std::optional<std::string> value;
-      if (size_t eq = a.find('='); eq != std::string::npos) {
-        name = a.substr(0, eq);
-        value = a.substr(eq + 1);
-      }
-      bool known = false;
-      for (const char* v : kValued) known = known || name == v;
-      if (!known) return "unknown option " + name;
-      if (!value) {
-        if (i + 1 >= args.size()) return name + " needs a value";
-        value = args[++i];
-      }
-      if (cl->options.count(name)) return name + " given twice";
-      cl->options[name] = *value;
+    } else if (!options_end && (a == "-o" || a.rfind("--", 0) == 0)) {
+      if (std::string wrong = read_option(args, &i, cl); !wrong.empty()) return wrong;
     } else if (cl->command.empty()) {
       cl->command = a;
     } else {
@@ -115,137 +168,190 @@ std::string parse(const std::vector<std::string>& args, CommandLine* cl) {
   return "";
 }
 
-// Keeps the working directory of the caller.
-class DirectoryKept {
- public:
-  DirectoryKept() {
-    char cwd[4096];
-    if (::getcwd(cwd, sizeof cwd) != nullptr) saved_ = cwd;
+// ---- What each command reads ----
+
+// "" when every option given goes with the command (--dir goes with all of them).
+std::string allow(const CommandLine& cl, std::initializer_list<const char*> names) {
+  for (const auto& [name, given] : cl.options) {
+    bool ok = name == "--dir";
+    for (const char* n : names) ok = ok || name == n;
+    if (!ok) return given.spelled + " does not go with " + cl.command;
   }
-  ~DirectoryKept() {
-    if (!saved_.empty() && ::chdir(saved_.c_str()) != 0) {
-      // Nothing more to do: the directory was removed under us.
+  return "";
+}
+
+// A path given on the command line, made absolute against the working directory, so that
+// every message names it in full.
+std::string absolute(const std::string& path) {
+  if (path.empty() || path == "-" || path[0] == '/') return path;
+  char cwd[PATH_MAX];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
+  return std::string(cwd) + "/" + path;
+}
+
+std::string read_table(const std::string& word, Request* r) {
+  if (word == "accounts") {
+    r->table = Table::kAccounts;
+  } else if (word == "types") {
+    r->table = Table::kTypes;
+  } else if (word == "transactions") {
+    r->table = Table::kTransactions;
+  } else {
+    return "the table is accounts, types or transactions";
+  }
+  return "";
+}
+
+std::string read_import(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {}); !wrong.empty()) return wrong;
+  if (cl.words.size() != 2) return "import needs a table and a CSV file";
+  r->input = absolute(cl.words[1]);
+  return read_table(cl.words[0], r);
+}
+
+std::string read_export(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {"--format", "--output"}); !wrong.empty()) return wrong;
+  if (cl.words.size() != 1) return "export needs one table";
+  if (cl.has("--format")) {
+    const std::string& f = cl.value("--format");
+    if (f == "journal") {
+      r->format = Format::kJournal;
+    } else if (f != "csv") {
+      return "--format is csv or journal";
     }
   }
-  // A path given on the command line, made absolute against the caller's directory.
-  std::string absolute(const std::string& path) const {
-    if (path.empty() || path == "-" || path[0] == '/') return path;
-    return saved_ + "/" + path;
-  }
+  r->output = absolute(cl.has("--output") ? cl.value("--output") : "");
+  return read_table(cl.words[0], r);
+}
 
- private:
-  std::string saved_;
+// The day of a date option the report needs.
+std::string read_day(const CommandLine& cl, const std::string& name, int64_t* day) {
+  if (!cl.has(name)) return "report needs " + name + " DATE";
+  const std::optional<int64_t> d = parse_date(cl.value(name));
+  if (!d) return name + " \"" + cl.value(name) + "\" is no date (mm/dd/yy or yyyy-mm-dd)";
+  *day = *d;
+  return "";
+}
+
+std::string read_report(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {"--from", "--to", "--output"}); !wrong.empty()) return wrong;
+  if (cl.words.size() != 1) return "report needs one kind of report";
+  const std::string& k = cl.words[0];
+  if (k == "detailed") {
+    r->kind = ReportKind::kDetailed;
+  } else if (k == "by-type") {
+    r->kind = ReportKind::kByType;
+  } else if (k == "journal") {
+    r->kind = ReportKind::kJournal;
+  } else {
+    return "the report is detailed, by-type or journal";
+  }
+  if (std::string wrong = read_day(cl, "--from", &r->from); !wrong.empty()) return wrong;
+  if (std::string wrong = read_day(cl, "--to", &r->to); !wrong.empty()) return wrong;
+  r->output = absolute(cl.has("--output") ? cl.value("--output") : "");
+  return "";
+}
+
+std::string read_check(const CommandLine& cl, Request*) {
+  if (std::string wrong = allow(cl, {}); !wrong.empty()) return wrong;
+  if (!cl.words.empty()) return "check takes no words";
+  return "";
+}
+
+// ---- The commands ----
+
+struct Command {
+  const char* name;
+  const char* help;
+  std::string (*read)(const CommandLine&, Request*);  // "" or what is wrong
+  int (*perform)(const Request&, Io);
 };
 
-std::optional<Table> table_of(const std::string& word) {
-  if (word == "accounts") return Table::kAccounts;
-  if (word == "types") return Table::kTypes;
-  if (word == "transactions") return Table::kTransactions;
-  return std::nullopt;
+const Command kCommands[] = {
+    {"import", kImportHelp, read_import,
+     [](const Request& r, Io io) { return import_table(r.table, r.input, io); }},
+    {"export", kExportHelp, read_export,
+     [](const Request& r, Io io) { return export_table(r.table, r.format, r.output, io); }},
+    {"report", kReportHelp, read_report,
+     [](const Request& r, Io io) { return print_report(r.kind, r.from, r.to, r.output, io); }},
+    {"check", kCheckHelp, read_check, [](const Request&, Io io) { return check_books(io); }},
+};
+
+const Command* find_command(const std::string& name) {
+  for (const Command& c : kCommands) {
+    if (name == c.name) return &c;
+  }
+  return nullptr;
 }
+
+// ---- Where the books are ----
+
+// The books location --dir names (the working directory without it). A directory is checked as
+// entering it would check it, so a wrong one is named in the system's words ("No such file or
+// directory"): "" or that cause.
+std::string books_location(const CommandLine& cl, runtime::BooksLocation* location) {
+  if (!cl.has("--dir")) {
+    *location = runtime::BooksLocation();
+    return "";
+  }
+  const std::string& dir = cl.value("--dir");
+  char real[PATH_MAX];
+  struct stat st {};
+  if (::realpath(dir.c_str(), real) == nullptr || ::stat(real, &st) != 0) {
+    return std::strerror(errno);
+  }
+  if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
+  if (::access(real, X_OK) != 0) return std::strerror(errno);
+  *location = runtime::BooksLocation::directory(dir);
+  return "";
+}
+
+// The three data files placed in a location for one command, and closed and placed back where
+// they were when it is done.
+class BooksPlaced {
+ public:
+  explicit BooksPlaced(const runtime::BooksLocation& location) : before_(data::books_location()) {
+    close_books();
+    data::place_books(location);
+  }
+  ~BooksPlaced() {
+    close_books();
+    data::place_books(before_);
+  }
+  BooksPlaced(const BooksPlaced&) = delete;
+  BooksPlaced& operator=(const BooksPlaced&) = delete;
+
+ private:
+  runtime::BooksLocation before_;
+};
 
 }  // namespace
 
 int run(const std::vector<std::string>& args, Io io) {
   CommandLine cl;
-  std::string wrong = parse(args, &cl);
-  if (!wrong.empty()) return usage_error(io, wrong);
+  if (std::string wrong = parse(args, &cl); !wrong.empty()) return usage_error(io, wrong);
   if (cl.version) {
     std::fputs(kVersion, io.out);
     return 0;
   }
+  const Command* command = find_command(cl.command);
   if (cl.help) {
-    auto it = kHelp.find(cl.command);
-    std::fputs(it == kHelp.end() ? kUsage : it->second, io.out);
+    std::fputs(command == nullptr ? kUsage : command->help, io.out);
     return 0;
   }
   if (cl.command.empty()) return usage_error(io, "no command given");
-  if (!kHelp.count(cl.command)) return usage_error(io, "unknown command \"" + cl.command + "\"");
-
-  auto allow = [&](std::initializer_list<const char*> names) -> std::string {
-    for (const auto& [name, value] : cl.options) {
-      bool ok = name == "--dir";
-      for (const char* n : names) ok = ok || name == n;
-      if (!ok) return name + " does not go with " + cl.command;
-    }
-    return "";
-  };
-  std::optional<Table> table;
-  std::optional<ReportKind> kind;
-  Format format = Format::kCsv;
-  int64_t from = 0;
-  int64_t to = 0;
-  if (cl.command == "import") {
-    wrong = allow({});
-    if (wrong.empty() && cl.words.size() != 2) wrong = "import needs a table and a CSV file";
-  } else if (cl.command == "export") {
-    wrong = allow({"--format", "--output"});
-    if (wrong.empty() && cl.words.size() != 1) wrong = "export needs one table";
-    if (wrong.empty() && cl.options.count("--format")) {
-      const std::string& f = cl.options["--format"];
-      if (f == "journal") {
-        format = Format::kJournal;
-      } else if (f != "csv") {
-        wrong = "--format is csv or journal";
-      }
-    }
-  } else if (cl.command == "report") {
-    wrong = allow({"--from", "--to", "--output"});
-    if (wrong.empty() && cl.words.size() != 1) wrong = "report needs one kind of report";
-    if (wrong.empty()) {
-      const std::string& k = cl.words[0];
-      if (k == "detailed") kind = ReportKind::kDetailed;
-      if (k == "by-type") kind = ReportKind::kByType;
-      if (k == "journal") kind = ReportKind::kJournal;
-      if (!kind) wrong = "the report is detailed, by-type or journal";
-    }
-    for (auto [name, day] : {std::pair{"--from", &from}, std::pair{"--to", &to}}) {
-      if (!wrong.empty()) break;
-      if (!cl.options.count(name)) {
-        wrong = std::string("report needs ") + name + " DATE";
-        break;
-      }
-      std::optional<int64_t> d = parse_date(cl.options[name]);
-      if (!d) {
-        wrong =
-            std::string(name) + " \"" + cl.options[name] + "\" is no date (mm/dd/yy or yyyy-mm-dd)";
-      } else {
-        *day = *d;
-      }
-    }
-  } else {
-    wrong = allow({});
-    if (wrong.empty() && !cl.words.empty()) wrong = "check takes no words";
+  if (command == nullptr) return usage_error(io, "unknown command \"" + cl.command + "\"");
+  Request request;
+  if (std::string wrong = command->read(cl, &request); !wrong.empty()) {
+    return usage_error(io, wrong);
   }
-  if (wrong.empty() && (cl.command == "import" || cl.command == "export")) {
-    table = table_of(cl.words[0]);
-    if (!table) wrong = "the table is accounts, types or transactions";
+  runtime::BooksLocation location;
+  if (const std::string cause = books_location(cl, &location); !cause.empty()) {
+    std::fprintf(io.err, "expense-tool: --dir %s: %s\n", cl.value("--dir").c_str(), cause.c_str());
+    return 1;
   }
-  if (!wrong.empty()) return usage_error(io, wrong);
-
-  DirectoryKept kept;
-  const std::string output =
-      kept.absolute(cl.options.count("--output") ? cl.options["--output"] : "");
-  const std::string input = cl.command == "import" ? kept.absolute(cl.words[1]) : "";
-  if (cl.options.count("--dir")) {
-    const std::string& dir = cl.options["--dir"];
-    if (::chdir(dir.c_str()) != 0) {
-      std::fprintf(io.err, "expense-tool: --dir %s: %s\n", dir.c_str(), std::strerror(errno));
-      return 1;
-    }
-  }
-  int status = 1;
-  if (cl.command == "import") {
-    status = import_table(*table, input, io);
-  } else if (cl.command == "export") {
-    status = export_table(*table, format, output, io);
-  } else if (cl.command == "report") {
-    status = print_report(*kind, from, to, output, io);
-  } else {
-    status = check_books(io);
-  }
-  close_books();
-  return status;
+  const BooksPlaced placed(location);
+  return command->perform(request, io);
 }
 
 }  // namespace tool

@@ -1,7 +1,7 @@
-// The commands of expense-tool, each working on the data files of the current directory (the
-// command line moves there for --dir). Every command answers its exit status: 0 done, 1 the work
-// was refused or failed (the reasons written to err, one line each), and writes what it has to
-// say to out.
+// The commands of expense-tool, each working on the data files where the command line placed
+// them (data::place_books: the directory --dir names, else the working directory). Every
+// command answers its exit status: 0 done, 1 the work was refused or failed (the reasons written
+// to err, one line each), and writes what it has to say to out.
 #pragma once
 
 #include <cstdint>

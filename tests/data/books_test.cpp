@@ -55,7 +55,7 @@ TEST_F(BooksTest, OpensCreatesOrRefusesAsTheFilesAre) {
     }
     if (c.damaged_types) std::ofstream("TYPES.DAT") << kGarbage;
 
-    const std::string why = data::open_books();
+    const std::string why = data::open_books(runtime::BooksLocation());
 
     EXPECT_EQ(why.substr(0, std::string(c.why_starts).size()), c.why_starts) << why;
     const bool ok = std::string(c.why_starts).empty();
@@ -76,6 +76,41 @@ TEST_F(BooksTest, OpensCreatesOrRefusesAsTheFilesAre) {
     }
     data::close_books();
   }
+}
+
+// Two sets of books opened one after the other by their location: each opens (or makes) the files
+// of its own directory, the working directory stays where it was, and a link to a missing file in
+// a location is reported there, never replaced.
+TEST_F(BooksTest, TheBooksOfEachLocationOneAfterTheOther) {
+  const std::string here = fs::current_path().string();
+  for (const char* dir : {"north", "south", "broken"}) fs::create_directory(dir);
+  fs::create_symlink("/nonexistent-books-disk/TYPES.DAT", "broken/TYPES.DAT");
+  for (const char* dir : {"north", "south"}) {
+    SCOPED_TRACE(dir);
+    ASSERT_EQ(data::open_books(runtime::BooksLocation::directory(dir)), "");
+    EXPECT_EQ(data::books_location(), runtime::BooksLocation::directory(dir));
+    for (runtime::KeyedFile* f : {&ACC::FILE, &TYP::FILE, &TRA::FILE})
+      EXPECT_EQ(f->path(), here + "/" + dir + "/" + f->file_name());
+    EXPECT_EQ(runtime::records(ACC::FILE), 0);  // the account of north is not in south
+    ACC::ACCT_NUMBER = 7;
+    ACC::ACCT_DESC = dir;
+    runtime::add(ACC::FILE);
+    data::close_books();
+    EXPECT_EQ(fs::current_path().string(), here);
+  }
+  ASSERT_EQ(data::open_books(runtime::BooksLocation::directory(here + "/north")), "");
+  ACC::ACCT_NUMBER = 7;
+  runtime::get(ACC::FILE, ACC::ACCT_KEY);
+  EXPECT_EQ(ACC::ACCT_DESC.trimmed(), "north");
+  data::close_books();
+
+  EXPECT_EQ(data::open_books(runtime::BooksLocation::directory("broken")),
+            "cannot open TYPES.DAT: error 2 FILE NOT FOUND; it is a link to "
+            "/nonexistent-books-disk/TYPES.DAT, which is not there. The link was left as it is.");
+  EXPECT_TRUE(fs::is_symlink("broken/TYPES.DAT"));
+  for (const char* made : {"ACCOUNTS.DAT", "TYPES.DAT", "TRANSACT.DAT"})
+    EXPECT_FALSE(fs::exists(made)) << made << " made in the working directory";
+  EXPECT_EQ(fs::current_path().string(), here);
 }
 
 }  // namespace

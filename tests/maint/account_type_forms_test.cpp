@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "data/records.h"
-#include "maint/update_form.h"
 #include "runtime/keyed_file.h"
+#include "runtime/message_line.h"
 #include "model/cp437.h"
 #include "tests/support/form_fixture.h"
 
@@ -205,7 +205,7 @@ TEST_F(AccountTypeFormsTest, MessagesAreCentred) {
       {"", "                              "},
       {"A message of thirty-one chars.!", "A message of thirty-one chars."},
   };
-  for (const auto& c : kCases) EXPECT_EQ(maint::centred(c.text, 30), c.shown) << c.text;
+  for (const auto& c : kCases) EXPECT_EQ(runtime::centred(c.text, 30), c.shown) << c.text;
 
   // On the screen, bright in the message area.
   terminal_.script({[&] {

@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "data/books.h"
 #include "data/records.h"
 #include "model/calendar.h"
 #include "screens/purge_screen.h"
@@ -88,8 +90,9 @@ class PurgeTest : public testing_support::ProgramTest {
   std::vector<std::string> earlier_, later_;
 };
 
+// As every message line centres: an odd blank goes in front.
 std::string centred(const std::string& text) {
-  std::string s = std::string((30 - text.size()) / 2, ' ') + text;
+  std::string s = std::string((30 - text.size() + 1) / 2, ' ') + text;
   s.resize(30, ' ');
   return s;
 }
@@ -224,6 +227,19 @@ TEST_F(PurgeTest, AnArchiveLinkedToAMissingDiskPurgesNothing) {
   char target[128] = {};
   EXPECT_GT(::readlink("ARCHIVE.DAT", target, sizeof target - 1), 0) << "the link stays";
   EXPECT_STREQ(target, "/nonexistent-archive-disk/ARCHIVE.DAT");
+}
+
+// Books opened in another directory keep their archive beside them, not in the working
+// directory.
+TEST_F(PurgeTest, TheArchiveLiesBesideTheBooks) {
+  runtime::close(TRA::FILE);
+  ASSERT_TRUE(std::filesystem::create_directory("acme"));
+  ASSERT_EQ(data::open_books(runtime::BooksLocation::directory("acme")), "");
+  add_book();
+  EXPECT_EQ(maint::purge_before(day(3, 1)), 2);
+  EXPECT_TRUE(std::filesystem::exists("acme/ARCHIVE.DAT"));
+  EXPECT_FALSE(std::filesystem::exists("ARCHIVE.DAT"));
+  EXPECT_EQ(records_of(maint::archive_file()), sorted(earlier_));
 }
 
 // The form is a box over the utility menu's: the title on its yellow band, the fields in order.

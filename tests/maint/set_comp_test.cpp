@@ -39,12 +39,12 @@ class SetCompTest : public CompanyTest {
     runtime::register_procedure("SHOW_COMPS", pick_list);
     pick_code = 0;
     picks.clear();
-    ASSERT_EQ(data::open_books(), "");
+    ASSERT_EQ(data::open_books(runtime::BooksLocation()), "");
     runtime::clear(ACC::FILE);
     ACC::ACCT_NUMBER = 1;
     ACC::ACCT_DESC = "Home phone";
     runtime::add(ACC::FILE);
-    home_ = cwd();
+    home_ = books_dir();
   }
 
   // Runs SET_COMP choosing the entry; Esc then leaves it. The message line, the detail line
@@ -74,7 +74,7 @@ TEST_F(SetCompTest, OpensTheChosenBooksAndGoesBack) {
   add_entry(2, "Acme Ltd", "acme");
 
   select(2);
-  EXPECT_EQ(cwd(), home_ + "/acme");
+  EXPECT_EQ(books_dir(), home_ + "/acme");
   EXPECT_EQ(open_accounts(), (std::vector<std::string>{"Acme rent", "Acme fuel"}));
   EXPECT_EQ(message_, "The books of Acme Ltd are open");
   EXPECT_EQ(shown_name_, "Acme Ltd");
@@ -83,17 +83,50 @@ TEST_F(SetCompTest, OpensTheChosenBooksAndGoesBack) {
   EXPECT_TRUE(fs::exists(home_ + "/acme/TRANSACT.DAT"));
 
   // The list stayed where it was: entry 1, made with it, holds the home directory.
-  EXPECT_FALSE(fs::exists("COMPANY.DAT"));
+  EXPECT_FALSE(fs::exists(home_ + "/acme/COMPANY.DAT"));
   const std::string home_name = fs::path(home_).filename().string();
   EXPECT_EQ(entries(),
             (std::vector<std::string>{"1 " + home_name + "|" + home_, "2 Acme Ltd|acme"}));
 
   select(1);
-  EXPECT_EQ(cwd(), home_);
+  EXPECT_EQ(books_dir(), home_);
   EXPECT_EQ(open_accounts(), std::vector<std::string>{"Home phone"});
   EXPECT_EQ(shown_name_, home_name);
   // The pick list started on the entry of the books that were open each time.
   EXPECT_EQ(picks, (std::vector<std::string>{"4 1", "4 2"}));
+}
+
+// Two sets of books, one after the other, through switch_books and through SET_COMP: the data
+// files are opened where each entry says, the list stays open at home, and the working
+// directory is the one the program was started in all along.
+TEST_F(SetCompTest, BooksAreOpenedByLocationAndTheWorkingDirectoryStays) {
+  const std::string acme = make_books("acme", {"Acme rent"});
+  const std::string beta = make_books("beta", {"Beta fuel"});
+  add_entry(2, "Acme Ltd", "acme");
+  add_entry(3, "Beta Co", beta);
+  const std::string list = CMP::FILE.path();
+  struct {
+    const char* dir;
+    std::vector<std::string> accounts;
+  } const kCases[] = {{"acme", {"Acme rent"}}, {"beta", {"Beta fuel"}}, {"", {"Home phone"}}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string("switch_books to ") + c.dir);
+    const std::string dir = maint::resolve_directory(c.dir);
+    ASSERT_EQ(maint::switch_books(dir.empty() ? home_ : dir), "");
+    EXPECT_EQ(fs::current_path().string(), home_);
+    EXPECT_EQ(open_accounts(), c.accounts);
+    EXPECT_EQ(TRA::FILE.path(), (dir.empty() ? home_ : dir) + "/TRANSACT.DAT");
+    EXPECT_EQ(CMP::FILE.path(), list);
+  }
+  for (int code : {3, 2, 1}) {
+    SCOPED_TRACE("SET_COMP choosing " + std::to_string(code));
+    select(code);
+    EXPECT_EQ(fs::current_path().string(), home_);
+    EXPECT_EQ(books_dir(), code == 3 ? beta : code == 2 ? acme : home_);
+    EXPECT_EQ(shown_dir_, books_dir());
+    EXPECT_EQ(ACC::FILE.path(), books_dir() + "/ACCOUNTS.DAT");
+  }
+  EXPECT_EQ(open_accounts(), std::vector<std::string>{"Home phone"});
 }
 
 TEST_F(SetCompTest, UnusableBooksLeaveTheOpenOnes) {
@@ -118,7 +151,7 @@ TEST_F(SetCompTest, UnusableBooksLeaveTheOpenOnes) {
     select(code);
     EXPECT_EQ(message_, "The books were not changed");
     EXPECT_NE(detail_.find(c.detail_has), std::string::npos) << detail_;
-    EXPECT_EQ(cwd(), home_);
+    EXPECT_EQ(books_dir(), home_);
     EXPECT_EQ(open_accounts(), std::vector<std::string>{"Home phone"});
     EXPECT_TRUE(TRA::FILE.is_open());
   }
@@ -152,7 +185,7 @@ TEST_F(SetCompTest, KeysOfTheWindow) {
     EXPECT_EQ(picks, c.picks);
     EXPECT_EQ(WRK::REQUEST, 7);  // given back as it came
     EXPECT_EQ(terminal_.beeps().size(), std::string(c.name) == "again" ? 1u : 0u);
-    EXPECT_EQ(cwd(), home_);
+    EXPECT_EQ(books_dir(), home_);
   }
 }
 
@@ -162,7 +195,7 @@ TEST_F(SetCompTest, ADamagedListIsReportedAndLeftAsItIs) {
   EXPECT_EQ(message_, "The list of directories cannot be opened");
   EXPECT_EQ(detail_.rfind("cannot open COMPANY.DAT: error 80 INVALID DATA FILE", 0), 0u) << detail_;
   EXPECT_TRUE(picks.empty());
-  EXPECT_EQ(cwd(), home_);
+  EXPECT_EQ(books_dir(), home_);
   EXPECT_EQ(open_accounts(), std::vector<std::string>{"Home phone"});
   EXPECT_EQ(std::ifstream("COMPANY.DAT").get(), 'n');
 }

@@ -147,8 +147,8 @@ TEST_F(ShowCompsTest, ADirectoryWithAccentsIsTheOneTheUserTyped) {
   std::string open_line;
   terminal_.script({"Down", "Down", "Enter", [&] { open_line = row_utf8(21, 17, 62); }, "Esc"});
   EXPECT_FALSE(runs_out_of_keys([] { runtime::call("SET_COMP"); }));
-  EXPECT_EQ(cwd(), work_dir() + "/café/books");
-  EXPECT_EQ(open_line.substr(0, open_line.find_last_not_of(' ') + 1), cwd());
+  EXPECT_EQ(books_dir(), work_dir() + "/café/books");
+  EXPECT_EQ(open_line.substr(0, open_line.find_last_not_of(' ') + 1), books_dir());
 }
 
 TEST_F(ShowCompsTest, TableRowsAndLegend) {
@@ -183,7 +183,7 @@ TEST_F(ShowCompsTest, ADamagedListStopsWithItsErrorAndIsLeftAsItIs) {
 
 // SET_COMP with the real pick list: the accounts browse shows the books of each choice.
 TEST_F(ShowCompsTest, ChoosingBooksThroughThePickList) {
-  ASSERT_EQ(data::open_books(), "");
+  ASSERT_EQ(data::open_books(runtime::BooksLocation()), "");
   runtime::clear(ACC::FILE);
   ACC::ACCT_NUMBER = 1;
   ACC::ACCT_DESC = "Home phone";
@@ -197,12 +197,12 @@ TEST_F(ShowCompsTest, ChoosingBooksThroughThePickList) {
   // The pick list starts on the open books (row 1); Down and Enter choose Acme's.
   terminal_.script({"Down", "Enter", [&] { seen.push_back(trim(row_text(22, 3, 76))); }, "Esc"});
   EXPECT_FALSE(runs_out_of_keys([] { runtime::call("SET_COMP"); }));
-  EXPECT_EQ(cwd(), acme_);
+  EXPECT_EQ(books_dir(), acme_);
   accounts_browse();
   // Now the bar starts on Acme's entry, row 2; Up and Enter go home again.
   terminal_.script({"Up", "Enter", "Esc"});
   EXPECT_FALSE(runs_out_of_keys([] { runtime::call("SET_COMP"); }));
-  EXPECT_EQ(cwd(), work_dir());
+  EXPECT_EQ(books_dir(), work_dir());
   accounts_browse();
   EXPECT_EQ(seen, (std::vector<std::string>{"Home phone", "The books of Acme Ltd are open",
                                             "Acme rent", "Home phone"}));

@@ -33,6 +33,12 @@ TEST(ScreenDef, FieldsAreNumberedInElementOrder) {
                 }};
   EXPECT_EQ(field_elements(def), (std::vector<int>{1, 3, 4, 6}));
   EXPECT_EQ(validate(def), "");
+  // Field numbers by kind count every field, whatever lies between them.
+  EXPECT_EQ(fields_of_kind(def, ElementKind::kEntryField), (std::vector<int>{2}));
+  EXPECT_EQ(fields_of_kind(def, ElementKind::kPauseField), (std::vector<int>{4}));
+  def.elements.push_back(place_holder(7, 1));  // field 5
+  EXPECT_EQ(fields_of_kind(def, ElementKind::kPlaceHolder), (std::vector<int>{1, 5}));
+  EXPECT_EQ(fields_of_kind(def, ElementKind::kListField), (std::vector<int>{}));
 }
 
 TEST(ScreenDef, ValidateFindsBrokenDefinitions) {

@@ -212,6 +212,29 @@ TEST_F(JournalTest, ALongEntryGoesOnToTheNextPage) {
   EXPECT_EQ(page_, 2);
 }
 
+// Abort in the device-error box leaves the journal from inside, its report still open; the next
+// run starts on a closed report all the same, with its page header and page 1.
+TEST_F(JournalTest, ARunAfterAnAbortStartsAfresh) {
+  add({day(3, 4), 1, 1, 10, 500, ""});
+  period(day(3, 1), day(3, 31));
+  printer_.fail(ScriptedPrinter::kWrite, 1, "OFF LINE", 2);  // the CR and the header go out
+  ScriptedBox::answers() = {BoxAnswer::kAbort};
+  EXPECT_THROW(report_.run(by_account_, by_type_), Aborted);
+  EXPECT_EQ(printer_.all(), report({journal::header(" 3/01/91", " 3/31/91", 1)}));
+
+  runtime::print_reset();  // the job, too, was left open by the abort
+  printer_ = ScriptedPrinter();
+  using namespace journal;
+  EXPECT_EQ(run(), report({
+                       header(" 3/01/91", " 3/31/91", 1),
+                       debit("00010", "", "     5.00"),
+                       credit("01", "", "     5.00"),
+                       totals("     5.00", "     5.00"),
+                       footer(56 - 2 - 3),
+                   }));
+  EXPECT_EQ(page_, 1);
+}
+
 // JOURN_RPT over the data files: both indexes rebuilt (records added since the last build are
 // in), descriptions from ACCOUNTS.DAT and TYPES.DAT, a deleted account read as blanks.
 class JournalProcedureTest : public testing_support::ProgramTest {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 #include "runtime/screen.h"
 #include "runtime/window.h"
@@ -138,6 +139,42 @@ TEST_F(FormTest, AlertedKeysEndAnyFieldAsEnterWould) {
   terminal_.script({"Ctrl-Enter", "Enter"});  // not alerted: the editor beeps on it
   EXPECT_EQ(run(), (Outcome{2, keys::kEnter}));
   EXPECT_EQ(terminal_.beeps().size(), 1u);
+}
+
+// The wait at the top of every main loop: the alert list is made afresh (a key alerted before
+// ends nothing), Ctrl-Esc and Ctrl-Enter end any field, so do the extra keys given, and the
+// answer says when the procedure leaves: on Ctrl-Esc, and on Esc worked back to field 1 only.
+TEST_F(FormTest, AcceptPassAlertsAfreshAndSaysWhenToLeave) {
+  run();
+  struct {
+    const char* what;
+    int start;
+    std::vector<testing_support::Step> keys;
+    bool esc_and_up;  // alerted besides Ctrl-Esc and Ctrl-Enter
+    Outcome outcome;
+    bool quit, backed_out;
+  } const kCases[] = {
+      // First, while no field before the confirmation has been visited.
+      {"Up not alerted goes back to field 1", 5, {"Up"}, false, {1, keys::kUp}, false, false},
+      {"Ctrl-Esc", 3, {"Ctrl-Esc"}, false, {3, keys::kCtrlEsc}, true, false},
+      {"Ctrl-Enter", 2, {"Ctrl-Enter"}, false, {2, keys::kCtrlEnter}, false, false},
+      {"Esc worked back to field 1", 2, {"Esc"}, false, {1, keys::kEsc}, false, true},
+      {"an old alert is gone", 3, {"x", "Enter"}, false, {3, keys::kEnter}, false, false},
+      {"Esc alerted ends the field", 2, {"Esc"}, true, {2, keys::kEsc}, false, false},
+      {"Up alerted ends the field", 5, {"Up"}, true, {5, keys::kUp}, false, false},
+  };
+  for (const auto& c : kCases) {
+    alert_clear();
+    alert('x');
+    select(c.start);
+    terminal_.script(c.keys);
+    const Accepted step = c.esc_and_up ? accept_pass({keys::kEsc, keys::kUp}) : accept_pass();
+    EXPECT_EQ((Outcome{step.field, step.key}), c.outcome) << c.what;
+    EXPECT_EQ(step.quit(), c.quit) << c.what;
+    EXPECT_EQ(step.backed_out(), c.backed_out) << c.what;
+    EXPECT_EQ(step.leave(), c.quit || c.backed_out) << c.what;
+  }
+  EXPECT_EQ(terminal_.pending(), 0u);
 }
 
 TEST_F(FormTest, AlertListHoldsSixteenEntriesAndRanges) {

@@ -15,8 +15,7 @@ namespace company_test {
 void CompanyTest::reset_program_state() {
   ProgramTest::reset_program_state();
   app::register_procedures();
-  // A run of its own: back in the test's directory, emptied.
-  std::filesystem::current_path(work_dir());
+  // A run of its own: the test's directory emptied.
   for (const auto& e : std::filesystem::directory_iterator(work_dir()))
     std::filesystem::remove_all(e.path());
 }
@@ -25,11 +24,10 @@ std::string CompanyTest::make_books(const std::string& name,
                                     const std::vector<std::string>& accounts) {
   const std::string dir = work_dir() + "/" + name;
   std::filesystem::create_directories(dir);
-  const std::string here = cwd();
+  const runtime::BooksLocation before = data::books_location();
   const bool were_open = ACC::FILE.is_open();
   data::close_books();
-  std::filesystem::current_path(dir);
-  EXPECT_EQ(data::open_books(), "");
+  EXPECT_EQ(data::open_books(runtime::BooksLocation::directory(dir)), "");
   for (size_t i = 0; i < accounts.size(); ++i) {
     runtime::clear(ACC::FILE);
     ACC::ACCT_NUMBER = static_cast<double>(i + 1);
@@ -38,9 +36,9 @@ std::string CompanyTest::make_books(const std::string& name,
     EXPECT_EQ(runtime::errorcode(), 0);
   }
   data::close_books();
-  std::filesystem::current_path(here);
+  data::place_books(before);
   if (were_open) {
-    EXPECT_EQ(data::open_books(), "");
+    EXPECT_EQ(data::open_books(before), "");
   }
   return dir;
 }
@@ -80,6 +78,6 @@ std::vector<std::string> CompanyTest::entries() {
   return out;
 }
 
-std::string CompanyTest::cwd() const { return std::filesystem::current_path().string(); }
+std::string CompanyTest::books_dir() const { return maint::open_books_directory(); }
 
 }  // namespace company_test

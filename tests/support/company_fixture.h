@@ -17,7 +17,7 @@ class CompanyTest : public testing_support::ProgramTest {
   void reset_program_state() override;
 
   // A directory under the test's working directory whose books hold one account per
-  // description (numbers 1, 2, ...); the working directory and the open files are as before.
+  // description (numbers 1, 2, ...); the books open before are open and placed as before.
   std::string make_books(const std::string& name, const std::vector<std::string>& accounts);
 
   // Opens the list (creating it) and adds an entry; the entry's directory is written as given.
@@ -29,8 +29,8 @@ class CompanyTest : public testing_support::ProgramTest {
   // The entries of the list in code order, each as "code name|directory".
   std::vector<std::string> entries();
 
-  // The working directory.
-  std::string cwd() const;
+  // The directory of the books now open, as SET_COMP shows it.
+  std::string books_dir() const;
 };
 
 }  // namespace company_test

@@ -1,4 +1,7 @@
 // The command line: help, and one clear line with status 2 for every wrong command line.
+#include <filesystem>
+
+#include "runtime/books_location.h"
 #include "tests/tool/tool_fixture.h"
 
 namespace tool_test {
@@ -50,6 +53,75 @@ TEST_F(CommandLine, HelpAndDirectory) {
   r = tool({"check", "--dir", "no-such-dir"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("--dir no-such-dir: No such file or directory"), std::string::npos);
+}
+
+// Two sets of books, one after the other, through --dir: each command works on the files of its
+// directory, the working directory never moves, relative paths count from it, and the data
+// files are placed back where they were when the command is done.
+TEST_F(CommandLine, DirNamesTheBooksWithoutMovingTheWorkingDirectory) {
+  namespace fs = std::filesystem;
+  const std::string here = fs::current_path().string();
+  for (const char* dir : {"north", "south"}) {
+    SCOPED_TRACE(dir);
+    fs::create_directory(dir);
+    write_file(std::string(dir) + ".csv", std::string("code,description\n1,") + dir + "\n");
+    Outcome r = tool({"import", "types", std::string(dir) + ".csv", "--dir", dir});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fs::current_path().string(), here);
+    EXPECT_TRUE(fs::exists(std::string(dir) + "/TYPES.DAT"));
+    EXPECT_EQ(TYP::FILE.location(), runtime::BooksLocation());
+  }
+  EXPECT_FALSE(fs::exists("TYPES.DAT"));
+  for (const char* dir : {"north", "south"}) {
+    SCOPED_TRACE(dir);
+    Outcome r = tool({"export", "types", "--dir", here + "/" + dir, "-o", "out.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file("out.csv"), std::string("code,description\n1,") + dir + "\n");
+    EXPECT_EQ(fs::current_path().string(), here);
+  }
+  // A failure names the file by the path of its directory.
+  Outcome r = tool({"export", "accounts", "--dir", "north"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(here + "/north/ACCOUNTS.DAT"), std::string::npos) << r.err;
+  std::ofstream("plain") << "a file\n";
+  r = tool({"check", "--dir", "plain"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "expense-tool: --dir plain: Not a directory\n");
+}
+
+// -o FILE is --output FILE; after -- every argument is a word, even one that begins with a dash.
+TEST_F(CommandLine, ShortOutputAndTheEndOfTheOptions) {
+  small_books();
+  write_file("-types.csv", "code,description\n3,Cheque\n");
+  Outcome r = tool({"import", "types", "--", "-types.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = tool({"export", "types", "-o", "short.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(read_file("short.csv"), "code,description\n1,Cash\n2,Credit Card\n3,Cheque\n");
+  r = tool({"export", "--", "types", "-o"});  // "-o" is a second word here
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "expense-tool: export needs one table (see expense-tool --help)\n");
+
+  struct {
+    std::vector<std::string> args;
+    const char* message;
+  } kCases[] = {
+      {{"export", "types", "-o"}, "-o needs a value"},
+      {{"export", "types", "-o", "a", "--output", "b"}, "--output given twice"},
+      {{"check", "-o", "x"}, "-o does not go with check"},
+      {{"--", "--help"}, "unknown command \"--help\""},
+      {{"check", "--", "--dir", "x"}, "check takes no words"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.message);
+    r = tool(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, std::string("expense-tool: ") + c.message + " (see expense-tool --help)\n");
+  }
+  r = tool({"--help"});
+  EXPECT_NE(r.out.find("[-o|--output FILE]"), std::string::npos);
+  EXPECT_NE(r.out.find("-- ends the options"), std::string::npos);
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // Start-up switches of the program: where the printer output goes, and the two that only print
-// something and end (--help, --version). The procedures read no switches; these belong to the
-// runtime.
+// something and end (--help, --version). The procedures read no switches: only main() does, and
+// the texts --help and --version print (the product name, the data files, the keys) live here
+// with the program rather than in the runtime.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
-namespace runtime {
+namespace app {
 
+// The name the program's messages on standard error start with ("expense: ...").
+inline constexpr char kProgramName[] = "expense";
 inline constexpr char kVersionText[] = "expense " EXPENSE_VERSION "\nVNX Expense Reporting System";
 inline constexpr char kDefaultPrinter[] = "PRINTOUT.TXT";
 
@@ -38,4 +41,4 @@ std::string help_text();
 // start.
 int handle_start_switches(const ParsedOptions& parsed, std::FILE* out, std::FILE* err);
 
-}  // namespace runtime
+}  // namespace app

@@ -1,5 +1,5 @@
 // Start-up switches: what each command line gives, and what main() prints for it.
-#include "runtime/options.h"
+#include "app/options.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace runtime {
+namespace app {
 namespace {
 
 ParsedOptions parse(std::vector<const char*> args) {
@@ -91,4 +91,4 @@ TEST(Options, WhatMainPrints) {
 }
 
 }  // namespace
-}  // namespace runtime
+}  // namespace app

@@ -1,9 +1,9 @@
 // Parsing the start-up switches and the texts that --help, --version and a bad switch print.
-#include "runtime/options.h"
+#include "app/options.h"
 
 #include <string_view>
 
-namespace runtime {
+namespace app {
 
 ParsedOptions parse_options(int argc, const char* const* argv) {
   ParsedOptions parsed;
@@ -86,4 +86,4 @@ int handle_start_switches(const ParsedOptions& parsed, std::FILE* out, std::FILE
   return -1;
 }
 
-}  // namespace runtime
+}  // namespace app
