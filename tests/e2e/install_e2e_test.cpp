@@ -185,9 +185,10 @@ TEST_F(Installed, ManPagesAreFoundAndDescribeEverySwitch) {
       argv.insert(argv.end(), words.begin(), words.end());
       const Ran help = run_in("/", argv);
       ASSERT_EQ(help.status, 0);
-      const std::regex kSwitch(R"(--[a-z][a-z-]*)");
+      // "--output", "-o", "-h": a dash or two and a name, not inside a word ("by-type").
+      const std::regex kSwitch(R"((?:^|[^A-Za-z0-9-])(--?[a-z][a-z-]*))");
       for (std::sregex_iterator it(help.out.begin(), help.out.end(), kSwitch), end; it != end; ++it)
-        named.insert(it->str());
+        named.insert((*it)[1].str());
     }
     EXPECT_GE(named.size(), 3u);
     for (const std::string& name : named)
@@ -222,6 +223,9 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
       {{"check", "--"}, "--dir --help"},
       {{"check", "--dir", "s"}, "sub"},
       {{"check", "extra", ""}, ""},
+      {{"export", "types", "-o", "m"}, "march.csv"},
+      {{"import", "--", "accounts", "m"}, "march.csv"},
+      {{"import", "accounts", "--", "-"}, ""},  // a file name, and no file begins with a dash
   };
   for (const auto& c : kCases) {
     std::string words = "expense-tool";
