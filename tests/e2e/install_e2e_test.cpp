@@ -163,8 +163,10 @@ TEST_F(Installed, ManPagesAreFoundAndDescribeEverySwitch) {
         {"import", "--help"},
         {"export", "--help"},
         {"report", "--help"},
+        {"chart", "--help"},
         {"check", "--help"}},
-       {"import", "export", "report", "check", "by-type", "journal", "EXIT STATUS"}},
+       {"import", "export", "report", "chart", "check", "by-type", "journal", "FILE.svg",
+        "FILE.html", "EXIT STATUS"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.program);
@@ -208,7 +210,7 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
     std::vector<std::string> words;  // the command line, the last word the one being completed
     const char* offered;
   } const kCases[] = {
-      {{""}, "import export report check"},
+      {{""}, "import export report chart check"},
       {{"ex"}, "export"},
       {{"-"}, "--help --version"},
       {{"import", ""}, "accounts types transactions"},
@@ -221,6 +223,8 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
       {{"report", "detailed", "--from", "01/01/91", "--t"}, "--to"},
       {{"report", "detailed", "--from", ""}, ""},
       {{"check", "--"}, "--dir --help"},
+      {{"chart", "--from", "01/01/91", "--"}, "--from --to --by --output --dir --help"},
+      {{"chart", "--by", ""}, "account type"},
       {{"check", "--dir", "s"}, "sub"},
       {{"check", "extra", ""}, ""},
       {{"export", "types", "-o", "m"}, "march.csv"},

@@ -83,6 +83,9 @@ TEST_F(EntryEditorTest, NumbersDatesAndAmounts) {
       {amount_picture(), {}, 0, 2, {"12a", "Enter"}, 1200, "    12.00", 1},
       // The variable keeps one decimal: the amount is rounded half away from zero into it.
       {amount_picture(), {}, 0, 1, {"2.25", "Enter"}, 23, "     2.30", 0},
+      // Into whole units the cents round at once: 1.49 is 1, not 1.5 and then 2.
+      {amount_picture(), {}, 0, 0, {"1.49", "Enter"}, 1, "     1.00", 0},
+      {amount_picture(), {}, 0, 0, {"-2.50", "Enter"}, -3, "    -3.00", 0},
   };
   for (const auto& c : kCases) {
     std::string keys;
