@@ -23,8 +23,10 @@
 namespace tool {
 namespace {
 
+constexpr const char* kVersion = "expense-tool " EXPENSE_VERSION "\nVNX Expense Reporting System\n";
+
 constexpr const char* kUsage =
-    "usage: expense-tool COMMAND [--dir DIR] [--help]\n"
+    "usage: expense-tool COMMAND [--dir DIR] [--help] [--version]\n"
     "\n"
     "Imports, exports, prints and checks the books of the VNX Expense Reporting System\n"
     "(ACCOUNTS.DAT, TYPES.DAT and TRANSACT.DAT in DIR, by default the working directory).\n"
@@ -105,6 +107,7 @@ struct CommandLine {
   std::vector<std::string> words;
   std::map<std::string, Given> options;  // under the long name ("--output")
   bool help = false;
+  bool version = false;
 
   bool has(const std::string& name) const { return options.count(name) != 0; }
   const std::string& value(const std::string& name) const { return options.at(name).value; }
@@ -170,6 +173,8 @@ std::string parse(const std::vector<std::string>& args, CommandLine* cl) {
       options_end = true;
     } else if (!options_end && (a == "--help" || a == "-h")) {
       cl->help = true;
+    } else if (!options_end && a == "--version") {
+      cl->version = true;
     } else if (!options_end && (a == "-o" || a.rfind("--", 0) == 0)) {
       if (std::string wrong = read_option(args, &i, cl); !wrong.empty()) return wrong;
     } else if (cl->command.empty()) {
@@ -364,6 +369,10 @@ class BooksPlaced {
 int run(const std::vector<std::string>& args, Io io) {
   CommandLine cl;
   if (std::string wrong = parse(args, &cl); !wrong.empty()) return usage_error(io, wrong);
+  if (cl.version) {
+    std::fputs(kVersion, io.out);
+    return 0;
+  }
   const Command* command = find_command(cl.command);
   if (cl.help) {
     std::fputs(command == nullptr ? kUsage : command->help, io.out);
