@@ -66,7 +66,8 @@ std::vector<Entry> number_rules(const Element& field, const std::string& label) 
   if (v == &TRA::TYPE) {
     return {{label,
              "A type code from 1 to 9. A code that is not in the list of types opens "
-             "the list: Enter chooses a type, Esc leaves it and the cursor comes back."}};
+             "the list: Enter chooses a type; Esc leaves it, the field takes the code the list "
+             "was on and the cursor comes back."}};
   }
   if (v == &TYP::KEY) {
     return {{label,
@@ -76,8 +77,8 @@ std::vector<Entry> number_rules(const Element& field, const std::string& label) 
   if (v == &TRA::ACCOUNT) {
     return {{label,
              "An account number of up to 5 digits. A number that is not in the list of "
-             "accounts opens the list: Enter chooses an account, Esc leaves it and the "
-             "cursor comes back."}};
+             "accounts opens the list: Enter chooses an account; Esc leaves it, the field takes "
+             "the number the list was on and the cursor comes back."}};
   }
   if (v == &ACC::ACCT_NUMBER) {
     return {{label,
