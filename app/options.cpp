@@ -98,8 +98,8 @@ Keys
   Ins, Del         in a table: add and delete a record; Enter changes it
   Ctrl-Enter       accept the whole screen; also Ctrl-S or Ctrl-J
   Ctrl-Esc         leave the screen at once; also Ctrl-Q
-  In the report viewer: Up, Down a line; PgUp, PgDn a screen; Ctrl-PgUp, Ctrl-PgDn a
-  printed page; Home, End; / find a text; n find it again; p print; Esc close.
+  In the report viewer: Up, Down a line; PgUp, PgDn a screen; Ctrl-PgUp, Ctrl-PgDn (or
+  < and >) a printed page; Home, End; / find a text; n find it again; p print; Esc close.
   (Ctrl-S, Ctrl-J and Ctrl-Q work in every terminal, also where Ctrl-Enter and Ctrl-Esc
   cannot be sent.)
 )";

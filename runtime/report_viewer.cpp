@@ -63,9 +63,11 @@ bool ReportViewer::handle(int key) {
       go_to(top_ + kTextRows);
       break;
     case keys::kCtrlPgUp:
+    case '<':
       page_up();
       break;
     case keys::kCtrlPgDn:
+    case '>':
       page_down();
       break;
     case keys::kHome:

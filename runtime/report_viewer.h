@@ -9,7 +9,8 @@
 // on every screen of the program. What lies past column 80 is not seen.
 //
 // Keys: Up and Down move by a line, PgUp and PgDn by a screen, Ctrl-PgUp and Ctrl-PgDn by a
-// printed page (66 lines), Home and End to the first and the last screen; "/" asks for a text on
+// printed page (66 lines; "<" and ">" do the same, for the terminals that keep Ctrl-PgUp and
+// Ctrl-PgDn for themselves), Home and End to the first and the last screen; "/" asks for a text on
 // the last row (Enter searches, Esc takes the prompt away) and "n" finds the next place it
 // stands, letters matched whatever their case; "p" sends the report to a second printer when
 // there is one; Esc (or Ctrl-Esc) closes the viewer and the screen beneath is seen again exactly
