@@ -24,8 +24,8 @@ bool destination_of(std::string_view name, int argc, const char* const* argv, in
 }
 
 bool is_switch(std::string_view arg, std::string_view name) {
-  return arg == name || (arg.starts_with(name) && arg.size() > name.size() &&
-                         arg[name.size()] == '=');
+  return arg == name ||
+         (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=');
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,15 +13,16 @@
 
 #include "runtime/printers.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace runtime {
 namespace {
 
-constexpr size_t kSearchChunk = 1 << 20;
+constexpr size_t kSearchChunk = 128 * 1024;  // within the processor's second-level cache
 constexpr size_t kScanChunk = 8192;
+constexpr uint64_t kPopulateBytes = 256 << 20;
 
 // A temporary file with no name: O_TMPFILE where the file system has it, else a file made and
 // unlinked at once. -1 with errno set when no directory takes one.
@@ -58,9 +60,85 @@ bool equal_folded(const uint8_t* h, const uint8_t* needle, size_t m) {
   return true;
 }
 
-// Where the folded needle first stands in hay, or npos. Sixteen places are tried at once by
-// their first and last bytes (a letter compared with its case bit set), and only the places
-// where both agree are compared in full.
+#if defined(__x86_64__)
+// How rarely a byte stands in a printed report, roughly: blanks fill most of it, figures and
+// their signs much of the rest, letters less, anything else seldom.
+int rarity(uint8_t c) {
+  if (c == ' ') return 0;
+  if ((c >= '0' && c <= '9') || c == '-' || c == '.' || c == ',' || c == ':') return 1;
+  if (c >= 'a' && c <= 'z') return 2;
+  return 3;
+}
+
+// The two bytes of the needle every place is first tried by: the rarest of them, the first and
+// the last of those (one byte for a needle of one).
+struct Probes {
+  size_t first = 0, second = 0;
+};
+Probes probes_of(const uint8_t* n, size_t m) {
+  int best = -1;
+  Probes p;
+  for (size_t k = 0; k < m; ++k) {
+    if (rarity(n[k]) > best) {
+      best = rarity(n[k]);
+      p.first = p.second = k;
+    } else if (rarity(n[k]) == best) {
+      p.second = k;
+    }
+  }
+  return p;
+}
+
+// The places from *i on, below `end`, where the two probe bytes of the folded needle stand, 32
+// at a time (a letter compared with its case bit set); each place where both agree is compared
+// in full. Answers the match, or npos with *i at the first place not tried.
+__attribute__((target("avx2"))) size_t scan_avx2(const uint8_t* h, const uint8_t* n, size_t m,
+                                                 Probes p, size_t end, size_t* i) {
+  const __m256i first = _mm256_set1_epi8(static_cast<char>(n[p.first]));
+  const __m256i second = _mm256_set1_epi8(static_cast<char>(n[p.second]));
+  const __m256i first_case = _mm256_set1_epi8(is_letter(n[p.first]) ? 0x20 : 0);
+  const __m256i second_case = _mm256_set1_epi8(is_letter(n[p.second]) ? 0x20 : 0);
+  for (; *i + 32 <= end; *i += 32) {
+    const __m256i a = _mm256_or_si256(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + *i + p.first)), first_case);
+    const __m256i b = _mm256_or_si256(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + *i + p.second)), second_case);
+    auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(
+        _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, second))));
+    while (mask != 0) {
+      const size_t at = *i + static_cast<size_t>(__builtin_ctz(mask));
+      if (equal_folded(h + at, n, m)) return at;
+      mask &= mask - 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// The same, 16 places at a time, on every x86-64 processor.
+size_t scan_sse2(const uint8_t* h, const uint8_t* n, size_t m, Probes p, size_t end, size_t* i) {
+  const __m128i first = _mm_set1_epi8(static_cast<char>(n[p.first]));
+  const __m128i second = _mm_set1_epi8(static_cast<char>(n[p.second]));
+  const __m128i first_case = _mm_set1_epi8(is_letter(n[p.first]) ? 0x20 : 0);
+  const __m128i second_case = _mm_set1_epi8(is_letter(n[p.second]) ? 0x20 : 0);
+  for (; *i + 16 <= end; *i += 16) {
+    const __m128i a = _mm_or_si128(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + *i + p.first)), first_case);
+    const __m128i b = _mm_or_si128(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + *i + p.second)), second_case);
+    auto mask = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
+    while (mask != 0) {
+      const size_t at = *i + static_cast<size_t>(__builtin_ctz(mask));
+      if (equal_folded(h + at, n, m)) return at;
+      mask &= mask - 1;
+    }
+  }
+  return std::string_view::npos;
+}
+#endif
+
+// Where the folded needle first stands in hay, or npos. The processor's vector instructions try
+// many places at once by two rare bytes of the needle; the rest is tried one place at a time.
 size_t find_folded(std::string_view hay, std::string_view folded) {
   const size_t m = folded.size();
   if (m == 0 || hay.size() < m) return std::string_view::npos;
@@ -68,24 +146,11 @@ size_t find_folded(std::string_view hay, std::string_view folded) {
   const auto* n = reinterpret_cast<const uint8_t*>(folded.data());
   const size_t end = hay.size() - m + 1;  // places a match can start at
   size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i first = _mm_set1_epi8(static_cast<char>(n[0]));
-  const __m128i last = _mm_set1_epi8(static_cast<char>(n[m - 1]));
-  const __m128i first_case = _mm_set1_epi8(is_letter(n[0]) ? 0x20 : 0);
-  const __m128i last_case = _mm_set1_epi8(is_letter(n[m - 1]) ? 0x20 : 0);
-  for (; i + 16 <= end; i += 16) {
-    const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i)),
-                                   first_case);
-    const __m128i b = _mm_or_si128(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + m - 1)), last_case);
-    unsigned mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
-    while (mask != 0) {
-      const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
-      if (equal_folded(h + at, n, m)) return at;
-      mask &= mask - 1;
-    }
-  }
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  const Probes p = probes_of(n, m);
+  const size_t found = avx2 ? scan_avx2(h, n, m, p, end, &i) : scan_sse2(h, n, m, p, end, &i);
+  if (found != std::string_view::npos) return found;
 #endif
   for (; i < end; ++i)
     if (fold(h[i]) == n[0] && equal_folded(h + i, n, m)) return i;
@@ -110,6 +175,7 @@ bool ReportSpool::open(std::string* cause) {
 }
 
 void ReportSpool::close() {
+  unmap();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   flushed_ = 0;
@@ -128,6 +194,7 @@ bool ReportSpool::append(std::string_view bytes, std::string* cause) {
     *cause = "PRINTER NOT READY";
     return false;
   }
+  unmap();
   const size_t gathered = batch_.size();
   const uint64_t base = size();
   batch_.append(bytes);
@@ -160,6 +227,24 @@ bool ReportSpool::flush(std::string* cause) {
   return true;
 }
 
+void ReportSpool::map() {
+  if (fd_ < 0 || !batch_.empty() || flushed_ == 0 || mapped_ == flushed_) return;
+  unmap();
+  // A report of ordinary size is mapped page by page at once: its pages are in the system's cache,
+  // having just been written, and the first search then finds them mapped.
+  const int populate = flushed_ <= kPopulateBytes ? MAP_POPULATE : 0;
+  void* at = ::mmap(nullptr, flushed_, PROT_READ, MAP_SHARED | populate, fd_, 0);
+  if (at == MAP_FAILED) return;
+  map_ = static_cast<const char*>(at);
+  mapped_ = flushed_;
+}
+
+void ReportSpool::unmap() {
+  if (map_ != nullptr) ::munmap(const_cast<char*>(map_), mapped_);
+  map_ = nullptr;
+  mapped_ = 0;
+}
+
 void ReportSpool::index(std::string_view bytes, uint64_t base) {
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
@@ -183,6 +268,10 @@ int64_t ReportSpool::page_count() const {
 size_t ReportSpool::read_at(uint64_t offset, char* buf, size_t n) const {
   if (offset >= size()) return 0;
   n = static_cast<size_t>(std::min<uint64_t>(n, size() - offset));
+  if (offset + n <= mapped_) {
+    std::memcpy(buf, map_ + offset, n);
+    return n;
+  }
   size_t got = 0;
   while (got < n && offset + got < flushed_) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(n - got, flushed_ - offset - got));
@@ -255,8 +344,8 @@ int64_t ReportSpool::line_at(uint64_t offset) const {
   uint64_t at = mark.offset;
   char buf[kScanChunk];
   while (at < offset) {
-    const size_t got = read_at(at, buf, static_cast<size_t>(std::min<uint64_t>(
-                                            sizeof buf, offset - at)));
+    const size_t got =
+        read_at(at, buf, static_cast<size_t>(std::min<uint64_t>(sizeof buf, offset - at)));
     if (got == 0) break;
     line += std::count(buf, buf + got, '\n');
     at += got;
@@ -269,6 +358,11 @@ int64_t ReportSpool::find(std::string_view needle, uint64_t from) const {
   std::string folded(needle);
   for (char& c : folded) c = static_cast<char>(fold(static_cast<uint8_t>(c)));
   const size_t m = folded.size();
+  if (mapped_ == size()) {
+    if (from >= mapped_) return -1;
+    const size_t found = find_folded(std::string_view(map_ + from, mapped_ - from), folded);
+    return found == std::string_view::npos ? -1 : static_cast<int64_t>(from + found);
+  }
   scratch_.resize(kSearchChunk + m - 1);
   for (uint64_t at = from; at + m <= size(); at += kSearchChunk) {
     // The chunk holds every place from `at` to `at + kSearchChunk` with the bytes after it.

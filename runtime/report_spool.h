@@ -45,6 +45,11 @@ class ReportSpool {
   // Writes the batch gathered in memory to the file. False with the cause when it cannot; the
   // bytes stay gathered (they can still be read) and a later flush tries again.
   bool flush(std::string* cause);
+  // Once the bytes are all kept: maps the file into memory, read-only and shared with the
+  // system's cache of it, so that reading and searching take the bytes from there without a
+  // copy. Nothing happens when some are still gathered or the file cannot be mapped; reading
+  // then goes on from the file. Appending drops the map.
+  void map();
 
   // The number of bytes kept.
   uint64_t size() const { return flushed_ + batch_.size(); }
@@ -66,6 +71,9 @@ class ReportSpool {
   // read.
   bool read(uint64_t offset, size_t n, std::string* out) const;
 
+  // The memory the index of marks takes.
+  size_t index_bytes() const { return marks_.capacity() * sizeof(Mark); }
+
  private:
   struct Mark {
     int64_t line;
@@ -78,9 +86,14 @@ class ReportSpool {
   // The last mark at or before line n.
   const Mark& mark_for_line(int64_t n) const;
 
+  // Drops the map.
+  void unmap();
+
   int fd_ = -1;
-  uint64_t flushed_ = 0;  // bytes in the file
-  std::string batch_;     // bytes after them, not written yet
+  const char* map_ = nullptr;  // the file's bytes when mapped
+  uint64_t mapped_ = 0;        // the number of bytes mapped
+  uint64_t flushed_ = 0;       // bytes in the file
+  std::string batch_;          // bytes after them, not written yet
   int64_t lf_count_ = 0;
   bool tail_prints_ = false;  // the bytes after the last LF hold a printing byte
   std::vector<Mark> marks_;

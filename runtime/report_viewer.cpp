@@ -86,8 +86,8 @@ bool ReportViewer::handle(int key) {
         message_ = "Press / and type the text to search for";
         beep();
       } else {
-        const bool on_screen = match_ >= 0 && spool_.line_at(static_cast<uint64_t>(match_)) >=
-                                                  top_ &&
+        const bool on_screen = match_ >= 0 &&
+                               spool_.line_at(static_cast<uint64_t>(match_)) >= top_ &&
                                spool_.line_at(static_cast<uint64_t>(match_)) < top_ + kTextRows;
         search_from(on_screen ? static_cast<uint64_t>(match_) + 1 : spool_.line_start(top_));
       }

@@ -69,10 +69,10 @@ class ReportViewer {
   SendCopy send_copy_;
   int64_t top_ = 0;
   bool prompting_ = false;
-  std::string typed_;       // the text on the prompt
-  std::string needle_;      // the text last searched for
-  int64_t match_ = -1;      // offset of the place last found, -1: none
-  std::string message_;     // shown in place of the keys until the next key
+  std::string typed_;    // the text on the prompt
+  std::string needle_;   // the text last searched for
+  int64_t match_ = -1;   // offset of the place last found, -1: none
+  std::string message_;  // shown in place of the keys until the next key
 };
 
 // Shows the report in the viewer until the user closes it; then the screen, the cursor

@@ -36,7 +36,8 @@ bool ViewPrinter::end_job(std::string* /*cause*/) {
   if (!in_job_) return true;
   in_job_ = false;
   std::string unwritten;
-  (void)spool_.flush(&unwritten);  // what the disk does not take is read from memory
+  // What the disk does not take is read from memory.
+  if (spool_.flush(&unwritten)) spool_.map();
   SendCopy send;
   if (second_ != nullptr) send = [this] { return send_copy(); };
   view_report(spool_, title_, send);

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "data/records.h"
+#include "model/calendar.h"
 #include "runtime/keyed_file.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
 #include "runtime/view_printer.h"
-#include "model/calendar.h"
 #include "tests/support/shell_fixture.h"
 
 namespace shell_test {

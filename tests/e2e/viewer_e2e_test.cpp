@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "data/records.h"
-#include "runtime/keyed_file.h"
 #include "model/calendar.h"
+#include "runtime/keyed_file.h"
 #include "tests/e2e/tmux_harness.h"
 
 namespace e2e {

@@ -5,11 +5,10 @@
 #include "runtime/report_spool.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
@@ -101,6 +100,11 @@ TEST(ReportSpool, IndexesEveryLineOfTheBytes) {
       expect_index(spool, c.bytes);  // partly from the batch in memory
       ASSERT_TRUE(spool.flush(&cause)) << cause;
       expect_index(spool, c.bytes);
+      spool.map();  // read from the map
+      expect_index(spool, c.bytes);
+      // More bytes after the map: read from the file and the batch again.
+      ASSERT_TRUE(spool.append("more\n", &cause)) << cause;
+      expect_index(spool, c.bytes + "more\n");
     }
   }
 }
@@ -118,6 +122,7 @@ TEST(ReportSpool, FindsTextWhateverTheCaseOfItsLetters) {
   std::string cause;
   ASSERT_TRUE(spool.open(&cause)) << cause;
   feed(spool, bytes, 100000);
+  ASSERT_TRUE(spool.flush(&cause)) << cause;
   const struct {
     const char* needle;
     uint64_t from;
@@ -132,8 +137,12 @@ TEST(ReportSpool, FindsTextWhateverTheCaseOfItsLetters) {
       {"", 0, -1},
       {"x]", bytes.size() - 1, -1},
   };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(spool.find(c.needle, c.from), c.found) << c.needle << " from " << c.from;
+  for (bool mapped : {false, true}) {
+    if (mapped) spool.map();
+    for (const auto& c : kCases) {
+      EXPECT_EQ(spool.find(c.needle, c.from), c.found)
+          << c.needle << " from " << c.from << (mapped ? ", mapped" : "");
+    }
   }
 }
 
@@ -148,7 +157,16 @@ TEST(ReportSpool, FindsWhatAPlainSearchFinds) {
   std::string cause;
   ASSERT_TRUE(spool.open(&cause)) << cause;
   feed(spool, bytes, 4096);
-  for (int k = 0; k < 200; ++k) {
+  ASSERT_TRUE(spool.flush(&cause)) << cause;
+  spool.map();
+  ASSERT_TRUE(spool.append("tail", &cause)) << cause;  // half of the searches after the map
+  bytes += "tail";
+  lower += "tail";
+  for (int k = 0; k < 400; ++k) {
+    if (k == 200) {
+      ASSERT_TRUE(spool.flush(&cause)) << cause;
+      spool.map();
+    }
     const size_t length = 1 + random() % 6;
     std::string needle = lower.substr(random() % (lower.size() - length), length);
     if (k % 3 == 0) std::reverse(needle.begin(), needle.end());

@@ -126,8 +126,8 @@ TEST_F(ReportViewerTest, MovesByLineScreenAndPrintedPage) {
   };
   for (const auto& c : kCases) {
     std::vector<Step> keys = c.keys;
-    std::string expected = "Page " + std::to_string(c.page) + " of 3   Line " +
-                           std::to_string(c.line);
+    std::string expected =
+        "Page " + std::to_string(c.page) + " of 3   Line " + std::to_string(c.line);
     keys.push_back([&] {
       EXPECT_EQ(where(), expected);
       EXPECT_EQ(row(2), text(c.page, c.line));
@@ -139,7 +139,8 @@ TEST_F(ReportViewerTest, MovesByLineScreenAndPrintedPage) {
 }
 
 TEST_F(ReportViewerTest, TheLastScreenEndsWithTheLastLine) {
-  view(test_report(), {"End", [&] {
+  view(test_report(), {"End",
+                       [&] {
                          EXPECT_EQ(row(24), text(3, 66));
                          EXPECT_EQ(row(2), text(3, 44));
                        },
@@ -161,15 +162,16 @@ TEST_F(ReportViewerTest, SearchesForwardAndAgain) {
 }
 
 TEST_F(ReportViewerTest, AMatchOnTheScreenIsMarkedWithoutMoving) {
-  view(test_report(), {"/", "line 05", "Enter", [&] {
+  view(test_report(), {"/", "line 05", "Enter",
+                       [&] {
                          EXPECT_EQ(where(), "Page 1 of 3   Line 1");
                          EXPECT_EQ(status(), "Found on page 1, line 5");
                          // "line 05" stands at columns 8 to 14 of screen row 6.
                          EXPECT_EQ(row_text(6, 8, 7), "line 05");
                          for (int col = 7; col <= 15; ++col) {
                            const bool found = col >= 8 && col <= 14;
-                           EXPECT_EQ(attr_at(6, col), found ? ReportViewer::kMatchColour
-                                                            : ReportViewer::kPageColour)
+                           EXPECT_EQ(attr_at(6, col),
+                                     found ? ReportViewer::kMatchColour : ReportViewer::kPageColour)
                                << col;
                          }
                        },
@@ -177,18 +179,18 @@ TEST_F(ReportViewerTest, AMatchOnTheScreenIsMarkedWithoutMoving) {
 }
 
 TEST_F(ReportViewerTest, ThePromptEditsAndEscTakesItAway) {
-  view(test_report(),
-       {"/", "line 4x", [&] {
-          EXPECT_EQ(status(), "Find: line 4x");
-          EXPECT_EQ(screen().cursor, CursorShape::kInsert);
-          EXPECT_EQ(screen().cursor_row, 24);
-          EXPECT_EQ(screen().cursor_col, 1 + 6 + 7);
-        },
-        "Backspace", "1", "Enter", look(),
-        // A prompt taken away with Esc searches nothing and leaves the last text.
-        "/", "page 3", "Esc", look(), "n", look(),
-        // With no text searched yet, n only says how to give one.
-        "Esc"});
+  view(test_report(), {"/", "line 4x",
+                       [&] {
+                         EXPECT_EQ(status(), "Find: line 4x");
+                         EXPECT_EQ(screen().cursor, CursorShape::kInsert);
+                         EXPECT_EQ(screen().cursor_row, 24);
+                         EXPECT_EQ(screen().cursor_col, 1 + 6 + 7);
+                       },
+                       "Backspace", "1", "Enter", look(),
+                       // A prompt taken away with Esc searches nothing and leaves the last text.
+                       "/", "page 3", "Esc", look(), "n", look(),
+                       // With no text searched yet, n only says how to give one.
+                       "Esc"});
   const std::vector<std::string> kSeen = {
       "Page 1 of 3   Line 41 | " + text(1, 41) + " | Found on page 1, line 41",
       "Page 1 of 3   Line 41 | " + text(1, 41) + " | " + kKeys,
@@ -208,7 +210,8 @@ TEST_F(ReportViewerTest, ThePromptEditsAndEscTakesItAway) {
 }
 
 TEST_F(ReportViewerTest, ThePromptTakesSixtyCharacters) {
-  view(test_report(), {"/", std::string(61, 'z'), [&] {
+  view(test_report(), {"/", std::string(61, 'z'),
+                       [&] {
                          EXPECT_EQ(status(), "Find: " + std::string(60, 'z'));
                          EXPECT_EQ(terminal_.beeps().size(), 1u);
                        },
@@ -221,12 +224,18 @@ TEST_F(ReportViewerTest, DrawsTheBytesAsThePrinterPrintsThem) {
     std::string shown;  // what its row shows
   } kCases[] = {
       {"plain text", "plain text"},
-      {"a\x01" "b\x1b" "c\x7f" "d\x0c" "e\x00" "f"s, "abcdef"},  // control bytes take no place
-      {"abc\rX", "Xbc"},                                        // CR goes back to column 1
-      {"ab\bc", "ac"},                                          // BS goes back one column
-      {"x\ty", "x       y"},                                    // TAB to the next 8 columns
-      {"\xC4\xC4\xB3 \x82t\xE9", "\xC4\xC4\xB3 \x82t\xE9"},     // CP437 characters
-      {std::string(90, '-') + "cut", std::string(80, '-')},     // past column 80 not seen
+      {"a\x01"
+       "b\x1b"
+       "c\x7f"
+       "d\x0c"
+       "e\x00"
+       "f"s,
+       "abcdef"},                                            // control bytes take no place
+      {"abc\rX", "Xbc"},                                     // CR goes back to column 1
+      {"ab\bc", "ac"},                                       // BS goes back one column
+      {"x\ty", "x       y"},                                 // TAB to the next 8 columns
+      {"\xC4\xC4\xB3 \x82t\xE9", "\xC4\xC4\xB3 \x82t\xE9"},  // CP437 characters
+      {std::string(90, '-') + "cut", std::string(80, '-')},  // past column 80 not seen
   };
   std::string bytes = "\r";
   for (const auto& c : kCases) bytes += c.bytes + "\n\r";
@@ -241,14 +250,15 @@ TEST_F(ReportViewerTest, DrawsTheBytesAsThePrinterPrintsThem) {
 
 TEST_F(ReportViewerTest, OtherKeysBeepAndChangeNothing) {
   Frame before;
-  view(test_report(), {"Down", [&] { before = screen(); }, "x", "F2", "Left", "Enter", "Ins",
-                       "Tab", "q", [&] {
-                         EXPECT_EQ(terminal_.beeps().size(), 7u);
-                         for (int r = 0; r < kScreenRows; ++r)
-                           for (int c = 0; c < kScreenCols; ++c)
-                             ASSERT_EQ(screen().cells[r][c], before.cells[r][c]) << r << "," << c;
-                       },
-                       "Esc"});
+  view(test_report(),
+       {"Down", [&] { before = screen(); }, "x", "F2", "Left", "Enter", "Ins", "Tab", "q",
+        [&] {
+          EXPECT_EQ(terminal_.beeps().size(), 7u);
+          for (int r = 0; r < kScreenRows; ++r)
+            for (int c = 0; c < kScreenCols; ++c)
+              ASSERT_EQ(screen().cells[r][c], before.cells[r][c]) << r << "," << c;
+        },
+        "Esc"});
 }
 
 TEST_F(ReportViewerTest, EscGivesBackTheScreenBeneathCellForCell) {
@@ -295,7 +305,8 @@ std::string file_bytes(const std::string& path) {
 }
 
 TEST_F(ReportViewerTest, PWithoutASecondPrinterSaysSo) {
-  view(test_report(), {"p", [&] {
+  view(test_report(), {"p",
+                       [&] {
                          EXPECT_EQ(status(), "No second printer is set (see --help)");
                          EXPECT_EQ(terminal_.beeps().size(), 1u);
                        },
@@ -306,7 +317,8 @@ TEST_F(ReportViewerTest, PSendsTheSameBytesToTheSecondPrinter) {
   const std::string copy = work_dir() + "/COPY.TXT";
   ViewPrinter printer(make_printer(copy));
   view(printer, test_report(),
-       {"Ctrl-PgDn", "p", [&] {
+       {"Ctrl-PgDn", "p",
+        [&] {
           EXPECT_EQ(status(), "Sent to PRINTER " + copy);
           EXPECT_EQ(file_bytes(copy), test_report());
           EXPECT_EQ(where(), "Page 2 of 3   Line 1");
@@ -335,8 +347,8 @@ TEST_F(ReportViewerTest, ASecondPrinterThatFailsAsksInTheDeviceErrorBox) {
   // Ignore: the copy goes on without asking again, and the line says it is incomplete.
   second.fail_next(1000, "DISK FULL");
   view(printer, test_report(),
-       {"p", box_is_up, "i",
-        [&] { EXPECT_EQ(status(), "Copy to PRINTER incomplete: DISK FULL"); }, "Esc"});
+       {"p", box_is_up, "i", [&] { EXPECT_EQ(status(), "Copy to PRINTER incomplete: DISK FULL"); },
+        "Esc"});
   EXPECT_GT(second.failures(), 3);
 }
 
