@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "model/calendar.h"
+#include "model/decimal.h"
 
 namespace screens {
 namespace {
@@ -63,22 +64,6 @@ std::string format_amount(int64_t cents, int width) {
   }
   std::string text = (negative ? "-" : "") + grouped + "." + two_digits(static_cast<int>(magnitude % 100));
   return right(text, width);
-}
-
-int64_t pow10(int n) {
-  int64_t p = 1;
-  while (n-- > 0) p *= 10;
-  return p;
-}
-
-// Rescales a value from one number of decimals to another, half away from zero.
-int64_t rescale(int64_t v, int from, int to) {
-  if (from == to) return v;
-  if (to > from) return v * pow10(to - from);
-  int64_t d = pow10(from - to);
-  int64_t q = v / d, r = v % d;
-  if (2 * (r < 0 ? -r : r) >= d) q += v < 0 ? -1 : 1;
-  return q;
 }
 
 std::string trim(std::string_view s) {
@@ -176,7 +161,10 @@ std::string format(const Picture& p, const Variable& v) {
   if (p.kind == PictureKind::kNone) return {};
   if (v.is_text()) return format_text(p, v.text());
   if (p.kind == PictureKind::kText) return format_text(p, std::to_string(v.number()));
-  return format_number(p, rescale(v.number(), v.decimals(), p.decimals()));
+  int64_t scaled = 0;
+  // A value beyond 18 digits at the picture's places fits no picture.
+  if (!rescale(v.number(), v.decimals(), p.decimals(), &scaled)) return stars(p.width);
+  return format_number(p, scaled);
 }
 
 std::optional<int64_t> parse_number(const Picture& p, std::string_view typed) {

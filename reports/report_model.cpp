@@ -4,22 +4,19 @@
 
 #include <algorithm>
 
+#include "model/decimal.h"
 #include "runtime/print.h"
 
 namespace reports {
 namespace {
 
+// A number variable's value in cents, half away from zero. A value beyond 18 digits in cents
+// (no field holds one) counts as the largest one of its sign, so that the total shows asterisks.
 int64_t to_cents(const screens::Variable& v) {
-  int64_t value = v.number();
-  int decimals = v.decimals();
-  for (; decimals < 2; ++decimals) value *= 10;
-  for (; decimals > 2; --decimals) {
-    int64_t rest = value % 10;
-    value /= 10;
-    if (rest >= 5) ++value;
-    if (rest <= -5) --value;
-  }
-  return value;
+  int64_t cents = 0;
+  if (screens::rescale(v.number(), v.decimals(), 2, &cents)) return cents;
+  const int64_t largest = screens::power_of_ten(screens::kMaxDigits) - 1;
+  return v.number() < 0 ? -largest : largest;
 }
 
 std::string show(const Item& item) {

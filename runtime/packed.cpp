@@ -1,4 +1,4 @@
-// Packed decimal coding, rescaling and the rounding of doubles into scaled values.
+// Packed decimal coding and the rounding of doubles into scaled values.
 #include "runtime/packed.h"
 
 #include <cmath>
@@ -9,36 +9,14 @@
 namespace runtime {
 namespace {
 
-constexpr int64_t kPowers[kMaxDigits + 1] = {1LL,
-                                             10LL,
-                                             100LL,
-                                             1000LL,
-                                             10000LL,
-                                             100000LL,
-                                             1000000LL,
-                                             10000000LL,
-                                             100000000LL,
-                                             1000000000LL,
-                                             10000000000LL,
-                                             100000000000LL,
-                                             1000000000000LL,
-                                             10000000000000LL,
-                                             100000000000000LL,
-                                             1000000000000000LL,
-                                             10000000000000000LL,
-                                             100000000000000000LL,
-                                             1000000000000000000LL};
-
 uint64_t magnitude(int64_t v) { return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v); }
 
 }  // namespace
 
-int64_t power_of_ten(int n) { return kPowers[n < 0 ? 0 : (n > kMaxDigits ? kMaxDigits : n)]; }
-
 bool pack_decimal(int64_t scaled, int digits, uint8_t* out) {
   if (digits < 1 || digits > kMaxDigits) return false;
   uint64_t m = magnitude(scaled);
-  if (m >= static_cast<uint64_t>(kPowers[digits])) return false;
+  if (m >= static_cast<uint64_t>(power_of_ten(digits))) return false;
   const int size = packed_size(digits);
   const int nibbles = size * 2;  // the sign nibble, leading zero nibbles, the digits
   uint8_t bytes[kMaxDigits / 2 + 1] = {};
@@ -61,7 +39,7 @@ int64_t unpack_decimal(const uint8_t* in, int digits) {
     v = v * 10 + (d > 9 ? 9 : d);
   }
   // Leading nibbles beyond the field's digits (an even digit count) are cut off.
-  v %= kPowers[digits];
+  v %= power_of_ten(digits);
   return (in[0] & 0x80) != 0 ? -v : v;
 }
 
@@ -77,27 +55,6 @@ bool packed_valid(const uint8_t* in, int digits) {
     zero = zero && d == 0;
   }
   return !(zero && sign == 8);
-}
-
-bool rescale(int64_t scaled, int from_decimals, int to_decimals, int64_t* out) {
-  if (from_decimals < 0 || to_decimals < 0 || from_decimals > kMaxDigits ||
-      to_decimals > kMaxDigits) {
-    return false;
-  }
-  uint64_t m = magnitude(scaled);
-  if (to_decimals >= from_decimals) {
-    uint64_t factor = static_cast<uint64_t>(kPowers[to_decimals - from_decimals]);
-    if (m != 0 && m > static_cast<uint64_t>(kPowers[kMaxDigits]) / factor) return false;
-    m *= factor;
-  } else {
-    uint64_t divisor = static_cast<uint64_t>(kPowers[from_decimals - to_decimals]);
-    uint64_t rest = m % divisor;
-    m /= divisor;
-    if (rest * 2 >= divisor) ++m;
-  }
-  if (m >= static_cast<uint64_t>(kPowers[kMaxDigits])) return false;
-  *out = scaled < 0 ? -static_cast<int64_t>(m) : static_cast<int64_t>(m);
-  return true;
 }
 
 bool scaled_from_double(double value, int decimals, int64_t* out) {
@@ -122,7 +79,7 @@ bool scaled_from_double(double value, int decimals, int64_t* out) {
   for (int i = 0; i < keep; ++i) m = m * 10 + static_cast<uint64_t>(i < n ? digits[i] - '0' : 0);
   int next = keep >= 0 && keep < n ? digits[keep] - '0' : 0;
   if (next >= 5) ++m;
-  if (m >= static_cast<uint64_t>(kPowers[kMaxDigits])) return false;
+  if (m >= static_cast<uint64_t>(power_of_ten(kMaxDigits))) return false;
   *out = negative && m != 0 ? -static_cast<int64_t>(m) : static_cast<int64_t>(m);
   return true;
 }

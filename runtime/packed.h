@@ -9,15 +9,17 @@
 
 #include <cstdint>
 
+#include "model/decimal.h"
+
 namespace runtime {
 
-inline constexpr int kMaxDigits = 18;
+// The digit limit, the powers of ten and the rescaling of scaled values (model/decimal.h).
+using screens::kMaxDigits;
+using screens::power_of_ten;
+using screens::rescale;
 
 // Bytes of a packed decimal of `digits` digits.
 constexpr int packed_size(int digits) { return digits / 2 + 1; }
-
-// 10^n for 0 <= n <= 18.
-int64_t power_of_ten(int n);
 
 // Writes `scaled` as a packed decimal of `digits` digits (1 ... 18) into out[0 .. size).
 // Zero is always written with the positive sign. False, and out untouched, when the value has
@@ -31,10 +33,6 @@ int64_t unpack_decimal(const uint8_t* in, int digits);
 // True when the bytes are what pack_decimal writes: a sign nibble of 0 or 8, digit nibbles of
 // 0 ... 9, no digits beyond the field's count and no negative zero. A damaged field fails.
 bool packed_valid(const uint8_t* in, int digits);
-
-// Changes the number of decimal places of a scaled value, rounding half away from zero when
-// places are dropped. False (out untouched) when the result would not fit in 18 digits.
-bool rescale(int64_t scaled, int from_decimals, int to_decimals, int64_t* out);
 
 // The value of a double scaled to `decimals` places, rounded half away from zero as the number
 // reads in decimal (15 significant digits, so 1.005 rounds to 1.01 and 12.375 to 12.38). A value

@@ -1,5 +1,6 @@
 // The print service: jobs and writes on the platform's printer, every refusal answered through
-// the device-error handler (Retry, Ignore; Abort never comes back).
+// the device-error handler (Retry, Ignore; Abort never comes back), and a job given up after
+// Ignore.
 #include "runtime/print.h"
 
 #include "runtime/boxes.h"
@@ -11,7 +12,9 @@ namespace {
 struct PrintState {
   // Every printer failure is shown in the device-error box unless a caller installs another.
   DeviceErrorHandler handler = &device_error;
+  GivenUpHandler given_up_handler = &not_printed_whole;
   bool job_open = false;
+  bool given_up = false;  // the user chose Ignore: nothing more of this job goes to the printer
   int code = 0;
   std::string text;
 };
@@ -22,7 +25,8 @@ PrintState& state() {
 }
 
 // Runs one printer operation until it succeeds or the user lets it go. Answers true on success
-// and on Ignore (the error code stays set then), false when it failed and nobody was asked.
+// and on Ignore (the job is given up and the error code stays set then), false when it failed
+// and nobody was asked.
 template <typename Operation>
 bool attempt(Operation operation) {
   PrintState& s = state();
@@ -41,7 +45,10 @@ bool attempt(Operation operation) {
     s.text = cause;
     if (s.handler == nullptr) return false;
     std::string device = printer != nullptr ? printer->device_name() : "PRINTER";
-    if (s.handler(device, cause, /*can_ignore=*/true) == DeviceAction::kIgnore) return true;
+    if (s.handler(device, cause, /*can_ignore=*/true) == DeviceAction::kIgnore) {
+      s.given_up = true;
+      return true;
+    }
     // Retry: the same operation again.
   }
 }
@@ -49,6 +56,8 @@ bool attempt(Operation operation) {
 }  // namespace
 
 void set_device_error_handler(DeviceErrorHandler handler) { state().handler = handler; }
+
+void set_given_up_handler(GivenUpHandler handler) { state().given_up_handler = handler; }
 
 bool print_begin() {
   PrintState& s = state();
@@ -60,6 +69,7 @@ bool print_begin() {
 
 bool print(std::string_view bytes) {
   if (!print_begin()) return false;
+  if (state().given_up) return true;
   return attempt([bytes](Printer& p, std::string* cause) { return p.write(bytes, cause); });
 }
 
@@ -71,7 +81,17 @@ bool print_end() {
     return true;
   }
   s.job_open = false;
-  return attempt([](Printer& p, std::string* cause) { return p.end_job(cause); });
+  if (!s.given_up && !attempt([](Printer& p, std::string* cause) { return p.end_job(cause); })) {
+    return false;
+  }
+  if (!s.given_up) return true;
+  s.given_up = false;
+  Printer* printer = platform().printer;
+  if (printer != nullptr) printer->cancel_job();
+  if (s.given_up_handler != nullptr) {
+    s.given_up_handler(printer != nullptr ? printer->device_name() : "PRINTER");
+  }
+  return true;
 }
 
 void print_title(std::string_view title) {
@@ -85,6 +105,7 @@ const std::string& print_error() { return state().text; }
 void print_reset() {
   PrintState& s = state();
   s.job_open = false;
+  s.given_up = false;
   s.code = 0;
   s.text.clear();
 }

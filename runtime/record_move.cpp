@@ -7,6 +7,8 @@
 #include <string>
 
 #include "runtime/keyed_state.h"
+#include "runtime/sqlite_errors.h"
+#include "runtime/sqlite_statement.h"
 
 namespace runtime {
 namespace {
@@ -14,46 +16,13 @@ namespace {
 using detail::fail;
 using detail::FileState;
 using detail::state_of;
+using detail::Statement;
 using detail::succeed;
-
-// A statement prepared on the connection for the length of the move.
-class Statement {
- public:
-  Statement(sqlite3* db, const std::string& sql) {
-    rc_ = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr);
-  }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  bool ok() const { return rc_ == SQLITE_OK; }
-  int prepare_rc() const { return rc_; }
-  sqlite3_stmt* get() { return stmt_; }
-  // Binds the numbers to ?1, ?2 ..., steps once and resets: the step's code.
-  int run(std::initializer_list<int64_t> numbers) {
-    int i = 1;
-    for (int64_t n : numbers) sqlite3_bind_int64(stmt_, i++, n);
-    int rc = sqlite3_step(stmt_);
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-    return rc;
-  }
-  // Steps a query of one integer: SQLITE_ROW with *value (0 for NULL), else the code.
-  int number(int64_t* value) {
-    int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) *value = sqlite3_column_int64(stmt_, 0);
-    sqlite3_reset(stmt_);
-    return rc;
-  }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-  int rc_ = SQLITE_OK;
-};
 
 // Sets a schema's journal mode; true when the connection reports the mode set.
 bool journal_mode(sqlite3* db, const char* schema, const char* mode) {
   Statement s(db, std::string("PRAGMA ") + schema + ".journal_mode = " + mode);
-  if (!s.ok() || sqlite3_step(s.get()) != SQLITE_ROW) return false;
+  if (!s.ok() || s.step() != SQLITE_ROW) return false;
   const unsigned char* got = sqlite3_column_text(s.get(), 0);
   return got != nullptr && sqlite3_stricmp(reinterpret_cast<const char*>(got), mode) == 0;
 }
@@ -64,7 +33,7 @@ int move_all(sqlite3* db, const FileDef& to_def, const std::vector<int64_t>& num
              int64_t* missing) {
   const detail::Shape shape(to_def);
   std::string cols = "data";
-  for (size_t c = 0; c < shape.columns.size(); ++c) cols += ", c" + std::to_string(c);
+  for (const std::string& column : shape.key_columns()) cols += ", " + column;
   const std::string rn = shape.has_rn ? ", rn" : "";
   Statement copy(db, "INSERT INTO dest.records(recno, " + cols + rn + ") SELECT ?2, " + cols +
                          (shape.has_rn ? ", ?2" : "") + " FROM main.records WHERE recno = ?1");
@@ -86,8 +55,8 @@ int move_all(sqlite3* db, const FileDef& to_def, const std::vector<int64_t>& num
   for (int64_t old_number : numbers) {
     int64_t number = 0;
     if (to_def.reclaim) {
-      rc = lowest_free.number(&number);
-      if (rc != SQLITE_ROW) return rc;
+      rc = lowest_free.number(&number);  // none free: number stays 0
+      if (rc != SQLITE_ROW && rc != SQLITE_DONE) return rc;
     }
     const bool from_free = number != 0;
     if (!from_free) {
@@ -152,19 +121,19 @@ void move_records(KeyedFile& from, KeyedFile& to, const std::vector<int64_t>& re
   bool attached = false;
   if (!journal_mode(db, "main", "delete")) {
     code = kDiskError;
-    problem = source->path + ": cannot leave the write-ahead log: " + sqlite3_errmsg(db);
+    problem = source->path + ": cannot leave the write-ahead log: " + detail::sqlite_message(db);
   } else {
     Statement attach(db, "ATTACH DATABASE ?1 AS dest");
-    if (attach.ok()) sqlite3_bind_text(attach.get(), 1, dest_path.c_str(), -1, SQLITE_TRANSIENT);
-    attached = attach.ok() && sqlite3_step(attach.get()) == SQLITE_DONE;
+    if (attach.ok()) attach.bind_text(1, dest_path);
+    attached = attach.ok() && attach.step() == SQLITE_DONE;
     if (!attached) {
       code = kDiskError;
-      problem = dest_path + ": cannot be attached: " + sqlite3_errmsg(db);
+      problem = dest_path + ": cannot be attached: " + detail::sqlite_message(db);
     } else if (!journal_mode(db, "dest", "delete") ||
                sqlite3_exec(db, "PRAGMA dest.synchronous = FULL", nullptr, nullptr, nullptr) !=
                    SQLITE_OK) {
       code = kDiskError;
-      problem = dest_path + ": cannot leave the write-ahead log: " + sqlite3_errmsg(db);
+      problem = dest_path + ": cannot leave the write-ahead log: " + detail::sqlite_message(db);
     }
   }
   if (code == 0) {
@@ -182,7 +151,7 @@ void move_records(KeyedFile& from, KeyedFile& to, const std::vector<int64_t>& re
                   " of a record to move";
       } else {
         code = detail::code_of_failure(rc);
-        problem = source->path + ": " + sqlite3_errmsg(db);
+        problem = source->path + ": " + detail::sqlite_message(db, rc);
       }
     }
   }

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/sqlite_statement.h"
+
 namespace runtime::detail {
 namespace {
 
@@ -124,12 +126,6 @@ int64_t value_of(const void* data, size_t row, int column) {
   return static_cast<const std::array<int64_t, W>*>(data)[row][static_cast<size_t>(column)];
 }
 
-// A statement that is finalized when it goes out of scope.
-struct Statement {
-  sqlite3_stmt* stmt = nullptr;
-  ~Statement() { sqlite3_finalize(stmt); }
-};
-
 // Fills the empty table from the sorted rows in one statement.
 template <int W>
 int insert_all(sqlite3* db, const std::vector<std::array<int64_t, W>>& rows,
@@ -137,20 +133,19 @@ int insert_all(sqlite3* db, const std::vector<std::array<int64_t, W>>& rows,
   std::string columns;
   for (int i = 0; i < W; ++i) columns += (i ? ", c" : "c") + std::to_string(i);
   const std::string insert = "INSERT INTO " + table + " SELECT " + columns + " FROM vnx_rows(?1)";
-  Statement s;
-  int rc = sqlite3_prepare_v2(db, insert.c_str(), -1, &s.stmt, nullptr);
-  if (rc != SQLITE_OK) return rc;
+  Statement s(db, insert);
+  if (!s.ok()) return s.prepare_rc();
   Rows source{rows.data(), rows.size(), W, &value_of<W>};
-  sqlite3_bind_pointer(s.stmt, 1, &source, kPointerType, nullptr);
-  return sqlite3_step(s.stmt);
+  sqlite3_bind_pointer(s.get(), 1, &source, kPointerType, nullptr);
+  return s.step();
 }
 
 // Runs a prepared statement once with the row's values bound to ?1 ... ?W.
 template <int W>
-int run_with(sqlite3_stmt* stmt, const std::array<int64_t, W>& row) {
-  for (int i = 0; i < W; ++i) sqlite3_bind_int64(stmt, i + 1, row[static_cast<size_t>(i)]);
-  const int rc = sqlite3_step(stmt);
-  sqlite3_reset(stmt);
+int run_with(Statement& stmt, const std::array<int64_t, W>& row) {
+  for (int i = 0; i < W; ++i) stmt.bind(i + 1, row[static_cast<size_t>(i)]);
+  const int rc = stmt.step();
+  stmt.reset();
   return rc;
 }
 
@@ -161,31 +156,27 @@ int run_with(sqlite3_stmt* stmt, const std::array<int64_t, W>& row) {
 template <int W>
 int write_differences(sqlite3* db, const std::vector<std::array<int64_t, W>>& rows,
                       const std::string& table) {
-  Statement read;
-  int rc = sqlite3_prepare_v2(db, ("SELECT * FROM " + table).c_str(), -1, &read.stmt, nullptr);
-  if (rc != SQLITE_OK) return rc;
-  if (sqlite3_column_count(read.stmt) != W) return SQLITE_MISMATCH;
-  std::vector<std::string> names;
-  for (int i = 0; i < W; ++i) names.emplace_back(sqlite3_column_name(read.stmt, i));
   std::string columns, marks;
-  for (int i = 0; i < W; ++i) {
-    columns += (i ? ", " : "") + names[static_cast<size_t>(i)];
-    marks += (i ? ", ?" : "?") + std::to_string(i + 1);
+  {
+    Statement names(db, "SELECT * FROM " + table);
+    if (!names.ok()) return names.prepare_rc();
+    if (sqlite3_column_count(names.get()) != W) return SQLITE_MISMATCH;
+    for (int i = 0; i < W; ++i) {
+      columns += (i ? ", " : "") + std::string(sqlite3_column_name(names.get(), i));
+      marks += (i ? ", ?" : "?") + std::to_string(i + 1);
+    }
   }
-  sqlite3_finalize(read.stmt);
-  read.stmt = nullptr;
-  rc = sqlite3_prepare_v2(db,
-                          ("SELECT " + columns + " FROM " + table + " ORDER BY " + columns).c_str(),
-                          -1, &read.stmt, nullptr);
-  if (rc != SQLITE_OK) return rc;
+  Statement read(db, "SELECT " + columns + " FROM " + table + " ORDER BY " + columns);
+  if (!read.ok()) return read.prepare_rc();
 
   // More differences than this and a refill costs less.
   const size_t limit = rows.size() / 4 + 16;
   std::vector<std::array<int64_t, W>> gone, added;
   size_t next = 0;
-  while ((rc = sqlite3_step(read.stmt)) == SQLITE_ROW) {
+  int rc;
+  while ((rc = read.step()) == SQLITE_ROW) {
     std::array<int64_t, W> held;
-    for (int i = 0; i < W; ++i) held[static_cast<size_t>(i)] = sqlite3_column_int64(read.stmt, i);
+    for (int i = 0; i < W; ++i) held[static_cast<size_t>(i)] = read.column_int(i);
     while (next < rows.size() && rows[next] < held) {
       added.push_back(rows[next++]);
       if (gone.size() + added.size() > limit) return SQLITE_FULL;
@@ -200,23 +191,17 @@ int write_differences(sqlite3* db, const std::vector<std::array<int64_t, W>>& ro
   if (rc != SQLITE_DONE) return rc;
   if (gone.size() + added.size() + (rows.size() - next) > limit) return SQLITE_FULL;
   added.insert(added.end(), rows.begin() + static_cast<std::ptrdiff_t>(next), rows.end());
-  sqlite3_finalize(read.stmt);
-  read.stmt = nullptr;
+  read = Statement();  // the read ends before the writes
 
-  Statement erase, insert;
-  rc = sqlite3_prepare_v2(
-      db, ("DELETE FROM " + table + " WHERE (" + columns + ") = (" + marks + ")").c_str(), -1,
-      &erase.stmt, nullptr);
-  if (rc != SQLITE_OK) return rc;
-  rc = sqlite3_prepare_v2(
-      db, ("INSERT INTO " + table + "(" + columns + ") VALUES(" + marks + ")").c_str(), -1,
-      &insert.stmt, nullptr);
-  if (rc != SQLITE_OK) return rc;
+  Statement erase(db, "DELETE FROM " + table + " WHERE (" + columns + ") = (" + marks + ")");
+  if (!erase.ok()) return erase.prepare_rc();
+  Statement insert(db, "INSERT INTO " + table + "(" + columns + ") VALUES(" + marks + ")");
+  if (!insert.ok()) return insert.prepare_rc();
   for (const auto& row : gone) {
-    if ((rc = run_with<W>(erase.stmt, row)) != SQLITE_DONE) return rc;
+    if ((rc = run_with<W>(erase, row)) != SQLITE_DONE) return rc;
   }
   for (const auto& row : added) {
-    if ((rc = run_with<W>(insert.stmt, row)) != SQLITE_DONE) return rc;
+    if ((rc = run_with<W>(insert, row)) != SQLITE_DONE) return rc;
   }
   return SQLITE_DONE;
 }
@@ -226,13 +211,12 @@ int fill(sqlite3* db, const std::string& select_sql, const std::string& table, i
   std::vector<std::array<int64_t, W>> rows;
   rows.reserve(static_cast<size_t>(std::max<int64_t>(*entries, 0)));
   {
-    Statement select;
-    int rc = sqlite3_prepare_v2(db, select_sql.c_str(), -1, &select.stmt, nullptr);
-    if (rc != SQLITE_OK) return rc;
-    while ((rc = sqlite3_step(select.stmt)) == SQLITE_ROW) {
+    Statement select(db, select_sql);
+    if (!select.ok()) return select.prepare_rc();
+    int rc;
+    while ((rc = select.step()) == SQLITE_ROW) {
       std::array<int64_t, W> row;
-      for (int i = 0; i < W; ++i)
-        row[static_cast<size_t>(i)] = sqlite3_column_int64(select.stmt, i);
+      for (int i = 0; i < W; ++i) row[static_cast<size_t>(i)] = select.column_int(i);
       rows.push_back(row);
     }
     if (rc != SQLITE_DONE) return rc;

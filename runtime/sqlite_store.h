@@ -1,25 +1,19 @@
-// The storage under one keyed file: an SQLite database with
-//  - meta(name, value): the record length and the layout text the file was made with;
-//  - records(recno INTEGER PRIMARY KEY, data BLOB, c0, c1, ...[, rn]): each record's exact bytes
-//    under its record number, plus one integer column per distinct key component (and rn, a copy
-//    of the record number, when a key allows duplicates, so that the tie-break is indexable);
-//  - key_<k>: an SQLite index on records per key, UNIQUE for a unique key, kept current;
-//  - index_<k>(k0, k1, ..., recno) WITHOUT ROWID: the snapshot of an index, refilled by build;
-//  - free_numbers(recno): numbers of deleted records (reused lowest first when reclaiming).
-// application_id marks the file as ours and user_version is the format version. The journal is
-// a write-ahead log with synchronous=FULL: a committed transaction survives a crash of the
-// process or the machine, and an interrupted one leaves no trace.
+// The storage under one keyed file: an SQLite database of the tables sqlite_schema.h lists. The
+// journal is a write-ahead log with synchronous=FULL: a committed transaction survives a crash of
+// the process or the machine, and an interrupted one leaves no trace.
 //
-// An "order" is -1 (record numbers) or a key's index in the definition. Every positional query
-// of an order is one prepared statement, kept for the life of the connection: an indexed range
-// from a position given by the order's columns (the key components, then the record number
-// where the components alone do not tell entries apart).
+// Every positional query of an order is one prepared statement, kept for the life of the
+// connection: an indexed range from a position given by the order's columns.
 //
 // Reading on. A run of "the entry after the one just found" (next after next, the eof test
 // between them) is served by one forward scan that stays open on its order, one step per entry,
 // instead of a fresh range query each time. The scan is closed before every write of the
 // connection and whenever it is asked for another order or position, so it shows the file as
 // this connection last wrote it, exactly as a fresh query would.
+//
+// The work is split by kind: opening, creating and checking that a file is ours
+// (sqlite_store_open.cpp), reading (sqlite_store_read.cpp), writing (sqlite_store_write.cpp) and
+// looking for damage (store_verify.cpp).
 #pragma once
 
 #include <cstdint>
@@ -30,9 +24,8 @@
 #include <vector>
 
 #include "runtime/layout.h"
-
-struct sqlite3;
-struct sqlite3_stmt;
+#include "runtime/sqlite_schema.h"
+#include "runtime/sqlite_statement.h"
 
 namespace runtime::detail {
 
@@ -51,26 +44,6 @@ enum class Seek {
   kAtOrAfter,   // the first entry whose value is not below the key value `from`
   kAtOrBefore,  // the last entry whose value is not above the key value `from`
   kEqual,       // the first entry whose value equals the key value `from`
-};
-
-// How one order reads in SQL.
-struct Order {
-  std::string source;             // FROM clause
-  std::vector<std::string> cols;  // the columns a position compares, in order
-  int components = 0;             // the leading cols that make up the key value
-  std::string recno;              // the record number column
-  std::string data;               // the record bytes column
-  bool index = false;
-};
-
-// The tables and orders a definition gives.
-struct Shape {
-  explicit Shape(const FileDef& def);
-  // The records column of a component ("c2").
-  std::string column_of(const KeyComponent& c) const;
-  std::vector<KeyComponent> columns;  // the distinct components, stored as c0, c1, ...
-  bool has_rn = false;                // some key allows duplicates
-  std::vector<Order> orders;          // record numbers first, then the keys
 };
 
 class Store {
@@ -136,10 +109,12 @@ class Store {
 
  private:
   Store(sqlite3* db, const FileDef& def);
-  sqlite3_stmt* statement(const std::string& sql);
+  // A kept statement of the connection, prepared on first use; nullptr when it cannot be
+  // prepared (sqlite3_errcode tells why).
+  Statement* statement(const std::string& sql);
   // A kept query of one integer: SQLITE_ROW with *value, SQLITE_DONE for none or NULL.
   int query_number(const std::string& sql, int64_t* value);
-  sqlite3_stmt* find_statement(int order, Seek seek, int m);
+  Statement* find_statement(int order, Seek seek, int m);
   // The entry after `from` in `order` through the forward scan: SQLITE_ROW (entry filled,
   // record copied when not null), SQLITE_DONE none, else a failure.
   int find_after(int order, const std::vector<int64_t>& from, Entry* entry, uint8_t* record);
@@ -147,20 +122,22 @@ class Store {
   int take_scan_row(Entry* entry, uint8_t* record);
   // Closes the forward scan (before a write, or when it is asked for another position).
   void end_scan();
-  void bind_columns(sqlite3_stmt* stmt, int first, const uint8_t* record, int64_t recno);
+  // Binds the key columns of a record from ?first on (and rn after them when there is one).
+  void bind_columns(Statement& stmt, int first, const uint8_t* record, int64_t recno);
+  // The number a new record takes (from_free: a deleted record's): SQLITE_OK or a failure.
   int new_number(int64_t* recno, bool* from_free);
 
   sqlite3* db_;
   const FileDef& def_;
   Shape shape_;
   std::string insert_sql_, update_sql_;
-  std::map<std::string, sqlite3_stmt*> statements_;
-  std::map<int, sqlite3_stmt*> finds_;
+  std::map<std::string, Statement> statements_;
+  std::map<int, Statement> finds_;
   // The forward scan: its statement per order, and where the open one stands. It stands on the
   // row that follows `scan_after_` (`scan_row_` holds that row's columns); at_end_ when no row
   // follows.
-  std::map<int, sqlite3_stmt*> scans_;
-  sqlite3_stmt* scan_ = nullptr;
+  std::map<int, Statement> scans_;
+  Statement* scan_ = nullptr;
   int scan_order_ = 0;
   bool scan_at_end_ = false;
   std::vector<int64_t> scan_after_, scan_row_;

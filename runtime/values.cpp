@@ -4,23 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "model/decimal.h"
+
 namespace runtime::internal {
 namespace {
-
-int64_t rescale(int64_t v, int from, int to) {
-  while (from < to) {
-    v *= 10;
-    ++from;
-  }
-  while (from > to) {
-    int64_t q = v / 10, r = v % 10;
-    if (r >= 5) ++q;
-    if (r <= -5) --q;
-    v = q;
-    --from;
-  }
-  return v;
-}
 
 std::string left_justified(std::string_view s) {
   size_t b = s.find_first_not_of(' ');
@@ -42,8 +29,11 @@ bool store_value(const screens::Picture& picture, const screens::FieldOptions& o
     value = screens::parse_number(screens::number_picture(picture.width), text);
   else
     value = screens::parse_number(picture, text);
-  if (!value) return false;
-  return variable->set_number(rescale(*value, picture.decimals(), variable->decimals()));
+  int64_t scaled = 0;
+  if (!value || !screens::rescale(*value, picture.decimals(), variable->decimals(), &scaled)) {
+    return false;
+  }
+  return variable->set_number(scaled);
 }
 
 }  // namespace runtime::internal

@@ -27,15 +27,16 @@ class ViewPrinter : public Printer {
   // full), none of them being kept then.
   bool write(std::string_view bytes, std::string* cause) override;
   // Shows the job's bytes in the viewer and returns when the user has closed it; then the
-  // spool is gone. Never fails: bytes the disk did not take are still shown from memory.
+  // spool is gone. Never fails: bytes the disk did not take are still shown from memory. A job
+  // the user gave up (cancel_job) is shown the same way as far as it was kept, as paper would
+  // have it; the notice that it was not printed whole follows.
   bool end_job(std::string* cause) override;
   std::string device_name() const override { return "PRINTER VIEW"; }
 
  private:
   // Sends the spool to the second printer as one job and answers the line the viewer shows.
   // A failure comes up in the device-error box: Retry repeats the operation, Abort ends the
-  // program, Ignore lets the copy go on without asking again and the line says it is
-  // incomplete.
+  // program, Ignore gives the copy up (the printer cancels the job) and the line says so.
   std::string send_copy();
 
   std::unique_ptr<Printer> second_;

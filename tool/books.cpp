@@ -1,11 +1,6 @@
 // Opening and closing the data files of the commands.
 #include "tool/books.h"
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <system_error>
-
 #include "data/records.h"
 
 namespace tool {
@@ -38,17 +33,6 @@ bool open_file(runtime::KeyedFile& file, Access access, bool create, bool* creat
   // file's pages in the system's cache, which reading by system calls would fill just the same;
   // the memory the tool itself holds stays as it was (under 80 MB at a million transactions).
   return true;
-}
-
-void remove_created(runtime::KeyedFile& file) {
-  std::string path = file.path();
-  // A file made through a link was made where the link leads: that file goes, the link stays.
-  std::error_code ec;
-  const std::filesystem::path made = std::filesystem::canonical(path, ec);
-  if (!ec) path = made.string();
-  runtime::close(file);
-  if (path.empty()) return;
-  for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((path + suffix).c_str());
 }
 
 void close_books() {

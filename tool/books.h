@@ -18,9 +18,6 @@ bool open_file(runtime::KeyedFile& file, Access access, bool create, bool* creat
 // The last file error as one line: "INVALID DATA FILE (/dir/TRANSACT.DAT: not a data file ...)".
 std::string file_error();
 
-// Removes a data file this run created (with the side files of its log).
-void remove_created(runtime::KeyedFile& file);
-
 // Closes the three data files.
 void close_books();
 

@@ -73,90 +73,112 @@ const std::string& name_in(std::map<int64_t, std::string>& names, int64_t code,
   return it->second;
 }
 
-}  // namespace
-
-int export_table(Table table, Format format, const std::string& output, Io io) {
-  runtime::KeyedFile& file = table == Table::kAccounts ? ACC::FILE
-                             : table == Table::kTypes  ? TYP::FILE
-                                                       : TRA::FILE;
-  runtime::Key& key = table == Table::kAccounts ? ACC::ACCT_KEY
-                      : table == Table::kTypes  ? TYP::TYPE_KEY
-                                                : TRA::TRANS_KEY;
-  std::string error;
-  if (!open_file(file, Access::kRead, false, nullptr, &error)) {
-    std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
-    return 1;
-  }
+// The names of the journal's accounts and types, by code.
+struct JournalNames {
   std::map<int64_t, std::string> accounts;
   std::map<int64_t, std::string> types;
-  if (table == Table::kTransactions && format == Format::kJournal) {
-    // The names come from the other two files; a missing one leaves bare codes.
-    for (runtime::KeyedFile* other : {&ACC::FILE, &TYP::FILE}) {
-      if (!open_file(*other, Access::kRead, false, nullptr, &error) &&
-          runtime::errorcode() != runtime::kFileNotFound) {
-        std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
-        return 1;
-      }
-    }
-    accounts = names_of(ACC::FILE, ACC::ACCT_KEY, ACC::ACCT_NUMBER, ACC::ACCT_DESC, account_name);
-    types = names_of(TYP::FILE, TYP::TYPE_KEY, TYP::KEY, TYP::DESCRIPTION, type_name);
-  }
+};
 
-  Output out(output, io.out);
-  if (!out.open()) {
-    std::fprintf(io.err, "expense-tool: %s\n", out.error().c_str());
-    return 1;
-  }
-  std::string chunk;
+// Each appends the current record of its table in the format to the chunk.
+void append_account(Format format, JournalNames&, std::string* chunk) {
+  const int64_t number = ACC::ACCT_NUMBER.scaled();
   if (format == Format::kCsv) {
-    chunk = table == Table::kAccounts ? "number,description\n"
-            : table == Table::kTypes  ? "code,description\n"
-                                      : "date,type,account,reference,amount,description\n";
+    append_csv_record({std::to_string(number), field_text(ACC::ACCT_DESC.str())}, chunk);
   } else {
-    chunk = std::string("; ") +
-            (table == Table::kTransactions ? "Expense transactions" : "Accounts") + " of " +
-            file.file_name() + "\n\n";
+    *chunk += "account " + account_name(number, ACC::ACCT_DESC.str()) + "\n";
   }
-  Progress progress("export", runtime::records(file));
+}
+
+void append_type(Format format, JournalNames&, std::string* chunk) {
+  const int64_t code = TYP::KEY.scaled();
+  if (format == Format::kCsv) {
+    append_csv_record({std::to_string(code), field_text(TYP::DESCRIPTION.str())}, chunk);
+  } else {
+    *chunk += "account " + type_name(code, TYP::DESCRIPTION.str()) + "\n";
+  }
+}
+
+void append_transaction(Format format, JournalNames& names, std::string* chunk) {
+  if (format == Format::kCsv) {
+    append_csv_record(
+        {iso_date(TRA::DATE.scaled()), std::to_string(TRA::TYPE.scaled()),
+         std::to_string(TRA::ACCOUNT.scaled()), std::to_string(TRA::REFERENCE.scaled()),
+         format_cents(TRA::AMOUNT.scaled()), field_text(TRA::DESC.str())},
+        chunk);
+    return;
+  }
+  const int64_t cents = TRA::AMOUNT.scaled();
+  std::string payee = std::string(trim(field_text(TRA::DESC.str())));
+  *chunk += iso_date(TRA::DATE.scaled()) + " (" + std::to_string(TRA::REFERENCE.scaled()) + ")" +
+            (payee.empty() ? "" : " " + payee) + "\n    " +
+            name_in(names.accounts, TRA::ACCOUNT.scaled(), account_name) + "  " +
+            format_cents(cents) + "\n    " + name_in(names.types, TRA::TYPE.scaled(), type_name) +
+            "  " + format_cents(-cents) + "\n\n";
+}
+
+struct TableExport {
+  runtime::KeyedFile* file;
+  runtime::Key* key;          // the order of the output
+  const char* csv_header;     // the first line of the CSV form
+  const char* journal_title;  // what the first line of the journal calls the records
+  void (*append)(Format format, JournalNames& names, std::string* chunk);
+};
+
+TableExport table_export(Table table) {
+  switch (table) {
+    case Table::kAccounts:
+      return {&ACC::FILE, &ACC::ACCT_KEY, "number,description\n", "Accounts", append_account};
+    case Table::kTypes:
+      return {&TYP::FILE, &TYP::TYPE_KEY, "code,description\n", "Accounts", append_type};
+    case Table::kTransactions:
+      break;
+  }
+  return {&TRA::FILE, &TRA::TRANS_KEY, "date,type,account,reference,amount,description\n",
+          "Expense transactions", append_transaction};
+}
+
+// Opens the table's file for reading and, for the journal of the transactions, reads the names
+// from the other two files (a missing one leaves bare codes). False (the reason written to err)
+// on a failure.
+bool open_sources(const TableExport& t, Table table, Format format, JournalNames* names, Io io) {
+  std::string error;
+  if (!open_file(*t.file, Access::kRead, false, nullptr, &error)) {
+    std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
+    return false;
+  }
+  if (table != Table::kTransactions || format != Format::kJournal) return true;
+  for (runtime::KeyedFile* other : {&ACC::FILE, &TYP::FILE}) {
+    if (!open_file(*other, Access::kRead, false, nullptr, &error) &&
+        runtime::errorcode() != runtime::kFileNotFound) {
+      std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
+      return false;
+    }
+  }
+  names->accounts =
+      names_of(ACC::FILE, ACC::ACCT_KEY, ACC::ACCT_NUMBER, ACC::ACCT_DESC, account_name);
+  names->types = names_of(TYP::FILE, TYP::TYPE_KEY, TYP::KEY, TYP::DESCRIPTION, type_name);
+  return true;
+}
+
+// Writes the heading and every record in key order into the output, 64 KiB at a time, and
+// commits it. False (the reason written to err) when a record cannot be read or the output
+// cannot be written.
+bool write_records(const TableExport& t, Format format, JournalNames& names, Output& out, Io io) {
+  std::string chunk = format == Format::kCsv ? std::string(t.csv_header)
+                                             : std::string("; ") + t.journal_title + " of " +
+                                                   t.file->file_name() + "\n\n";
+  Progress progress("export", runtime::records(*t.file));
   int64_t done = 0;
-  runtime::set(key);
-  while (!runtime::eof(file)) {
-    runtime::next(file);
+  runtime::set(*t.key);
+  while (!runtime::eof(*t.file)) {
+    runtime::next(*t.file);
     if (runtime::errorcode() != 0) {
-      std::fprintf(io.err, "expense-tool: %s: %s\n", file.file_name().c_str(),
+      std::fprintf(io.err, "expense-tool: %s: %s\n", t.file->file_name().c_str(),
                    file_error().c_str());
-      return 1;
+      return false;
     }
     progress.update(++done);
-    if (table == Table::kAccounts) {
-      const int64_t number = ACC::ACCT_NUMBER.scaled();
-      if (format == Format::kCsv) {
-        append_csv_record({std::to_string(number), field_text(ACC::ACCT_DESC.str())}, &chunk);
-      } else {
-        chunk += "account " + account_name(number, ACC::ACCT_DESC.str()) + "\n";
-      }
-    } else if (table == Table::kTypes) {
-      const int64_t code = TYP::KEY.scaled();
-      if (format == Format::kCsv) {
-        append_csv_record({std::to_string(code), field_text(TYP::DESCRIPTION.str())}, &chunk);
-      } else {
-        chunk += "account " + type_name(code, TYP::DESCRIPTION.str()) + "\n";
-      }
-    } else if (format == Format::kCsv) {
-      append_csv_record(
-          {iso_date(TRA::DATE.scaled()), std::to_string(TRA::TYPE.scaled()),
-           std::to_string(TRA::ACCOUNT.scaled()), std::to_string(TRA::REFERENCE.scaled()),
-           format_cents(TRA::AMOUNT.scaled()), field_text(TRA::DESC.str())},
-          &chunk);
-    } else {
-      const int64_t cents = TRA::AMOUNT.scaled();
-      std::string payee = std::string(trim(field_text(TRA::DESC.str())));
-      chunk += iso_date(TRA::DATE.scaled()) + " (" + std::to_string(TRA::REFERENCE.scaled()) + ")" +
-               (payee.empty() ? "" : " " + payee) + "\n    " +
-               name_in(accounts, TRA::ACCOUNT.scaled(), account_name) + "  " + format_cents(cents) +
-               "\n    " + name_in(types, TRA::TYPE.scaled(), type_name) + "  " +
-               format_cents(-cents) + "\n\n";
-    }
+    t.append(format, names, &chunk);
     if (chunk.size() >= (1 << 16)) {
       if (!out.write(chunk)) break;
       chunk.clear();
@@ -165,9 +187,23 @@ int export_table(Table table, Format format, const std::string& output, Io io) {
   progress.finish();
   if (!out.write(chunk) || !out.commit()) {
     std::fprintf(io.err, "expense-tool: %s\n", out.error().c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int export_table(Table table, Format format, const std::string& output, Io io) {
+  const TableExport t = table_export(table);
+  JournalNames names;
+  if (!open_sources(t, table, format, &names, io)) return 1;
+  Output out(output, io.out);
+  if (!out.open()) {
+    std::fprintf(io.err, "expense-tool: %s\n", out.error().c_str());
     return 1;
   }
-  return 0;
+  return write_records(t, format, names, out, io) ? 0 : 1;
 }
 
 }  // namespace tool

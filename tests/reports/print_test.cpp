@@ -65,37 +65,73 @@ TEST_F(Print, RetryRepeatsTheSameOperationUntilItSucceeds) {
   }
 }
 
-TEST_F(Print, IgnoreGoesOnAsIfItSucceededAndLeavesTheErrorCode) {
-  printer_.fail(ScriptedPrinter::kWrite, 1, "DISK FULL");
+// Ignore gives the job up: the refused write and the rest of the job go nowhere and answer
+// true, the error code stays set, and the end cancels the job and tells the user. The next job
+// prints as usual.
+TEST_F(Print, IgnoreGivesTheJobUp) {
+  printer_.fail(ScriptedPrinter::kWrite, 1, "DISK FULL", 1);
   ScriptedBox::answers() = {BoxAnswer::kIgnore};
   ASSERT_TRUE(runtime::print_begin());
+  EXPECT_TRUE(runtime::print("sent"));
   EXPECT_TRUE(runtime::print("lost"));
   EXPECT_EQ(runtime::print_errorcode(), runtime::kPrintError);
   EXPECT_EQ(runtime::print_error(), "DISK FULL");
-  EXPECT_TRUE(runtime::print("kept"));
-  EXPECT_EQ(runtime::print_errorcode(), 0);
-  EXPECT_EQ(runtime::print_error(), "");
+  EXPECT_TRUE(runtime::print("not sent"));
+  EXPECT_EQ(runtime::print_error(), "DISK FULL");
+  EXPECT_TRUE(ScriptedBox::given_up().empty()) << "told before the job ended";
   EXPECT_TRUE(runtime::print_end());
-  EXPECT_EQ(printer_.all(), "kept");
+  EXPECT_EQ(runtime::print_error(), "DISK FULL");
+  EXPECT_EQ(printer_.all(), "sent");
+  EXPECT_EQ(printer_.calls[ScriptedPrinter::kWrite], 2);
+  EXPECT_EQ(printer_.calls[ScriptedPrinter::kEnd], 0);
+  EXPECT_EQ(printer_.cancels, 1);
+  EXPECT_FALSE(printer_.in_job());
   EXPECT_EQ(ScriptedBox::calls().size(), 1u);
+  EXPECT_EQ(ScriptedBox::given_up(), std::vector<std::string>{"TEST PRINTER"});
+
+  EXPECT_TRUE(two_writes());
+  EXPECT_EQ(printer_.jobs.back(), "abcdef");
+  EXPECT_EQ(runtime::print_errorcode(), 0);
+  EXPECT_EQ(ScriptedBox::given_up().size(), 1u);
 }
 
-// Ignoring a refused begin goes on with the job; ignoring a refused end closes it all the same.
+// A printer that refuses every write: one question for the whole job, however long.
+TEST_F(Print, IgnoreIsAskedOnceForTheWholeJob) {
+  printer_.fail(ScriptedPrinter::kWrite, 1000, "DISK FULL");
+  ScriptedBox::answers() = {BoxAnswer::kIgnore};
+  ASSERT_TRUE(runtime::print_begin());
+  for (int i = 0; i < 119; ++i) EXPECT_TRUE(runtime::print("line\r\n"));
+  EXPECT_TRUE(runtime::print_end());
+  EXPECT_EQ(ScriptedBox::calls().size(), 1u);
+  EXPECT_EQ(printer_.calls[ScriptedPrinter::kWrite], 1);
+  EXPECT_EQ(ScriptedBox::given_up().size(), 1u);
+}
+
+// Ignoring a refused begin gives the job up before it started: nothing is written, nothing
+// ended. Ignoring a refused end gives the job up too: it is cancelled and over all the same.
 TEST_F(Print, IgnoredBeginAndEndKeepTheJobStateSound) {
   printer_.fail(ScriptedPrinter::kBegin, 1, "CANNOT START COMMAND");
   ScriptedBox::answers() = {BoxAnswer::kIgnore};
   EXPECT_TRUE(runtime::print_begin());
   EXPECT_EQ(runtime::print_error(), "CANNOT START COMMAND");
-  EXPECT_TRUE(runtime::print("x"));  // no second begin: the job counts as begun
+  EXPECT_TRUE(runtime::print("x"));  // no second begin: the job counts as begun, and given up
   EXPECT_EQ(printer_.calls[ScriptedPrinter::kBegin], 1);
-  EXPECT_EQ(printer_.writes_outside_job, 1);
+  EXPECT_EQ(printer_.calls[ScriptedPrinter::kWrite], 0);
+  EXPECT_TRUE(runtime::print_end());
+  EXPECT_EQ(printer_.calls[ScriptedPrinter::kEnd], 0);
+  EXPECT_EQ(ScriptedBox::given_up().size(), 1u);
 
   printer_.fail(ScriptedPrinter::kEnd, 1, "COMMAND FAILED");
   ScriptedBox::answers() = {BoxAnswer::kIgnore};
+  EXPECT_TRUE(runtime::print("y"));
   EXPECT_TRUE(runtime::print_end());
   EXPECT_EQ(runtime::print_errorcode(), runtime::kPrintError);
+  EXPECT_EQ(printer_.cancels, 2);
+  EXPECT_FALSE(printer_.in_job());
+  EXPECT_EQ(ScriptedBox::given_up().size(), 2u);
   EXPECT_TRUE(runtime::print_end());  // the job is over: nothing more to end
   EXPECT_EQ(printer_.calls[ScriptedPrinter::kEnd], 1);
+  EXPECT_EQ(printer_.all(), "y");
 }
 
 TEST_F(Print, AbortLeavesThroughTheBoxWithoutWriting) {

@@ -148,7 +148,9 @@ TEST(Total, SumsExactlyAndShowsAsterisksFromOneHundredThousand) {
     int decimals;
     int64_t cents;
   } const kCases[] = {{1238, 2, 1238},    {12, 0, 1200}, {12375, 3, 1238},
-                      {-12375, 3, -1238}, {4, 3, 0},     {-4, 3, 0}};
+                      {-12375, 3, -1238}, {4, 3, 0},     {-4, 3, 0},
+                      // The rest rounds at once: 0.0149 adds one cent, not two.
+                      {149, 4, 1},        {-149, 4, -1}, {9995, 3, 1000}};
   for (const auto& c : kCases) {
     int64_t value = c.scaled;
     screens::NumberVariable v(&value, c.decimals);

@@ -344,12 +344,14 @@ TEST_F(ReportViewerTest, ASecondPrinterThatFailsAsksInTheDeviceErrorBox) {
   ASSERT_EQ(second.jobs().size(), 1u);
   EXPECT_EQ(second.jobs()[0], test_report());
 
-  // Ignore: the copy goes on without asking again, and the line says it is incomplete.
-  second.fail_next(1000, "DISK FULL");
+  // Ignore gives the copy up at once: the printer cancels its job, and the line says so.
+  second.fail_next(1, "DISK FULL");
   view(printer, test_report(),
-       {"p", box_is_up, "i", [&] { EXPECT_EQ(status(), "Copy to PRINTER incomplete: DISK FULL"); },
+       {"p", box_is_up, "i", [&] { EXPECT_EQ(status(), "Copy to PRINTER given up: DISK FULL"); },
         "Esc"});
-  EXPECT_GT(second.failures(), 3);
+  EXPECT_EQ(second.cancels(), 1);
+  ASSERT_EQ(second.jobs().size(), 2u);
+  EXPECT_EQ(second.jobs()[1], "") << "the job given up sent nothing";
 }
 
 }  // namespace

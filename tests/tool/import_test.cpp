@@ -1,6 +1,10 @@
 // Importing CSV files: good files go in whole, with both date forms, quotes and the PC
 // character set; a file with any bad row changes nothing and lists every bad row with its
 // line and reason.
+#include <sqlite3.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 #include "data/dates.h"
@@ -119,6 +123,58 @@ TEST_F(Import, AFileMadeThroughALinkIsMadeAndRemovedAtItsTarget) {
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_TRUE(fs::is_symlink("TRANSACT.DAT")) << "the link stays";
     EXPECT_EQ(fs::exists("books/TRANSACT.DAT"), c.status == 0);
+  }
+}
+
+TEST_F(Import, AFailedImportRemovesTheFileItMadeAndKeepsOneThatWasThere) {
+  namespace fs = std::filesystem;
+  struct {
+    const char* name;
+    const char* types;  // TYPES.DAT as bytes; nullptr: the sound one
+    bool transactions_there;
+    const char* error;
+  } const kCases[] = {
+      {"a damaged look-up file, a new file", "junk", false, "TYPES.DAT: INVALID DATA FILE"},
+      {"a damaged look-up file, a file there", "junk", true, "TYPES.DAT: INVALID DATA FILE"},
+      {"a bad row, a new file", nullptr, false, "1 bad row"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"TYPES.DAT", "ACCOUNTS.DAT", "TRANSACT.DAT"}) fs::remove(name);
+    small_books();
+    if (c.transactions_there)
+      import("transactions", std::string(kHeader) + "02/01/91,2,200,50,1.00,kept\n");
+    const std::string before = dump(TRA::FILE);
+    if (c.types != nullptr) write_file("TYPES.DAT", c.types);
+    write_file("t.csv", std::string(kHeader) + "01/05/91,1,100,1,1.00,x\n" +
+                            (c.types == nullptr ? "01/05/91,1,999,2,1.00,y\n" : ""));
+    Outcome r = tool({"import", "transactions", "t.csv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    EXPECT_EQ(fs::exists("TRANSACT.DAT"), c.transactions_there);
+    EXPECT_FALSE(fs::exists("TRANSACT.DAT-wal"));
+    EXPECT_EQ(dump(TRA::FILE), before);
+  }
+}
+
+// A look-up file whose record cannot be read ends the real program inside the file services,
+// without unwinding: the data file the import made is removed all the same.
+TEST_F(Import, AnImportEndedFromInsideRemovesTheFileItMade) {
+  namespace fs = std::filesystem;
+  small_books();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open("TYPES.DAT", &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE records SET data = x'00'", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  write_file("t.csv", std::string(kHeader) + "01/05/91,1,100,1,1.00,x\n");
+  const std::string command =
+      std::string(EXPENSE_TOOL_BINARY) + " import transactions t.csv 2> err.txt";
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+  const std::string err = read_file("err.txt");
+  EXPECT_NE(err.find("TYPES.DAT: error 80 INVALID DATA FILE"), std::string::npos) << err;
+  for (const char* name : {"TRANSACT.DAT", "TRANSACT.DAT-wal", "TRANSACT.DAT-shm"}) {
+    EXPECT_FALSE(fs::exists(name)) << name;
   }
 }
 
