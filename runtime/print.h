@@ -1,17 +1,18 @@
 // The print service the reports write through. It sends bytes unchanged to the printer of the
 // platform, one report a job (begin, writes, end), and answers every failure of the printer with
 // the device-error box: Retry repeats the same operation with the same bytes, Abort ends the
-// program (the box never returns then), Ignore gives the job up. A job given up sends nothing
-// more to the printer: its later operations answer as if they had succeeded and leave the print
-// error code set, so that the report runs to its end without another question; at the job's end
-// the printer lets the job go (cancel_job) and a notice tells the user that the report was not
-// printed whole. So no byte is dropped without the user having chosen it, and the printout of a
-// given-up job is the report up to the failure, never one with a gap in the middle.
+// program (the box never returns then), Ignore lets the refused operation go as if it had
+// succeeded and leaves the print error code set. The box is asked once a job: after an Ignore,
+// the rest of the job still goes to the printer, and a later failure of the same job is let go
+// without a question; it also stops the job there (nothing more is sent, the printer lets the
+// job go with cancel_job), so that a printer that takes no data is not waited for at every
+// write. At the end of a job with an Ignore a notice tells the user that the report was not
+// printed whole. So no byte is dropped without the user having chosen it.
 //
 // The box and the notice are reached through replaceable handlers, the runtime's own unless a
 // caller installs others (tests script Retry, Ignore and Abort with them). With no box handler
 // (nullptr) a failed operation leaves the error code set and answers false, and the caller ends
-// that one print operation; with no notice handler the end of a given-up job tells nobody.
+// that one print operation; with no notice handler the end of such a job tells nobody.
 #pragma once
 
 #include <string>
@@ -42,13 +43,13 @@ void set_given_up_handler(GivenUpHandler handler);
 bool print_begin();
 
 // Writes the bytes unchanged, beginning a job first when none is open. Answers true when the
-// printer took them, the user chose Ignore or the job had been given up before (the error code
-// then stays set); false when the printer refused and there is no handler, in which case
-// nothing was written.
+// printer took them, the user chose Ignore, or a failure after an Ignore stopped the job (the
+// error code then stays set); false when the printer refused and there is no handler, in which
+// case nothing was written.
 bool print(std::string_view bytes);
 
-// Ends the job; nothing to do without one. Answers as print does. The end of a given-up job
-// lets the printer cancel it and shows the notice.
+// Ends the job; nothing to do without one. Answers as print does. The end of a job with an
+// Ignore shows the notice; a stopped job is let go with the printer's cancel_job.
 bool print_end();
 
 // Names the next job that begins (a printer that shows its jobs shows the name).

@@ -137,9 +137,9 @@ TEST_F(TypeReport, TotalsFromOneHundredThousandPrintAsAsterisks) {
                    }));
 }
 
-// A printer that fails while the report prints: Retry prints every byte once, Ignore gives the
-// job up there (the printout is the report up to the refused write, a notice tells the user)
-// while the pages stay 66 lines by the counters, Abort ends the run there.
+// A printer that fails while the report prints: Retry prints every byte once, Ignore loses
+// only the refused write (a notice at the end tells the user) and the pages stay 66 lines by
+// the counters, Abort ends the run there.
 TEST_F(Paging, APrinterFailureIsAnsweredInTheBox) {
   add_items(1, 2);
   const std::string cr = "\r";
@@ -155,8 +155,8 @@ TEST_F(Paging, APrinterFailureIsAnsweredInTheBox) {
   } const kCases[] = {
       {"begin, retry", ScriptedPrinter::kBegin, 0, BoxAnswer::kRetry, cr + head + account + rest},
       {"heading, retry", ScriptedPrinter::kWrite, 2, BoxAnswer::kRetry, cr + head + account + rest},
-      {"heading, ignore", ScriptedPrinter::kWrite, 2, BoxAnswer::kIgnore, cr + head},
-      {"leading CR, ignore", ScriptedPrinter::kWrite, 0, BoxAnswer::kIgnore, ""},
+      {"heading, ignore", ScriptedPrinter::kWrite, 2, BoxAnswer::kIgnore, cr + head + rest},
+      {"leading CR, ignore", ScriptedPrinter::kWrite, 0, BoxAnswer::kIgnore, head + account + rest},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -172,7 +172,7 @@ TEST_F(Paging, APrinterFailureIsAnsweredInTheBox) {
     EXPECT_TRUE(ScriptedBox::calls()[0].can_ignore);
     const bool ignored = c.answer == BoxAnswer::kIgnore;
     EXPECT_EQ(ScriptedBox::given_up().size(), ignored ? 1u : 0u);
-    EXPECT_EQ(printer_.cancels, ignored ? 1 : 0);
+    EXPECT_EQ(printer_.cancels, 0);
     EXPECT_EQ(page_, 1);
     EXPECT_EQ(line_, 67);
   }

@@ -195,8 +195,8 @@ TEST_F(ExpenseFiles, NothingToPrintIsOnePage) {
 }
 
 // The printer refuses the first detail line. The device-error box asks; Retry prints every line
-// once, Abort ends the program there, Ignore gives the job up: the report is printed up to the
-// refused line and a notice says that it was not printed whole. Other keys beep.
+// once, Abort ends the program there, Ignore leaves out only the refused line and a notice at
+// the end says that the report was not printed whole. Other keys beep.
 TEST_F(ExpenseFiles, APrinterFailureIsAnsweredInTheDeviceErrorBox) {
   account(10, "Ten");
   add({day(3, 4), 1, 1, 10, 500, "First"});
@@ -217,7 +217,7 @@ TEST_F(ExpenseFiles, APrinterFailureIsAnsweredInTheDeviceErrorBox) {
   } const kCases[] = {
       {"retry", {"r"}, head + first + rest, 0, false},
       {"another key beeps, then retry", {"x", "Enter", "R"}, head + first + rest, 2, false},
-      {"ignore", {"i"}, head, 0, false, true},
+      {"ignore", {"i"}, head + rest, 0, false, true},
       {"abort", {"a"}, head, 0, true},
   };
   for (const auto& c : kCases) {
@@ -266,8 +266,8 @@ TEST_F(ExpenseFiles, APrinterFailureIsAnsweredInTheDeviceErrorBox) {
 }
 
 // A printer that refuses every write from the first detail line on (a full disk): the box asks
-// once, and after Ignore nothing more of the report goes to the printer and nothing more is
-// asked until the notice at its end.
+// once, and after Ignore the next refusal stops the job: nothing more of the report is tried
+// and nothing more is asked until the notice at its end.
 TEST_F(ExpenseFiles, IgnoreIsAskedOncePerJob) {
   account(10, "Ten");
   for (int i = 1; i <= 50; ++i) add({day(3, 4), 1, i, 10, 100, "Item"});
@@ -281,7 +281,7 @@ TEST_F(ExpenseFiles, IgnoreIsAskedOncePerJob) {
   printer_.refuse_write(4, "DISK FULL", true);
   EXPECT_FALSE(runs_out_of_keys(EXP_RPT));
   EXPECT_EQ(terminal_.pending(), 0u);
-  EXPECT_EQ(printer_.failures(), 1);  // the refused write was the last one the printer saw
+  EXPECT_EQ(printer_.failures(), 2);  // the ignored write and the one that stopped the job
   EXPECT_NE(notice.find("The report was not printed whole."), std::string::npos) << notice;
   EXPECT_EQ(printer_.cancels(), 1);
   EXPECT_EQ(runtime::print_error(), "DISK FULL");  // the report was not printed: still set
