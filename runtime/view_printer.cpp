@@ -48,38 +48,40 @@ bool ViewPrinter::end_job(std::string* /*cause*/) {
 std::string ViewPrinter::send_copy() {
   Printer& printer = *second_;
   const std::string device = printer.device_name();
-  std::string given_up_for;  // the cause the user gave the copy up for
-  // Runs one operation of the copy until it succeeds (true) or the user gives the copy up.
+  std::string ignored;   // the cause the user chose Ignore for; empty: none
+  bool stopped = false;  // a failure after the Ignore: nothing more is sent
+  // Runs one operation of the copy until it succeeds or the user lets it go.
   const auto attempt = [&](const auto& operation) {
     for (;;) {
       std::string cause;
-      if (operation(&cause)) return true;
+      if (operation(&cause)) return;
+      if (!ignored.empty()) {
+        stopped = true;
+        return;
+      }
       if (cause.empty()) cause = "PRINTER ERROR";
       if (device_error(device, cause, /*can_ignore=*/true) == DeviceAction::kIgnore) {
-        given_up_for = cause;
-        return false;
+        ignored = cause;
+        return;
       }
     }
   };
-  if (!attempt([&](std::string* cause) { return printer.begin_job(cause); })) {
-    printer.cancel_job();
-    return "Copy to " + device + " given up: " + given_up_for;
-  }
+  attempt([&](std::string* cause) { return printer.begin_job(cause); });
   std::string chunk;
-  for (uint64_t at = 0; at < spool_.size(); at += chunk.size()) {
-    if (!spool_.read(at, kCopyChunk, &chunk) || chunk.empty()) {
-      printer.cancel_job();
-      return "Copy to " + device + " stopped: the report cannot be read back";
-    }
-    if (!attempt([&](std::string* cause) { return printer.write(chunk, cause); })) {
-      printer.cancel_job();
-      return "Copy to " + device + " not printed whole: " + given_up_for;
-    }
+  bool read_back = true;
+  for (uint64_t at = 0; !stopped && at < spool_.size(); at += chunk.size()) {
+    read_back = spool_.read(at, kCopyChunk, &chunk) && !chunk.empty();
+    if (!read_back) break;
+    attempt([&](std::string* cause) { return printer.write(chunk, cause); });
   }
-  if (!attempt([&](std::string* cause) { return printer.end_job(cause); })) {
+  if (!read_back || stopped) {
     printer.cancel_job();
-    return "Copy to " + device + " not printed whole: " + given_up_for;
+  } else {
+    attempt([&](std::string* cause) { return printer.end_job(cause); });
+    if (stopped) printer.cancel_job();
   }
+  if (!read_back) return "Copy to " + device + " stopped: the report cannot be read back";
+  if (!ignored.empty()) return "Copy to " + device + " not printed whole: " + ignored;
   return "Sent to " + device;
 }
 

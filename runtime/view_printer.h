@@ -35,8 +35,10 @@ class ViewPrinter : public Printer {
 
  private:
   // Sends the spool to the second printer as one job and answers the line the viewer shows.
-  // A failure comes up in the device-error box: Retry repeats the operation, Abort ends the
-  // program, Ignore gives the copy up (the printer cancels the job) and the line says so.
+  // A failure comes up in the device-error box, once a copy as for every job: Retry repeats the
+  // operation, Abort ends the program, Ignore lets it go and the rest of the copy still goes
+  // out; a failure after that stops the copy (the printer cancels the job). The line then says
+  // that the copy was not printed whole.
   std::string send_copy();
 
   std::unique_ptr<Printer> second_;

@@ -344,14 +344,22 @@ TEST_F(ReportViewerTest, ASecondPrinterThatFailsAsksInTheDeviceErrorBox) {
   ASSERT_EQ(second.jobs().size(), 1u);
   EXPECT_EQ(second.jobs()[0], test_report());
 
-  // Ignore gives the copy up at once: the printer cancels its job, and the line says so.
-  second.fail_next(1, "DISK FULL");
-  view(printer, test_report(),
-       {"p", box_is_up, "i", [&] { EXPECT_EQ(status(), "Copy to PRINTER given up: DISK FULL"); },
-        "Esc"});
-  EXPECT_EQ(second.cancels(), 1);
-  ASSERT_EQ(second.jobs().size(), 2u);
-  EXPECT_EQ(second.jobs()[1], "") << "the job given up sent nothing";
+  // Ignore lets the refused operation go and the rest of the copy still goes out; the line says
+  // the copy is not whole. A failure after that stops the copy without another question.
+  const struct {
+    int failures;
+    size_t cancels;
+  } kIgnored[] = {{1, 0}, {1000, 1}};
+  for (const auto& c : kIgnored) {
+    second.fail_next(c.failures, "DISK FULL");
+    view(printer, test_report(),
+         {"p", box_is_up, "i",
+          [&] { EXPECT_EQ(status(), "Copy to PRINTER not printed whole: DISK FULL"); }, "Esc"});
+    EXPECT_EQ(second.cancels(), static_cast<int>(c.cancels));
+  }
+  ASSERT_EQ(second.jobs().size(), 3u);
+  EXPECT_EQ(second.jobs()[1], test_report()) << "the refused begin let go, the bytes went out";
+  EXPECT_EQ(second.jobs()[2], "") << "the copy stopped at its first write";
 }
 
 }  // namespace
