@@ -82,7 +82,7 @@ namespace internal {
 bool took_help_key(int key) {
   if (key != keys::kF1 || !source()) return false;
   const WindowState* w = top();
-  if (w == nullptr || w->in_hand == 0) return false;
+  if (w == nullptr || (w->in_hand == 0 && w->def->topic.empty())) return false;
   const std::vector<std::string> lines = source()(*w->def, w->in_hand);
   if (lines.empty()) return false;
   show_help(lines);

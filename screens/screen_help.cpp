@@ -113,6 +113,14 @@ constexpr Topic kTopics[] = {
      "Enter: count the transactions before the date. Esc on an unchanged date leaves; "
      "Ctrl-Esc (or Ctrl-Q) at once. Ctrl-Enter (or Ctrl-S, Ctrl-J) takes the date as it "
      "stands."},
+    {"REPORT_VIEWER",
+     "Printed report\nThe report as the printer gets it, page by page (66 lines a page).",
+     Kind::kOwn,
+     "Up and Down move by a line, PgUp and PgDn by a screen, Ctrl-PgUp and Ctrl-PgDn (or < "
+     "and >) by a printed page, Home and End to the start and the end. / asks for a text to "
+     "find (Enter finds, Esc takes the question away), n finds it again. p prints the report "
+     "on the printer of --printer-also. Esc or Ctrl-Esc (or Ctrl-Q) closes it. Ctrl-Enter (or "
+     "Ctrl-S, Ctrl-J) and any other key beep."},
 };
 
 const Topic* find_topic(std::string_view name) {
@@ -161,18 +169,22 @@ void add_about(std::string_view about, std::vector<Entry>* out) {
 
 std::vector<std::string> help_lines(const ScreenDef& screen, int field) {
   const std::vector<int> fields = field_elements(screen);
-  if (field < 1 || field > static_cast<int>(fields.size())) return {};
-  const Element& in_hand = screen.elements[static_cast<size_t>(fields[field - 1])];
+  if (field < 0 || field > static_cast<int>(fields.size())) return {};
   const Topic* topic = find_topic(screen.topic);
+  // Field 0: a window that waits for keys of its own has only its topic's help.
+  if (field == 0 && topic == nullptr) return {};
+  const Element* in_hand =
+      field == 0 ? nullptr : &screen.elements[static_cast<size_t>(fields[field - 1])];
   std::vector<Entry> entries;
   if (topic != nullptr) add_about(topic->about, &entries);
   if (!entries.empty()) entries.push_back({});
   entries.push_back(
-      {"Keys", std::string(topic != nullptr ? keys_of(*topic) : keys_of_field(in_hand.kind))});
+      {"Keys", std::string(topic != nullptr ? keys_of(*topic) : keys_of_field(in_hand->kind))});
   const bool form =
-      topic != nullptr ? topic->kind == Kind::kForm : in_hand.kind == ElementKind::kEntryField;
+      topic != nullptr ? topic->kind == Kind::kForm : in_hand->kind == ElementKind::kEntryField;
   if (form) entries.push_back({"A beep", std::string(kBeep)});
-  std::vector<Entry> rules = help::field_rules(screen, in_hand);
+  std::vector<Entry> rules;
+  if (in_hand != nullptr) rules = help::field_rules(screen, *in_hand);
   if (!rules.empty()) entries.push_back({});
   for (Entry& e : rules) entries.push_back(std::move(e));
   return help::lay_out(entries);

@@ -17,9 +17,10 @@
 
 namespace screens {
 
-// The help of field `field` (1-based) of the screen, as lines of CP437 text no wider than the
-// help box (runtime::kHelpWidth) and no more than it shows (runtime::kHelpLines). A screen
-// without a topic the help knows still gets the keys and rules of the field in hand.
+// The help of field `field` (1-based; 0 for a window that waits for keys of its own) of the
+// screen, as lines of CP437 text no wider than the help box (runtime::kHelpWidth) and no more
+// than it shows (runtime::kHelpLines). A screen without a topic the help knows still gets the
+// keys and rules of the field in hand; with field 0 it gets none.
 std::vector<std::string> help_lines(const ScreenDef& screen, int field);
 
 }  // namespace screens

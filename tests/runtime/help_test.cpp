@@ -1,8 +1,8 @@
 // The help key: F1 in accept opens the help box with the lines the source gives for the window
 // and the field in hand; any key closes it, the frame (every cell, attribute and the cursor)
 // is as before, and the field goes on with what was typed, the closing key going nowhere.
-// Without a source, with an empty answer, or in a box that waits for keys of its own, F1 is a
-// key like any other.
+// So it does over a window with a topic that waits for keys of its own. Without a source, with
+// an empty answer, or in a box that waits for keys of its own, F1 is a key like any other.
 #include "runtime/help.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "runtime/accept.h"
 #include "runtime/boxes.h"
 #include "runtime/screen.h"
+#include "runtime/screen_state.h"
 #include "runtime/window.h"
 #include "tests/support/program_test.h"
 #include "tests/support/test_variables.h"
@@ -126,6 +127,17 @@ TEST_F(HelpTest, WithoutHelpF1IsAnyOtherKey) {
     EXPECT_EQ(terminal_.beeps().size(), 1u) << "the field refuses F1 as it refuses any key";
     select(3);
   }
+}
+
+TEST_F(HelpTest, AWindowWithATopicThatWaitsForItsOwnKeysHasItsHelp) {
+  // As the report viewer waits: a window of its own on top, keys read one by one.
+  const ScreenDef viewer = with_topic({25, 80, 1, 1, 0x17, {}}, "VIEWER");
+  Window window(viewer);
+  const Frame before = screen();
+  terminal_.script({"F1", [&] { EXPECT_NE(row_with("Desc      up to 10 characters"), 0); },
+                    "x", [&] { EXPECT_TRUE(same_frame(screen(), before)); }, "q"});
+  EXPECT_EQ(internal::read_key(), 'q') << "the key that closed the box goes nowhere";
+  EXPECT_EQ(asked_, std::vector<std::string>{"VIEWER 0"});
 }
 
 TEST_F(HelpTest, BoxesThatWaitForTheirOwnKeysGiveNoHelp) {

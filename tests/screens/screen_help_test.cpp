@@ -46,7 +46,23 @@ std::vector<Named> every_screen() {
           {"Directory", comps_upd_screen()},
           {"Create Directory", comps_create_screen()},
           {"Select Directory", set_comp_screen()},
-          {"Purge Old Transactions", purge_screen()}};
+          {"Purge Old Transactions", purge_screen()},
+          // The report viewer: a window of the runtime without fields, waiting for its keys.
+          {"Printed report", with_topic({25, 80, 1, 1, 0x17, {}}, "REPORT_VIEWER")}};
+}
+
+// The fields accept waits in (every one but the place-holders); 0 alone for a window without
+// fields, which waits for keys of its own.
+std::vector<int> waiting_fields(const ScreenDef& def) {
+  const std::vector<int> elements = field_elements(def);
+  if (elements.empty()) return {0};
+  std::vector<int> out;
+  for (size_t f = 0; f < elements.size(); ++f) {
+    if (def.elements[static_cast<size_t>(elements[f])].kind != ElementKind::kPlaceHolder) {
+      out.push_back(static_cast<int>(f + 1));
+    }
+  }
+  return out;
 }
 
 data::DateWindow window(int first_year) {
@@ -79,14 +95,10 @@ TEST_F(ScreenHelp, EveryFieldOfEveryScreenHasHelpThatFitsTheBox) {
     for (int request : {0, 4}) {
       WRK::REQUEST = static_cast<int16_t>(request);
       for (const Named& s : every_screen()) {
-        const std::vector<int> fields = field_elements(s.def);
-        for (size_t f = 0; f < fields.size(); ++f) {
-          if (s.def.elements[static_cast<size_t>(fields[f])].kind == ElementKind::kPlaceHolder) {
-            continue;  // accept never waits there
-          }
-          SCOPED_TRACE(std::string(s.title) + " field " + std::to_string(f + 1) + " window " +
+        for (int field : waiting_fields(s.def)) {
+          SCOPED_TRACE(std::string(s.title) + " field " + std::to_string(field) + " window " +
                        std::to_string(first_year) + " request " + std::to_string(request));
-          const std::vector<std::string> lines = help_lines(s.def, static_cast<int>(f + 1));
+          const std::vector<std::string> lines = help_lines(s.def, field);
           ASSERT_FALSE(lines.empty());
           EXPECT_EQ(to_utf8(lines.front()), s.title);
           EXPECT_LE(lines.size(), static_cast<size_t>(runtime::kHelpLines));
