@@ -83,7 +83,7 @@ void JournalReport::run(ReportSource& transactions, ReportSource& types) {
   transactions.build();
   debits_.set_zero();
   credits_.set_zero();
-  print_job(report_, nullptr, [&] {
+  print_job(report_, kJournalTitle, nullptr, [&] {
     std::map<int64_t, Total> by_account, by_type;
     transactions.start();
     while (read_in_period(transactions, variables_)) {

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "runtime/keyed_file.h"
+#include "runtime/sqlite_errors.h"
 #include "runtime/sqlite_read_ahead.h"
 #include "runtime/sqlite_store.h"
 
@@ -185,8 +186,8 @@ int check_ours(sqlite3* db, const FileDef& def, int* format, std::string* why) {
   if (rc != SQLITE_ROW) {
     int code = code_of(rc, sqlite3_system_errno(db));
     *why = code == kInvalidDataFile
-               ? std::string("not a data file of this program (") + sqlite3_errmsg(db) + ")"
-               : std::string(sqlite3_errmsg(db));
+               ? "not a data file of this program (" + sqlite_message(db, rc) + ")"
+               : sqlite_message(db, rc);
     return code;
   }
   if (id != kApplicationId) {
@@ -207,7 +208,7 @@ int check_ours(sqlite3* db, const FileDef& def, int* format, std::string* why) {
   int64_t length = 0;
   rc = query_int(db, "SELECT value FROM meta WHERE name = 'record_length'", &length);
   if (rc != SQLITE_ROW) {
-    *why = std::string("the file is damaged (") + sqlite3_errmsg(db) + ")";
+    *why = "the file is damaged (" + sqlite_message(db, rc) + ")";
     return kInvalidDataFile;
   }
   if (length != def.record_length) {
@@ -256,8 +257,11 @@ int configure(sqlite3* db, const FileDef& def, bool read_only, int* format, std:
   int64_t highest = 0;
   int rc = query_int(db, "SELECT max(recno) FROM records", &highest);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-    *why = std::string("the file is damaged (") + sqlite3_errmsg(db) + ")";
-    return code_of(rc, sqlite3_system_errno(db));
+    const int code = code_of(rc, sqlite3_system_errno(db));
+    // An I/O failure (a full disk) is no damage of the file.
+    *why = code == kInvalidDataFile ? "the file is damaged (" + sqlite_message(db, rc) + ")"
+                                    : sqlite_message(db, rc);
+    return code;
   }
   return 0;
 }
@@ -320,7 +324,7 @@ int connect(const std::string& path, Mode access, sqlite3** db, std::string* why
   const std::string name = access == Mode::kReadAsItLies ? uri_of(path) + "?immutable=1" : path;
   const int rc = sqlite3_open_v2(name.c_str(), db, flags, nullptr);
   if (rc == SQLITE_OK) return 0;
-  *why = sqlite3_errmsg(*db);
+  *why = sqlite_message(*db, rc);
   return code_of(rc, sqlite3_system_errno(*db));
 }
 
@@ -429,7 +433,7 @@ int Store::create(const std::string& link, const FileDef& def, std::string* deta
   }
   if (rc != SQLITE_OK) {
     int code = code_of(rc, sqlite3_system_errno(db));
-    *detail = named + ": cannot be made (" + sqlite3_errmsg(db) + ")";
+    *detail = named + ": cannot be made (" + sqlite_message(db, rc) + ")";
     sqlite3_close_v2(db);
     ::unlink(fresh.c_str());
     remove_side_files(fresh);
@@ -450,8 +454,7 @@ int Store::create(const std::string& link, const FileDef& def, std::string* deta
 
 std::string Store::message(int rc) const {
   if ((rc & 0xFF) == SQLITE_CORRUPT && !damage_.empty()) return damage_;
-  if (db_ != nullptr && sqlite3_errcode(db_) == rc) return sqlite3_errmsg(db_);
-  return sqlite3_errstr(rc);
+  return sqlite_message(db_, rc);
 }
 
 }  // namespace runtime::detail

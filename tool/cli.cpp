@@ -15,15 +15,19 @@
 #include <optional>
 
 #include "data/books.h"
+#include "data/date_window.h"
 #include "runtime/books_location.h"
 #include "tool/books.h"
+#include "tool/chart.h"
 #include "tool/values.h"
 
 namespace tool {
 namespace {
 
+constexpr const char* kVersion = "expense-tool " EXPENSE_VERSION "\nVNX Expense Reporting System\n";
+
 constexpr const char* kUsage =
-    "usage: expense-tool COMMAND [--dir DIR] [--help]\n"
+    "usage: expense-tool COMMAND [--dir DIR] [--help] [--version]\n"
     "\n"
     "Imports, exports, prints and checks the books of the VNX Expense Reporting System\n"
     "(ACCOUNTS.DAT, TYPES.DAT and TRANSACT.DAT in DIR, by default the working directory).\n"
@@ -35,12 +39,17 @@ constexpr const char* kUsage =
     "      writes the records as CSV (the form import reads) or as an accounting journal\n"
     "  report detailed|by-type|journal --from DATE --to DATE [-o|--output FILE]\n"
     "      prints a report into FILE exactly as the program sends it to the printer\n"
+    "  chart --from DATE --to DATE [--by account|type] [-o|--output FILE.svg|FILE.html]\n"
+    "      draws where the money went in the period: a bar per month, as SVG or a web page\n"
     "  check\n"
     "      reads the three files without changing them and lists any damage\n"
+    "  config [date-window [legacy|YEAR]]\n"
+    "      lists or changes the settings kept with the books\n"
     "\n"
-    "Dates are mm/dd/yy or yyyy-mm-dd. Without --output (or -o FILE, the same), output goes to\n"
-    "standard output. -- ends the options: every argument after it is a word, even one that\n"
-    "begins with a dash.\n";
+    "Dates are mm/dd/yy (the year read through the books' date window, see config) or\n"
+    "yyyy-mm-dd. Without --output (or -o FILE, the same), output goes to standard output.\n"
+    "-- ends the options: every argument after it is a word, even one that begins with a\n"
+    "dash.\n";
 
 constexpr const char* kImportHelp =
     "usage: expense-tool import accounts|types|transactions FILE.csv [--dir DIR]\n"
@@ -49,9 +58,10 @@ constexpr const char* kImportHelp =
     "  accounts:      number,description\n"
     "  types:         code,description\n"
     "  transactions:  date,type,account,reference,amount,description\n"
-    "Every row is checked as the forms check it: a date within 01/01/89 ... 12/31/99\n"
-    "(mm/dd/yy or yyyy-mm-dd), a type code 1 ... 9, a type and an account that exist, no\n"
-    "duplicate key, numbers and texts that fit their fields, texts in the PC character set.\n"
+    "Every row is checked as the forms check it: a date within the books' date window\n"
+    "(01/01/89 ... 12/31/99 unless set with config; mm/dd/yy or yyyy-mm-dd), a type code\n"
+    "1 ... 9, a type and an account that exist, no duplicate key, numbers and texts that fit\n"
+    "their fields, texts in the PC character set.\n"
     "When any row is bad, every bad row is listed and nothing is imported (exit status 1).\n";
 
 constexpr const char* kExportHelp =
@@ -70,12 +80,40 @@ constexpr const char* kReportHelp =
     "to the printer: the detailed expense report by account (detailed), the expense\n"
     "summary by type (by-type) or the expense journal entry of the period (journal).\n";
 
+constexpr const char* kChartHelp =
+    "usage: expense-tool chart --from DATE --to DATE [--by account|type]\n"
+    "                          [-o|--output FILE.svg|FILE.html] [--dir DIR]\n"
+    "\n"
+    "Draws where the money went in the period (both days included): a bar per month stacked\n"
+    "by account (or by type), the twelve largest named and the rest as \"other\", the total of\n"
+    "each month above its bar, and beside them the totals of the period as horizontal bars.\n"
+    "The amounts are the exact sums of the transactions, the same as the reports' totals.\n"
+    "A period of more than four years is drawn in rows of four years; of more than fifteen,\n"
+    "over the months that hold transactions (by year when those span more).\n"
+    "FILE.svg is a picture, FILE.html a web page holding the picture and its figures as\n"
+    "tables; both are UTF-8 and fit an A4 landscape page. Without --output (or with -) the\n"
+    "SVG picture goes to standard output. The books are only read.\n";
+
 constexpr const char* kCheckHelp =
     "usage: expense-tool check [--dir DIR]\n"
     "\n"
     "Opens the three files for reading only, reads every record and verifies the storage,\n"
     "the keys (unique and in order) and the rules of the forms. Exit status 0 only for\n"
-    "sound books; every problem is listed.\n";
+    "sound books; every problem is listed. A transaction dated outside the books' date\n"
+    "window is listed as a warning: it is sound, but the forms would not take its date.\n";
+
+constexpr const char* kConfigHelp =
+    "usage: expense-tool config [date-window [legacy|YEAR]] [--dir DIR]\n"
+    "\n"
+    "Without words, lists the settings kept with the books and their values; with a\n"
+    "setting's name, prints its value; with a value, keeps it (in TRANSACT.DAT, so that a\n"
+    "copy of the books takes it along; books not made yet are made first, empty).\n"
+    "\n"
+    "date-window  the dates the forms, import and check take, and the year a two-digit year\n"
+    "             means. legacy (the default): 01/01/1989 ... 12/31/1999, yy is 19yy. A year\n"
+    "             F from 1801 to 2000: 1 January F ... 31 December F+99, yy the year of those\n"
+    "             that ends in yy; with 1950, 12/22/26 is 22 December 2026. Changing it\n"
+    "             changes no record.\n";
 
 // An option's value and the name it was given under ("-o" for --output).
 struct Given {
@@ -88,6 +126,7 @@ struct CommandLine {
   std::vector<std::string> words;
   std::map<std::string, Given> options;  // under the long name ("--output")
   bool help = false;
+  bool version = false;
 
   bool has(const std::string& name) const { return options.count(name) != 0; }
   const std::string& value(const std::string& name) const { return options.at(name).value; }
@@ -98,10 +137,12 @@ struct Request {
   Table table = Table::kAccounts;
   Format format = Format::kCsv;
   ReportKind kind = ReportKind::kDetailed;
+  ChartBy by = ChartBy::kAccount;
   int64_t from = 0;
   int64_t to = 0;
   std::string input;
   std::string output;
+  std::vector<std::string> words;  // config
 };
 
 int usage_error(Io io, const std::string& message) {
@@ -113,7 +154,7 @@ int usage_error(Io io, const std::string& message) {
 
 // The long name of an option that takes a value ("-o" is "--output"); "" for any other name.
 std::string valued_option(const std::string& name) {
-  static const char* kValued[] = {"--dir", "--format", "--output", "--from", "--to"};
+  static const char* kValued[] = {"--dir", "--format", "--output", "--from", "--to", "--by"};
   if (name == "-o") return "--output";
   for (const char* v : kValued) {
     if (name == v) return name;
@@ -152,6 +193,8 @@ std::string parse(const std::vector<std::string>& args, CommandLine* cl) {
       options_end = true;
     } else if (!options_end && (a == "--help" || a == "-h")) {
       cl->help = true;
+    } else if (!options_end && a == "--version") {
+      cl->version = true;
     } else if (!options_end && (a == "-o" || a.rfind("--", 0) == 0)) {
       if (std::string wrong = read_option(args, &i, cl); !wrong.empty()) return wrong;
     } else if (cl->command.empty()) {
@@ -219,10 +262,11 @@ std::string read_export(const CommandLine& cl, Request* r) {
   return read_table(cl.words[0], r);
 }
 
-// The day of a date option the report needs.
+// The day of a date option the report or chart needs.
 std::string read_day(const CommandLine& cl, const std::string& name, int64_t* day) {
-  if (!cl.has(name)) return "report needs " + name + " DATE";
-  const std::optional<int64_t> d = parse_date(cl.value(name));
+  if (!cl.has(name)) return cl.command + " needs " + name + " DATE";
+  const std::optional<int64_t> d =
+      parse_date(cl.value(name), data::date_window().two_digit_years());
   if (!d) return name + " \"" + cl.value(name) + "\" is no date (mm/dd/yy or yyyy-mm-dd)";
   *day = *d;
   return "";
@@ -247,10 +291,35 @@ std::string read_report(const CommandLine& cl, Request* r) {
   return "";
 }
 
+std::string read_chart(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {"--from", "--to", "--output", "--by"}); !wrong.empty()) {
+    return wrong;
+  }
+  if (!cl.words.empty()) return "chart takes no words";
+  if (cl.has("--by")) {
+    const std::optional<ChartBy> by = chart_by(cl.value("--by"));
+    if (!by) return "--by is account or type";
+    r->by = *by;
+  }
+  if (cl.has("--output") && !chart_format(cl.value("--output"))) {
+    return "the chart is written to FILE.svg or FILE.html";
+  }
+  if (std::string wrong = read_day(cl, "--from", &r->from); !wrong.empty()) return wrong;
+  if (std::string wrong = read_day(cl, "--to", &r->to); !wrong.empty()) return wrong;
+  r->output = absolute(cl.has("--output") ? cl.value("--output") : "");
+  return "";
+}
+
 std::string read_check(const CommandLine& cl, Request*) {
   if (std::string wrong = allow(cl, {}); !wrong.empty()) return wrong;
   if (!cl.words.empty()) return "check takes no words";
   return "";
+}
+
+std::string read_config(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {}); !wrong.empty()) return wrong;
+  r->words = cl.words;
+  return read_config_words(cl.words);
 }
 
 // ---- The commands ----
@@ -269,7 +338,11 @@ const Command kCommands[] = {
      [](const Request& r, Io io) { return export_table(r.table, r.format, r.output, io); }},
     {"report", kReportHelp, read_report,
      [](const Request& r, Io io) { return print_report(r.kind, r.from, r.to, r.output, io); }},
+    {"chart", kChartHelp, read_chart,
+     [](const Request& r, Io io) { return draw_chart(r.by, r.from, r.to, r.output, io); }},
     {"check", kCheckHelp, read_check, [](const Request&, Io io) { return check_books(io); }},
+    {"config", kConfigHelp, read_config,
+     [](const Request& r, Io io) { return configure(r.words, io); }},
 };
 
 const Command* find_command(const std::string& name) {
@@ -325,6 +398,10 @@ class BooksPlaced {
 int run(const std::vector<std::string>& args, Io io) {
   CommandLine cl;
   if (std::string wrong = parse(args, &cl); !wrong.empty()) return usage_error(io, wrong);
+  if (cl.version) {
+    std::fputs(kVersion, io.out);
+    return 0;
+  }
   const Command* command = find_command(cl.command);
   if (cl.help) {
     std::fputs(command == nullptr ? kUsage : command->help, io.out);
@@ -332,16 +409,24 @@ int run(const std::vector<std::string>& args, Io io) {
   }
   if (cl.command.empty()) return usage_error(io, "no command given");
   if (command == nullptr) return usage_error(io, "unknown command \"" + cl.command + "\"");
+  runtime::BooksLocation location;
+  const std::string cause = books_location(cl, &location);
+  const BooksPlaced placed(location);
+  // The dates of the command line and of the files are read through the books' date window;
+  // check and config name a window that cannot be read themselves.
+  const std::string window = cause.empty() ? data::load_date_window() : "";
   Request request;
   if (std::string wrong = command->read(cl, &request); !wrong.empty()) {
     return usage_error(io, wrong);
   }
-  runtime::BooksLocation location;
-  if (const std::string cause = books_location(cl, &location); !cause.empty()) {
+  if (!cause.empty()) {
     std::fprintf(io.err, "expense-tool: --dir %s: %s\n", cl.value("--dir").c_str(), cause.c_str());
     return 1;
   }
-  const BooksPlaced placed(location);
+  if (!window.empty() && cl.command != "check" && cl.command != "config") {
+    std::fprintf(io.err, "expense-tool: %s\n", window.c_str());
+    return 1;
+  }
   return command->perform(request, io);
 }
 
