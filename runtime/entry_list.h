@@ -42,6 +42,9 @@ class EntryList {
   // Compares entry i with the first n columns of a position (values, then the record number):
   // below zero, zero or above zero as the entry comes before, with or after them.
   int compare(size_t i, const std::vector<int64_t>& cols, size_t n) const;
+  // Whether the entries are 128-bit numbers (which order as the entries do), and entry i as one.
+  bool packed() const { return !wide_; }
+  unsigned __int128 packed_entry(size_t i) const { return packed_[i]; }
   // Sorts the entries in the order's order (component values, then record number).
   void sort();
   // The memory the entries hold.

@@ -6,30 +6,59 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/first_records.h"
+
 namespace runtime::detail {
+namespace {
+
+// A build that reads more than this share of the file reads the records themselves.
+constexpr double kMostOfTheFile = 0.5;
+// Nor does it for fewer records than a long run of reading on looks up.
+constexpr size_t kLongRun = 2048;
+
+}  // namespace
 IndexSnapshot::IndexSnapshot(const FileDef& def, int order)
     : order_(order),
       record_length_(def.record_length),
       entries_(def.keys[static_cast<size_t>(order)].components) {}
 
-int IndexSnapshot::build(Store& store, const Window* window) {
+int IndexSnapshot::build(Store& store, RecordChunk& chunk, const Window* window) {
   entries_.clear();
   answered_ = SIZE_MAX;
   last_from_.clear();
   int64_t records = 0;
   int rc = store.count(&records);
   if (rc != SQLITE_OK) return rc;
+  records = std::max<int64_t>(records, 0);
   // Room for every record at once: pages not filled are never taken from the system.
-  entries_.reserve(static_cast<size_t>(std::max<int64_t>(records, 0)));
-  rc = store.index_entries(order_, window, [&](const int64_t* values, int64_t recno) {
-    entries_.push(values, recno);
-    return true;
-  });
+  entries_.reserve(static_cast<size_t>(records));
+  // Built from most of a large file, it reads the records themselves and keeps the first chunk's
+  // on the way: the pass that reading from the start would cost is saved.
+  const size_t capacity = RecordChunk::capacity(record_length_) * 4 / 5;
+  const bool with_records =
+      entries_.packed() && records > static_cast<int64_t>(kLongRun) &&
+      (window == nullptr || store.window_share(*window) > kMostOfTheFile);
+  FirstRecords first(with_records ? std::min(capacity, static_cast<size_t>(records)) : 0,
+                     record_length_);
+  bool keeping = with_records;
+  rc = store.index_entries(order_, window, with_records,
+                           [&](const int64_t* values, int64_t recno, const uint8_t* record) {
+                             entries_.push(values, recno);
+                             keeping = keeping && entries_.packed();
+                             if (keeping) {
+                               first.offer(entries_.packed_entry(entries_.size() - 1), record);
+                             }
+                             return true;
+                           });
   if (rc != SQLITE_DONE) {
     entries_.clear();
     return rc;
   }
   entries_.sort();
+  if (keeping) {
+    first.into(chunk, this);
+    run_ = chunk.count();
+  }
   return SQLITE_DONE;
 }
 

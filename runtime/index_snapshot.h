@@ -28,9 +28,10 @@ class IndexSnapshot {
   // The snapshot of key `order` of the definition (an index).
   IndexSnapshot(const FileDef& def, int order);
 
-  // Rebuilds it from the records of the store, all of them or those in the window.
-  // SQLITE_DONE or a failure (the snapshot is then empty).
-  int build(Store& store, const Window* window);
+  // Rebuilds it from the records of the store, all of them or those in the window. Built from
+  // most of a large file, it reads the records themselves and leaves those of its first entries
+  // in the chunk. SQLITE_DONE or a failure (the snapshot is then empty).
+  int build(Store& store, RecordChunk& chunk, const Window* window);
   int64_t size() const { return static_cast<int64_t>(entries_.size()); }
 
   // Finds an entry as Store::find does for a key, passing over entries whose record has gone;

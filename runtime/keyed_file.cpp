@@ -346,7 +346,7 @@ void build_index(Key& key, const detail::Window* window) {
   if (!snapshot) snapshot = std::make_unique<detail::IndexSnapshot>(file.definition(), key.index());
   s.chunk->clear();
   s.store->end_reading();
-  const int rc = snapshot->build(*s.store, window);
+  const int rc = snapshot->build(*s.store, *s.chunk, window);
   if (rc != SQLITE_DONE) detail::fatal("BUILD", file, rc);
   succeed();
 }

@@ -13,8 +13,8 @@ namespace runtime::detail {
 namespace {
 
 // The memory a chunk may hold: its records, a byte of presence and 12 bytes of sorting each
-// (half a million transactions).
-constexpr size_t kChunkBytes = size_t{30} << 20;
+// (well over half a million transactions).
+constexpr size_t kChunkBytes = size_t{32} << 20;
 
 }  // namespace
 
@@ -76,6 +76,35 @@ void RecordChunk::put(size_t i, const uint8_t* record) {
   const size_t length = static_cast<size_t>(record_length_);
   std::memcpy(bytes_.get() + (i - first_) * length, record, length);
   present_[i - first_] = 1;
+}
+
+void RecordChunk::adopt(const void* owner, size_t first, size_t n,
+                        std::unique_ptr<uint8_t[]> bytes, const std::vector<uint32_t>& place) {
+  clear();
+  // Each cycle of the permutation is followed once, one record held aside.
+  const size_t length = static_cast<size_t>(record_length_);
+  std::vector<uint8_t> done(n, 0);
+  std::vector<uint8_t> held(length);
+  uint8_t* at = bytes.get();
+  for (size_t j = 0; j < n; ++j) {
+    if (done[j]) continue;
+    std::memcpy(held.data(), at + j * length, length);
+    for (size_t k = j;;) {
+      done[k] = 1;
+      const size_t from = place[k];
+      if (from == j) {
+        std::memcpy(at + k * length, held.data(), length);
+        break;
+      }
+      std::memcpy(at + k * length, at + from * length, length);
+      k = from;
+    }
+  }
+  bytes_ = std::move(bytes);
+  present_ = std::move(done);  // every entry has its record
+  owner_ = owner;
+  first_ = first;
+  count_ = n;
 }
 
 void RecordChunk::clear() {

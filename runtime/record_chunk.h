@@ -1,8 +1,8 @@
 // The records of a run of consecutive entries of an order, read from the store together and in
 // storage order: reading a million records this way costs a few passes over the file instead of
 // a million look-ups, however the records lie in it. A chunk holds a bounded number of records
-// (about 26 MB of them), so what the program holds stays flat however large the file. Internal
-// to the keyed file services.
+// (32 MB with what it takes to read them), so what the program holds stays flat however large
+// the file. Internal to the keyed file services.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +35,11 @@ class RecordChunk {
   // order; entries not put have no record.
   void start(const void* owner, size_t first, size_t n);
   void put(size_t i, const uint8_t* record);
+  // Takes over records read elsewhere as those of entries first ... first + n - 1: the record
+  // of entry first + j lies at bytes + place[j] * record length (place a permutation of 0 ...
+  // n - 1). The records are put in their entries' order where they lie.
+  void adopt(const void* owner, size_t first, size_t n, std::unique_ptr<uint8_t[]> bytes,
+             const std::vector<uint32_t>& place);
   // Whether entry i of the owner's list is in the chunk.
   bool holds(const void* owner, size_t i) const {
     return owner == owner_ && i >= first_ && i - first_ < count_;

@@ -69,8 +69,11 @@ class Store {
   // Opens an existing file without writing to it until it is known to be ours. Returns 0 or a
   // file error code, with the cause in *detail. A file of an older format is brought up to date
   // in one transaction when it is opened for writing.
-  // read_only: the file is only read (it need not be writable, and nothing, not even log
-  // recovery, writes to it); a file of an older format is read as it is.
+  // read_only: the file is only read (it need not be writable); a file of an older format is
+  // read as it is, a file in a directory the user may not write as it lies. Only what a crash
+  // left beside the file (a journal to roll back, a log whose index is lost) is mended first, as
+  // the program would on its next start, when the user may write the file; when the user may
+  // not, the answer is 5 with the books needing one start of the program.
   static int open(const std::string& path, const FileDef& def, std::unique_ptr<Store>* store,
                   std::string* detail, bool read_only = false);
   // Writes a new empty file at path (atomically replacing one that exists; at a link, the file it
@@ -105,10 +108,16 @@ class Store {
   int count(int64_t* n);
   // What an index of the definition is built from: for each record (only those in the window
   // when one is given), the values of the index's components and its record number, in no
-  // particular order. each answers false to stop early (the answer is then SQLITE_ABORT).
-  // SQLITE_DONE or a failure.
-  int index_entries(int order, const Window* window,
-                    const std::function<bool(const int64_t* values, int64_t recno)>& each);
+  // particular order. with_records: each is handed the record's bytes too, the records being
+  // read in storage order (one pass over the file, which pays when most records are wanted);
+  // else they are not read (record is null). each answers false to stop early (the answer is
+  // then SQLITE_ABORT). SQLITE_DONE or a failure.
+  int index_entries(
+      int order, const Window* window, bool with_records,
+      const std::function<bool(const int64_t* values, int64_t recno, const uint8_t* record)>& each);
+  // The share (0 ... 1) of the records a window holds, estimated from the least and greatest
+  // value of its component, found at once through a key that leads with it (1 without one).
+  double window_share(const Window& window);
   // Records read from the file since the store opened (read-ahead included), for the counters.
   int64_t records_read() const { return records_read_; }
   // Ends reading on (the read-ahead and its read transaction), giving its memory back.

@@ -315,8 +315,10 @@ std::string uri_of(const std::string& path) {
 
 // Opens a connection to the file. kReadAsItLies reads the file without locks or a log index (for
 // a directory the user may not write, where SQLite cannot keep the index beside a file in
-// write-ahead mode); it is used only when no log is waiting to be copied into the file. 0 or a
-// code with the cause in *why (the connection, when made, is in *db either way).
+// write-ahead mode); it is used only when no log is waiting to be copied into the file. Should
+// the owner of the books write them meanwhile, what is read may mix pages of before and after:
+// books that may only be read are read when nobody writes them. 0 or a code with the cause in
+// *why (the connection, when made, is in *db either way).
 int connect(const std::string& path, Mode access, sqlite3** db, std::string* why) {
   const int flags = (access == Mode::kWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) |
                     SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX |  // one thread

@@ -186,6 +186,7 @@ void Store::end_scan() {
 }
 
 int Store::read(int64_t recno, uint8_t* record) {
+  damage_.clear();
   Statement* stmt = statement("SELECT data FROM records WHERE recno = ?1");
   if (stmt == nullptr) return sqlite3_errcode(db_);
   ResetOnExit reset(*stmt);
@@ -200,6 +201,7 @@ int Store::read(int64_t recno, uint8_t* record) {
 
 int Store::read_many(const int64_t* recnos, size_t n,
                      const std::function<void(size_t, const uint8_t*)>& each) {
+  damage_.clear();
   if (n == 0) return SQLITE_DONE;
   ReadTransaction transaction(db_);
   const int64_t lowest = recnos[0];
@@ -255,14 +257,19 @@ int Store::count(int64_t* n) {
   return SQLITE_OK;
 }
 
-int Store::index_entries(int order, const Window* window,
-                         const std::function<bool(const int64_t*, int64_t)>& each) {
+int Store::index_entries(
+    int order, const Window* window, bool with_records,
+    const std::function<bool(const int64_t*, int64_t, const uint8_t*)>& each) {
+  damage_.clear();
   const KeyDef& key = def_.keys[static_cast<size_t>(order)];
   std::vector<std::string> cols;
   for (const KeyComponent& c : key.components) cols.push_back(shape_.column_of(c));
-  // SQLite reads these through a key's index when one holds every column wanted (the index of
-  // a key leading with the window's component, for a window): the records are not read.
-  std::string sql = "SELECT " + sql_list(cols) + ", recno FROM records";
+  // Without the records SQLite reads these through a key's index that holds every column
+  // wanted (the index of a key leading with the window's component, for a window); with them,
+  // through the records themselves, whose bytes then give the values (the columns kept beside
+  // them hold the same; verify tells when they do not).
+  std::string sql = with_records ? "SELECT recno, data FROM records NOT INDEXED"
+                                 : "SELECT " + sql_list(cols) + ", recno FROM records";
   if (window != nullptr) {
     bool known = false;
     for (const KeyComponent& c : shape_.columns) known = known || c == window->component;
@@ -279,10 +286,42 @@ int Store::index_entries(int order, const Window* window,
   const int n = static_cast<int>(cols.size());
   int rc;
   while ((rc = stmt.step()) == SQLITE_ROW) {
-    for (int i = 0; i < n; ++i) values[static_cast<size_t>(i)] = stmt.column_int(i);
-    if (!each(values.data(), stmt.column_int(n))) return SQLITE_ABORT;
+    const uint8_t* record = nullptr;
+    int64_t recno = 0;
+    if (with_records) {
+      recno = stmt.column_int(0);
+      if (stmt.column_bytes(1) != def_.record_length) return wrong_length(recno, stmt.column_bytes(1));
+      record = static_cast<const uint8_t*>(stmt.column_blob(1));
+      for (int i = 0; i < n; ++i) {
+        const KeyComponent& c = key.components[static_cast<size_t>(i)];
+        values[static_cast<size_t>(i)] = unpack_decimal(record + c.offset, c.digits);
+      }
+      ++records_read_;
+    } else {
+      for (int i = 0; i < n; ++i) values[static_cast<size_t>(i)] = stmt.column_int(i);
+      recno = stmt.column_int(n);
+    }
+    if (!each(values.data(), recno, record)) return SQLITE_ABORT;
   }
   return rc;
+}
+
+double Store::window_share(const Window& window) {
+  bool leading = false;
+  for (const KeyDef& key : def_.keys) {
+    leading = leading || (!key.is_index && key.components.front() == window.component);
+  }
+  if (!leading) return 1;
+  const std::string column = shape_.column_of(window.component);
+  int64_t least = 0, greatest = 0;
+  if (query_number("SELECT min(" + column + ") FROM records", &least) != SQLITE_ROW ||
+      query_number("SELECT max(" + column + ") FROM records", &greatest) != SQLITE_ROW) {
+    return 0;  // no records
+  }
+  const double span = static_cast<double>(greatest) - static_cast<double>(least) + 1;
+  const double overlap = static_cast<double>(std::min(window.hi, greatest)) -
+                         static_cast<double>(std::max(window.lo, least)) + 1;
+  return overlap <= 0 ? 0 : overlap / span;
 }
 
 }  // namespace runtime::detail

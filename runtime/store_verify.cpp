@@ -263,6 +263,7 @@ int check_free_numbers(Verification& v) {
 int Store::verify(const Problem& problem, const EachRecord& each_record,
                   const std::function<void(int64_t, int64_t)>& progress) {
   end_scan();
+  damage_.clear();
   int rc = exec("BEGIN");
   if (rc != SQLITE_OK) return rc;
   ReadTransaction transaction{db_};

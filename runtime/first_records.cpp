@@ -1,0 +1,90 @@
+// Keeping the first entries of an index with their records while it is built.
+#include "runtime/first_records.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace runtime::detail {
+namespace {
+
+using u128 = unsigned __int128;
+
+constexpr size_t kSample = 4096;
+
+}  // namespace
+
+FirstRecords::FirstRecords(size_t capacity, int record_length)
+    : capacity_(capacity),
+      length_(static_cast<size_t>(record_length)),
+      // Not cleared: pages never filled are never taken from the system.
+      pool_(capacity > 0 ? new uint8_t[capacity * length_] : nullptr),
+      bound_(~u128{0}) {
+  entries_.reserve(capacity);
+  places_.reserve(capacity);
+}
+
+void FirstRecords::offer(u128 entry, const uint8_t* record) {
+  if (capacity_ == 0 || !(entry < bound_)) return;
+  if (entries_.size() == capacity_) {
+    shrink();
+    if (!(entry < bound_)) return;
+  }
+  uint32_t place;
+  if (!free_.empty()) {
+    place = free_.back();
+    free_.pop_back();
+  } else {
+    place = static_cast<uint32_t>(places_used_++);
+  }
+  std::memcpy(pool_.get() + place * length_, record, length_);
+  entries_.push_back(entry);
+  places_.push_back(place);
+}
+
+void FirstRecords::shrink() {
+  const size_t n = entries_.size();
+  std::vector<u128> sample;
+  const size_t step = std::max<size_t>(1, n / kSample);
+  for (size_t i = 0; i < n; i += step) sample.push_back(entries_[i]);
+  const size_t at = sample.size() - std::max<size_t>(1, sample.size() / 20);
+  std::nth_element(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(at), sample.end());
+  bound_ = sample[at];
+  size_t kept = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (entries_[i] < bound_) {
+      entries_[kept] = entries_[i];
+      places_[kept++] = places_[i];
+    } else {
+      free_.push_back(places_[i]);
+    }
+  }
+  entries_.resize(kept);
+  places_.resize(kept);
+}
+
+void FirstRecords::into(RecordChunk& chunk, const void* owner) {
+  const size_t n = entries_.size();
+  // Every record to a place below n: the records in places above move into the free places
+  // below, of which there are just as many (the lowest free places, once sorted).
+  std::sort(free_.begin(), free_.end());
+  size_t hole = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (places_[i] < n) continue;
+    std::memcpy(pool_.get() + free_[hole] * length_, pool_.get() + places_[i] * length_, length_);
+    places_[i] = free_[hole++];
+  }
+  std::vector<uint32_t> by_entry(n);
+  std::iota(by_entry.begin(), by_entry.end(), uint32_t{0});
+  std::sort(by_entry.begin(), by_entry.end(),
+            [&](uint32_t a, uint32_t b) { return entries_[a] < entries_[b]; });
+  std::vector<uint32_t> place(n);
+  for (size_t j = 0; j < n; ++j) place[j] = places_[by_entry[j]];
+  entries_ = {};
+  places_ = {};
+  free_ = {};
+  by_entry = {};
+  chunk.adopt(owner, 0, n, std::move(pool_), place);
+}
+
+}  // namespace runtime::detail
