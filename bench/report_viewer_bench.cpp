@@ -1,5 +1,5 @@
 // The report viewer over the detailed report of a million transactions (about 85 MB, 18,000
-// printed pages), printed by the report routine itself from an in-memory file of records:
+// printed pages), printed by the report routine itself from records made as they are read:
 //  - BM_ViewerOpens: the report printed to the view printer; the time measured is from the end
 //    of its job (the report complete) to the first screen of the viewer handed to the terminal.
 //    The whole run (printing into the spool included) is the counter "report_s".
@@ -11,11 +11,12 @@
 //    the top (all 85 MB).
 //  - BM_CopyToFile: p, the whole report sent to a file as a second printer (the file forced to
 //    the disk at the end of the job): not a key that answers at once, but the user waits for it.
-// The records are made as they are read, so that the memory measured is the report's and the
-// viewer's, as in the program: "peak_rss_MB" is the peak resident size during the benchmark
-// (the process's VmHWM, reset at its start), file pages included; "rss_file_MB" the resident
-// pages of files with the viewer open (where a map of the spool would show). What the spool adds
-// to the heap and the size of its index show that the report is not held in memory.
+// The memory measured is then the report's and the viewer's, as in the program: "peak_rss_MB" is
+// the peak resident size during the benchmark (the process's VmHWM, reset at its start), file pages
+// included; "rss_file_MB" the resident pages of files with the viewer open (where a map of the
+// spool would show). What the spool adds to the heap, the size of its index of lines and of its
+// pair sets show that the report is not held in memory; "read_KB" is what one search reads of the
+// spool file.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -104,11 +105,7 @@ class SpoolPrinter : public runtime::Printer {
   bool write(std::string_view bytes, std::string* cause) override {
     return spool_->append(bytes, cause);
   }
-  bool end_job(std::string* cause) override {
-    if (!spool_->flush(cause)) return false;
-    spool_->map();  // as the view printer does when the job ends
-    return true;
-  }
+  bool end_job(std::string* cause) override { return spool_->flush(cause); }
   std::string device_name() const override { return "SPOOL"; }
 
  private:
@@ -141,8 +138,12 @@ class GeneratedSource : public reports::ReportSource {
   bool eof() override { return next_ >= n_; }
   void next() override {
     const int i = next_++;
-    *buffer_ = {first_ + (i % per_account_) * 365 / per_account_, 1 + i % 9, i % 100000,
-                1 + i / per_account_, 1 + i % 50000, "Description of the payee      "};
+    *buffer_ = {first_ + (i % per_account_) * 365 / per_account_,
+                1 + i % 9,
+                i % 100000,
+                1 + i / per_account_,
+                1 + i % 50000,
+                "Description of the payee      "};
   }
   std::string lookup_description(int64_t) override { return "Expense account     "; }
 
@@ -247,6 +248,7 @@ void time_key(benchmark::State& state, const std::vector<int>& before, int key, 
   runtime::ReportViewer viewer(report, reports::kDetailedTitle, nullptr);
   std::mt19937_64 random(1);
   reset_peak();
+  const uint64_t searched = report.bytes_searched();
   for (auto _ : state) {
     viewer.go_to(from_top ? 0 : static_cast<int64_t>(random() % report.line_count()));
     for (int k : before) viewer.handle(k);
@@ -259,6 +261,9 @@ void time_key(benchmark::State& state, const std::vector<int>& before, int key, 
   state.counters["MB"] = static_cast<double>(report.size()) / 1e6;
   state.counters["pages"] = static_cast<double>(report.page_count());
   state.counters["index_KB"] = static_cast<double>(report.index_bytes()) / 1e3;
+  state.counters["filter_KB"] = static_cast<double>(report.filter_bytes()) / 1e3;
+  state.counters["read_KB"] = static_cast<double>(report.bytes_searched() - searched) / 1e3 /
+                              static_cast<double>(state.iterations());
   state.counters["spool_heap_MB"] = spool_heap_mb;
   state.counters["peak_rss_MB"] = status_mb("VmHWM");
   state.counters["rss_file_MB"] = status_mb("RssFile");
