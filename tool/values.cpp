@@ -53,9 +53,13 @@ std::optional<int64_t> parse_date(std::string_view text) {
       y.size() != 2) {
     return std::nullopt;
   }
-  int64_t day = screens::day_number_yy(to_int(y), to_int(m), to_int(d));
+  int64_t day = two_digit_year_day(to_int(y), to_int(m), to_int(d));
   if (day == 0) return std::nullopt;
   return day;
+}
+
+int64_t two_digit_year_day(int yy, int month, int day) {
+  return screens::day_number_yy(yy, month, day);
 }
 
 std::string iso_date(int64_t day) {
