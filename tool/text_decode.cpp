@@ -53,10 +53,15 @@ locale_t spelling_locale() {
 
 }  // namespace
 
-struct TextDecoder::Iconv {
+struct IconvConversion {
   iconv_t cd;
-  explicit Iconv(iconv_t c) : cd(c) {}
-  ~Iconv() { ::iconv_close(cd); }
+  bool owned;
+  explicit IconvConversion(iconv_t c, bool own = true) : cd(c), owned(own) {}
+  ~IconvConversion() {
+    if (owned) ::iconv_close(cd);
+  }
+  IconvConversion(const IconvConversion&) = delete;
+  IconvConversion& operator=(const IconvConversion&) = delete;
 
   // Converts all of in; false on a sequence the conversion refuses (*at then its offset).
   bool convert(std::string_view in, std::string* out, size_t* at) const {
@@ -89,6 +94,35 @@ bool valid_utf8(std::string_view bytes) {
   return true;
 }
 
+std::string ascii_spelling(std::string_view utf8) {
+  static iconv_t cd = ::iconv_open("ASCII//TRANSLIT", "UTF-8");
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t start = i;
+    const std::optional<char32_t> ch = next_char(utf8, &i);
+    if (!ch) {
+      out.push_back('?');
+      ++i;
+      continue;
+    }
+    if (*ch < 0x80) {
+      out.push_back(static_cast<char>(*ch));
+      continue;
+    }
+    std::string spelled;
+    size_t at = 0;
+    if (cd != reinterpret_cast<iconv_t>(-1)) {
+      const IconvConversion spelling(cd, /*own=*/false);
+      const locale_t locale = spelling_locale();
+      const locale_t before = locale != static_cast<locale_t>(0) ? ::uselocale(locale) : nullptr;
+      if (!spelling.convert(utf8.substr(start, i - start), &spelled, &at)) spelled.clear();
+      if (before != nullptr) ::uselocale(before);
+    }
+    out += spelled.empty() ? "?" : spelled;
+  }
+  return out;
+}
+
 TextDecoder::TextDecoder(std::string encoding, bool translit, std::string* why)
     : encoding_(lower(encoding)), translit_(translit) {
   if (encoding_ == "utf-8" || encoding_ == "utf8" || encoding_.empty()) {
@@ -107,7 +141,7 @@ TextDecoder::TextDecoder(std::string encoding, bool translit, std::string* why)
       *why = "--encoding " + encoding + " is no encoding this system knows (utf-8, latin1, cp437)";
       return;
     }
-    from_ = std::make_unique<Iconv>(cd);
+    from_ = std::make_unique<IconvConversion>(cd);
   }
   if (translit_) {
     iconv_t cd = ::iconv_open("IBM437//TRANSLIT", "UTF-8");
@@ -115,7 +149,7 @@ TextDecoder::TextDecoder(std::string encoding, bool translit, std::string* why)
       *why = "--translit: the system's iconv has no CP437";
       return;
     }
-    spelling_ = std::make_unique<Iconv>(cd);
+    spelling_ = std::make_unique<IconvConversion>(cd);
   }
   ready_ = true;
 }

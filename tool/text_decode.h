@@ -11,6 +11,8 @@
 
 namespace tool {
 
+struct IconvConversion;  // one iconv conversion (text_decode.cpp)
+
 class TextDecoder {
  public:
   // encoding: "utf-8" (also "utf8"), "latin1" (ISO-8859-1 with the Windows additions at
@@ -35,15 +37,18 @@ class TextDecoder {
   std::string to_cp437(std::string_view utf8, std::string* cp437) const;
 
  private:
-  struct Iconv;
   std::string encoding_;
   bool translit_;
   bool utf8_ = false;
   bool cp437_ = false;
   bool ready_ = false;
-  std::unique_ptr<Iconv> from_;      // the encoding to UTF-8 (other encodings)
-  std::unique_ptr<Iconv> spelling_;  // UTF-8 to CP437 by closest spelling (translit)
+  std::unique_ptr<IconvConversion> from_;      // the encoding to UTF-8 (other encodings)
+  std::unique_ptr<IconvConversion> spelling_;  // UTF-8 to CP437 by closest spelling (translit)
 };
+
+// The closest spelling of UTF-8 text in ASCII, character by character ("Café" as "Cafe"); a
+// character with none becomes '?'.
+std::string ascii_spelling(std::string_view utf8);
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool valid_utf8(std::string_view bytes);
