@@ -4,8 +4,8 @@
 #   make bench  build and run the benchmarks
 BUILD    ?= build
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES := cmake g++ make libncurses-dev libsqlite3-dev libgtest-dev libgmock-dev \
-            libbenchmark-dev tmux hledger
+PACKAGES := cmake g++ make pkg-config libncurses-dev libsqlite3-dev libofx-dev libgtest-dev \
+            libgmock-dev libbenchmark-dev tmux hledger ledger beancount
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release -DEXPENSE_WERROR=$(if $(CI),ON,OFF)
 
 .PHONY: deps build run test bench clean

@@ -357,6 +357,11 @@ int import_transactions(const TransactionSource& source, const ImportOptions& op
     std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
     return 1;
   }
+  // STMTIDS.DAT is none of the books' files, which the command line closes: it is closed here,
+  // after its target has done its work.
+  struct Closer {
+    ~Closer() { runtime::close(STM::FILE); }
+  } const closer;
   std::unique_ptr<ImportTarget> ids;
   if (source.statement) {
     ids = std::make_unique<ImportTarget>(STM::FILE);
