@@ -11,7 +11,7 @@ namespace app {
 
 // The name the program's messages on standard error start with ("expense: ...").
 inline constexpr char kProgramName[] = "expense";
-inline constexpr char kVersionText[] = "VNX Expense Reporting System v. 1.01";
+inline constexpr char kVersionText[] = "expense " EXPENSE_VERSION "\nVNX Expense Reporting System";
 inline constexpr char kDefaultPrinter[] = "PRINTOUT.TXT";
 
 struct Options {

@@ -71,7 +71,7 @@ Printed run(std::vector<const char*> args) {
 TEST(Options, WhatMainPrints) {
   Printed version = run({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "VNX Expense Reporting System v. 1.01\n");
+  EXPECT_EQ(version.out, "expense " EXPENSE_VERSION "\nVNX Expense Reporting System\n");
   EXPECT_EQ(version.err, "");
 
   Printed help = run({"--help"});
