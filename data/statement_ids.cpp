@@ -43,9 +43,13 @@ int64_t id_hash(std::string_view id) {
   return static_cast<int64_t>(h % 100000000000000000ull);
 }
 
-// The id as the record holds it: its first bytes, blank padded.
+// The id as the record holds it: its first bytes, blank padded, a NUL byte (which no text of
+// a record holds) as '?'.
 std::string stored_id(std::string_view id) {
   std::string s(id.substr(0, kIdWidth));
+  for (char& c : s) {
+    if (c == '\0') c = '?';
+  }
   s.resize(kIdWidth, ' ');
   return s;
 }

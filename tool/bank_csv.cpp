@@ -195,8 +195,7 @@ bool TransactionCsv::read_row(const std::vector<std::string>& row, Entry* e,
     return true;
   }
   if (row.size() != width_) {
-    e->refused.add(std::to_string(row.size()) + " fields, " + std::to_string(width_) +
-                   " expected");
+    e->refused.add(std::to_string(row.size()) + " fields, " + std::to_string(width_) + " expected");
     return true;
   }
   std::string text;

@@ -28,8 +28,8 @@
 namespace tool {
 
 // The fields of a transaction a CSV file can hold, by their default header names.
-inline constexpr const char* kTransactionFields[] = {"date",   "type",        "account", "reference",
-                                                     "amount", "description", "id"};
+inline constexpr const char* kTransactionFields[] = {
+    "date", "type", "account", "reference", "amount", "description", "id"};
 
 // The hint for a header read with the wrong delimiter ("the header holds semicolons: try
 // --delimiter ';'"); "" when the header holds no other delimiter.

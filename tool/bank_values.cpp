@@ -46,7 +46,8 @@ std::optional<std::string> whole_digits(std::string_view s, char group) {
   bool first = true;
   for (;;) {
     const size_t end = s.find(group, start);
-    const std::string_view part = s.substr(start, end == std::string_view::npos ? end : end - start);
+    const std::string_view part =
+        s.substr(start, end == std::string_view::npos ? end : end - start);
     if (!all_digits(part) || (first ? part.size() > 3 : part.size() != 3)) return std::nullopt;
     digits += part;
     first = false;

@@ -190,9 +190,9 @@ int usage_error(Io io, const std::string& message) {
 // The long name of an option that takes a value ("-o" is "--output"); "" for any other name.
 std::string valued_option(const std::string& name) {
   static const char* kValued[] = {
-      "--dir",       "--format",    "--output",      "--from",       "--to",
-      "--by",        "--columns",   "--delimiter",   "--date-format", "--encoding",
-      "--type",      "--account",   "--rules",       "--default-type", "--default-account",
+      "--dir",       "--format",      "--output",    "--from",         "--to",
+      "--by",        "--columns",     "--delimiter", "--date-format",  "--encoding",
+      "--type",      "--account",     "--rules",     "--default-type", "--default-account",
       "--commodity", "--payment-root"};
   if (name == "-o") return "--output";
   for (const char* v : kValued) {
@@ -203,8 +203,8 @@ std::string valued_option(const std::string& name) {
 
 // Whether the option is a switch, which takes no value.
 bool switch_option(const std::string& name) {
-  static const char* kSwitches[] = {"--decimal-comma", "--translit",  "--negate", "--as-stored",
-                                    "--assign-references", "--dry-run", "--archive"};
+  static const char* kSwitches[] = {"--decimal-comma",     "--translit", "--negate", "--as-stored",
+                                    "--assign-references", "--dry-run",  "--archive"};
   for (const char* v : kSwitches) {
     if (name == v) return true;
   }
@@ -371,10 +371,10 @@ std::string read_transaction_options(const CommandLine& cl, ImportOptions* o) {
 }
 
 std::string read_statement(const CommandLine& cl, Request* r) {
-  if (std::string wrong = allow(cl, {"--format", "--columns", "--delimiter", "--decimal-comma",
-                                     "--date-format", "--encoding", "--translit", "--negate",
-                                     "--type", "--account", "--rules", "--default-type",
-                                     "--default-account", "--dry-run"});
+  if (std::string wrong =
+          allow(cl, {"--format", "--columns", "--delimiter", "--decimal-comma", "--date-format",
+                     "--encoding", "--translit", "--negate", "--type", "--account", "--rules",
+                     "--default-type", "--default-account", "--dry-run"});
       !wrong.empty()) {
     return wrong;
   }
@@ -408,10 +408,11 @@ std::string read_import(const CommandLine& cl, Request* r) {
   std::initializer_list<const char*> table_options = {"--delimiter", "--encoding", "--translit",
                                                       "--as-stored", "--dry-run"};
   std::initializer_list<const char*> transaction_options = {
-      "--delimiter", "--encoding",      "--translit",     "--as-stored",        "--dry-run",
-      "--columns",   "--decimal-comma", "--date-format",  "--negate",           "--type",
-      "--account",   "--rules",         "--default-type", "--default-account",
-      "--assign-references"};
+      "--delimiter",     "--encoding",        "--translit",
+      "--as-stored",     "--dry-run",         "--columns",
+      "--decimal-comma", "--date-format",     "--negate",
+      "--type",          "--account",         "--rules",
+      "--default-type",  "--default-account", "--assign-references"};
   if (std::string wrong = allow(cl, transactions ? transaction_options : table_options);
       !wrong.empty()) {
     return wrong;

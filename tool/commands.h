@@ -36,8 +36,8 @@ int import_statement(const std::string& path, const ImportOptions& options, Io i
 
 struct ExportOptions {
   Format format = Format::kCsv;
-  bool archive = false;             // the transactions of ARCHIVE.DAT instead of the books
-  std::string commodity = "$";      // the journals' commodity
+  bool archive = false;                      // the transactions of ARCHIVE.DAT instead of the books
+  std::string commodity = "$";               // the journals' commodity
   std::string payment_root = "liabilities";  // the journals' root of the payment accounts
 };
 

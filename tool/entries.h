@@ -20,8 +20,8 @@ struct Reasons {
 };
 
 struct Entry {
-  std::string where;  // where it is in the file, for messages: "line 12", "entry 3"
-  Reasons refused;    // what could not be read
+  std::string where;           // where it is in the file, for messages: "line 12", "entry 3"
+  Reasons refused;             // what could not be read
   std::optional<int64_t> day;  // the date as a day number (0: none, for an import as stored)
   std::optional<int64_t> cents;
   std::string payee;  // the description or payee, UTF-8
@@ -29,7 +29,7 @@ struct Entry {
   std::optional<int64_t> type;
   std::optional<int64_t> account;
   std::optional<int64_t> reference;
-  std::string id;  // a statement entry's id ("" for none)
+  std::string id;        // a statement entry's id ("" for none)
   int64_t progress = 0;  // bytes of the file read up to the entry (for the progress bar)
   // Set when the file cannot be read on from here (it is not in its encoding): the import
   // stops with this message, naming where.

@@ -135,8 +135,9 @@ bool append_transaction(Format format, Lookups& names, std::string* chunk, std::
   }
   const std::string date = iso_date(TRA::DATE.scaled());
   if (date.empty()) {
-    *why = "a journal cannot hold a transaction without a date of the calendar (export it as "
-           "CSV)";
+    *why =
+        "a journal cannot hold a transaction without a date of the calendar (export it as "
+        "CSV)";
     return false;
   }
   const int64_t cents = TRA::AMOUNT.scaled();
@@ -171,8 +172,8 @@ struct TableExport {
 TableExport table_export(Table table, bool archive) {
   switch (table) {
     case Table::kAccounts:
-      return {&ACC::FILE,      ACC::ACCT_KEY.index(), "number,description\n",
-              "Accounts",      append_account,        account_refusals};
+      return {&ACC::FILE, ACC::ACCT_KEY.index(), "number,description\n",
+              "Accounts", append_account,        account_refusals};
     case Table::kTypes:
       return {&TYP::FILE, TYP::TYPE_KEY.index(), "code,description\n",
               "Accounts", append_type,           type_refusals};
@@ -228,8 +229,8 @@ bool take_record(const TableExport& t, Lookups& lookups, Progress& progress, Io 
   }
   if (std::string bad = undecodable(*t.file); !bad.empty()) {
     progress.finish();
-    std::fprintf(io.err, "expense-tool: %s: %s; nothing exported\n",
-                 record_named(*t.file).c_str(), bad.c_str());
+    std::fprintf(io.err, "expense-tool: %s: %s; nothing exported\n", record_named(*t.file).c_str(),
+                 bad.c_str());
     return false;
   }
   if (std::string refused = t.refusals(lookups); !refused.empty()) {

@@ -109,14 +109,19 @@ TableImport table_import(Table table) {
             "a type with this code exists already",
             "types",
             parse_type,
-            [] { return std::to_string(TYP::KEY.scaled()) + "," + field_text(TYP::DESCRIPTION.str()); }};
+            [] {
+              return std::to_string(TYP::KEY.scaled()) + "," + field_text(TYP::DESCRIPTION.str());
+            }};
   }
   return {&ACC::FILE,
           {"number", "description"},
           "an account with this number exists already",
           "accounts",
           parse_account,
-          [] { return std::to_string(ACC::ACCT_NUMBER.scaled()) + "," + field_text(ACC::ACCT_DESC.str()); }};
+          [] {
+            return std::to_string(ACC::ACCT_NUMBER.scaled()) + "," +
+                   field_text(ACC::ACCT_DESC.str());
+          }};
 }
 
 std::string lower(std::string_view s) {
@@ -232,8 +237,7 @@ int import_accounts_or_types(Table table, InputFile& input, const ImportOptions&
   if (!import_rows(t, reader, options, decoder, progress, input.name(), io, &rows)) return 1;
   progress.finish();
   if (std::ferror(input.get())) {
-    std::fprintf(io.err, "expense-tool: %s: read failed; nothing imported\n",
-                 input.name().c_str());
+    std::fprintf(io.err, "expense-tool: %s: read failed; nothing imported\n", input.name().c_str());
     return 1;
   }
   if (rows.bad > 0) {
@@ -266,8 +270,8 @@ int import_table(Table table, const std::string& path, const ImportOptions& opti
   TransactionCsv csv(input.get(), input.name(), options, /*statement=*/false);
   if (!csv.start(io)) return 1;
   const TransactionSource source{input.name(), "row", "rows", false, input.size()};
-  return import_transactions(source, options, [&](const EntrySink& sink) { return csv.read(sink); },
-                             io);
+  return import_transactions(
+      source, options, [&](const EntrySink& sink) { return csv.read(sink); }, io);
 }
 
 }  // namespace tool

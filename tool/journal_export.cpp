@@ -102,8 +102,11 @@ struct JournalAccount {
 std::string account_name(const Style& s, const std::string& root, const std::string& code,
                          const std::string& description) {
   if (s.beancount) {
+    // A name's part begins with a letter or a digit: a negative code (stored by an import as
+    // stored) is written with an N.
+    const std::string part = code[0] == '-' ? "N" + code.substr(1) : code;
     const std::string words = beancount_words(description);
-    return root + ":" + code + (words.empty() ? "" : "-" + words);
+    return root + ":" + part + (words.empty() ? "" : "-" + words);
   }
   const std::string words = journal_words(description);
   return root + ":" + code + (words.empty() ? "" : " " + words);

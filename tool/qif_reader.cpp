@@ -40,8 +40,8 @@ enum class Section { kEntries, kAccount, kOther };
 Section section_of(const std::string& header) {
   const std::string h = lower(header);
   if (h == "!account") return Section::kAccount;
-  for (const char* kind : {"!type:bank", "!type:cash", "!type:ccard", "!type:oth a",
-                           "!type:oth l"}) {
+  for (const char* kind :
+       {"!type:bank", "!type:cash", "!type:ccard", "!type:oth a", "!type:oth l"}) {
     if (h == kind) return Section::kEntries;
   }
   if (h.rfind("!option", 0) == 0 || h.rfind("!clear", 0) == 0) return Section::kEntries;
@@ -88,7 +88,7 @@ bool read_qif(const std::string& path, const ImportOptions& options, const TextD
               const EntrySink& sink) {
   std::ifstream in(path, std::ios::binary);
   std::string bytes;
-  std::string account;           // the account an !Account block named
+  std::string account;              // the account an !Account block named
   std::map<std::string, int> seen;  // entries of the same contents, for their ids
   Section section = Section::kEntries;
   QifRecord record;
@@ -163,8 +163,8 @@ bool read_qif(const std::string& path, const ImportOptions& options, const TextD
         if (std::optional<int64_t> n = parse_whole(record.number); n && *n <= 99999) {
           e.reference = *n;
         }
-        const std::string contents = record.date + "\x1f" + record.amount + "\x1f" +
-                                     record.payee + "\x1f" + record.memo + "\x1f" + record.number;
+        const std::string contents = record.date + "\x1f" + record.amount + "\x1f" + record.payee +
+                                     "\x1f" + record.memo + "\x1f" + record.number;
         e.id = "qif:" + account + ":" + std::to_string(++seen[contents]) + ":" + contents;
         record = QifRecord();
         if (!sink(e)) return false;

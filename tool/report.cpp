@@ -130,8 +130,8 @@ class ArchiveSource : public reports::ReportSource {
 // named in *problem, and the source then ends, so that the report stops there.
 class CheckedSource : public reports::ReportSource {
  public:
-  CheckedSource(reports::ReportSource& inner, runtime::KeyedFile& read,
-                runtime::KeyedFile& lookup, std::string* problem)
+  CheckedSource(reports::ReportSource& inner, runtime::KeyedFile& read, runtime::KeyedFile& lookup,
+                std::string* problem)
       : inner_(inner), read_(read), lookup_(lookup), problem_(problem) {}
   void build() override { inner_.build(); }
   void start() override { inner_.start(); }
@@ -174,15 +174,15 @@ class Sources {
     if (archive != nullptr) {
       archive_by_account_ = std::make_unique<ArchiveSource>(*archive, TRA::ACCT_KEY,
                                                             reports::transactions_by_account());
-      archive_by_type_ = std::make_unique<ArchiveSource>(*archive, TRA::TYPE_KEY,
-                                                         reports::transactions_by_type());
+      archive_by_type_ =
+          std::make_unique<ArchiveSource>(*archive, TRA::TYPE_KEY, reports::transactions_by_type());
     }
     reports::ReportSource& account_order =
         archive != nullptr ? static_cast<reports::ReportSource&>(*archive_by_account_)
                            : books_by_account_;
-    reports::ReportSource& type_order =
-        archive != nullptr ? static_cast<reports::ReportSource&>(*archive_by_type_)
-                           : books_by_type_;
+    reports::ReportSource& type_order = archive != nullptr
+                                            ? static_cast<reports::ReportSource&>(*archive_by_type_)
+                                            : books_by_type_;
     by_account_ = std::make_unique<CheckedSource>(account_order, read_, ACC::FILE, problem);
     by_type_ = std::make_unique<CheckedSource>(type_order, read_, TYP::FILE, problem);
   }

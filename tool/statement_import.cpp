@@ -80,8 +80,8 @@ int import_csv_statement(const std::string& path, const std::string& name,
   TransactionCsv csv(input.get(), name, options, /*statement=*/true);
   if (!csv.start(io)) return 1;
   const TransactionSource source{name, "row", "rows", true, input.size()};
-  return import_transactions(source, options,
-                             [&](const EntrySink& sink) { return csv.read(sink); }, io);
+  return import_transactions(
+      source, options, [&](const EntrySink& sink) { return csv.read(sink); }, io);
 }
 
 }  // namespace
@@ -105,8 +105,7 @@ int import_statement(const std::string& path, const ImportOptions& options, Io i
   const TransactionSource source{name, "entry", "entries", true, 0};
   if (format == StatementFormat::kOfx) {
     return import_transactions(
-        source, options, [&](const EntrySink& sink) { return read_ofx(file, options, sink); },
-        io);
+        source, options, [&](const EntrySink& sink) { return read_ofx(file, options, sink); }, io);
   }
   std::string why;
   TextDecoder decoder(options.dialect.encoding, false, &why);

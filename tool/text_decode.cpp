@@ -6,8 +6,8 @@
 #include <iconv.h>
 #include <locale.h>
 
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <optional>
 
 #include "model/cp437.h"
@@ -132,10 +132,9 @@ TextDecoder::TextDecoder(std::string encoding, bool translit, std::string* why)
   } else {
     // Latin-1 as files carry it in practice: the Windows code page, whose 0x80 ... 0x9F hold
     // the euro sign and typographic quotes where ISO-8859-1 has unused control codes.
-    const std::string from = encoding_ == "latin1" || encoding_ == "latin-1" ||
-                                     encoding_ == "iso-8859-1"
-                                 ? "CP1252"
-                                 : encoding;
+    const std::string from =
+        encoding_ == "latin1" || encoding_ == "latin-1" || encoding_ == "iso-8859-1" ? "CP1252"
+                                                                                     : encoding;
     iconv_t cd = ::iconv_open("UTF-8", from.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) {
       *why = "--encoding " + encoding + " is no encoding this system knows (utf-8, latin1, cp437)";

@@ -54,8 +54,7 @@ class Writer {
  private:
   // A rule of the forms: a refusal, or a warning in an import as stored.
   void forms_rule(const std::string& why) { (options_.as_stored ? warnings_ : reasons_).add(why); }
-  void resolve_codes(const Entry& e, std::optional<int64_t>* type,
-                     std::optional<int64_t>* account);
+  void resolve_codes(const Entry& e, std::optional<int64_t>* type, std::optional<int64_t>* account);
   void fill(const Entry& e);
   // Adds the record, giving it the next free reference when that is asked for. False when the
   // file failed.
@@ -178,7 +177,8 @@ bool Writer::add(const Entry& e) {
     const auto key = std::make_tuple(TRA::DATE.scaled(), TRA::TYPE.scaled(), TRA::ACCOUNT.scaled());
     const int64_t taken = TRA::REFERENCE.scaled();
     auto next = next_reference_.find(key);
-    int64_t reference = next == next_reference_.end() ? taken + 1 : std::max(taken + 1, next->second);
+    int64_t reference =
+        next == next_reference_.end() ? taken + 1 : std::max(taken + 1, next->second);
     while (runtime::errorcode() == runtime::kDuplicateKey && TRA::REFERENCE.set_scaled(reference)) {
       runtime::add(TRA::FILE);
       ++reference;
@@ -193,9 +193,8 @@ bool Writer::add(const Entry& e) {
     if (runtime::errorcode() == 0) {
       ++counts_.assigned;
       assigned_ = "reference " + std::to_string(taken) + " is taken on " +
-                  iso_date(TRA::DATE.scaled()) + " for type " +
-                  std::to_string(TRA::TYPE.scaled()) + ", account " +
-                  std::to_string(TRA::ACCOUNT.scaled()) + ": assigned reference " +
+                  iso_date(TRA::DATE.scaled()) + " for type " + std::to_string(TRA::TYPE.scaled()) +
+                  ", account " + std::to_string(TRA::ACCOUNT.scaled()) + ": assigned reference " +
                   std::to_string(TRA::REFERENCE.scaled());
     }
   }
@@ -310,7 +309,8 @@ bool commit(ImportTarget& transactions, ImportTarget* ids, const Writer& writer,
   }
   if (ids == nullptr) return true;
   runtime::begin_bulk(STM::FILE);
-  const bool confirmed = runtime::errorcode() == 0 && data::confirm_statement_ids(writer.id_records());
+  const bool confirmed =
+      runtime::errorcode() == 0 && data::confirm_statement_ids(writer.id_records());
   if (confirmed) runtime::commit_bulk(STM::FILE);
   if (!confirmed || runtime::errorcode() != 0) {
     if (runtime::in_bulk(STM::FILE)) runtime::rollback_bulk(STM::FILE);
@@ -386,13 +386,13 @@ int import_transactions(const TransactionSource& source, const ImportOptions& op
   const Counts& counts = writer.counts();
   if (counts.bad > 0) {
     std::fprintf(io.err, "expense-tool: %lld bad %s in %s; nothing imported\n",
-                 static_cast<long long>(counts.bad),
-                 counts.bad == 1 ? source.one : source.many,
+                 static_cast<long long>(counts.bad), counts.bad == 1 ? source.one : source.many,
                  source.name.c_str());
     return 1;
   }
   if (options.dry_run) {
-    std::fprintf(io.out, "dry run: %lld transactions would be imported into TRANSACT.DAT%s; "
+    std::fprintf(io.out,
+                 "dry run: %lld transactions would be imported into TRANSACT.DAT%s; "
                  "nothing was changed\n",
                  static_cast<long long>(counts.good), besides(counts).c_str());
     return 0;

@@ -28,8 +28,8 @@ class BankImport : public ToolTest {
         screens::CivilDate d;
         screens::civil_date(TRA::DATE.scaled(), &d);
         char line[160];
-        std::snprintf(line, sizeof line, "%04d-%02d-%02d %lld %lld %lld %lld %s\n", d.year,
-                      d.month, d.day, static_cast<long long>(TRA::TYPE.scaled()),
+        std::snprintf(line, sizeof line, "%04d-%02d-%02d %lld %lld %lld %lld %s\n", d.year, d.month,
+                      d.day, static_cast<long long>(TRA::TYPE.scaled()),
                       static_cast<long long>(TRA::ACCOUNT.scaled()),
                       static_cast<long long>(TRA::REFERENCE.scaled()),
                       static_cast<long long>(TRA::AMOUNT.scaled()), TRA::DESC.trimmed().c_str());
@@ -64,14 +64,16 @@ TEST_F(BankImport, EachDialectGivesItsTransactions) {
        "1995-03-01 1 100 0 1238 Office Depot\n"
        "1995-03-02 2 200 0 -500 Refund\n"},
       {"semicolons, decimal comma, dd.mm.yyyy, Latin-1, named columns, one type and account",
-       {"--delimiter", ";", "--decimal-comma", "--date-format", "%d.%m.%Y", "--encoding",
-        "latin1", "--columns", "date=Buchungstag,amount=Betrag,description=Empf\xc3\xa4nger",
-        "--type", "2", "--account", "100"},
+       {"--delimiter", ";", "--decimal-comma", "--date-format", "%d.%m.%Y", "--encoding", "latin1",
+        "--columns", "date=Buchungstag,amount=Betrag,description=Empf\xc3\xa4nger", "--type", "2",
+        "--account", "100"},
        "Buchungstag;Empf\xe4nger;Verwendungszweck;Betrag\n"
        "01.03.1995;Caf\xe9 M\xfcller;Kaffee;1.234,56\n"
-       "2.3.1995;\"R\xfc""ckgabe; Teil 2\";x;-5,00\n",
+       "2.3.1995;\"R\xfc"
+       "ckgabe; Teil 2\";x;-5,00\n",
        "1995-03-01 2 100 0 123456 Caf\x82 M\x81ller\n"
-       "1995-03-02 2 100 0 -500 R\x81""ckgabe; Teil 2\n"},
+       "1995-03-02 2 100 0 -500 R\x81"
+       "ckgabe; Teil 2\n"},
       {"commas, mm/dd/yyyy, quoted thousands, a refund in parentheses, CR LF, a byte order mark",
        {"--date-format", "%m/%d/%Y", "--columns",
         "date=Posted Date,description=Payee,amount=Amount,reference=Check", "--type", "1",
@@ -145,8 +147,7 @@ TEST_F(BankImport, AFileOfAnotherDialectIsNamedAsSuch) {
        "1995-03-03,1,100,1.00,\"unclosed\n"
        "1995-03-04,1,100,1.00,then\n",
        {"line 3: the description holds a line break (a quoted field over lines 3 ... 4)\n",
-        "line 5: a quoted field is not closed before the end of the file",
-        "2 bad rows"}},
+        "line 5: a quoted field is not closed before the end of the file", "2 bad rows"}},
       {"no type column and no --type",
        {},
        "date,account,amount\n1995-03-01,100,1.00\n",
@@ -180,9 +181,10 @@ TEST_F(BankImport, AFileOfAnotherDialectIsNamedAsSuch) {
 
 TEST_F(BankImport, CollidingRowsGetTheNextFreeReferenceOnlyWhenAsked) {
   small_books();
-  import("transactions", "date,type,account,reference,amount,description\n"
-                         "1995-03-01,1,100,0,1.00,stored first\n"
-                         "1995-03-01,1,100,1,2.00,stored second\n");
+  import("transactions",
+         "date,type,account,reference,amount,description\n"
+         "1995-03-01,1,100,0,1.00,stored first\n"
+         "1995-03-01,1,100,1,2.00,stored second\n");
   const std::string file =
       "date,type,account,reference,amount,description\n"
       "1995-03-01,1,100,0,3.00,coffee\n"
@@ -231,11 +233,13 @@ TEST_F(BankImport, ADryRunShowsTheImportAndChangesNothing) {
     for (const char* f : {"TYPES.DAT", "ACCOUNTS.DAT", "TRANSACT.DAT"}) std::filesystem::remove(f);
     small_books();
     if (c.books) {
-      import("transactions", "date,type,account,reference,amount,description\n"
-                             "1995-03-01,1,100,0,1.00,stored\n");
+      import("transactions",
+             "date,type,account,reference,amount,description\n"
+             "1995-03-01,1,100,0,1.00,stored\n");
     }
-    write_file("day.csv", "date,type,account,amount,description\n"
-                          "1995-03-01,1,100,3.00,coffee\n");
+    write_file("day.csv",
+               "date,type,account,amount,description\n"
+               "1995-03-01,1,100,3.00,coffee\n");
     const std::string before = dump_books();
     Outcome r = tool({"import", "transactions", "day.csv", "--dry-run", "--assign-references"});
     ASSERT_EQ(r.status, 0) << r.err;

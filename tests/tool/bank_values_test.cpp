@@ -1,12 +1,13 @@
 // The values of bank files: amounts in both decimal forms, dates in the layouts banks use, and
 // texts in their encodings on their way into the PC character set.
+#include "tool/bank_values.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
 #include "data/dates.h"
-#include "tool/bank_values.h"
 #include "tool/statement_readers.h"
 #include "tool/text_decode.h"
 
@@ -33,10 +34,10 @@ TEST(BankValues, Amounts) {
       {"1.234,56", true, 123456},
       {"-0,05", true, -5},
       {"(1.000)", true, -100000},
-      {"12,38", false, std::nullopt},     // a decimal comma without --decimal-comma
-      {"12.38", true, std::nullopt},      // a grouping of two
+      {"12,38", false, std::nullopt},  // a decimal comma without --decimal-comma
+      {"12.38", true, std::nullopt},   // a grouping of two
       {"1,23,456.00", false, std::nullopt},
-      {"1.234", false, std::nullopt},     // three decimals
+      {"1.234", false, std::nullopt},  // three decimals
       {"--5", false, std::nullopt},
       {"-(5)", false, std::nullopt},
       {"(5", false, std::nullopt},
@@ -58,18 +59,12 @@ TEST(BankValues, DatesInTheLayoutsBanksWrite) {
     const char* format;
     int64_t day;  // 0: refused
   } const kCases[] = {
-      {"01.03.1995", "%d.%m.%Y", march1},
-      {"1.3.1995", "%d.%m.%Y", march1},
-      {" 01.03.95 ", "%d.%m.%y", march1},
-      {"03/01/1995", "%m/%d/%Y", march1},
-      {"1995-03-01", "%Y-%m-%d", march1},
-      {"01-Mar-1995", "%d-%b-%Y", march1},
-      {"1 march 1995", "%e %b %Y", march1},
-      {"100%/01.03.1995", "100%%/%d.%m.%Y", march1},
-      {"31.02.1995", "%d.%m.%Y", 0},
-      {"01.03.1995x", "%d.%m.%Y", 0},
-      {"01/03/1995", "%d.%m.%Y", 0},
-      {"01.03.995", "%d.%m.%Y", 0},
+      {"01.03.1995", "%d.%m.%Y", march1},   {"1.3.1995", "%d.%m.%Y", march1},
+      {" 01.03.95 ", "%d.%m.%y", march1},   {"03/01/1995", "%m/%d/%Y", march1},
+      {"1995-03-01", "%Y-%m-%d", march1},   {"01-Mar-1995", "%d-%b-%Y", march1},
+      {"1 march 1995", "%e %b %Y", march1}, {"100%/01.03.1995", "100%%/%d.%m.%Y", march1},
+      {"31.02.1995", "%d.%m.%Y", 0},        {"01.03.1995x", "%d.%m.%Y", 0},
+      {"01/03/1995", "%d.%m.%Y", 0},        {"01.03.995", "%d.%m.%Y", 0},
       {"01-Mrz-1995", "%d-%b-%Y", 0},
   };
   for (const auto& c : kCases) {
@@ -79,7 +74,7 @@ TEST(BankValues, DatesInTheLayoutsBanksWrite) {
   struct {
     const char* format;
     bool ok;
-  } const kFormats[] = {{"%d.%m.%Y", true}, {"%Y%m%d", true}, {"%d.%m", false},
+  } const kFormats[] = {{"%d.%m.%Y", true},  {"%Y%m%d", true},    {"%d.%m", false},
                         {"%d.%d.%Y", false}, {"%q.%m.%Y", false}, {"%d.%m.%Y%", false}};
   for (const auto& f : kFormats) {
     EXPECT_EQ(tool::check_date_format(f.format).empty(), f.ok) << f.format;
@@ -111,13 +106,17 @@ TEST(TextDecoder, SpellsTextInThePcCharacterSet) {
   ASSERT_TRUE(exact.ready() && spelled.ready()) << why;
   struct {
     const char* utf8;
-    const char* exact;     // nullptr: refused
-    const char* spelled;   // nullptr: refused
+    const char* exact;    // nullptr: refused
+    const char* spelled;  // nullptr: refused
   } const kCases[] = {
       {"Caf\xc3\xa9 \xc2\xbd \xe2\x96\x91", "Caf\x82 \xab \xb0", "Caf\x82 \xab \xb0"},
       {"5 \xe2\x82\xac", nullptr, "5 EUR"},
       {"\xe2\x80\x9cquoted\xe2\x80\x9d \xe2\x80\x98s\xe2\x80\x99", nullptr, "\"quoted\" 's'"},
-      {"\xc5\x81\xc3\xb3""d\xc5\xba", nullptr, "L\xa2" "dz"},
+      {"\xc5\x81\xc3\xb3"
+       "d\xc5\xba",
+       nullptr,
+       "L\xa2"
+       "dz"},
       {"\xe4\xb8\xad", nullptr, nullptr},  // a character with no spelling
       {"tab\there", nullptr, nullptr},
   };

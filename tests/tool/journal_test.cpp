@@ -182,22 +182,23 @@ TEST_F(Journal, HledgerAndLedgerAcceptItStrictlyAndAgreeWithTheReports) {
         << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 
-    for (const char* check : {"hledger -f books.journal -s check",
-                              "hledger -f books.journal check ordereddates",
-                              "ledger -f books.journal --strict --pedantic bal"}) {
+    for (const char* check :
+         {"hledger -f books.journal -s check", "hledger -f books.journal check ordereddates",
+          "ledger -f books.journal --strict --pedantic bal"}) {
       SCOPED_TRACE(check);
       const ShellRun run = shell(check);
       EXPECT_EQ(run.status, 0);
       EXPECT_EQ(run.err, "");
     }
     const std::string roots = std::string("expenses ") + c.payment_root;
-    ShellRun run = shell("hledger -f books.journal bal --flat -N -O csv -b 1991-01-01 -e 1991-03-01 " +
-                    roots);
+    ShellRun run =
+        shell("hledger -f books.journal bal --flat -N -O csv -b 1991-01-01 -e 1991-03-01 " + roots);
     ASSERT_EQ(run.status, 0) << run.err;
     expect_report_totals(run.out, ',');
-    run = shell("ledger -f books.journal bal --flat --no-total -b 1991/01/01 -e 1991/03/01 "
-                "--format '%(account)|%(scrub(display_total))\\n' " +
-                roots);
+    run = shell(
+        "ledger -f books.journal bal --flat --no-total -b 1991/01/01 -e 1991/03/01 "
+        "--format '%(account)|%(scrub(display_total))\\n' " +
+        roots);
     ASSERT_EQ(run.status, 0) << run.err;
     expect_report_totals(run.out, '|');
     // The payment accounts are known for what they are: the balance sheet shows them.
@@ -206,13 +207,13 @@ TEST_F(Journal, HledgerAndLedgerAcceptItStrictlyAndAgreeWithTheReports) {
   }
   // The journal keeps the texts, accents included, and writes each code only when not 0.
   const std::string journal = read_file("books.journal");
-  for (const char* text : {"account expenses:00200 Caf\xc3\xa9 \xc2\xbd",
-                           "account expenses:00500\n", "account assets:03\n",
-                           "1991-01-01 (2) * marked\n", "1991-01-02 () * marked without a code\n",
-                           "1991-01-03 () (code-like) text\n", "1991-01-01 Office Depot\n",
-                           "1991-01-15 (3) Refund, with a semicolon\n",
-                           "expenses:00400 Fees- bank- misc  3.00 EUR",
-                           "1991-02-28 (5) Flight: Boston \xc3\xa9t\xc3\xa9\n"}) {
+  for (const char* text :
+       {"account expenses:00200 Caf\xc3\xa9 \xc2\xbd", "account expenses:00500\n",
+        "account assets:03\n", "1991-01-01 (2) * marked\n",
+        "1991-01-02 () * marked without a code\n", "1991-01-03 () (code-like) text\n",
+        "1991-01-01 Office Depot\n", "1991-01-15 (3) Refund, with a semicolon\n",
+        "expenses:00400 Fees- bank- misc  3.00 EUR",
+        "1991-02-28 (5) Flight: Boston \xc3\xa9t\xc3\xa9\n"}) {
     EXPECT_NE(journal.find(text), std::string::npos) << text << "\n" << journal;
   }
 }
@@ -224,8 +225,9 @@ TEST_F(Journal, BeancountAcceptsItAndAgreesWithTheReports) {
   ShellRun run = shell("bean-check books.beancount");
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(run.out + run.err, "");
-  run = shell("bean-query -f csv books.beancount \"SELECT account, sum(number) AS total WHERE "
-              "date >= 1991-01-01 AND date <= 1991-02-28 GROUP BY account\"");
+  run = shell(
+      "bean-query -f csv books.beancount \"SELECT account, sum(number) AS total WHERE "
+      "date >= 1991-01-01 AND date <= 1991-02-28 GROUP BY account\"");
   ASSERT_EQ(run.status, 0) << run.err;
   expect_report_totals(run.out, ',');
   const std::string ledger = read_file("books.beancount");

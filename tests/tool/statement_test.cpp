@@ -91,9 +91,9 @@ TEST_F(Statement, OfxEntriesGoInByTheRulesAndOnlyOnce) {
   EXPECT_FALSE(std::filesystem::exists("TRANSACT.DAT"));
   EXPECT_FALSE(std::filesystem::exists("STMTIDS.DAT"));
 
-  const std::vector<std::string> import = {"import",          "statement",      "march.ofx",
-                                           "--rules",         "rules.txt",      "--default-account",
-                                           "300",             "--default-type", "2"};
+  const std::vector<std::string> import = {"import",  "statement",      "march.ofx",
+                                           "--rules", "rules.txt",      "--default-account",
+                                           "300",     "--default-type", "2"};
   r = tool(import);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("entry 2 (id F0002): reference 0 is taken on 1995-03-01 for type 1, "
@@ -141,8 +141,7 @@ TEST_F(Statement, QifEntriesOfAnOverlappingStatementGoInOnce) {
   write_file("bad.qif", "!Type:Bank\nD3/1/95\nT-1.00\nPUnknown\n^\nDx\nT-1\nPSTAPLES\n^\n");
   r = tool({"import", "statement", "bad.qif", "--rules", "rules.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("bad.qif: line 2: no rule matches the payee \"Unknown\""),
-            std::string::npos)
+  EXPECT_NE(r.err.find("bad.qif: line 2: no rule matches the payee \"Unknown\""), std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("bad.qif: line 6: date \"x\" is no date"), std::string::npos) << r.err;
   write_file("bad.qif", "!Type:Invst\nD3/1/95\n^\n");
@@ -175,9 +174,9 @@ TEST_F(Statement, RulesThatCannotBeReadRefuseTheImport) {
 // An import cut off between its two commits leaves ids marked "being imported": the next
 // import counts one as imported only when its transaction is in the books.
 TEST_F(Statement, AnImportCutOffBetweenItsCommitsIsMadeGoodByTheNext) {
-  const std::vector<std::string> import = {"import",          "statement",      "march.ofx",
-                                           "--rules",         "rules.txt",      "--default-account",
-                                           "300",             "--default-type", "2"};
+  const std::vector<std::string> import = {"import",  "statement",      "march.ofx",
+                                           "--rules", "rules.txt",      "--default-account",
+                                           "300",     "--default-type", "2"};
   ASSERT_EQ(tool(import).status, 0);
   const std::string all = transactions();
   // Every id back to "being imported"; the cheque's transaction lost.
@@ -213,8 +212,8 @@ TEST_F(Statement, AnImportCutOffBetweenItsCommitsIsMadeGoodByTheNext) {
 
 TEST_F(Statement, ADryRunAndStandardInput) {
   const std::string before = dump_books();
-  Outcome r = tool({"import", "statement", "-", "--rules", "rules.txt", "--default-account",
-                    "300", "--default-type", "2", "--dry-run"},
+  Outcome r = tool({"import", "statement", "-", "--rules", "rules.txt", "--default-account", "300",
+                    "--default-type", "2", "--dry-run"},
                    kOfx);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("standard input: entry 3 (id F0003): would import "
@@ -230,10 +229,9 @@ TEST_F(Statement, ADryRunAndStandardInput) {
             "--default-type", "2"},
            kOfx);
   ASSERT_EQ(r.status, 0) << r.err;
-  r = tool({"import", "statement", "march.ofx", "--rules", "rules.txt", "--default-account",
-            "300", "--default-type", "2"});
-  EXPECT_NE(r.out.find("(4 entries imported before and passed over)"), std::string::npos)
-      << r.out;
+  r = tool({"import", "statement", "march.ofx", "--rules", "rules.txt", "--default-account", "300",
+            "--default-type", "2"});
+  EXPECT_NE(r.out.find("(4 entries imported before and passed over)"), std::string::npos) << r.out;
 }
 
 TEST_F(Statement, ABankCsvFileIsAStatementToo) {
@@ -243,17 +241,15 @@ TEST_F(Statement, ABankCsvFileIsAStatementToo) {
              "01.03.1995;OFFICE DEPOT;12,38;A2\n"
              "02.03.1995;Caf\xc3\xa9 Rouge;1.234,50;A3\n");
   const std::vector<std::string> import = {
-      "import",      "statement",   "march.csv",       "--rules", "rules.txt",
-      "--delimiter", ";",           "--decimal-comma", "--date-format", "%d.%m.%Y",
-      "--columns",   "description=Payee"};
+      "import", "statement",       "march.csv",     "--rules",  "rules.txt", "--delimiter",
+      ";",      "--decimal-comma", "--date-format", "%d.%m.%Y", "--columns", "description=Payee"};
   Outcome r = tool(import);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(transactions(), day(1995, 3, 1) + " 1 100 0 1238 OFFICE DEPOT\n" + day(1995, 3, 1) +
                                 " 1 100 1 1238 OFFICE DEPOT\n" + day(1995, 3, 2) +
                                 " 2 200 0 123450 Caf\x82 Rouge\n");
   r = tool(import);
-  EXPECT_NE(r.out.find("(3 entries imported before and passed over)"), std::string::npos)
-      << r.out;
+  EXPECT_NE(r.out.find("(3 entries imported before and passed over)"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -79,8 +79,8 @@ TEST_F(StoredValues, AsStoredTakesWhatTheFilesCanHoldAndWarnsOfTheRest) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.row);
-    write_file("t.csv", std::string("date,type,account,reference,amount,description\n") + c.row +
-                            "\n");
+    write_file("t.csv",
+               std::string("date,type,account,reference,amount,description\n") + c.row + "\n");
     const std::string before = dump_books();
     Outcome strict = tool({"import", "transactions", "t.csv"});
     EXPECT_EQ(strict.status, 1);
@@ -159,9 +159,10 @@ TEST_F(StoredValues, BooksWithDeletedAccountsAndTypesReadBack) {
 
 TEST_F(StoredValues, ARecordThatDoesNotDecodeStopsExportAndReports) {
   small_books();
-  import("transactions", "date,type,account,reference,amount,description\n"
-                         "01/05/91,1,100,1,1.00,first\n"
-                         "01/06/91,1,100,2,2.00,second\n");
+  import("transactions",
+         "date,type,account,reference,amount,description\n"
+         "01/05/91,1,100,1,1.00,first\n"
+         "01/06/91,1,100,2,2.00,second\n");
   struct {
     const char* name;
     const char* file;
@@ -197,8 +198,8 @@ TEST_F(StoredValues, ARecordThatDoesNotDecodeStopsExportAndReports) {
     run_sql(d.file, d.sql);
     for (const auto& command : kCommands) {
       SCOPED_TRACE(command[0] + " " + command[1] + " " + command[2]);
-      const bool reads_accounts = command[0] == "report" || command[1] == "all" ||
-                                  command[2] == "--format";
+      const bool reads_accounts =
+          command[0] == "report" || command[1] == "all" || command[2] == "--format";
       if (std::string(d.file) == "ACCOUNTS.DAT" && !reads_accounts) continue;
       Outcome r = tool(command);
       EXPECT_EQ(r.status, 1);
@@ -213,10 +214,11 @@ TEST_F(StoredValues, ARecordThatDoesNotDecodeStopsExportAndReports) {
 // The archive a purge fills: exported and reported as the books were before the purge.
 TEST_F(StoredValues, TheArchiveIsExportedAndReportedLikeTheBooks) {
   small_books();
-  import("transactions", "date,type,account,reference,amount,description\n"
-                         "12/20/90,1,100,1,10.00,old one\n"
-                         "01/05/91,2,200,2,20.00,old two\n"
-                         "03/01/91,1,100,3,30.00,kept\n");
+  import("transactions",
+         "date,type,account,reference,amount,description\n"
+         "12/20/90,1,100,1,10.00,old one\n"
+         "01/05/91,2,200,2,20.00,old two\n"
+         "03/01/91,1,100,3,30.00,kept\n");
   const std::string period = "--from 12/01/90 --to 01/31/91";
   ASSERT_EQ(binary("report detailed " + period + " -o before.txt"), 0);
   ASSERT_EQ(binary("report journal " + period + " -o journal-before.txt"), 0);
@@ -250,8 +252,9 @@ TEST_F(StoredValues, TheArchiveIsExportedAndReportedLikeTheBooks) {
 
 TEST_F(StoredValues, AReportAsUtf8Text) {
   small_books();
-  import("transactions", "date,type,account,reference,amount,description\n"
-                         "01/05/91,1,100,1,10.00,Caf\xc3\xa9 \xe2\x96\x91\n");
+  import("transactions",
+         "date,type,account,reference,amount,description\n"
+         "01/05/91,1,100,1,10.00,Caf\xc3\xa9 \xe2\x96\x91\n");
   Outcome bytes = tool({"report", "detailed", "--from", "01/01/91", "--to", "01/31/91"});
   Outcome text =
       tool({"report", "detailed", "--from", "01/01/91", "--to", "01/31/91", "--encoding", "utf-8"});
