@@ -32,7 +32,7 @@ struct Entry {
   std::string id;        // a statement entry's id ("" for none)
   int64_t progress = 0;  // bytes of the file read up to the entry (for the progress bar)
   // Set when the file cannot be read on from here (it is not in its encoding): the import
-  // stops with this message, naming where.
+  // stops with this message, naming where (when `where` is not empty).
   std::string stop;
 };
 

@@ -107,7 +107,6 @@ bool read_ofx(const std::string& path, const ImportOptions& options, const Entry
   std::vector<OfxTransaction> transactions;
   if (!run_libofx(path, &transactions)) {
     Entry e;
-    e.where = "entry 1";
     e.stop = "the file cannot be read as an OFX statement";
     sink(e);
     return false;

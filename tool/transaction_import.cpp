@@ -24,6 +24,14 @@
 namespace tool {
 namespace {
 
+// A text as one line of a message: line breaks and other control characters as blanks.
+std::string one_line(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  }
+  return text;
+}
+
 struct Counts {
   int64_t good = 0;
   int64_t bad = 0;
@@ -105,7 +113,7 @@ void Writer::resolve_codes(const Entry& e, std::optional<int64_t>* type,
     *account = options_.default_account;
   }
   if (rules_ != nullptr && rule == nullptr && (!*type || !*account)) {
-    reasons_.add("no rule matches the payee \"" + e.payee + "\"");
+    reasons_.add("no rule matches the payee \"" + one_line(e.payee) + "\"");
   } else if (!*type) {
     reasons_.add("no type (give it with --type N)");
   } else if (!*account) {
@@ -234,8 +242,9 @@ void Writer::list(const Entry& e) {
 bool Writer::write(Entry& e) {
   if (!e.stop.empty()) {
     progress_.finish();
-    std::fprintf(io_.err, "expense-tool: %s: %s: %s; nothing imported\n", source_.name.c_str(),
-                 e.where.c_str(), e.stop.c_str());
+    const std::string where = e.where.empty() ? "" : e.where + ": ";
+    std::fprintf(io_.err, "expense-tool: %s: %s%s; nothing imported\n", source_.name.c_str(),
+                 where.c_str(), e.stop.c_str());
     return false;
   }
   progress_.update(e.progress);

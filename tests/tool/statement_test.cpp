@@ -2,6 +2,8 @@
 // type by the first rule that matches its payee; entries no rule matches refuse the import
 // unless defaults are given; a statement imported twice (or one that overlaps an earlier one)
 // imports nothing twice, even when an import was cut off between its two commits.
+#include <sys/wait.h>
+
 #include <filesystem>
 
 #include "data/dates.h"
@@ -153,6 +155,18 @@ TEST_F(Statement, QifEntriesOfAnOverlappingStatementGoInOnce) {
       << r.err;
 }
 
+TEST_F(Statement, AFileThatIsNoStatementIsNamed) {
+  write_file("broken.ofx", "OFXHEADER:100\nDATA:OFXSGML\n\n<OFX><BANKMSGSRSV1>\n");
+  Outcome r = tool({"import", "statement", "broken.ofx", "--rules", "rules.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("broken.ofx: the file cannot be read as an OFX statement; nothing "
+                       "imported\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(std::filesystem::exists("TRANSACT.DAT"));
+  EXPECT_FALSE(std::filesystem::exists("STMTIDS.DAT"));
+}
+
 TEST_F(Statement, RulesThatCannotBeReadRefuseTheImport) {
   write_file("rules.txt",
              "OFFICE 100 1\n"
@@ -225,10 +239,12 @@ TEST_F(Statement, ADryRunAndStandardInput) {
   EXPECT_FALSE(std::filesystem::exists("STMTIDS.DAT"));
   EXPECT_FALSE(std::filesystem::exists("TRANSACT.DAT"));
 
-  r = tool({"import", "statement", "-", "--rules", "rules.txt", "--default-account", "300",
-            "--default-type", "2"},
-           kOfx);
-  ASSERT_EQ(r.status, 0) << r.err;
+  // The real tool, its standard input the statement.
+  const std::string command = std::string(EXPENSE_TOOL_BINARY) +
+                              " import statement - --rules rules.txt --default-account 300 "
+                              "--default-type 2 < march.ofx > out.txt 2>&1";
+  ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0) << read_file("out.txt");
+  EXPECT_NE(read_file("out.txt").find("4 transactions imported"), std::string::npos);
   r = tool({"import", "statement", "march.ofx", "--rules", "rules.txt", "--default-account", "300",
             "--default-type", "2"});
   EXPECT_NE(r.out.find("(4 entries imported before and passed over)"), std::string::npos) << r.out;

@@ -157,6 +157,7 @@ TEST_F(StoredValues, BooksWithDeletedAccountsAndTypesReadBack) {
   std::filesystem::current_path("..");
 }
 
+// Through the real tool: the command stops with one line naming the record, and no file.
 TEST_F(StoredValues, ARecordThatDoesNotDecodeStopsExportAndReports) {
   small_books();
   import("transactions",
@@ -201,9 +202,12 @@ TEST_F(StoredValues, ARecordThatDoesNotDecodeStopsExportAndReports) {
       const bool reads_accounts =
           command[0] == "report" || command[1] == "all" || command[2] == "--format";
       if (std::string(d.file) == "ACCOUNTS.DAT" && !reads_accounts) continue;
-      Outcome r = tool(command);
-      EXPECT_EQ(r.status, 1);
-      EXPECT_NE(r.err.find(d.message), std::string::npos) << r.err;
+      std::string args;
+      for (const std::string& word : command) args += word + " ";
+      EXPECT_EQ(binary(args), 1);
+      const std::string err = read_file("err.txt");
+      EXPECT_NE(err.find(d.message), std::string::npos) << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
       EXPECT_FALSE(std::filesystem::exists("out"));
     }
     std::filesystem::rename(std::string(d.file) + ".sound", d.file);
