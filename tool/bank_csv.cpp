@@ -90,20 +90,38 @@ std::string TransactionCsv::map_columns(const std::vector<std::string>& header) 
   }
   int* slots[] = {&columns_.date,   &columns_.type,        &columns_.account, &columns_.reference,
                   &columns_.amount, &columns_.description, &columns_.id};
+  // The names --columns gives come first: a column one of them names is no other field's,
+  // even when its name is that field's own ("--columns description=type").
+  std::vector<std::string> wanted(std::size(kTransactionFields));
+  std::vector<bool> named(std::size(kTransactionFields), false);
+  std::vector<bool> taken(names.size(), false);
+  for (size_t f = 0; f < std::size(kTransactionFields); ++f) {
+    wanted[f] = kTransactionFields[f];
+    for (const auto& [field, name] : options_.columns) {
+      if (field == kTransactionFields[f]) {
+        wanted[f] = lower(name);
+        named[f] = true;
+      }
+    }
+  }
+  for (const bool explicit_names : {true, false}) {
+    for (size_t f = 0; f < std::size(kTransactionFields); ++f) {
+      if (named[f] != explicit_names) continue;
+      for (size_t i = 0; i < names.size() && *slots[f] < 0; ++i) {
+        if (names[i] == wanted[f] && !taken[i]) {
+          *slots[f] = static_cast<int>(i);
+          taken[i] = true;
+        }
+      }
+    }
+  }
   std::string missing;
   for (size_t f = 0; f < std::size(kTransactionFields); ++f) {
-    std::string wanted = kTransactionFields[f];
-    for (const auto& [field, name] : options_.columns) {
-      if (field == kTransactionFields[f]) wanted = lower(name);
-    }
-    for (size_t i = 0; i < names.size() && *slots[f] < 0; ++i) {
-      if (names[i] == wanted) *slots[f] = static_cast<int>(i);
-    }
     const bool needed = f == 0 || f == 4 || (f == 1 && needs_type_column(options_)) ||
                         (f == 2 && needs_account_column(options_));
     if (needed && *slots[f] < 0) {
       missing += (missing.empty() ? "" : ", ") + std::string(kTransactionFields[f]) +
-                 (wanted == kTransactionFields[f] ? "" : " (\"" + wanted + "\")");
+                 (named[f] ? " (\"" + wanted[f] + "\")" : "");
     }
   }
   if (missing.empty()) return "";

@@ -89,7 +89,11 @@ struct IconvConversion {
 
 bool valid_utf8(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size();) {
-    if (!next_char(bytes, &i)) return false;
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;  // ASCII, the most of every file
+    } else if (!next_char(bytes, &i)) {
+      return false;
+    }
   }
   return true;
 }
@@ -185,6 +189,12 @@ bool TextDecoder::to_utf8(std::string_view bytes, std::string* utf8) const {
 std::string TextDecoder::to_cp437(std::string_view utf8, std::string* cp437) const {
   cp437->clear();
   for (size_t i = 0; i < utf8.size();) {
+    const char plain = utf8[i];
+    if (plain >= 0x20 && plain < 0x7F) {
+      cp437->push_back(plain);  // printable ASCII is itself in the PC character set
+      ++i;
+      continue;
+    }
     const size_t start = i;
     const std::optional<char32_t> ch = next_char(utf8, &i);
     if (!ch) return "is no UTF-8 text";
