@@ -71,6 +71,9 @@ class Printer {
   }
   // The device name shown in the device-error box ("PRINTER", a path).
   virtual std::string device_name() const = 0;
+  // The name of the next job ("Detailed Expense Report"), given before it begins by whoever
+  // prints it; a printer that shows its jobs on the screen shows the name, the others ignore it.
+  virtual void set_job_title(std::string_view /*title*/) {}
 };
 
 // How the program ends from deep inside (a box, an unhandled file failure): the real one

@@ -106,6 +106,10 @@ bool print_end() {
   return true;
 }
 
+void print_title(std::string_view title) {
+  if (Printer* printer = platform().printer) printer->set_job_title(title);
+}
+
 int print_errorcode() { return state().code; }
 
 const std::string& print_error() { return state().text; }

@@ -52,6 +52,9 @@ bool print(std::string_view bytes);
 // Ignore shows the notice; a stopped job is let go with the printer's cancel_job.
 bool print_end();
 
+// Names the next job that begins (a printer that shows its jobs shows the name).
+void print_title(std::string_view title);
+
 // The error code of the last print operation (0 when it succeeded) and its text ("" for 0).
 int print_errorcode();
 const std::string& print_error();

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "runtime/view_printer.h"
+
 namespace runtime {
 namespace {
 
@@ -75,7 +77,10 @@ std::string printer_cause(int error_number) {
   }
 }
 
-std::unique_ptr<Printer> make_printer(const std::string& destination) {
+std::unique_ptr<Printer> make_printer(const std::string& destination, const std::string& second) {
+  if (destination == kViewDestination) {
+    return std::make_unique<ViewPrinter>(second.empty() ? nullptr : make_printer(second));
+  }
   if (!destination.empty() && destination[0] == '|') {
     return std::make_unique<CommandPrinter>(destination.substr(1));
   }

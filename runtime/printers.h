@@ -1,6 +1,7 @@
 // The real printers behind --printer DEST: a file that each report is appended to (the default,
 // PRINTOUT.TXT), a device such as /dev/lp0, or "|command", a program that receives each report
-// on its standard input. Bytes go out unchanged. Each report is one job.
+// on its standard input. Bytes go out unchanged. Each report is one job. (The word "view" names
+// the report viewer on the screen instead: view_printer.h.)
 //
 // No printer is waited for longer than its patience (kPrinterPatience): a device or FIFO is
 // opened without waiting for it, a write that the printer takes no byte of for that long fails
@@ -30,10 +31,16 @@ namespace runtime {
 // How long a printer may take to accept a byte, or a command to end after its job.
 inline constexpr std::chrono::milliseconds kPrinterPatience{5000};
 
-// The printer for a destination: "|command" runs the command, a path under /dev/ is a device
-// (opened, never created), anything else is a file (created when missing); a relative file is
-// taken from the working directory of this moment.
-std::unique_ptr<Printer> make_printer(const std::string& destination);
+// The destination that shows each report in the viewer on the screen (view_printer.h).
+inline constexpr char kViewDestination[] = "view";
+
+// The printer for a destination: "view" shows each report on the screen, with `second` as the
+// destination its "p" key sends the report to (none when empty); "|command" runs the command, a
+// path under /dev/ is a device (opened, never created), anything else is a file (created when
+// missing; "./view" is the file named view); a relative file is taken from the working directory
+// of this moment.
+std::unique_ptr<Printer> make_printer(const std::string& destination,
+                                      const std::string& second = "");
 
 // The cause shown for a system error number.
 std::string printer_cause(int error_number);

@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "data/date_window.h"
 #include "tool/bank_values.h"
 #include "tool/values.h"
 
@@ -183,7 +184,8 @@ void TransactionCsv::read_date(const std::string& text, Entry* e) {
     return;
   }
   const std::string& format = options_.dialect.date_format;
-  e->day = format.empty() ? parse_date(text) : parse_date_as(text, format);
+  const int window = data::date_window().two_digit_years();
+  e->day = format.empty() ? parse_date(text, window) : parse_date_as(text, format, window);
   if (!e->day) {
     e->refused.add("date \"" + text + "\" is no date of the form " +
                    (format.empty() ? std::string("mm/dd/yy or yyyy-mm-dd") : format));

@@ -172,7 +172,8 @@ std::string check_date_format(std::string_view format) {
   return "";
 }
 
-std::optional<int64_t> parse_date_as(std::string_view text, std::string_view format) {
+std::optional<int64_t> parse_date_as(std::string_view text, std::string_view format,
+                                     int two_digit_years) {
   const std::string_view s = trim(text);
   size_t pos = 0;
   int day = -1;
@@ -216,8 +217,8 @@ std::optional<int64_t> parse_date_as(std::string_view text, std::string_view for
     if (!read) return std::nullopt;
   }
   if (pos != s.size() || day < 0 || month <= 0 || year < 0) return std::nullopt;
-  const int64_t number =
-      two_digit_year ? two_digit_year_day(year, month, day) : screens::day_number(year, month, day);
+  const int64_t number = two_digit_year ? screens::day_number_yy(year, month, day, two_digit_years)
+                                        : screens::day_number(year, month, day);
   if (number == 0) return std::nullopt;
   return number;
 }

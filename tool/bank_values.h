@@ -30,9 +30,11 @@ const char* amount_example(bool decimal_comma);
 std::string check_date_format(std::string_view format);
 
 // A date in a layout check_date_format accepts: its day number; nullopt when the text does not
-// follow the layout or names no date (31.02.1995). A two-digit year reads as mm/dd/yy reads one
-// (two_digit_year_day, tool/values.h). Blanks around the text are ignored.
-std::optional<int64_t> parse_date_as(std::string_view text, std::string_view format);
+// follow the layout or names no date (31.02.1995). A two-digit year is the year of the hundred
+// years from two_digit_years on that ends in it, as mm/dd/yy reads it (tool/values.h: the books'
+// date window gives it). Blanks around the text are ignored.
+std::optional<int64_t> parse_date_as(std::string_view text, std::string_view format,
+                                     int two_digit_years);
 
 // A whole number that may be negative ("-4"; blanks around allowed, at most 18 digits).
 std::optional<int64_t> parse_signed_whole(std::string_view text);

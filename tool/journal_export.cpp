@@ -193,9 +193,8 @@ std::string journal_declarations(const Style& s, const Declarations& d) {
 }
 
 std::string beancount_declarations(const Style& s, const Declarations& d) {
-  const int64_t first = d.first_day == 0 || d.first_day > data::kFirstTransactionDay
-                            ? data::kFirstTransactionDay
-                            : d.first_day;
+  const int64_t window = data::date_window().first_day();
+  const int64_t first = d.first_day == 0 || d.first_day > window ? window : d.first_day;
   const std::string opened = iso_date(first);
   std::string text = "; The books of the VNX Expense Reporting System as one beancount file\n";
   text += "option \"title\" \"VNX Expense Reporting System\"\n";

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 
+#include "data/date_window.h"
 #include "model/calendar.h"
 #include "tool/bank_values.h"
 #include "tool/statement_readers.h"
@@ -50,7 +51,7 @@ Section section_of(const std::string& header) {
 
 }  // namespace
 
-std::optional<int64_t> parse_qif_date(std::string_view text) {
+std::optional<int64_t> parse_qif_date(std::string_view text, int two_digit_years) {
   std::string s;
   for (char c : text) {
     if (c != ' ') s.push_back(c);
@@ -78,7 +79,7 @@ std::optional<int64_t> parse_qif_date(std::string_view text) {
   } else if (digits[2] == 2 && apostrophe) {
     day = screens::day_number(2000 + parts[2], parts[0], parts[1]);
   } else if (digits[2] == 2) {
-    day = two_digit_year_day(parts[2], parts[0], parts[1]);
+    day = screens::day_number_yy(parts[2], parts[0], parts[1], two_digit_years);
   }
   if (day == 0) return std::nullopt;
   return day;
@@ -91,6 +92,7 @@ bool read_qif(const std::string& path, const ImportOptions& options, const TextD
   std::string account;              // the account an !Account block named
   std::map<std::string, int> seen;  // entries of the same contents, for their ids
   Section section = Section::kEntries;
+  const int window = data::date_window().two_digit_years();
   QifRecord record;
   int64_t line = 0;
   auto stop = [&](const std::string& why) {
@@ -148,8 +150,8 @@ bool read_qif(const std::string& path, const ImportOptions& options, const TextD
         Entry e;
         e.where = "line " + std::to_string(record.line);
         e.day = options.dialect.date_format.empty()
-                    ? parse_qif_date(record.date)
-                    : parse_date_as(record.date, options.dialect.date_format);
+                    ? parse_qif_date(record.date, window)
+                    : parse_date_as(record.date, options.dialect.date_format, window);
         if (!e.day) e.refused.add("date \"" + record.date + "\" is no date");
         e.cents = parse_amount(record.amount, options.dialect.decimal_comma);
         if (!e.cents) {

@@ -267,6 +267,29 @@ TEST_F(BankImport, ADryRunShowsTheImportAndChangesNothing) {
   EXPECT_EQ(dump_books(), before);
 }
 
+// The books' date window rules a bank's dates as it rules the books' own: two-digit years read
+// through it, and the dates it takes are those of its hundred years.
+TEST_F(BankImport, BankDatesFollowTheBooksDateWindow) {
+  small_books();
+  ASSERT_EQ(tool({"import", "transactions", "-"}, "date,type,account,amount\n1995-03-01,1,100,1\n")
+                .status,
+            0);
+  Outcome r = tool({"config", "date-window", "1950"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  write_file("bank.csv", "date,amount\n01.03.26,2.00\n01.03.49,3.00\n");
+  r = tool({"import", "transactions", "bank.csv", "--date-format", "%d.%m.%y", "--type", "1",
+            "--account", "100"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(transactions(),
+            "1995-03-01 1 100 0 100 \n2026-03-01 1 100 0 200 \n2049-03-01 1 100 0 300 \n");
+  write_file("bank.csv", "date,amount\n01.03.2050,2.00\n");
+  r = tool({"import", "transactions", "bank.csv", "--date-format", "%d.%m.%Y", "--type", "1",
+            "--account", "100"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("line 2: date outside 01/01/1950 ... 12/31/2049"), std::string::npos)
+      << r.err;
+}
+
 TEST_F(BankImport, TheFileMayComeFromStandardInput) {
   small_books();
   Outcome r = tool({"import", "transactions", "-"},

@@ -68,7 +68,7 @@ TEST(BankValues, DatesInTheLayoutsBanksWrite) {
       {"01-Mrz-1995", "%d-%b-%Y", 0},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(tool::parse_date_as(c.text, c.format).value_or(0), c.day)
+    EXPECT_EQ(tool::parse_date_as(c.text, c.format, 1900).value_or(0), c.day)
         << c.text << " as " << c.format;
   }
   struct {
@@ -95,7 +95,13 @@ TEST(BankValues, QifDates) {
       {"3/1", 0},
       {"31/12/1995", 0},
   };
-  for (const auto& c : kCases) EXPECT_EQ(tool::parse_qif_date(c.text).value_or(0), c.day) << c.text;
+  for (const auto& c : kCases) {
+    EXPECT_EQ(tool::parse_qif_date(c.text, 1900).value_or(0), c.day) << c.text;
+  }
+  // A date window of 1950 reads 3/1/26 as 2026.
+  EXPECT_EQ(tool::parse_qif_date("3/1/26", 1950).value_or(0), data::day_number(2026, 3, 1));
+  EXPECT_EQ(tool::parse_date_as("01.03.26", "%d.%m.%y", 1950).value_or(0),
+            data::day_number(2026, 3, 1));
 }
 
 // UTF-8 text into CP437 bytes: exact, or by the closest spelling; and other encodings read.
