@@ -87,7 +87,7 @@ constexpr const char* kImportHelp =
     "An amount in parentheses or with a minus is negative (a refund).\n"
     "  --assign-references     a row that collides with another only by its reference gets\n"
     "                          the next free reference of its date, type and account\n"
-    "  --as-stored             rows the forms would refuse (a date outside the range, a type\n"
+    "  --as-stored             rows the forms would refuse (a date outside the window, a type\n"
     "                          or account that was deleted) go in as the files can hold\n"
     "                          them, each one listed as a warning\n"
     "  --dry-run               shows what would be imported and changes nothing\n"
