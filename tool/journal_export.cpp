@@ -153,7 +153,7 @@ bool survey(const Style& s, Declarations* d, Io io) {
   while (!runtime::eof(TRA::FILE)) {
     runtime::next(TRA::FILE);
     if (runtime::errorcode() != 0) break;
-    progress.update(++d->transactions / 2);
+    progress.update(++d->transactions / 2);  // the first half of the work
     std::string bad = undecodable(TRA::FILE);
     if (bad.empty() && iso_date(TRA::DATE.scaled()).empty()) {
       bad = "a journal cannot hold a transaction without a date of the calendar";
@@ -248,12 +248,25 @@ std::string transaction_text(const Style& s, Declarations& d) {
 bool write_journal(const Style& s, Declarations& d, Output& out, Io io) {
   std::string chunk = s.beancount ? beancount_declarations(s, d) : journal_declarations(s, d);
   Progress progress("export", d.transactions);
-  int64_t done = d.transactions / 2;
+  int64_t done = 0;
   runtime::set(TRA::TRANS_KEY);
   while (!runtime::eof(TRA::FILE)) {
     runtime::next(TRA::FILE);
     if (runtime::errorcode() != 0) break;
-    progress.update(++done);
+    ++done;
+    progress.update((d.transactions + done) / 2);
+    // The books are shared: a transaction written since the first reading may name a code the
+    // journal has not declared, or not decode.
+    const bool declared = d.accounts.count(TRA::ACCOUNT.scaled()) != 0 &&
+                          d.payments.count(TRA::TYPE.scaled()) != 0;
+    if (done > d.transactions || !declared || !undecodable(TRA::FILE).empty() ||
+        iso_date(TRA::DATE.scaled()).empty()) {
+      progress.finish();
+      std::fprintf(io.err,
+                   "expense-tool: TRANSACT.DAT changed while it was exported; nothing exported "
+                   "(run the export again)\n");
+      return false;
+    }
     chunk += transaction_text(s, d);
     if (chunk.size() >= (1 << 16)) {
       if (!out.write(chunk)) break;
