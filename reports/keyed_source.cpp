@@ -14,11 +14,13 @@ KeyedSource::KeyedSource(runtime::Key& index, runtime::KeyedFile& lookup_file,
       lookup_code_(lookup_code),
       lookup_description_(lookup_description) {}
 
-void KeyedSource::build() {
+void build_for_period(runtime::Key& index) {
   // Only the records of the period: a report of one month reads that month.
   const runtime::KeyComponent date{TRA::DATE.offset(), TRA::DATE.digits(), TRA::DATE.decimals()};
-  runtime::build(index_, date, WRK::FROM_DATE.scaled(), WRK::TO_DATE.scaled());
+  runtime::build(index, date, WRK::FROM_DATE.scaled(), WRK::TO_DATE.scaled());
 }
+
+void KeyedSource::build() { build_for_period(index_); }
 void KeyedSource::start() { runtime::set(index_); }
 bool KeyedSource::eof() { return runtime::eof(TRA::FILE); }
 void KeyedSource::next() { runtime::next(TRA::FILE); }

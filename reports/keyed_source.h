@@ -38,6 +38,10 @@ class KeyedSource : public ReportSource {
   runtime::StringField& lookup_description_;
 };
 
+// Builds an index of a file of the transaction layout (TRANSACT.DAT, ARCHIVE.DAT) from the
+// records of the period in WRK::FROM_DATE ... WRK::TO_DATE only.
+void build_for_period(runtime::Key& index);
+
 // The transactions by expense account, with the account descriptions.
 KeyedSource transactions_by_account();
 // The transactions by transaction type, with the type descriptions.
