@@ -15,6 +15,8 @@ namespace {
 constexpr double kMostOfTheFile = 0.5;
 // Nor does it for fewer records than a long run of reading on looks up.
 constexpr size_t kLongRun = 2048;
+// Entries made room for at once at most (the list grows past them as it must).
+constexpr int64_t kMostReserved = int64_t{1} << 24;
 
 }  // namespace
 IndexSnapshot::IndexSnapshot(const FileDef& def, int order)
@@ -30,8 +32,9 @@ int IndexSnapshot::build(Store& store, RecordChunk& chunk, const Window* window)
   int rc = store.count(&records);
   if (rc != SQLITE_OK) return rc;
   records = std::max<int64_t>(records, 0);
-  // Room for every record at once: pages not filled are never taken from the system.
-  entries_.reserve(static_cast<size_t>(records));
+  // Room for every record at once (pages not filled are never taken from the system), short of
+  // what a damaged count could ask for.
+  entries_.reserve(static_cast<size_t>(std::min<int64_t>(records, kMostReserved)));
   // Built from most of a large file, it reads the records themselves and keeps the first chunk's
   // on the way: the pass that reading from the start would cost is saved.
   const size_t capacity = RecordChunk::capacity(record_length_) * 4 / 5;

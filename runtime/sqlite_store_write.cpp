@@ -138,8 +138,18 @@ int Store::remove(int64_t recno) {
 int Store::begin_write() {
   end_scan();
   const int rc = exec("BEGIN IMMEDIATE");
-  if (rc == SQLITE_OK) write_open_ = true;
-  return rc;
+  if (rc != SQLITE_OK) return rc;
+  write_open_ = true;
+  if (format_ < kFormatVersion) {
+    // A file used as it is in its older format may have been brought up to date by another
+    // program since: from then on the count it keeps is kept here too.
+    int64_t version = 0;
+    if (query_number("PRAGMA user_version", &version) == SQLITE_ROW && version == kFormatVersion) {
+      format_ = kFormatVersion;
+      forget_cache();
+    }
+  }
+  return SQLITE_OK;
 }
 
 int Store::commit() {

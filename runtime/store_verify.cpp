@@ -276,7 +276,7 @@ int Store::verify(const Problem& problem, const EachRecord& each_record,
   int64_t total = 0, highest = 0;
   if (count(&total) != SQLITE_OK) total = 0;
   query_number("SELECT max(recno) FROM records", &highest);
-  total = std::max<int64_t>(0, std::min(total, highest));
+  total = std::max<int64_t>(0, std::min({total, highest, int64_t{1} << 24}));
   int keys = 0;
   v.entries.resize(def_.keys.size());
   v.entry_columns.resize(def_.keys.size());
