@@ -350,9 +350,10 @@ bool recover(const std::string& path) {
 }
 
 // The second try at opening for reading only, after SQLite could not read the file: books in a
-// directory the user may not write are read as they lie when no log waits beside them; what a
-// crash left is mended first when the user may write the books, and otherwise the user is told
-// that the books need one start of the program. 0 or a code with the cause in *why.
+// directory the user may not write, or on a disk too full for the log's index, are read as they
+// lie when no log waits beside them; what a crash left is mended first when the user may write
+// the books, and otherwise the user is told that the books need one start of the program. 0 or
+// a code with the cause in *why.
 int open_for_reading(const std::string& path, const FileDef& def, sqlite3** db, int* format,
                      std::string* why) {
   const std::string file = through_links(path);
@@ -402,9 +403,12 @@ int Store::open(const std::string& path, const FileDef& def, std::unique_ptr<Sto
   int format = 0;
   int code = connect(path, read_only ? Mode::kRead : Mode::kWrite, &db, &why);
   if (code == 0) code = check_ours(db, def, &format, &why);
-  const int rc = db != nullptr ? sqlite3_extended_errcode(db) : SQLITE_OK;
-  if (code != 0 && read_only && ((rc & 0xFF) == SQLITE_READONLY || (rc & 0xFF) == SQLITE_CANTOPEN)) {
-    // Books the user may only read: read them as they lie, or mend what a crash left first.
+  const int primary = db != nullptr ? sqlite3_extended_errcode(db) & 0xFF : SQLITE_OK;
+  if (code != 0 && read_only &&
+      (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR ||
+       primary == SQLITE_FULL)) {
+    // SQLite could not keep the log's index beside the file (the user may not write there, or
+    // the disk is full): read the books as they lie, or mend what a crash left first.
     sqlite3_close_v2(db);
     db = nullptr;
     code = open_for_reading(path, def, &db, &format, &why);

@@ -10,6 +10,7 @@
 // tests to run as root (setpriv to nobody); they are skipped otherwise.
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -166,6 +167,57 @@ TEST_F(BooksFaults, BooksTheUserMayOnlyReadAreReadWithoutAlarm) {
   EXPECT_EQ(exported.status, 0) << exported.err;
   EXPECT_NE(exported.out.find("Office Depot"), std::string::npos) << exported.out;
   EXPECT_EQ(read_file("TRANSACT.DAT"), before);
+}
+
+// A disk that takes no more bytes, for this process: no file may grow (SIGXFSZ is ignored, so
+// that a write that would grow one fails as on a full disk instead of ending the test).
+class FullDisk {
+ public:
+  FullDisk() {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit none = saved_;
+    none.rlim_cur = 0;
+    ::setrlimit(RLIMIT_FSIZE, &none);
+  }
+  ~FullDisk() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t old_handler_;
+};
+
+// The tool started on a full disk, with nothing beside the books (no log, no log index, which
+// SQLite would make and grow to read them): it reads and prints them all the same.
+TEST_F(BooksFaults, ReportsExportsAndChecksPrintFromAFullDisk) {
+  const std::vector<std::vector<std::string>> kCommands = {
+      {"report", "detailed", "--from", "01/01/91", "--to", "12/31/91"},
+      {"report", "journal", "--from", "01/01/91", "--to", "12/31/91"},
+      {"export", "transactions"},
+      {"check"},
+  };
+  std::vector<std::string> expected;
+  for (const auto& args : kCommands) expected.push_back(tool(args).out);
+  runtime::close_all_files();
+  for (const auto& entry : fs::directory_iterator(work_dir())) {
+    const std::string name = entry.path().filename().string();
+    if (name.find("-wal") != std::string::npos || name.find("-shm") != std::string::npos) {
+      fs::remove(entry.path());
+    }
+  }
+  std::vector<Outcome> printed;
+  {
+    FullDisk full;
+    for (const auto& args : kCommands) printed.push_back(tool(args));
+  }
+  for (size_t i = 0; i < kCommands.size(); ++i) {
+    SCOPED_TRACE(kCommands[i][0] + " " + kCommands[i][1]);
+    EXPECT_EQ(printed[i].status, 0) << printed[i].err;
+    EXPECT_EQ(printed[i].out, expected[i]);
+  }
 }
 
 // A write of the program killed before its commit, in rollback-journal mode (as a move between
