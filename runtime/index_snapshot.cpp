@@ -167,6 +167,8 @@ int IndexSnapshot::find(Store& store, RecordChunk& chunk, Seek seek,
     answered_cols_ = entry->cols;
     return SQLITE_ROW;
   }
+  // Read to the end: the records read ahead go (a later read back loads what it needs again).
+  if (forward && chunk.holds(this, n - 1)) chunk.clear();
   return SQLITE_DONE;
 }
 
