@@ -247,8 +247,8 @@ void BM_FirstReportAfterImport(benchmark::State& state) {
           if (!tool(b.dir(), {"import", "transactions", b.dir() + "/transactions.csv"}).ok) {
             return Run{};
           }
-          return tool(b.dir(), {"report", "detailed", "--from", "1989-01-01", "--to",
-                                "1999-12-31", "-o", b.dir() + "/report.txt"});
+          return tool(b.dir(), {"report", "detailed", "--from", "1989-01-01", "--to", "1999-12-31",
+                                "-o", b.dir() + "/report.txt"});
         },
         &seconds, &rss);
     if (!ok) {
@@ -314,7 +314,9 @@ void BM_ProgramPrintsReport(benchmark::State& state) {
 // A terminal that ends the browse at its first wait for a key, noting when that came.
 class FirstKey : public runtime::Terminal {
  public:
-  void present(const runtime::Frame& frame) override { benchmark::DoNotOptimize(frame.cells[0][0]); }
+  void present(const runtime::Frame& frame) override {
+    benchmark::DoNotOptimize(frame.cells[0][0]);
+  }
   void beep(int, int) override {}
   int read_key() override {
     if (!waited_) {
@@ -323,9 +325,7 @@ class FirstKey : public runtime::Terminal {
     }
     return keys::kCtrlEsc;
   }
-  void start() {
-    waited_ = false;
-  }
+  void start() { waited_ = false; }
   Clock::time_point at() const { return at_; }
 
  private:
@@ -397,8 +397,7 @@ BENCHMARK(BM_Import)->Apply(sizes);
 BENCHMARK(BM_FirstReportAfterImport)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Tool, ReportDetailedWholeAgain, report_of("detailed", kWholePeriod))
     ->Apply(sizes);
-BENCHMARK_CAPTURE(BM_Tool, ReportDetailedOneMonth, report_of("detailed", kOneMonth))
-    ->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Tool, ReportDetailedOneMonth, report_of("detailed", kOneMonth))->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Tool, ReportByTypeWhole, report_of("by-type", kWholePeriod))->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Tool, ReportJournalWhole, report_of("journal", kWholePeriod))->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Tool, ExportCsv,
@@ -410,9 +409,6 @@ BENCHMARK_CAPTURE(BM_Tool, ExportJournal,
     ->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Tool, Check, std::vector<std::string>{"check"})->Apply(sizes);
 BENCHMARK(BM_ProgramPrintsReport)->Apply(sizes);
-BENCHMARK(BM_OpenBrowse)
-    ->Apply(sizes)
-    ->Iterations(50)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenBrowse)->Apply(sizes)->Iterations(50)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

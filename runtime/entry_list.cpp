@@ -19,8 +19,7 @@ int sign_of(int64_t a, int64_t b) { return a < b ? -1 : a > b ? 1 : 0; }
 
 }  // namespace
 
-EntryList::EntryList(const std::vector<KeyComponent>& components)
-    : width_(components.size() + 1) {
+EntryList::EntryList(const std::vector<KeyComponent>& components) : width_(components.size() + 1) {
   int used = 0;
   std::vector<int> bits;
   for (const KeyComponent& c : components) {

@@ -29,7 +29,8 @@ class EntryList {
   int components() const { return static_cast<int>(fields_.size()); }
   int64_t recno(size_t i) const {
     if (wide_) return rows_[i * width_ + width_ - 1];
-    return static_cast<int64_t>(packed_[i] & ((static_cast<unsigned __int128>(1) << recno_bits_) - 1));
+    return static_cast<int64_t>(packed_[i] &
+                                ((static_cast<unsigned __int128>(1) << recno_bits_) - 1));
   }
   int64_t value(size_t i, int component) const {
     const size_t c = static_cast<size_t>(component);
@@ -52,9 +53,9 @@ class EntryList {
 
  private:
   struct Field {
-    int shift = 0;       // of the offset value within the 128-bit entry
-    uint64_t mask = 0;   // of its bits
-    int64_t bias = 0;    // the largest magnitude the digits allow; value + bias >= 0
+    int shift = 0;      // of the offset value within the 128-bit entry
+    uint64_t mask = 0;  // of its bits
+    int64_t bias = 0;   // the largest magnitude the digits allow; value + bias >= 0
   };
   bool fits(const int64_t* values, int64_t recno) const;
   void widen();

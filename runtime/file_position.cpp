@@ -24,8 +24,8 @@ using detail::Where;
 
 namespace detail {
 
-int find_entry(FileState& s, int order, Seek seek, const std::vector<int64_t>& from,
-               int64_t offset, Entry* entry, uint8_t* record) {
+int find_entry(FileState& s, int order, Seek seek, const std::vector<int64_t>& from, int64_t offset,
+               Entry* entry, uint8_t* record) {
   if (!s.store->is_index(order)) {
     if (s.chunk) s.chunk->clear();  // reading a key: what was read through an index goes
     return s.store->find(order, seek, from, offset, entry, record);
@@ -46,8 +46,8 @@ const std::vector<int64_t> kNoValue;
 bool find(KeyedFile& file, const char* operation, int order, Seek seek,
           const std::vector<int64_t>& from, int64_t offset, bool read) {
   FileState& s = *state_of(file);
-  int rc = detail::find_entry(s, order, seek, from, offset, &s.found,
-                              read ? s.scratch.data() : nullptr);
+  int rc =
+      detail::find_entry(s, order, seek, from, offset, &s.found, read ? s.scratch.data() : nullptr);
   if (rc == SQLITE_ROW) return true;
   if (rc != SQLITE_DONE) detail::fatal(operation, file, rc);
   return false;

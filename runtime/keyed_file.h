@@ -242,8 +242,8 @@ bool in_bulk(KeyedFile& file);
 // Reads the whole open file looking for damage: the storage's own structure, every record's
 // length and packed decimals, the stored key values against the record bytes, every key's
 // ordering (there, holding exactly one entry a record, in order, unique where the key is), the
-// count of records kept in the file, the free record numbers. Each problem goes to `problem` as one line
-// naming the record; each record of the right length is also shown to each_record (its number
+// count of records kept in the file, the free record numbers. Each problem goes to `problem` as one
+// line naming the record; each record of the right length is also shown to each_record (its number
 // and bytes) when given, for checks of its meaning; progress(done, total) follows the records
 // read. Answers the number of problems; -1 with the error left when the file could not be read
 // to its end (80, 89) or is closed (33). The buffer, position and current record stay.

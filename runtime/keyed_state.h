@@ -47,8 +47,8 @@ struct FileState {
 
 // Finds an entry in an order (see Store::find): a key's and the record numbers' through the
 // store, an index's in its snapshot. SQLITE_ROW, SQLITE_DONE or a failure.
-int find_entry(FileState& s, int order, Seek seek, const std::vector<int64_t>& from,
-               int64_t offset, Entry* entry, uint8_t* record);
+int find_entry(FileState& s, int order, Seek seek, const std::vector<int64_t>& from, int64_t offset,
+               Entry* entry, uint8_t* record);
 // The records changed: what was read ahead through an index is no longer to be trusted.
 inline void records_changed(FileState& s) {
   if (s.chunk) s.chunk->clear();

@@ -56,9 +56,8 @@ int RecordChunk::load(Store& store, const EntryList& list, size_t first, size_t 
     });
     for (size_t k = 0; k < n; ++k) numbers[k] = list.recno(first + slots[k]);
   }
-  const int rc = store.read_many(numbers.data(), n, [&](size_t k, const uint8_t* record) {
-    put(first + slots[k], record);
-  });
+  const int rc = store.read_many(
+      numbers.data(), n, [&](size_t k, const uint8_t* record) { put(first + slots[k], record); });
   if (rc != SQLITE_DONE) clear();
   return rc;
 }
@@ -78,8 +77,8 @@ void RecordChunk::put(size_t i, const uint8_t* record) {
   present_[i - first_] = 1;
 }
 
-void RecordChunk::adopt(const void* owner, size_t first, size_t n,
-                        std::unique_ptr<uint8_t[]> bytes, const std::vector<uint32_t>& place) {
+void RecordChunk::adopt(const void* owner, size_t first, size_t n, std::unique_ptr<uint8_t[]> bytes,
+                        const std::vector<uint32_t>& place) {
   clear();
   // Each cycle of the permutation is followed once, one record held aside.
   const size_t length = static_cast<size_t>(record_length_);

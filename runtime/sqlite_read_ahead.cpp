@@ -149,8 +149,7 @@ int ReadAhead::read_records() {
   for (size_t i = 0; i < list_->size(); ++i) {
     if (chunk_.record(i) == nullptr) {
       store_.damage_ = record_name(list_->recno(i)) + " is listed in the SQLite index of " +
-                       store_.def_.keys[static_cast<size_t>(order_)].name +
-                       " but not in the file";
+                       store_.def_.keys[static_cast<size_t>(order_)].name + " but not in the file";
       close();
       return SQLITE_CORRUPT;
     }

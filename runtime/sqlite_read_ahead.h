@@ -46,16 +46,16 @@ class ReadAhead {
   std::map<int, Statement> scans_;  // per order, kept
   Statement* scan_ = nullptr;       // the open scan, nullptr when none
   int order_ = 0;
-  bool began_ = false;    // the read transaction is ours to end
-  bool at_end_ = false;   // the scan has no entries after this batch
-  bool base_read_ = false;  // base_ is an entry this scan read (not a position asked from)
+  bool began_ = false;         // the read transaction is ours to end
+  bool at_end_ = false;        // the scan has no entries after this batch
+  bool base_read_ = false;     // base_ is an entry this scan read (not a position asked from)
   std::vector<int64_t> base_;  // the position the batch follows
   std::unique_ptr<EntryList> list_;
   RecordChunk chunk_;
-  int64_t answered_ = -1;  // the batch's entry answered last, -1 none yet
+  int64_t answered_ = -1;               // the batch's entry answered last, -1 none yet
   std::vector<int64_t> answered_cols_;  // its position
   std::vector<int64_t> before_cols_;    // the position it was asked after
-  size_t batch_ = 0;       // the size of the next batch
+  size_t batch_ = 0;                    // the size of the next batch
   std::vector<int64_t> values_;
 };
 

@@ -64,8 +64,8 @@ std::string key_index_sql(const FileDef& def, size_t k) {
   const KeyDef& key = def.keys[k];
   std::vector<std::string> cols = shape.orders[k + 1].cols;
   if (key.unique) cols.pop_back();  // the record number ends every SQLite index by itself
-  return std::string("CREATE ") + (key.unique ? "UNIQUE " : "") + "INDEX key_" +
-         std::to_string(k) + " ON records(" + sql_list(cols) + ")";
+  return std::string("CREATE ") + (key.unique ? "UNIQUE " : "") + "INDEX key_" + std::to_string(k) +
+         " ON records(" + sql_list(cols) + ")";
 }
 
 std::string schema_sql(const FileDef& def) {

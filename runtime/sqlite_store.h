@@ -211,7 +211,7 @@ class Store {
   int64_t next_number_ = -1;           // the number a record takes when none is free; -1 unknown
   int have_free_ = -1;                 // reclaim: -1 unknown, 0 none, 1 maybe
   int64_t records_read_ = 0;
-  std::string damage_;                 // what the last SQLITE_CORRUPT of our own found
+  std::string damage_;  // what the last SQLITE_CORRUPT of our own found
 };
 
 }  // namespace runtime::detail

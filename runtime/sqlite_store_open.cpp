@@ -165,8 +165,8 @@ int check_path(const std::string& path, bool read_only, std::string* detail) {
   for (const char* suffix : {"-wal", "-shm", "-journal"}) {
     struct stat side;
     if (::stat((file + suffix).c_str(), &side) == 0 && !S_ISREG(side.st_mode)) {
-      *detail = file + suffix + ": is " + kind_of(side.st_mode) + ", where " + path +
-                " keeps its log";
+      *detail =
+          file + suffix + ": is " + kind_of(side.st_mode) + ", where " + path + " keeps its log";
       return kInvalidFilename;
     }
   }
@@ -251,8 +251,7 @@ int configure(sqlite3* db, const FileDef& def, bool read_only, int* format, std:
   // No part of the file is mapped into memory, and the page cache is small (bulk work enlarges
   // it): what the program holds stays flat however large the file. Reports read in storage
   // order or in batches (record_chunk.h), which a small cache serves as well as a large one.
-  sqlite3_exec(db,
-               "PRAGMA synchronous = FULL; PRAGMA mmap_size = 0; PRAGMA cache_size = -4096",
+  sqlite3_exec(db, "PRAGMA synchronous = FULL; PRAGMA mmap_size = 0; PRAGMA cache_size = -4096",
                nullptr, nullptr, nullptr);
   int64_t highest = 0;
   int rc = query_int(db, "SELECT max(recno) FROM records", &highest);
@@ -293,7 +292,6 @@ void sync_directory_of(const std::string& path) {
 void remove_side_files(const std::string& path) {
   for (const char* suffix : {"-wal", "-shm", "-journal"}) ::unlink((path + suffix).c_str());
 }
-
 
 enum class Mode { kRead, kWrite, kReadAsItLies };
 
@@ -362,9 +360,10 @@ int open_for_reading(const std::string& path, const FileDef& def, sqlite3** db, 
   if (!log_waits) {
     access = Mode::kReadAsItLies;
   } else if (!may_write(path) || !recover(path)) {
-    *why = "a write that did not end (the program or the machine stopped in the middle of it) "
-           "is still to be undone or finished; the books need one start of the program by a "
-           "user who may write them";
+    *why =
+        "a write that did not end (the program or the machine stopped in the middle of it) "
+        "is still to be undone or finished; the books need one start of the program by a "
+        "user who may write them";
     return kAccessDenied;
   }
   int code = connect(path, access, db, why);

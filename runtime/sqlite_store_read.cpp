@@ -138,15 +138,16 @@ int Store::repeated_value(int order, const std::vector<int64_t>& from, const Ent
   const Order& o = shape_.order(order);
   const size_t n = static_cast<size_t>(o.components);
   if (!o.unique || order < 0 || from.size() <= n || found.cols.size() <= n ||
-      !std::equal(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n), found.cols.begin())) {
+      !std::equal(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n),
+                  found.cols.begin())) {
     return SQLITE_OK;
   }
   // The position may be the place of a record deleted since (or changed to another value): then
   // the value is no one else's.
   std::vector<std::string> value_cols(o.cols.begin(), o.cols.begin() + o.components);
-  Statement* there = statement("SELECT count(*) FROM records WHERE recno = ?1 AND (" +
-                               sql_list(value_cols) + ") = (" +
-                               sql_placeholders(2, o.components) + ")");
+  Statement* there =
+      statement("SELECT count(*) FROM records WHERE recno = ?1 AND (" + sql_list(value_cols) +
+                ") = (" + sql_placeholders(2, o.components) + ")");
   if (there == nullptr) return sqlite3_errcode(db_);
   there->bind(1, from.back());
   for (size_t i = 0; i < n; ++i) there->bind(static_cast<int>(i) + 2, from[i]);
@@ -193,7 +194,8 @@ int Store::read(int64_t recno, uint8_t* record) {
   stmt->bind(1, recno);
   int rc = stmt->step();
   if (rc != SQLITE_ROW) return rc;
-  if (stmt->column_bytes(0) != def_.record_length) return wrong_length(recno, stmt->column_bytes(0));
+  if (stmt->column_bytes(0) != def_.record_length)
+    return wrong_length(recno, stmt->column_bytes(0));
   std::memcpy(record, stmt->column_blob(0), static_cast<size_t>(def_.record_length));
   ++records_read_;
   return SQLITE_ROW;
@@ -207,9 +209,9 @@ int Store::read_many(const int64_t* recnos, size_t n,
   const int64_t lowest = recnos[0];
   const int64_t highest = recnos[n - 1];
   const bool by_lookups = (highest - lowest) / kLookupSpread > static_cast<int64_t>(n);
-  Statement* stmt = statement(by_lookups
-                                  ? "SELECT recno, data FROM records WHERE recno = ?1"
-                                  : "SELECT recno, data FROM records WHERE recno BETWEEN ?1 AND ?2");
+  Statement* stmt =
+      statement(by_lookups ? "SELECT recno, data FROM records WHERE recno = ?1"
+                           : "SELECT recno, data FROM records WHERE recno BETWEEN ?1 AND ?2");
   if (stmt == nullptr) return sqlite3_errcode(db_);
   ResetOnExit reset(*stmt);
   size_t k = 0;
@@ -246,9 +248,9 @@ int Store::read_many(const int64_t* recnos, size_t n,
 int Store::count(int64_t* n) {
   if (record_count_ < 0) {
     int64_t value = 0;
-    int rc = query_number(format_ >= kFormatVersion ? "SELECT n FROM record_count"
-                                                    : "SELECT count(*) FROM records",
-                          &value);
+    int rc = query_number(
+        format_ >= kFormatVersion ? "SELECT n FROM record_count" : "SELECT count(*) FROM records",
+        &value);
     if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
     record_count_ = value;
     count_in_file_ = value;
@@ -257,9 +259,8 @@ int Store::count(int64_t* n) {
   return SQLITE_OK;
 }
 
-int Store::index_entries(
-    int order, const Window* window, bool with_records,
-    const std::function<bool(const int64_t*, int64_t, const uint8_t*)>& each) {
+int Store::index_entries(int order, const Window* window, bool with_records,
+                         const std::function<bool(const int64_t*, int64_t, const uint8_t*)>& each) {
   damage_.clear();
   const KeyDef& key = def_.keys[static_cast<size_t>(order)];
   std::vector<std::string> cols;
@@ -290,7 +291,8 @@ int Store::index_entries(
     int64_t recno = 0;
     if (with_records) {
       recno = stmt.column_int(0);
-      if (stmt.column_bytes(1) != def_.record_length) return wrong_length(recno, stmt.column_bytes(1));
+      if (stmt.column_bytes(1) != def_.record_length)
+        return wrong_length(recno, stmt.column_bytes(1));
       record = static_cast<const uint8_t*>(stmt.column_blob(1));
       for (int i = 0; i < n; ++i) {
         const KeyComponent& c = key.components[static_cast<size_t>(i)];

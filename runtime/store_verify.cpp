@@ -95,8 +95,8 @@ int check_schema(Verification& v, int format) {
     std::string sql;
     const int rc = made.text(&sql);
     if (rc == SQLITE_DONE) {
-      v.problem("the ordering of " + v.key_name(k) + " (its SQLite index key_" +
-                std::to_string(k) + ") is missing");
+      v.problem("the ordering of " + v.key_name(k) + " (its SQLite index key_" + std::to_string(k) +
+                ") is missing");
     } else if (rc != SQLITE_ROW) {
       return rc;
     } else if (plain(sql) != plain(key_index_sql(v.def, k))) {

@@ -82,8 +82,9 @@ class ReportReading : public testing_support::ProgramTest {
   // The three reports of March 1991, the whole of 1990 and the whole file, one after another.
   std::string every_report() {
     std::string all;
-    for (auto [from, to] : {std::pair{day(3, 1), day(3, 31)}, std::pair{day(1, 1, 1990), day(12, 31, 1990)},
-                            std::pair{day(1, 1, 1989), day(12, 31, 1999)}}) {
+    for (auto [from, to] :
+         {std::pair{day(3, 1), day(3, 31)}, std::pair{day(1, 1, 1990), day(12, 31, 1990)},
+          std::pair{day(1, 1, 1989), day(12, 31, 1999)}}) {
       period(from, to);
       for (void (*procedure)() : {EXP_RPT, EXP_TYPE_RPT, JOURN_RPT}) all += run(procedure) + "|";
     }

@@ -128,8 +128,9 @@ TEST_F(IndexBuild, WideEntriesAndValuesBeyondTheirDigitsReadInOrder) {
   // An index of BIG.DAT whose stored value of record 2 lies beyond its 15 digits.
   Big big_file;
   for (int64_t i = 1; i <= 4; ++i) big_file.add_record(i, 10 * i);
-  sqlite3_exec(big_file.file.database(), "UPDATE records SET c1 = -9223372036854775807 WHERE recno = 2",
-               nullptr, nullptr, nullptr);
+  sqlite3_exec(big_file.file.database(),
+               "UPDATE records SET c1 = -9223372036854775807 WHERE recno = 2", nullptr, nullptr,
+               nullptr);
   build(big_file.value_index);
   EXPECT_EQ(big_file.by_value(), (std::vector<int64_t>{2, 1, 3, 4}));
 }

@@ -75,7 +75,11 @@ TEST(StoreLayout, TheCountKeptInTheFileFollowsEveryWrite) {
     std::function<void()> write;
     int64_t records;
   } kSteps[] = {
-      {"adds", [&] { for (int n = 1; n <= 5; ++n) items.add_item(n); }, 5},
+      {"adds",
+       [&] {
+         for (int n = 1; n <= 5; ++n) items.add_item(n);
+       },
+       5},
       {"a refused add", [&] { EXPECT_EQ(items.add_item(3), kDuplicateKey); }, 5},
       {"an erase",
        [&] {
@@ -264,7 +268,8 @@ TEST(StoreLayout, VerifyNamesWhatIsWrongWithTheOrderingsAndTheCount) {
     open_read_only(items.file);
     ASSERT_EQ(errorcode(), 0) << last_error_detail();
     std::string lines;
-    const int64_t problems = verify(items.file, [&](const std::string& line) { lines += line + "\n"; });
+    const int64_t problems =
+        verify(items.file, [&](const std::string& line) { lines += line + "\n"; });
     EXPECT_GT(problems, 0);
     EXPECT_NE(lines.find(c.found), std::string::npos) << lines;
   }

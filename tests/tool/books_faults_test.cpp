@@ -27,8 +27,8 @@ namespace fs = std::filesystem;
 constexpr int kSecondsAllowed = 20;
 
 struct BinaryRun {
-  int status = -1;      // the exit status; -1 when it did not end by itself
-  bool hung = false;    // killed by the time limit
+  int status = -1;    // the exit status; -1 when it did not end by itself
+  bool hung = false;  // killed by the time limit
   std::string out, err;
 };
 
@@ -52,8 +52,8 @@ class BooksFaults : public ToolTest {
   BinaryRun run(std::vector<std::string> args, bool as_nobody = false) {
     args.insert(args.begin(), EXPENSE_TOOL_BINARY);
     if (as_nobody) {
-      args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
-                                 "--clear-groups"});
+      args.insert(args.begin(),
+                  {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
     }
     const std::string out = work_dir() + "/run.out", err = work_dir() + "/run.err";
     const pid_t pid = ::fork();
@@ -103,8 +103,10 @@ TEST_F(BooksFaults, ADuplicateInAUniqueKeyEndsTheExportAsDamage) {
   sql("TRANSACT.DAT",
       "DROP INDEX key_0; CREATE INDEX key_0 ON records(c0, c1, c2, c3);"
       "UPDATE records SET data = (SELECT data FROM records WHERE recno = 1),"
-      " c0 = (SELECT c0 FROM records WHERE recno = 1), c1 = (SELECT c1 FROM records WHERE recno = 1),"
-      " c2 = (SELECT c2 FROM records WHERE recno = 1), c3 = (SELECT c3 FROM records WHERE recno = 1)"
+      " c0 = (SELECT c0 FROM records WHERE recno = 1), c1 = (SELECT c1 FROM records WHERE recno = "
+      "1),"
+      " c2 = (SELECT c2 FROM records WHERE recno = 1), c3 = (SELECT c3 FROM records WHERE recno = "
+      "1)"
       " WHERE recno = 2");
   for (const char* format : {"csv", "journal"}) {
     SCOPED_TRACE(format);
@@ -151,8 +153,8 @@ TEST_F(BooksFaults, AFifoInPlaceOfADataFileIsRefusedAtOnce) {
 
 TEST_F(BooksFaults, BooksTheUserMayOnlyReadAreReadWithoutAlarm) {
   if (!as_root()) GTEST_SKIP() << "needs root to run the tool as another user";
-  const std::vector<std::string> report = {"report", "detailed", "--from", "01/01/91", "--to",
-                                           "12/31/91"};
+  const std::vector<std::string> report = {"report",   "detailed", "--from",
+                                           "01/01/91", "--to",     "12/31/91"};
   BinaryRun own = run(report);
   ASSERT_EQ(own.status, 0) << own.err;
   readable_by_all();  // owned by root: nobody may read them, not write them or their directory
