@@ -1,6 +1,6 @@
 // The program's entry point, and the only place that builds the real platform: the curses
 // terminal, the computer's clock, the printer chosen with --printer and the location of the
-// books (the directory the program is started in). It reads the start-up
+// books (--books, else the directory the program is started in). It reads the start-up
 // switches (--help and --version print and end at once), takes over the terminal, fills the
 // procedure table and calls EXPENSE. When EXPENSE returns, the data files are closed, the
 // terminal is put back as it was found (cursor shown, the user's screen back) and the program
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   ProcessExit process_exit;
   runtime::install(runtime::Platform{&terminal, &clock, printer.get(), &process_exit});
 
-  data::place_books(runtime::BooksLocation());
+  data::place_books(parsed.options.books);
   try {
     app::register_procedures();
     runtime::call("EXPENSE");

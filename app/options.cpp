@@ -19,6 +19,19 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
       o.help = true;
     } else if (arg == "--version") {
       o.version = true;
+    } else if (arg == "--books" || arg.starts_with("--books=")) {
+      std::string_view where;
+      if (arg == "--books") {
+        if (i + 1 >= argc || argv[i + 1] == nullptr) return fail("--books needs a location");
+        where = argv[++i];
+      } else {
+        where = arg.substr(std::string_view("--books=").size());
+      }
+      if (where.empty()) return fail("--books needs a location");
+      std::string why;
+      if (!runtime::BooksLocation::parse(std::string(where), &o.books, &why)) {
+        return fail("--books: " + why);
+      }
     } else if (arg == "--printer" || arg.starts_with("--printer=")) {
       std::string_view dest;
       if (arg == "--printer") {
@@ -38,14 +51,22 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
   return parsed;
 }
 
-std::string usage_text() { return "usage: expense [--printer DEST] [--help] [--version]\n"; }
+std::string usage_text() {
+  return "usage: expense [--printer DEST] [--books LOCATION] [--help] [--version]\n";
+}
 
 std::string help_text() {
   return usage_text() + R"(
 VNX Expense Reporting System: expense transactions, accounts, types and reports. The data
-files ACCOUNTS.DAT, TYPES.DAT and TRANSACT.DAT live in the directory it is started in.
+files ACCOUNTS.DAT, TYPES.DAT and TRANSACT.DAT live in the directory it is started in, or
+where --books says.
 
 Switches
+  --books LOCATION the directory of the books; the default is the directory it is started
+                   in. A postgresql://[user@]host[:port]/dbname URI names books on a
+                   PostgreSQL server instead (never with a password in it: libpq's
+                   ~/.pgpass, PGPASSWORD or a service file give it); this version cannot
+                   open books on a server yet and says so.
   --printer DEST   where printed reports go; the default is the file PRINTOUT.TXT here.
                      FILE        each report is appended to the file (created when missing)
                      /dev/NAME   a printer device, written as it is
