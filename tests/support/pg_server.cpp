@@ -75,20 +75,24 @@ std::string tail(const fs::path& path) {
   return text.substr(start);
 }
 
-// The bin directory of the newest PostgreSQL installed, "" when there is none.
+bool has_server_programs(const fs::path& bin) {
+  std::error_code ec;
+  return fs::exists(bin / "initdb", ec) && fs::exists(bin / "pg_ctl", ec) &&
+         fs::exists(bin / "postgres", ec);
+}
+
+// The bin directory of the newest PostgreSQL installed (or the one EXPENSE_PG_BINDIR names),
+// "" when there is none.
 std::string find_bin() {
   if (const char* given = std::getenv("EXPENSE_PG_BINDIR"); given != nullptr && *given != '\0') {
-    return given;
+    return has_server_programs(given) ? given : "";
   }
   std::vector<std::pair<int, std::string>> found;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator("/usr/lib/postgresql", ec)) {
     const fs::path bin = entry.path() / "bin";
     const std::string version = entry.path().filename().string();
-    if (fs::exists(bin / "initdb", ec) && fs::exists(bin / "pg_ctl", ec) &&
-        fs::exists(bin / "postgres", ec)) {
-      found.emplace_back(std::atoi(version.c_str()), bin.string());
-    }
+    if (has_server_programs(bin)) found.emplace_back(std::atoi(version.c_str()), bin.string());
   }
   if (found.empty()) return "";
   return std::max_element(found.begin(), found.end())->second;
@@ -252,8 +256,9 @@ PgServer* PgServer::get(std::string* why, bool* installed) {
     have_postgres = !bin.empty();
     if (!have_postgres) {
       failure =
-          "PostgreSQL is not installed here (no /usr/lib/postgresql/*/bin/initdb): install the "
-          "Debian package postgresql (make deps does, as root)";
+          "PostgreSQL is not installed here (no initdb, pg_ctl and postgres in "
+          "/usr/lib/postgresql/*/bin or $EXPENSE_PG_BINDIR): install the Debian package "
+          "postgresql (make deps does, as root)";
     } else {
       auto* server = new PgServer();
       failure = server->start(bin);
