@@ -19,7 +19,8 @@ inline constexpr char kDefaultPrinter[] = "PRINTOUT.TXT";
 
 struct Options {
   runtime::BooksLocation books;           // the working directory unless --books names one
-  std::string printer = kDefaultPrinter;  // a file, a device path or "|command"
+  std::string printer = kDefaultPrinter;  // a file, a device path, "|command" or "view"
+  std::string printer_also;               // with "view": where its "p" key prints; "" none
   bool help = false;
   bool version = false;
 };
@@ -30,13 +31,15 @@ struct ParsedOptions {
 };
 
 // Reads the command line: --books LOCATION (or --books=LOCATION: a directory, or a
-// postgresql:// URI of a database on a server), --printer DEST (or --printer=DEST), --help
-// (also -h), --version. An unknown switch, a missing or empty destination or location, a URI
-// libpq cannot read or that holds a password, or any other argument gives an error text naming
-// it; the options are then the defaults.
+// postgresql:// URI of a database on a server), --printer DEST (or --printer=DEST),
+// --printer-also DEST (or --printer-also=DEST), --help (also -h), --version. An unknown switch,
+// a missing or empty destination or location, a URI libpq cannot read or that holds a password,
+// --printer-also without --printer view or naming view itself, or any other argument gives an
+// error text naming it; the options are then the defaults.
 ParsedOptions parse_options(int argc, const char* const* argv);
 
-// "usage: expense [--printer DEST] [--books LOCATION] [--help] [--version]", one line.
+// "usage: expense [--printer DEST] [--printer-also DEST] [--books LOCATION] [--help]
+// [--version]".
 std::string usage_text();
 // The usage, followed by the keys of the program and the stand-ins for keys that some terminals
 // cannot send.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <system_error>
 
+#include "data/date_window.h"
 #include "data/records.h"
 #include "runtime/keyed_file.h"
 
@@ -69,6 +70,11 @@ std::string open_books(const runtime::BooksLocation& location) {
       close_books();
       return why;
     }
+  }
+  // The books' date window rules every date from here on.
+  if (const std::string why = load_date_window(); !why.empty()) {
+    close_books();
+    return why;
   }
   return "";
 }

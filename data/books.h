@@ -24,8 +24,10 @@ const runtime::BooksLocation& books_location();
 // that is not there. Then, or when a missing file cannot be created, the files are closed and the
 // answer says why: the file, the code and its text, what exactly went wrong and what became of
 // the file ("cannot open TYPES.DAT: error 80 INVALID DATA FILE; ... The file was left as it
-// is."). The files before it in the order stay as they were made. "" on success. Books on a
-// server are refused with a message saying that this version cannot open them yet.
+// is."). The files before it in the order stay as they were made. Once the three are open, the
+// date window TRANSACT.DAT keeps is put in force (date_window.h); a window that cannot be read
+// closes the files again and the answer says why. "" on success. Books on a server are refused
+// with a message saying that this version cannot open them yet.
 std::string open_books(const runtime::BooksLocation& location);
 
 // Closes the three data files and clears their record buffers; they stay placed where they were.

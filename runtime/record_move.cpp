@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/keyed_state.h"
+#include "runtime/sqlite_errors.h"
 #include "runtime/sqlite_statement.h"
 
 namespace runtime {
@@ -120,19 +121,19 @@ void move_records(KeyedFile& from, KeyedFile& to, const std::vector<int64_t>& re
   bool attached = false;
   if (!journal_mode(db, "main", "delete")) {
     code = kDiskError;
-    problem = source->path + ": cannot leave the write-ahead log: " + sqlite3_errmsg(db);
+    problem = source->path + ": cannot leave the write-ahead log: " + detail::sqlite_message(db);
   } else {
     Statement attach(db, "ATTACH DATABASE ?1 AS dest");
     if (attach.ok()) attach.bind_text(1, dest_path);
     attached = attach.ok() && attach.step() == SQLITE_DONE;
     if (!attached) {
       code = kDiskError;
-      problem = dest_path + ": cannot be attached: " + sqlite3_errmsg(db);
+      problem = dest_path + ": cannot be attached: " + detail::sqlite_message(db);
     } else if (!journal_mode(db, "dest", "delete") ||
                sqlite3_exec(db, "PRAGMA dest.synchronous = FULL", nullptr, nullptr, nullptr) !=
                    SQLITE_OK) {
       code = kDiskError;
-      problem = dest_path + ": cannot leave the write-ahead log: " + sqlite3_errmsg(db);
+      problem = dest_path + ": cannot leave the write-ahead log: " + detail::sqlite_message(db);
     }
   }
   if (code == 0) {
@@ -150,7 +151,7 @@ void move_records(KeyedFile& from, KeyedFile& to, const std::vector<int64_t>& re
                   " of a record to move";
       } else {
         code = detail::code_of_failure(rc);
-        problem = source->path + ": " + sqlite3_errmsg(db);
+        problem = source->path + ": " + detail::sqlite_message(db, rc);
       }
     }
   }

@@ -61,7 +61,7 @@ runtime::StringField& set_comp_message() { return text_variable<3, 76>(); }
 runtime::StringField& set_comp_detail() { return text_variable<4, 76>(); }
 
 const ScreenDef& set_comp_screen() {
-  static const ScreenDef def = build();
+  static const ScreenDef def = with_topic(build(), "SET_COMP");
   return def;
 }
 

@@ -1,14 +1,21 @@
 // Checking the books: the three files are opened for reading only and read whole. Each file's
 // storage is verified by the keyed file services (structure, record lengths, packed numbers,
 // keys in order and unique); on top of that every record is held to the rules the forms keep
-// (a type code 1 ... 9, a transaction dated 1989 ... 1999). Codes of deleted accounts and types
-// in transactions are no damage: the program allows them.
+// (a type code 1 ... 9, a transaction dated). Codes of deleted accounts and types in
+// transactions are no damage: the program allows them. Nor is a transaction dated outside the
+// books' date window (data/date_window.h): the window may have been changed since it was
+// written, which changes no record, so it is listed as a warning and the books stay sound. A
+// date that is no day at all (0, or outside 1801 ... 2099) is damage, and so is a kept window
+// that cannot be read.
+#include "data/date_window.h"
+#include "data/dates.h"
 #include "data/records.h"
 #include "data/rules.h"
 #include "runtime/packed.h"
 #include "tool/books.h"
 #include "tool/commands.h"
 #include "tool/progress.h"
+#include "tool/values.h"
 
 namespace tool {
 namespace {
@@ -22,10 +29,28 @@ int64_t decimal_at(const uint8_t* record, const runtime::DecimalField& field) {
   return runtime::unpack_decimal(record + field.offset(), field.digits());
 }
 
+// What is wrong with a stored transaction date as damage: "" for a day of 1801 ... 2099.
+std::string stored_date_problem(int64_t day) {
+  if (day == 0) return "no date";
+  if (day < data::first_day_number() || day > data::last_day_number()) {
+    return "date " + std::to_string(day) + " is no day of 1801 ... 2099";
+  }
+  return "";
+}
+
+// A transaction dated outside the window in force: "dated 2026-12-22, outside ...".
+std::string outside_window(int64_t day) {
+  const data::DateWindow& w = data::date_window();
+  if (w.contains(day)) return "";
+  return "dated " + iso_date(day) + ", outside the date window " + w.text() + " (" +
+         w.range_text() + ")";
+}
+
 }  // namespace
 
 int check_books(Io io) {
   int64_t problems = 0;
+  int64_t warnings = 0;
   auto report = [&](const runtime::KeyedFile& file, const std::string& line) {
     ++problems;
     std::fprintf(io.out, "%s: %s\n", file.file_name().c_str(), line.c_str());
@@ -39,10 +64,18 @@ int check_books(Io io) {
        }},
       {&TRA::FILE,
        [&](int64_t recno, const uint8_t* r) {
-         std::string why = data::check_transaction_date(decimal_at(r, TRA::DATE));
+         const int64_t day = decimal_at(r, TRA::DATE);
+         std::string why = stored_date_problem(day);
          std::string type = data::check_type_code(decimal_at(r, TRA::TYPE));
          if (!type.empty()) why += (why.empty() ? "" : "; ") + type;
-         if (!why.empty()) report(TRA::FILE, "record " + std::to_string(recno) + ": " + why);
+         const std::string record = "record " + std::to_string(recno) + ": ";
+         if (!why.empty()) {
+           report(TRA::FILE, record + why);
+         } else if (const std::string outside = outside_window(day); !outside.empty()) {
+           ++warnings;
+           std::fprintf(io.out, "%s: %swarning: %s\n", TRA::FILE.file_name().c_str(),
+                        record.c_str(), outside.c_str());
+         }
        }},
   };
   for (FileCheck& c : checks) {
@@ -51,6 +84,15 @@ int check_books(Io io) {
       ++problems;
       std::fprintf(io.out, "%s\n", error.c_str());
       continue;
+    }
+    if (c.file == &TRA::FILE) {
+      // The window the dates are held to is the one the file keeps.
+      data::DateWindow window;
+      if (const std::string why = data::read_date_window(&window); !why.empty()) {
+        ++problems;
+        std::fprintf(io.out, "%s\n", why.c_str());
+      }
+      data::use_date_window(window);
     }
     Progress progress("check " + c.file->file_name(), runtime::records(*c.file));
     int64_t found = runtime::verify(
@@ -70,6 +112,12 @@ int check_books(Io io) {
     std::fprintf(io.out, "%lld %s found: the books are damaged\n", static_cast<long long>(problems),
                  problems == 1 ? "problem" : "problems");
     return 1;
+  }
+  if (warnings > 0) {
+    std::fprintf(io.out, "the books are sound; %lld %s dated outside the date window\n",
+                 static_cast<long long>(warnings),
+                 warnings == 1 ? "transaction is" : "transactions are");
+    return 0;
   }
   std::fprintf(io.out, "the books are sound\n");
   return 0;

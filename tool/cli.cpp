@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "data/books.h"
+#include "data/date_window.h"
 #include "runtime/books_location.h"
 #include "tool/books.h"
 #include "tool/chart.h"
@@ -42,10 +43,13 @@ constexpr const char* kUsage =
     "      draws where the money went in the period: a bar per month, as SVG or a web page\n"
     "  check\n"
     "      reads the three files without changing them and lists any damage\n"
+    "  config [date-window [legacy|YEAR]]\n"
+    "      lists or changes the settings kept with the books\n"
     "\n"
-    "Dates are mm/dd/yy or yyyy-mm-dd. Without --output (or -o FILE, the same), output goes to\n"
-    "standard output. -- ends the options: every argument after it is a word, even one that\n"
-    "begins with a dash.\n";
+    "Dates are mm/dd/yy (the year read through the books' date window, see config) or\n"
+    "yyyy-mm-dd. Without --output (or -o FILE, the same), output goes to standard output.\n"
+    "-- ends the options: every argument after it is a word, even one that begins with a\n"
+    "dash.\n";
 
 constexpr const char* kImportHelp =
     "usage: expense-tool import accounts|types|transactions FILE.csv [--dir DIR]\n"
@@ -54,9 +58,10 @@ constexpr const char* kImportHelp =
     "  accounts:      number,description\n"
     "  types:         code,description\n"
     "  transactions:  date,type,account,reference,amount,description\n"
-    "Every row is checked as the forms check it: a date within 01/01/89 ... 12/31/99\n"
-    "(mm/dd/yy or yyyy-mm-dd), a type code 1 ... 9, a type and an account that exist, no\n"
-    "duplicate key, numbers and texts that fit their fields, texts in the PC character set.\n"
+    "Every row is checked as the forms check it: a date within the books' date window\n"
+    "(01/01/89 ... 12/31/99 unless set with config; mm/dd/yy or yyyy-mm-dd), a type code\n"
+    "1 ... 9, a type and an account that exist, no duplicate key, numbers and texts that fit\n"
+    "their fields, texts in the PC character set.\n"
     "When any row is bad, every bad row is listed and nothing is imported (exit status 1).\n";
 
 constexpr const char* kExportHelp =
@@ -94,7 +99,21 @@ constexpr const char* kCheckHelp =
     "\n"
     "Opens the three files for reading only, reads every record and verifies the storage,\n"
     "the keys (unique and in order) and the rules of the forms. Exit status 0 only for\n"
-    "sound books; every problem is listed.\n";
+    "sound books; every problem is listed. A transaction dated outside the books' date\n"
+    "window is listed as a warning: it is sound, but the forms would not take its date.\n";
+
+constexpr const char* kConfigHelp =
+    "usage: expense-tool config [date-window [legacy|YEAR]] [--dir DIR]\n"
+    "\n"
+    "Without words, lists the settings kept with the books and their values; with a\n"
+    "setting's name, prints its value; with a value, keeps it (in TRANSACT.DAT, so that a\n"
+    "copy of the books takes it along; books not made yet are made first, empty).\n"
+    "\n"
+    "date-window  the dates the forms, import and check take, and the year a two-digit year\n"
+    "             means. legacy (the default): 01/01/1989 ... 12/31/1999, yy is 19yy. A year\n"
+    "             F from 1801 to 2000: 1 January F ... 31 December F+99, yy the year of those\n"
+    "             that ends in yy; with 1950, 12/22/26 is 22 December 2026. Changing it\n"
+    "             changes no record.\n";
 
 // An option's value and the name it was given under ("-o" for --output).
 struct Given {
@@ -123,6 +142,7 @@ struct Request {
   int64_t to = 0;
   std::string input;
   std::string output;
+  std::vector<std::string> words;  // config
 };
 
 int usage_error(Io io, const std::string& message) {
@@ -245,7 +265,8 @@ std::string read_export(const CommandLine& cl, Request* r) {
 // The day of a date option the report or chart needs.
 std::string read_day(const CommandLine& cl, const std::string& name, int64_t* day) {
   if (!cl.has(name)) return cl.command + " needs " + name + " DATE";
-  const std::optional<int64_t> d = parse_date(cl.value(name));
+  const std::optional<int64_t> d =
+      parse_date(cl.value(name), data::date_window().two_digit_years());
   if (!d) return name + " \"" + cl.value(name) + "\" is no date (mm/dd/yy or yyyy-mm-dd)";
   *day = *d;
   return "";
@@ -295,6 +316,12 @@ std::string read_check(const CommandLine& cl, Request*) {
   return "";
 }
 
+std::string read_config(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {}); !wrong.empty()) return wrong;
+  r->words = cl.words;
+  return read_config_words(cl.words);
+}
+
 // ---- The commands ----
 
 struct Command {
@@ -314,6 +341,8 @@ const Command kCommands[] = {
     {"chart", kChartHelp, read_chart,
      [](const Request& r, Io io) { return draw_chart(r.by, r.from, r.to, r.output, io); }},
     {"check", kCheckHelp, read_check, [](const Request&, Io io) { return check_books(io); }},
+    {"config", kConfigHelp, read_config,
+     [](const Request& r, Io io) { return configure(r.words, io); }},
 };
 
 const Command* find_command(const std::string& name) {
@@ -380,16 +409,24 @@ int run(const std::vector<std::string>& args, Io io) {
   }
   if (cl.command.empty()) return usage_error(io, "no command given");
   if (command == nullptr) return usage_error(io, "unknown command \"" + cl.command + "\"");
+  runtime::BooksLocation location;
+  const std::string cause = books_location(cl, &location);
+  const BooksPlaced placed(location);
+  // The dates of the command line and of the files are read through the books' date window;
+  // check and config name a window that cannot be read themselves.
+  const std::string window = cause.empty() ? data::load_date_window() : "";
   Request request;
   if (std::string wrong = command->read(cl, &request); !wrong.empty()) {
     return usage_error(io, wrong);
   }
-  runtime::BooksLocation location;
-  if (const std::string cause = books_location(cl, &location); !cause.empty()) {
+  if (!cause.empty()) {
     std::fprintf(io.err, "expense-tool: --dir %s: %s\n", cl.value("--dir").c_str(), cause.c_str());
     return 1;
   }
-  const BooksPlaced placed(location);
+  if (!window.empty() && cl.command != "check" && cl.command != "config") {
+    std::fprintf(io.err, "expense-tool: %s\n", window.c_str());
+    return 1;
+  }
   return command->perform(request, io);
 }
 

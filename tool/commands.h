@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace tool {
 
@@ -36,6 +37,12 @@ int print_report(ReportKind kind, int64_t from, int64_t to, const std::string& o
 // Reads the three files without writing to them and lists every sign of damage; 0 only for
 // sound books.
 int check_books(Io io);
+
+// The settings kept with the books (tool/config.cpp). read_config_words answers "" when the
+// words of `config` name a setting and a value it can take, else what is wrong; configure lists
+// the settings (no words), prints one (its name) or keeps a new value (its name and the value).
+std::string read_config_words(const std::vector<std::string>& words);
+int configure(const std::vector<std::string>& words, Io io);
 
 // The file of a table and its names ("TRANSACT.DAT", "transactions").
 const char* file_name(Table table);
