@@ -1,8 +1,8 @@
 // A keyed file in a PostgreSQL database: one schema per data file, named as the file
 // ("TRANSACT.DAT"), holding
 //  - meta(name, value): the mark of this program, the format version, the record length and
-//    the layout text the file was made with;
-//  - settings(name, value): the named values kept with the file (store.h);
+//    the layout text the file was made with, and the settings kept with the file (store.h), one
+//    row each named "setting:NAME";
 //  - counts(name, n): the number of records ('records'), the number the next new record takes
 //    when none is free ('next') and the entries of each index as last rebuilt ('index_K');
 //  - records(recno, data, c0, c1, ...): each record's exact bytes (bytea) under its record

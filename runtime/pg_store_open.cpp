@@ -106,7 +106,7 @@ int check_ours(Connection& conn, const std::string& schema, const FileDef& def, 
     return kLayoutDiffers;
   }
   // Every table of the file must be there, and the records readable (and writable).
-  std::vector<std::string> tables = {"records", "counts", "free_numbers", "settings"};
+  std::vector<std::string> tables = {"records", "counts", "free_numbers"};
   for (size_t k = 0; k < def.keys.size(); ++k) {
     if (def.keys[k].is_index) tables.push_back("index_" + std::to_string(k));
   }
@@ -174,13 +174,12 @@ std::vector<KeyComponent> pg_key_columns(const FileDef& def) {
 
 std::string pg_schema_sql(const std::string& schema, const FileDef& def) {
   const std::vector<KeyComponent> columns = pg_key_columns(def);
-  std::string sql = "CREATE SCHEMA " + schema + ";" + " CREATE TABLE " + schema +
-                    ".meta(name text PRIMARY KEY, value text NOT NULL);" + " CREATE TABLE " +
-                    schema + ".settings(name text PRIMARY KEY, value text NOT NULL);" +
-                    " CREATE TABLE " + schema +
-                    ".counts(name text PRIMARY KEY, n bigint NOT NULL);" + " CREATE TABLE " +
-                    schema + ".free_numbers(recno bigint PRIMARY KEY);" + " CREATE TABLE " +
-                    schema + ".records(recno bigint PRIMARY KEY, data bytea NOT NULL";
+  const std::string in = " CREATE TABLE " + schema + ".";
+  std::string sql = "CREATE SCHEMA " + schema + ";" + in +
+                    "meta(name text PRIMARY KEY, value text NOT NULL);" + in +
+                    "counts(name text PRIMARY KEY, n bigint NOT NULL);" + in +
+                    "free_numbers(recno bigint PRIMARY KEY);" + in +
+                    "records(recno bigint PRIMARY KEY, data bytea NOT NULL";
   for (size_t c = 0; c < columns.size(); ++c) sql += ", c" + std::to_string(c) + " bigint NOT NULL";
   sql += ");";
   for (size_t k = 0; k < def.keys.size(); ++k) {

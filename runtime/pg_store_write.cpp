@@ -206,10 +206,16 @@ Status PgStore::rebuild(int order) {
 }
 
 // ---- Settings ----
+// One row of meta per setting, its name prefixed "setting:" so that it never meets the rows of
+// the file's own (record_length, layout, ...), as in the SQLite store.
+
+namespace {
+std::string setting_row(const std::string& name) { return "setting:" + name; }
+}  // namespace
 
 Status PgStore::setting(const std::string& name, std::optional<std::string>* value) {
-  Result r = conn_->query("SELECT value FROM " + schema_ + ".settings WHERE name = $1",
-                          Params().add_text(name));
+  Result r = conn_->query("SELECT value FROM " + schema_ + ".meta WHERE name = $1",
+                          Params().add_text(setting_row(name)));
   if (!r.ok()) return failed(r);
   if (r.rows() == 0) {
     value->reset();
@@ -222,17 +228,17 @@ Status PgStore::setting(const std::string& name, std::optional<std::string>* val
 Status PgStore::put_setting(const std::string& name, const std::string& value) {
   return write([&] {
     Result r = conn_->query("INSERT INTO " + schema_ +
-                                ".settings(name, value) VALUES($1, $2)"
+                                ".meta(name, value) VALUES($1, $2)"
                                 " ON CONFLICT (name) DO UPDATE SET value = EXCLUDED.value",
-                            Params().add_text(name).add_text(value));
+                            Params().add_text(setting_row(name)).add_text(value));
     return r.ok() ? Status::kOk : failed(r);
   });
 }
 
 Status PgStore::remove_setting(const std::string& name) {
   return write([&] {
-    Result r = conn_->query("DELETE FROM " + schema_ + ".settings WHERE name = $1",
-                            Params().add_text(name));
+    Result r = conn_->query("DELETE FROM " + schema_ + ".meta WHERE name = $1",
+                            Params().add_text(setting_row(name)));
     return r.ok() ? Status::kOk : failed(r);
   });
 }

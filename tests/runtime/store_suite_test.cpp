@@ -322,6 +322,9 @@ TEST_P(StoreSuite, SettingsAreKeptWithTheFile) {
   EXPECT_EQ(store_->put_setting("date-window", "1960"), Status::kOk);
   EXPECT_EQ(store_->put_setting("other", "it's; a value"), Status::kOk);
   EXPECT_EQ(store_->remove_setting("never-kept"), Status::kOk);
+  // A setting never meets what the store keeps of the file itself.
+  EXPECT_EQ(store_->put_setting("record_length", "99"), Status::kOk);
+  EXPECT_EQ(store_->put_setting("layout", ""), Status::kOk);
   reopen(runtime::testing::items_layout(), /*read_only=*/true);
   EXPECT_EQ(store_->setting("date-window", &value), Status::kOk);
   EXPECT_EQ(value, "1960");
