@@ -71,19 +71,8 @@ std::string meta_value(const Result& meta, std::string_view name) {
   return "";
 }
 
-// Checks that the schema is a file of this program with this layout. 0 or a code with *why.
-int check_ours(Connection& conn, const std::string& schema, const FileDef& def, bool read_only,
-               std::string* why) {
-  Result failure;
-  const int ours = holds_our_file(conn, schema, &failure);
-  if (ours < 0) {
-    *why = failure.message();
-    return code_of(failure, conn);
-  }
-  if (ours == 0) {
-    *why = "not a data file of this program (the schema holds something else)";
-    return kInvalidDataFile;
-  }
+// Checks the meta rows: the format version, record length and layout. 0 or a code with *why.
+int check_meta(Connection& conn, const std::string& schema, const FileDef& def, std::string* why) {
   Result meta = conn.query("SELECT name, value FROM " + schema + ".meta", Params(), Format::kText);
   if (!meta.ok()) {
     *why = meta.message();
@@ -105,7 +94,12 @@ int check_ours(Connection& conn, const std::string& schema, const FileDef& def, 
     *why = "layout differs: expected \"" + layout_text(def) + "\", file has \"" + layout + "\"";
     return kLayoutDiffers;
   }
-  // Every table of the file must be there, and the records readable (and writable).
+  return 0;
+}
+
+// Checks that every table of the file and both counts are there. 0 or a code with *why.
+int check_tables(Connection& conn, const std::string& schema, const FileDef& def,
+                 std::string* why) {
   std::vector<std::string> tables = {"records", "counts", "free_numbers"};
   for (size_t k = 0; k < def.keys.size(); ++k) {
     if (def.keys[k].is_index) tables.push_back("index_" + std::to_string(k));
@@ -122,26 +116,61 @@ int check_ours(Connection& conn, const std::string& schema, const FileDef& def, 
       return kInvalidDataFile;
     }
   }
-  const char* needed = read_only ? "SELECT" : "SELECT, INSERT, UPDATE, DELETE";
-  Result may = conn.query(
-      "SELECT bool_and(has_table_privilege($1, p)) FROM unnest(string_to_array($2, ', ')) AS p",
-      Params().add_text(schema + ".records").add_text(needed), Format::kText);
-  if (!may.ok()) {
-    *why = may.message();
-    return code_of(may, conn);
-  }
-  if (may.bytes(0, 0) != "t") {
-    *why = read_only ? "may not be read" : "may not be read and written";
-    return kAccessDenied;
-  }
   Result counts =
       conn.query("SELECT count(*) FROM " + schema + ".counts WHERE name = ANY($1::text[])",
                  Params().add_text("{records,next}"), Format::kText);
-  if (!counts.ok() || counts.bytes(0, 0) != "2") {
-    *why = counts.ok() ? "the file is damaged (its counts are missing)" : counts.message();
-    return counts.ok() ? kInvalidDataFile : code_of(counts, conn);
+  if (!counts.ok()) {
+    *why = counts.message();
+    return code_of(counts, conn);
+  }
+  if (counts.bytes(0, 0) != "2") {
+    *why = "the file is damaged (its counts are missing)";
+    return kInvalidDataFile;
   }
   return 0;
+}
+
+// Checks that the user may read the records (and write every table). 0 or 5 with *why.
+int check_privileges(Connection& conn, const std::string& schema, bool read_only,
+                     std::string* why) {
+  std::vector<std::string> tables = {"records"};
+  if (!read_only) tables = {"records", "counts", "free_numbers", "meta"};
+  for (const std::string& table : tables) {
+    Result may = conn.query(
+        "SELECT bool_and(has_table_privilege($1, p)) FROM unnest(string_to_array($2, ',')) AS p",
+        Params()
+            .add_text(schema + "." + table)
+            .add_text(read_only ? "SELECT" : "SELECT,INSERT,UPDATE,DELETE"),
+        Format::kText);
+    if (!may.ok()) {
+      *why = may.message();
+      return code_of(may, conn);
+    }
+    if (may.bytes(0, 0) != "t") {
+      *why = read_only ? "may not be read" : "may not be read and written";
+      return kAccessDenied;
+    }
+  }
+  return 0;
+}
+
+// Checks that the schema is a file of this program with this layout, all there and open to the
+// user. 0 or a code with *why.
+int check_ours(Connection& conn, const std::string& schema, const FileDef& def, bool read_only,
+               std::string* why) {
+  Result failure;
+  const int ours = holds_our_file(conn, schema, &failure);
+  if (ours < 0) {
+    *why = failure.message();
+    return code_of(failure, conn);
+  }
+  if (ours == 0) {
+    *why = "not a data file of this program (the schema holds something else)";
+    return kInvalidDataFile;
+  }
+  if (int code = check_meta(conn, schema, def, why)) return code;
+  if (int code = check_tables(conn, schema, def, why)) return code;
+  return check_privileges(conn, schema, read_only, why);
 }
 
 // Connects for a file; 0 or 45/89 with *detail.

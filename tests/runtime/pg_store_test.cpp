@@ -356,6 +356,50 @@ TEST_F(PgStoreTest, WhatIsNotAFileOfThisProgramIsNeitherOpenedNorReplaced) {
             runtime::kInvalidFilename);
 }
 
+// A user of the server who may only read the file opens it for reading only; one who may not
+// even read it opens it not at all.
+TEST_F(PgStoreTest, AUserWhoMayNotWriteOrReadIsDenied) {
+  add(*first_, item(1));
+  const std::string db = maker_.uri().substr(maker_.uri().rfind('/') + 1);
+  const std::string reader = "reader_" + db, stranger = "stranger_" + db;
+  sql("CREATE ROLE " + reader + " LOGIN; CREATE ROLE " + stranger +
+      " LOGIN;"
+      " GRANT USAGE ON SCHEMA \"ITEMS.DAT\" TO " +
+      reader +
+      ";"
+      " GRANT SELECT ON ALL TABLES IN SCHEMA \"ITEMS.DAT\" TO " +
+      reader);
+  const std::string base = maker_.uri().substr(maker_.uri().find('@'));
+  const struct {
+    const char* name;
+    std::string user;
+    bool read_only;
+    int code;
+    const char* detail;
+  } kCases[] = {
+      {"reading, by a reader", reader, true, 0, ""},
+      {"writing, by a reader", reader, false, runtime::kAccessDenied,
+       "may not be read and written"},
+      {"reading, by a stranger", stranger, true, runtime::kAccessDenied, "permission denied"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<PgStore> s;
+    std::string detail;
+    StoreOptions options;
+    options.read_only = c.read_only;
+    EXPECT_EQ(
+        PgStore::open("postgresql://" + c.user + base, "ITEMS.DAT", def_, &s, &detail, options),
+        c.code)
+        << detail;
+    EXPECT_NE(detail.find(c.detail), std::string::npos) << detail;
+    if (c.code == 0 && s != nullptr) {
+      EXPECT_EQ(walk(*s, kNumKey), std::vector<int64_t>{1});
+    }
+  }
+  sql("DROP OWNED BY " + reader + ", " + stranger + "; DROP ROLE " + reader + ", " + stranger);
+}
+
 TEST_F(PgStoreTest, AServerThatCannotBeReachedOrGoesAwayIsToldAsSuch) {
   std::unique_ptr<PgStore> s;
   std::string detail;
