@@ -58,6 +58,12 @@ const runtime::BooksLocation& books_location() { return ACC::FILE.location(); }
 
 std::string open_books(const runtime::BooksLocation& location) {
   place_books(location);
+  if (location.is_server()) {
+    // The keyed files cannot reach a server yet: saying so beats making files in a directory
+    // that happens to be named like the URI.
+    return "cannot open the books at " + location.text() +
+           ": books on a PostgreSQL server cannot be opened by this version of the program yet";
+  }
   for (runtime::KeyedFile& file : books()) {
     const std::string why = open_or_create(file);
     if (!why.empty()) {

@@ -26,7 +26,8 @@ const runtime::BooksLocation& books_location();
 // the file ("cannot open TYPES.DAT: error 80 INVALID DATA FILE; ... The file was left as it
 // is."). The files before it in the order stay as they were made. Once the three are open, the
 // date window TRANSACT.DAT keeps is put in force (date_window.h); a window that cannot be read
-// closes the files again and the answer says why. "" on success.
+// closes the files again and the answer says why. "" on success. Books on a server are refused
+// with a message saying that this version cannot open them yet.
 std::string open_books(const runtime::BooksLocation& location);
 
 // Closes the three data files and clears their record buffers; they stay placed where they were.
