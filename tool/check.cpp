@@ -1,71 +1,143 @@
-// Checking the books: the three files are opened for reading only and read whole. Each file's
-// storage is verified by the keyed file services (structure, record lengths, packed numbers,
-// keys in order and unique); on top of that every record is held to the rules the forms keep
-// (a type code 1 ... 9, a transaction dated 1989 ... 1999). Codes of deleted accounts and types
-// in transactions are no damage: the program allows them.
+// Checking the books: the three files and the archive are opened for reading only and read
+// whole. Each file's storage is verified by the keyed file services (structure, record lengths,
+// packed numbers, keys in order and unique); on top of that every record is held to the rules
+// the forms keep (a type code 1 ... 9, a transaction dated 1989 ... 1999) and every stored field
+// to the rules of its kind (tool/check_fields.h). Codes of deleted accounts and types in
+// transactions are no damage: the program allows them. Each problem names the file, the record
+// and its key; a file that cannot be read to its end is reported and the others are checked
+// still. A file of the books that is not there yet is no damage (the program makes it empty when
+// it next starts): it is named, and the books are sound when every file that is there is.
+#include <sys/stat.h>
+
+#include <optional>
+
+#include "data/archive.h"
 #include "data/records.h"
 #include "data/rules.h"
 #include "runtime/packed.h"
 #include "tool/books.h"
+#include "tool/check_fields.h"
 #include "tool/commands.h"
 #include "tool/progress.h"
 
 namespace tool {
 namespace {
 
+// The rules of the forms for one record: "" or why the record breaks them.
+using FormRules = std::string (*)(const uint8_t* record);
+
 struct FileCheck {
   runtime::KeyedFile* file;
-  runtime::RecordCheck rules;  // the rules of the forms, given the record bytes
+  FormRules rules;
+  bool of_the_books;  // one of the three files (the archive may well be missing)
 };
 
 int64_t decimal_at(const uint8_t* record, const runtime::DecimalField& field) {
   return runtime::unpack_decimal(record + field.offset(), field.digits());
 }
 
+std::string type_rules(const uint8_t* r) { return data::check_type_code(decimal_at(r, TYP::KEY)); }
+
+std::string transaction_rules(const uint8_t* r) {
+  std::string why = data::check_transaction_date(decimal_at(r, TRA::DATE));
+  std::string type = data::check_type_code(decimal_at(r, TRA::TYPE));
+  if (!type.empty()) why += (why.empty() ? "" : "; ") + type;
+  return why;
+}
+
+bool exists(const runtime::KeyedFile& file) {
+  struct stat st;
+  const std::string path = file.location().path_of(file.file_name());
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+// Everything check has found so far.
+struct Findings {
+  Io io;
+  int64_t problems = 0;
+
+  // One problem; a text of several lines (the storage's own report) has the file on each.
+  void problem(const runtime::KeyedFile& file, const std::string& text) {
+    ++problems;
+    for (size_t start = 0; start < text.size();) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      std::fprintf(io.out, "%s: %.*s\n", file.file_name().c_str(), static_cast<int>(end - start),
+                   text.data() + start);
+      start = end + 1;
+    }
+  }
+  void note(const std::string& line) { std::fprintf(io.out, "%s\n", line.c_str()); }
+};
+
+// Reads one file whole and reports what is wrong with it.
+void check_file(const FileCheck& c, Findings* findings) {
+  runtime::KeyedFile& file = *c.file;
+  std::string error;
+  if (!open_file(file, Access::kRead, false, nullptr, &error)) {
+    if (runtime::errorcode() == runtime::kFileNotFound && !exists(file)) {
+      if (c.of_the_books) {
+        findings->note(file.file_name() + " is not there yet: the program makes it empty when it "
+                       "next starts");
+      }
+      return;
+    }
+    ++findings->problems;
+    findings->note(error);
+    return;
+  }
+  FieldCheck fields(file, [&](const std::string& line) { findings->problem(file, line); });
+  // The bar counts the verification's own steps: no count of the records is asked for first,
+  // since a damaged file may not answer it.
+  std::optional<Progress> progress;
+  const int64_t found = runtime::verify(
+      file, [&](const std::string& line) { fields.storage_problem(line); },
+      [&](int64_t recno, const uint8_t* record) {
+        fields.record(recno, record);
+        const std::string why = c.rules == nullptr ? "" : c.rules(record);
+        if (!why.empty()) {
+          findings->problem(file, "record " + std::to_string(recno) + " (" +
+                                      fields.key_text(record) + "): " + why);
+        }
+      },
+      [&](int64_t done, int64_t total) {
+        if (!progress) progress.emplace("check " + file.file_name(), total);
+        progress->update(done);
+      });
+  fields.flush();
+  if (progress) progress->finish();
+  if (found < 0) {
+    findings->problem(file, "cannot be read to its end: " + file_error() +
+                                "; what it holds beyond is unchecked");
+  }
+  runtime::close(file);
+}
+
+// A purge or restore that a crash cut short is no damage: it is finished when the books are
+// next opened for work. The journal is only read.
+void note_unfinished_move(Findings* findings) {
+  const std::string move = data::unfinished_move();
+  if (runtime::errorcode() != 0) {
+    findings->problem(data::moves_file(), file_error());
+  } else if (!move.empty()) {
+    findings->note("note: " + move + " is unfinished; the program finishes it when it next starts");
+  }
+}
+
 }  // namespace
 
 int check_books(Io io) {
-  int64_t problems = 0;
-  auto report = [&](const runtime::KeyedFile& file, const std::string& line) {
-    ++problems;
-    std::fprintf(io.out, "%s: %s\n", file.file_name().c_str(), line.c_str());
+  Findings findings{io};
+  data::archive_file().set_location(TRA::FILE.location());
+  const FileCheck checks[] = {
+      {&ACC::FILE, nullptr, true},
+      {&TYP::FILE, &type_rules, true},
+      {&TRA::FILE, &transaction_rules, true},
+      {&data::archive_file(), &transaction_rules, false},
   };
-  FileCheck checks[] = {
-      {&ACC::FILE, {}},
-      {&TYP::FILE,
-       [&](int64_t recno, const uint8_t* r) {
-         std::string why = data::check_type_code(decimal_at(r, TYP::KEY));
-         if (!why.empty()) report(TYP::FILE, "record " + std::to_string(recno) + ": " + why);
-       }},
-      {&TRA::FILE,
-       [&](int64_t recno, const uint8_t* r) {
-         std::string why = data::check_transaction_date(decimal_at(r, TRA::DATE));
-         std::string type = data::check_type_code(decimal_at(r, TRA::TYPE));
-         if (!type.empty()) why += (why.empty() ? "" : "; ") + type;
-         if (!why.empty()) report(TRA::FILE, "record " + std::to_string(recno) + ": " + why);
-       }},
-  };
-  for (FileCheck& c : checks) {
-    std::string error;
-    if (!open_file(*c.file, Access::kRead, false, nullptr, &error)) {
-      ++problems;
-      std::fprintf(io.out, "%s\n", error.c_str());
-      continue;
-    }
-    Progress progress("check " + c.file->file_name(), runtime::records(*c.file));
-    int64_t found = runtime::verify(
-        *c.file, [&](const std::string& line) { report(*c.file, line); }, c.rules,
-        [&](int64_t done, int64_t total) {
-          progress.update(total > 0 ? done * runtime::records(*c.file) / total : 0);
-        });
-    progress.finish();
-    if (found < 0) {
-      ++problems;
-      std::fprintf(io.out, "%s: cannot be read to its end: %s\n", c.file->file_name().c_str(),
-                   file_error().c_str());
-    }
-    runtime::close(*c.file);
-  }
+  for (const FileCheck& c : checks) check_file(c, &findings);
+  note_unfinished_move(&findings);
+  const int64_t problems = findings.problems;
   if (problems > 0) {
     std::fprintf(io.out, "%lld %s found: the books are damaged\n", static_cast<long long>(problems),
                  problems == 1 ? "problem" : "problems");

@@ -37,6 +37,8 @@ constexpr const char* kUsage =
     "      prints a report into FILE exactly as the program sends it to the printer\n"
     "  check\n"
     "      reads the three files without changing them and lists any damage\n"
+    "  restore --from DATE --to DATE\n"
+    "      moves the archived transactions of the period back into the books\n"
     "\n"
     "Dates are mm/dd/yy or yyyy-mm-dd. Without --output (or -o FILE, the same), output goes to\n"
     "standard output. -- ends the options: every argument after it is a word, even one that\n"
@@ -76,6 +78,15 @@ constexpr const char* kCheckHelp =
     "Opens the three files for reading only, reads every record and verifies the storage,\n"
     "the keys (unique and in order) and the rules of the forms. Exit status 0 only for\n"
     "sound books; every problem is listed.\n";
+
+constexpr const char* kRestoreHelp =
+    "usage: expense-tool restore --from DATE --to DATE [--dir DIR]\n"
+    "\n"
+    "Moves the transactions of the period (both days included) that Purge Old Transactions\n"
+    "moved to the archive (ARCHIVE.DAT beside the books) back into TRANSACT.DAT, all of them\n"
+    "or none: when the books hold a transaction under the key of one of them already, it is\n"
+    "named and nothing is restored (exit status 1). A restore or purge that a crash cut short\n"
+    "is finished first.\n";
 
 // An option's value and the name it was given under ("-o" for --output).
 struct Given {
@@ -221,7 +232,7 @@ std::string read_export(const CommandLine& cl, Request* r) {
 
 // The day of a date option the report needs.
 std::string read_day(const CommandLine& cl, const std::string& name, int64_t* day) {
-  if (!cl.has(name)) return "report needs " + name + " DATE";
+  if (!cl.has(name)) return cl.command + " needs " + name + " DATE";
   const std::optional<int64_t> d = parse_date(cl.value(name));
   if (!d) return name + " \"" + cl.value(name) + "\" is no date (mm/dd/yy or yyyy-mm-dd)";
   *day = *d;
@@ -247,6 +258,13 @@ std::string read_report(const CommandLine& cl, Request* r) {
   return "";
 }
 
+std::string read_restore(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {"--from", "--to"}); !wrong.empty()) return wrong;
+  if (!cl.words.empty()) return "restore takes no words";
+  if (std::string wrong = read_day(cl, "--from", &r->from); !wrong.empty()) return wrong;
+  return read_day(cl, "--to", &r->to);
+}
+
 std::string read_check(const CommandLine& cl, Request*) {
   if (std::string wrong = allow(cl, {}); !wrong.empty()) return wrong;
   if (!cl.words.empty()) return "check takes no words";
@@ -260,16 +278,21 @@ struct Command {
   const char* help;
   std::string (*read)(const CommandLine&, Request*);  // "" or what is wrong
   int (*perform)(const Request&, Io);
+  // The command adds to the books: a purge or restore a crash cut short is finished first, so
+  // that it moves only the transactions it was asked to move.
+  bool adds = false;
 };
 
 const Command kCommands[] = {
     {"import", kImportHelp, read_import,
-     [](const Request& r, Io io) { return import_table(r.table, r.input, io); }},
+     [](const Request& r, Io io) { return import_table(r.table, r.input, io); }, true},
     {"export", kExportHelp, read_export,
      [](const Request& r, Io io) { return export_table(r.table, r.format, r.output, io); }},
     {"report", kReportHelp, read_report,
      [](const Request& r, Io io) { return print_report(r.kind, r.from, r.to, r.output, io); }},
     {"check", kCheckHelp, read_check, [](const Request&, Io io) { return check_books(io); }},
+    {"restore", kRestoreHelp, read_restore,
+     [](const Request& r, Io io) { return restore_archived(r.from, r.to, io); }},
 };
 
 const Command* find_command(const std::string& name) {
@@ -342,6 +365,12 @@ int run(const std::vector<std::string>& args, Io io) {
     return 1;
   }
   const BooksPlaced placed(location);
+  if (command->adds) {
+    if (std::string why; !finish_unfinished_move(&why)) {
+      std::fprintf(io.err, "expense-tool: %s\n", why.c_str());
+      return 1;
+    }
+  }
   return command->perform(request, io);
 }
 

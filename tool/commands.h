@@ -37,6 +37,11 @@ int print_report(ReportKind kind, int64_t from, int64_t to, const std::string& o
 // sound books.
 int check_books(Io io);
 
+// Moves the archived transactions dated from ... to (day numbers, both included) back into the
+// books, whole or not at all (data::restore_transactions); 1 with the reason when the books hold
+// one of their keys already (named), there is no archive, or a file fails.
+int restore_archived(int64_t from, int64_t to, Io io);
+
 // The file of a table and its names ("TRANSACT.DAT", "transactions").
 const char* file_name(Table table);
 
