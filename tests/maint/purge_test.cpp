@@ -170,6 +170,27 @@ TEST_F(PurgeTest, AbandonedPurgeChangesNothing) {
   }
 }
 
+// The count shows in five digits with leading zeros, and in all its digits above 99,999.
+TEST_F(PurgeTest, TheCountShowsInFullAboveFiveDigits) {
+  runtime::begin_bulk(TRA::FILE);
+  for (int i = 0; i < 100001; ++i) {
+    runtime::clear(TRA::FILE);
+    TRA::DATE.set_scaled(day(1, 1, 1990) + i % 300);
+    TRA::TYPE.set_scaled(1);
+    TRA::REFERENCE.set_scaled(i % 99999);
+    TRA::ACCOUNT.set_scaled(i / 99999);
+    runtime::add(TRA::FILE);
+  }
+  runtime::commit_bulk(TRA::FILE);
+  ASSERT_EQ(runtime::errorcode(), 0);
+  std::string many, few;
+  terminal_.script({"010191", "Enter", [&] { many = row_text(15, 47, 10); }, "Up", "010290",
+                    "Enter", [&] { few = row_text(15, 47, 10); }, "Esc"});
+  PURGE();
+  EXPECT_EQ(many, "100001    ") << "every transaction dated before 1/01/91";
+  EXPECT_EQ(few, "00334     ") << "those of 1 January 1990";
+}
+
 // A blank date beeps and keeps the cursor there; a date with nothing before it asks nothing.
 TEST_F(PurgeTest, BlankDateBeepsAndNothingBeforeAsksNothing) {
   add_book();
