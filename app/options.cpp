@@ -4,6 +4,31 @@
 #include <string_view>
 
 namespace app {
+namespace {
+
+// The destination of a destination switch (--NAME DEST or --NAME=DEST) at argv[*i], stepping
+// over DEST; false when it is missing or empty.
+bool destination_of(std::string_view name, int argc, const char* const* argv, int* i,
+                    std::string* dest) {
+  const std::string_view arg = argv[*i];
+  std::string_view value;
+  if (arg == name) {
+    if (*i + 1 >= argc || argv[*i + 1] == nullptr) return false;
+    value = argv[++*i];
+  } else {
+    value = arg.substr(name.size() + 1);
+  }
+  if (value.empty() || value == "|") return false;
+  *dest = std::string(value);
+  return true;
+}
+
+bool is_switch(std::string_view arg, std::string_view name) {
+  return arg == name ||
+         (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=');
+}
+
+}  // namespace
 
 ParsedOptions parse_options(int argc, const char* const* argv) {
   ParsedOptions parsed;
@@ -19,26 +44,30 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
       o.help = true;
     } else if (arg == "--version") {
       o.version = true;
-    } else if (arg == "--printer" || arg.starts_with("--printer=")) {
-      std::string_view dest;
-      if (arg == "--printer") {
-        if (i + 1 >= argc || argv[i + 1] == nullptr) return fail("--printer needs a destination");
-        dest = argv[++i];
-      } else {
-        dest = arg.substr(std::string_view("--printer=").size());
+    } else if (is_switch(arg, "--printer")) {
+      if (!destination_of("--printer", argc, argv, &i, &o.printer)) {
+        return fail("--printer needs a destination");
       }
-      if (dest.empty() || dest == "|") return fail("--printer needs a destination");
-      o.printer = std::string(dest);
+    } else if (is_switch(arg, "--printer-also")) {
+      if (!destination_of("--printer-also", argc, argv, &i, &o.printer_also)) {
+        return fail("--printer-also needs a destination");
+      }
     } else if (arg.starts_with("-")) {
       return fail("unknown switch " + std::string(arg));
     } else {
       return fail("unexpected argument " + std::string(arg));
     }
   }
+  if (!o.printer_also.empty() && o.printer != "view") {
+    return fail("--printer-also works only with --printer view");
+  }
+  if (o.printer_also == "view") return fail("--printer-also needs a printer, not view");
   return parsed;
 }
 
-std::string usage_text() { return "usage: expense [--printer DEST] [--help] [--version]\n"; }
+std::string usage_text() {
+  return "usage: expense [--printer DEST] [--printer-also DEST] [--help] [--version]\n";
+}
 
 std::string help_text() {
   return usage_text() + R"(
@@ -51,6 +80,11 @@ Switches
                      /dev/NAME   a printer device, written as it is
                      '|COMMAND'  each report runs COMMAND with /bin/sh, the report on its
                                  standard input: --printer '|lpr'
+                     view        each report is shown on the screen when it has printed
+                                 (./view is a file named view)
+  --printer-also DEST
+                   with --printer view: the printer (FILE, /dev/NAME or '|COMMAND') that
+                   p in the report viewer sends the report shown to
   --help           show this text
   --version        show the version
 
@@ -64,6 +98,8 @@ Keys
   Ins, Del         in a table: add and delete a record; Enter changes it
   Ctrl-Enter       accept the whole screen; also Ctrl-S or Ctrl-J
   Ctrl-Esc         leave the screen at once; also Ctrl-Q
+  In the report viewer: Up, Down a line; PgUp, PgDn a screen; Ctrl-PgUp, Ctrl-PgDn (or
+  < and >) a printed page; Home, End; / find a text; n find it again; p print; Esc close.
   (Ctrl-S, Ctrl-J and Ctrl-Q work in every terminal, also where Ctrl-Enter and Ctrl-Esc
   cannot be sent.)
 )";

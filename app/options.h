@@ -11,11 +11,12 @@ namespace app {
 
 // The name the program's messages on standard error start with ("expense: ...").
 inline constexpr char kProgramName[] = "expense";
-inline constexpr char kVersionText[] = "VNX Expense Reporting System v. 1.01";
+inline constexpr char kVersionText[] = "expense " EXPENSE_VERSION "\nVNX Expense Reporting System";
 inline constexpr char kDefaultPrinter[] = "PRINTOUT.TXT";
 
 struct Options {
-  std::string printer = kDefaultPrinter;  // a file, a device path or "|command"
+  std::string printer = kDefaultPrinter;  // a file, a device path, "|command" or "view"
+  std::string printer_also;               // with "view": where its "p" key prints; "" none
   bool help = false;
   bool version = false;
 };
@@ -25,12 +26,13 @@ struct ParsedOptions {
   std::string error;  // empty when the command line is good
 };
 
-// Reads the command line: --printer DEST (or --printer=DEST), --help (also -h), --version.
-// An unknown switch, a missing or empty destination, or any other argument gives an error text
-// naming it; the options are then the defaults.
+// Reads the command line: --printer DEST (or --printer=DEST), --printer-also DEST (or
+// --printer-also=DEST), --help (also -h), --version. An unknown switch, a missing or empty
+// destination, --printer-also without --printer view or naming view itself, or any other
+// argument gives an error text naming it; the options are then the defaults.
 ParsedOptions parse_options(int argc, const char* const* argv);
 
-// "usage: expense [--printer DEST] [--help] [--version]" and the destinations, one screen.
+// "usage: expense [--printer DEST] [--printer-also DEST] [--help] [--version]".
 std::string usage_text();
 // The usage, followed by the keys of the program and the stand-ins for keys that some terminals
 // cannot send.

@@ -110,6 +110,7 @@ ExpenseSections by_type(const ExpenseVariables& v, const TextSlot* description,
 ExpenseReport::ExpenseReport(Grouping grouping, const ExpenseVariables& variables)
     : variables_(variables),
       group_(grouping == Grouping::kByAccount ? variables.account : variables.type),
+      title_(grouping == Grouping::kByAccount ? kDetailedTitle : kByTypeTitle),
       sections_(grouping == Grouping::kByAccount
                     ? by_account(variables, &description_, &group_total_, &grand_total_)
                     : by_type(variables, &description_, &group_total_, &grand_total_)),
@@ -137,7 +138,7 @@ void ExpenseReport::run(ReportSource& source) {
     source.start();
     done = !read_on(source);
   };
-  print_job(report_, first_read, [&] {
+  print_job(report_, title_, first_read, [&] {
     while (!done) {
       int64_t saved_group = group_->number();
       group_total_.set_zero();

@@ -68,6 +68,11 @@ bool read_in_period(ReportSource& source, const ExpenseVariables& variables);
 
 enum class Grouping { kByAccount, kByType };
 
+// The names of the reports, as the report menu offers them; each print job carries its name.
+inline constexpr char kDetailedTitle[] = "Detailed Expense Report";
+inline constexpr char kByTypeTitle[] = "Expense Summary By Type";
+inline constexpr char kJournalTitle[] = "Expense Journal Entry";
+
 // The sections of one report, in the layout of its grouping.
 struct ExpenseSections {
   Section page_header;
@@ -97,6 +102,7 @@ class ExpenseReport {
 
   ExpenseVariables variables_;
   const screens::Variable* group_;
+  const char* title_;
   TextSlot description_{20};
   Total group_total_;
   Total grand_total_;

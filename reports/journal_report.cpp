@@ -90,7 +90,7 @@ void JournalReport::run(ReportSource& by_account, ReportSource& by_type) {
   by_type.build();
   debits_.set_zero();
   credits_.set_zero();
-  print_job(report_, nullptr, [&] {
+  print_job(report_, kJournalTitle, nullptr, [&] {
     post(by_account, *variables_.account, sections_.debit, debits_);
     post(by_type, *variables_.type, sections_.credit, credits_);
     report_.print(sections_.totals);

@@ -259,11 +259,12 @@ void Report::print_footer() {
   body_lines_ += lines;
 }
 
-void print_job(Report& report, const std::function<void()>& first_read,
+void print_job(Report& report, std::string_view title, const std::function<void()>& first_read,
                const std::function<void()>& body) {
   static Section carriage_return{cr()};
   static Report carriage_return_report(66);
   report.forget();
+  runtime::print_title(title);
   runtime::print_begin();
   carriage_return_report.print(carriage_return);
   if (first_read) first_read();

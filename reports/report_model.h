@@ -170,7 +170,8 @@ class Report {
 // Runs one report as one print job, the same way for every report:
 //  1. the report starts closed, whatever an earlier run left (a run ended from inside, by Abort
 //     in the device-error box, leaves it open);
-//  2. the job begins, so that a command printer gets the report whole;
+//  2. the job, named by the title (a printer that shows its jobs shows the name), begins, so
+//     that a command printer gets the report whole;
 //  3. the single CR that goes out before every report, through a definition of its own that
 //     has no header, no footer and page length 66 and is never closed;
 //  4. first_read, when given: what the report reads before its first page;
@@ -178,7 +179,7 @@ class Report {
 //  6. the report closes, its last page footer filling the page, and the job ends.
 // A printer failure is answered in the device-error box (print.h); Abort there leaves from
 // inside, with the job and the report left as they were.
-void print_job(Report& report, const std::function<void()>& first_read,
+void print_job(Report& report, std::string_view title, const std::function<void()>& first_read,
                const std::function<void()>& body);
 
 }  // namespace reports

@@ -1,14 +1,18 @@
-// The program-stop box and the device-error box: small framed windows in the middle of the
-// screen, white on red, that wait for their own keys and close again before they return.
+// The program-stop box, the device-error box and the notice of a given-up print job: small
+// framed windows in the middle of the screen, white on red, that wait for their own keys and
+// close again before they return.
 #include "runtime/boxes.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "runtime/program.h"
 #include "runtime/screen.h"
 #include "runtime/screen_state.h"
 #include "runtime/window.h"
+#include "model/cp437.h"
 #include "model/keys.h"
 
 namespace runtime {
@@ -18,6 +22,9 @@ using namespace screens;
 
 constexpr int kBoxCols = 54;
 constexpr int kInner = kBoxCols - 2;
+constexpr int kLineWidth = kInner - 4;       // a line from column 4 to the frame's margin
+constexpr int kCauseWidth = kLineWidth - 8;  // after "Cause:  "
+constexpr int kCauseLines = 3;
 constexpr uint8_t kBoxColour = 0x4F;    // white on red
 constexpr uint8_t kTitleColour = 0x4E;  // yellow on red
 
@@ -48,7 +55,7 @@ Element centred(int row, std::string line) {
 }
 
 Element left_line(int row, std::string line) {
-  if (static_cast<int>(line.size()) > kInner - 4) line.resize(static_cast<size_t>(kInner - 4));
+  if (static_cast<int>(line.size()) > kLineWidth) line.resize(static_cast<size_t>(kLineWidth));
   return text_bytes(row, 4, std::move(line));
 }
 
@@ -57,6 +64,34 @@ std::string join(std::initializer_list<std::string_view> parts) {
   std::string out;
   for (std::string_view p : parts) out.append(p);
   return out;
+}
+
+// The text in lines of at most `width` characters, broken at blanks where it can be; at most
+// `most` lines, the last one ending in "..." when the text goes on beyond it.
+std::vector<std::string> wrapped(std::string_view text, size_t width, size_t most) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size() && lines.size() < most) {
+    while (at < text.size() && text[at] == ' ') ++at;
+    if (at == text.size()) break;
+    size_t end = std::min(at + width, text.size());
+    if (end < text.size()) {
+      const size_t blank = text.rfind(' ', end);
+      if (blank != std::string_view::npos && blank > at) end = blank;
+    }
+    std::string line(text.substr(at, end - at));
+    line.erase(line.find_last_not_of(' ') + 1);
+    lines.push_back(std::move(line));
+    at = end;
+  }
+  while (at < text.size() && text[at] == ' ') ++at;
+  if (lines.empty()) lines.emplace_back();
+  if (at < text.size()) {
+    std::string& last = lines.back();
+    if (last.size() > width - 3) last.resize(width - 3);
+    last += "...";
+  }
+  return lines;
 }
 
 int lower(int key) { return key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key; }
@@ -80,15 +115,22 @@ void program_stop(std::string_view message) {
 }
 
 DeviceAction device_error(std::string_view device, std::string_view cause, bool can_ignore) {
-  ScreenDef def = framed_box(8, "Device Error");
-  def.elements.push_back(left_line(4, join({"Device: ", device})));
-  def.elements.push_back(left_line(5, join({"Cause:  ", cause})));
+  const std::vector<std::string> causes =
+      wrapped(screens::cp437_plain(cause), kCauseWidth, kCauseLines);
+  const int rows = 7 + static_cast<int>(causes.size());
+  const int action_row = rows - 1;
+  ScreenDef def = framed_box(rows, "Device Error");
+  def.elements.push_back(left_line(4, join({"Device: ", screens::cp437_plain(device)})));
+  for (size_t i = 0; i < causes.size(); ++i) {
+    def.elements.push_back(
+        left_line(5 + static_cast<int>(i), join({i == 0 ? "Cause:  " : "        ", causes[i]})));
+  }
   std::string actions = can_ignore ? "Action:  Retry   Abort   Ignore" : "Action:  Retry   Abort";
-  def.elements.push_back(left_line(7, actions));
+  def.elements.push_back(left_line(action_row, actions));
   // The letter to press of each action in yellow.
   for (int col : {13, 21, 29}) {
     if (col == 29 && !can_ignore) break;
-    def.elements.push_back(colour_area(7, col, 1, 1, kTitleColour));  // areas paint first
+    def.elements.push_back(colour_area(action_row, col, 1, 1, kTitleColour));  // areas first
   }
   Window box(def);
   hide_cursor();
@@ -99,6 +141,16 @@ DeviceAction device_error(std::string_view device, std::string_view cause, bool 
     if (key == 'a') end_program(1, join({device, ": ", cause, " (operation aborted)"}));
     beep();
   }
+}
+
+void not_printed_whole(std::string_view device) {
+  ScreenDef def = framed_box(8, "Printing Given Up");
+  def.elements.push_back(left_line(4, join({"Device: ", screens::cp437_plain(device)})));
+  def.elements.push_back(left_line(5, "The report was not printed whole."));
+  def.elements.push_back(left_line(7, "Press any key to continue"));
+  Window box(def);
+  hide_cursor();
+  internal::read_key();
 }
 
 }  // namespace runtime

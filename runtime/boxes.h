@@ -1,6 +1,7 @@
 // The two boxes that can end the program from anywhere: the program-stop box after a failed
-// write, and the device-error box on a disk or printer error. Both are runtime windows drawn over
-// whatever is on the screen and closed again before they return.
+// write, and the device-error box on a disk or printer error; and the notice after a print job
+// that the user gave up in the device-error box. All are runtime windows drawn over whatever is
+// on the screen and closed again before they return.
 #pragma once
 
 #include <string_view>
@@ -15,8 +16,13 @@ void program_stop(std::string_view message);
 enum class DeviceAction { kRetry, kIgnore };
 
 // Shows the device, the cause and "Action:" with Retry, Abort and (when can_ignore) Ignore.
-// R retries, I ignores (only when offered), A ends the program through end_program; other keys
-// beep. Returns only Retry or Ignore.
+// A long cause (a command's error line) is wrapped over up to three lines, the box growing with
+// it, and cut with "..." beyond. R retries, I ignores (only when offered), A ends the program
+// through end_program; other keys beep. Returns only Retry or Ignore.
 DeviceAction device_error(std::string_view device, std::string_view cause, bool can_ignore);
+
+// Tells the user that the report was not printed whole: the job of the device was given up.
+// Returns on any key.
+void not_printed_whole(std::string_view device);
 
 }  // namespace runtime

@@ -77,11 +77,32 @@ extern "C" void restore_at_exit() {
   if (g_active != nullptr) g_active->restore();
 }
 
-// A terminfo string capability, or "" when the terminal has none.
+// A terminfo string capability without its padding, or "" when the terminal has none.
 std::string capability(const char* name) {
   const char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return "";
-  return s;
+  return without_padding(s);
+}
+
+// The length of the delay "$<digits[.digits][*][/]>" at the start of `s`, or 0 when none starts
+// there.
+size_t padding_length(std::string_view s) {
+  if (!s.starts_with("$<")) return 0;
+  size_t i = 2;
+  size_t digits = 0;
+  bool point = false;
+  for (; i < s.size(); ++i) {
+    if (s[i] >= '0' && s[i] <= '9') {
+      ++digits;
+    } else if (s[i] == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return 0;
+  while (i < s.size() && (s[i] == '*' || s[i] == '/')) ++i;
+  return i < s.size() && s[i] == '>' ? i + 1 : 0;
 }
 
 void write_out(const std::string& bytes) {
@@ -96,6 +117,15 @@ void write_out(const std::string& bytes) {
 // VGA colour numbers (bit 0 blue, bit 1 green, bit 2 red, bit 3 bright) to ANSI ones (bit 0 red,
 // bit 2 blue): VGA 1 blue is ANSI 4, VGA 6 brown is ANSI 3 (yellow), VGA 7 light grey ANSI 7.
 int ansi_colour(int vga) { return ((vga & 1) << 2) | (vga & 2) | ((vga & 4) >> 2) | (vga & 8); }
+
+// How light a VGA colour looks (0 black ... 255 white), for a terminal without colours: a cell
+// whose background is lighter than its text is shown reversed. So a menu's current item (cyan on
+// blue) stands out from the others (blue on cyan), and a table's bar from its rows.
+int lightness(int vga) {
+  static constexpr int kLightness[16] = {0,  19,  100, 119, 51,  70,  101, 170,
+                                         85, 104, 185, 213, 136, 164, 236, 255};
+  return kLightness[vga & 15];
+}
 
 // Colour pair numbers: pair 0 (the terminal's start pair) is light grey on black, so the numbers
 // of foreground 7 and background 0 are swapped with those of foreground 0, background 0.
@@ -160,6 +190,20 @@ chtype line_symbol(LineSymbol s) {
 }
 
 }  // namespace
+
+std::string without_padding(std::string_view capability) {
+  std::string out;
+  out.reserve(capability.size());
+  for (size_t i = 0; i < capability.size();) {
+    const size_t delay = padding_length(capability.substr(i));
+    if (delay > 0) {
+      i += delay;
+    } else {
+      out += capability[i++];
+    }
+  }
+  return out;
+}
 
 CursesTerminal::CursesTerminal() = default;
 
@@ -250,6 +294,9 @@ bool CursesTerminal::open(std::string* cause) {
 
 void CursesTerminal::setup_colours() {
   colours_ = 0;
+  // The user's wish for no colours at all; colours stay when it is set but empty.
+  const char* no_colour = std::getenv("NO_COLOR");
+  if (no_colour != nullptr && no_colour[0] != '\0') return;
   if (!has_colors() || start_color() == ERR) return;
   if (COLORS >= 16 && COLOR_PAIRS >= 128) {
     colours_ = 16;
@@ -365,8 +412,8 @@ void CursesTerminal::draw_cell(int row, int col, const Cell& cell) {
   } else if (colours_ == 8) {
     pair = pair_number(ansi_colour(fg & 7), ansi_colour(bg), 8);
     if (fg & 8) attrs |= A_BOLD;
-  } else {  // no colours: light backgrounds reverse, bright foregrounds bold
-    if (bg != 0) attrs |= A_REVERSE;
+  } else {  // no colours: a background lighter than its text reverses, bright text is bold
+    if (lightness(bg) > lightness(fg)) attrs |= A_REVERSE;
     if (fg & 8) attrs |= A_BOLD;
   }
   const int y = top_ + row;

@@ -3,7 +3,9 @@
 // Output. Each cell's CP437 character is drawn as its Unicode character where the locale is
 // UTF-8, and as a line-drawing symbol or an ASCII stand-in otherwise. The sixteen VGA colours go
 // to the terminal's colours in ANSI order; bright foregrounds use colours 8 to 15 where the
-// terminal has sixteen, bold where it has eight; bit 7 of the attribute blinks. Only the cells
+// terminal has sixteen, bold where it has eight; bit 7 of the attribute blinks. A terminal
+// without colours, or any terminal while NO_COLOR is set and not empty, shows a cell reversed
+// where its background is lighter than its text, and bright text bold. Only the cells
 // that changed since the last frame are drawn. A larger terminal shows the screen centred; a
 // smaller one shows a short notice until it is made large enough; keys typed meanwhile only
 // beep, since the user cannot see what they would do.
@@ -26,14 +28,23 @@
 // end_program call it), the destructor, exit(), and the signals SIGINT, SIGTERM, SIGHUP and
 // SIGQUIT (the terminal is restored and the program ends with status 128 + the signal), and
 // a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT: restored, then the signal's own end).
+// The terminfo strings written straight to the terminal lose their padding first (see
+// without_padding), as curses' own output does on a terminal with flow control.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "runtime/key_decoder.h"
 #include "runtime/platform.h"
 
 namespace runtime {
+
+// A terminfo string without its padding: every delay "$<5>", "$<2.5*>", "$<50/>" is removed, any
+// other text (a "$<" that starts no delay among it) is kept. Old terminals needed those delays
+// after slow operations; written raw, they would show as text ("$<50>" after a clear on a
+// vt100), and today's terminals need no delay at all.
+std::string without_padding(std::string_view capability);
 
 class CursesTerminal : public Terminal {
  public:

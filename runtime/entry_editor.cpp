@@ -26,7 +26,9 @@ EditResult EntryEditor::type(int ch) {
     text_.assign(text_.size(), ' ');
     cursor_ = 0;
     fresh_ = false;
+    full_ = false;
   }
+  if (full_) return {EditAction::kNone, true};  // typed past the end: no cell left for it
   size_t at = static_cast<size_t>(cursor_);
   if (inserting()) {
     if (text_.back() != ' ') return {EditAction::kNone, true};  // no room left to insert
@@ -35,11 +37,12 @@ EditResult EntryEditor::type(int ch) {
   } else {
     text_[at] = static_cast<char>(ch);
   }
-  if (cursor_ == width() - 1) {
-    if (options_.complete_when_full) return {EditAction::kForward, false};
-  } else {
+  if (cursor_ < width() - 1) {
     ++cursor_;
+    return {};
   }
+  full_ = true;  // the cursor stays shown on the last cell
+  if (options_.complete_when_full) return {EditAction::kForward, false};
   return {};
 }
 
@@ -58,6 +61,7 @@ EditResult EntryEditor::key(int key) {
       text_ = original_;  // undo: the field is as it was entered
       cursor_ = 0;
       fresh_ = true;
+      full_ = false;
       return {};
     case keys::kIns:
       if (insert_state_ != nullptr) *insert_state_ = !*insert_state_;
@@ -66,6 +70,10 @@ EditResult EntryEditor::key(int key) {
       break;
   }
   fresh_ = false;
+  // A filled field's cursor waits beyond its last cell: Left goes to the cell before the one it
+  // is shown on, Backspace takes back the last character; any other key starts on the last cell.
+  const bool was_full = full_;
+  full_ = false;
   size_t at = static_cast<size_t>(cursor_);
   switch (key) {
     case keys::kLeft:
@@ -83,6 +91,10 @@ EditResult EntryEditor::key(int key) {
       break;
     }
     case keys::kBackspace:
+      if (was_full) {
+        text_.back() = ' ';
+        break;
+      }
       if (cursor_ == 0) break;
       text_.erase(at - 1, 1);
       text_.push_back(' ');
@@ -100,6 +112,7 @@ EditResult EntryEditor::key(int key) {
       std::fill(text_.begin() + cursor_, text_.end(), ' ');
       break;
     default:
+      full_ = was_full;  // a key of no use changes nothing
       return {EditAction::kNone, true};
   }
   return {};

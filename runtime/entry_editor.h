@@ -2,8 +2,11 @@
 // key does to them. On entering, the field holds its display form; a printable key typed before
 // any other editing key replaces the whole content, after that typing edits at the cursor.
 // Whether typing inserts or overwrites follows the field's insert or overwrite option, else the
-// insert state that Ins switches and that lasts from field to field. The editor knows nothing of
-// the screen: accept draws what it holds and stores it when the field is left forward.
+// insert state that Ins switches and that lasts from field to field. A character typed into the
+// last cell fills the field: the cursor stays shown on that cell, and every further character
+// beeps and changes nothing until the cursor is moved or a character taken back, so that typing
+// past the end never replaces what was typed before. The editor knows nothing of the screen:
+// accept draws what it holds and stores it when the field is left forward.
 #pragma once
 
 #include <string>
@@ -48,6 +51,7 @@ class EntryEditor {
   std::string text_;
   int cursor_ = 0;
   bool fresh_ = true;  // no editing key yet: the next typed character replaces everything
+  bool full_ = false;  // the last cell was just typed into: the field takes no more characters
   bool* insert_state_;
 };
 

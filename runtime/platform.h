@@ -62,8 +62,18 @@ class Printer {
   virtual bool begin_job(std::string* cause) = 0;
   virtual bool write(std::string_view bytes, std::string* cause) = 0;
   virtual bool end_job(std::string* cause) = 0;
+  // Gives up the job begun (the user chose Ignore): whatever of it has not gone out may be
+  // dropped, and nothing may wait for the printer. Never fails. A printer with nothing to
+  // release ends the job as end_job does, its failure let go.
+  virtual void cancel_job() {
+    std::string ignored;
+    end_job(&ignored);
+  }
   // The device name shown in the device-error box ("PRINTER", a path).
   virtual std::string device_name() const = 0;
+  // The name of the next job ("Detailed Expense Report"), given before it begins by whoever
+  // prints it; a printer that shows its jobs on the screen shows the name, the others ignore it.
+  virtual void set_job_title(std::string_view /*title*/) {}
 };
 
 // How the program ends from deep inside (a box, an unhandled file failure): the real one

@@ -1,27 +1,21 @@
-// The file, device and command printers.
+// The causes of printer failures, the choice of printer for a destination, and the file and
+// device printer.
 #include "runtime/printers.h"
 
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 
-extern char** environ;
+#include "runtime/view_printer.h"
 
 namespace runtime {
 namespace {
-
-constexpr char kNotStarted[] = "PRINTER NOT READY";
 
 std::string upper(const char* text) {
   std::string s = text;
@@ -76,12 +70,17 @@ std::string printer_cause(int error_number) {
     case EMFILE:
     case ENFILE:
       return "TOO MANY OPEN FILES";
+    case ETIMEDOUT:
+      return "PRINTER NOT TAKING DATA";
     default:
       return upper(std::strerror(error_number));
   }
 }
 
-std::unique_ptr<Printer> make_printer(const std::string& destination) {
+std::unique_ptr<Printer> make_printer(const std::string& destination, const std::string& second) {
+  if (destination == kViewDestination) {
+    return std::make_unique<ViewPrinter>(second.empty() ? nullptr : make_printer(second));
+  }
   if (!destination.empty() && destination[0] == '|') {
     return std::make_unique<CommandPrinter>(destination.substr(1));
   }
@@ -95,7 +94,8 @@ std::unique_ptr<Printer> make_printer(const std::string& destination) {
 
 // ---- FilePrinter ---------------------------------------------------------------------------
 
-FilePrinter::FilePrinter(std::string path, bool create) : path_(std::move(path)), create_(create) {}
+FilePrinter::FilePrinter(std::string path, bool create, std::chrono::milliseconds patience)
+    : path_(std::move(path)), create_(create), patience_(patience) {}
 
 FilePrinter::~FilePrinter() {
   if (fd_ < 0) return;
@@ -106,7 +106,10 @@ FilePrinter::~FilePrinter() {
 
 bool FilePrinter::begin_job(std::string* cause) {
   if (fd_ >= 0) return true;  // already open: a retried begin
-  const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | (create_ ? O_CREAT : 0);
+  // Without O_NONBLOCK a FIFO that no program reads, or a device that is not ready, would keep
+  // the open waiting; with it, writes that the device cannot take now wait in push().
+  const int flags =
+      O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (create_ ? O_CREAT : 0);
   int fd;
   do {
     fd = ::open(path_.c_str(), flags, 0644);
@@ -118,12 +121,13 @@ bool FilePrinter::begin_job(std::string* cause) {
   struct stat st {};
   regular_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   fd_ = fd;
+  tail_.clear();
   return true;
 }
 
 bool FilePrinter::write(std::string_view bytes, std::string* cause) {
   if (fd_ < 0) {
-    *cause = kNotStarted;
+    *cause = internal::kNotStarted;
     return false;
   }
   if (regular_) {
@@ -133,10 +137,14 @@ bool FilePrinter::write(std::string_view bytes, std::string* cause) {
     batch_.resize(gathered);
     return false;
   }
-  int error = 0;
-  const size_t done = write_all(fd_, bytes, &error);
-  if (done == bytes.size()) return true;
-  *cause = printer_cause(error);
+  const size_t sent = tail_.sent_of(bytes);
+  const internal::Pushed pushed = internal::push(fd_, bytes.substr(sent), patience_, nullptr);
+  if (pushed.error == 0) {
+    tail_.clear();
+    return true;
+  }
+  tail_.refused(bytes, sent + pushed.done);
+  *cause = printer_cause(pushed.error);
   return false;
 }
 
@@ -171,128 +179,15 @@ bool FilePrinter::end_job(std::string* cause) {
   return false;
 }
 
-std::string FilePrinter::device_name() const { return "PRINTER " + path_; }
-
-// ---- CommandPrinter ------------------------------------------------------------------------
-
-CommandPrinter::CommandPrinter(std::string command) : command_(std::move(command)) {
-  // A command that stops reading must make write() fail with EPIPE, not end the program.
-  ::signal(SIGPIPE, SIG_IGN);
-}
-
-CommandPrinter::~CommandPrinter() {
-  if (fd_ >= 0) ::close(fd_);
-  if (pid_ > 0) reap(false);
-}
-
-bool CommandPrinter::begin_job(std::string* cause) {
-  if (pid_ > 0) return true;  // already running: a retried begin
-  failure_.clear();
-  failure_reported_ = false;
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
-    *cause = printer_cause(errno);
-    return false;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults, none;
-  sigemptyset(&defaults);
-  for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&defaults, s);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  const char* argv[] = {"/bin/sh", "-c", command_.c_str(), nullptr};
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, "/bin/sh", &actions, &attr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  ::close(fds[0]);
-  if (rc != 0) {
-    ::close(fds[1]);
-    *cause = "COMMAND DID NOT START: " + printer_cause(rc);
-    return false;
-  }
-  pid_ = pid;
-  fd_ = fds[1];
-  return true;
-}
-
-std::string CommandPrinter::reap(bool stopped_reading) {
-  using namespace std::chrono_literals;
-  int status = 0;
-  pid_t r = 0;
-  if (stopped_reading) {
-    // It closed its input; give it a moment to exit, then end it.
-    for (int i = 0; i < 100 && (r = ::waitpid(pid_, &status, WNOHANG)) == 0; ++i) {
-      std::this_thread::sleep_for(10ms);
-    }
-    if (r == 0) ::kill(pid_, SIGTERM);
-  }
-  if (r == 0) {
-    do {
-      r = ::waitpid(pid_, &status, 0);
-    } while (r < 0 && errno == EINTR);
-  }
-  pid_ = -1;
-  if (r < 0) return stopped_reading ? "COMMAND ENDED EARLY" : "";
-  if (WIFEXITED(status)) {
-    const int code = WEXITSTATUS(status);
-    if (code == 0) return stopped_reading ? "COMMAND ENDED EARLY" : "";
-    if (code == 127) return "COMMAND NOT FOUND";
-    if (code == 126) return "COMMAND NOT EXECUTABLE";
-    return "COMMAND FAILED (EXIT " + std::to_string(code) + ")";
-  }
-  if (WIFSIGNALED(status)) {
-    if (stopped_reading && WTERMSIG(status) == SIGTERM) return "COMMAND ENDED EARLY";
-    return "COMMAND KILLED (SIGNAL " + std::to_string(WTERMSIG(status)) + ")";
-  }
-  return "COMMAND FAILED";
-}
-
-bool CommandPrinter::write(std::string_view bytes, std::string* cause) {
-  if (!failure_.empty()) {
-    failure_reported_ = true;
-    *cause = failure_;
-    return false;
-  }
-  if (fd_ < 0) {
-    *cause = kNotStarted;
-    return false;
-  }
-  int error = 0;
-  if (write_all(fd_, bytes, &error) == bytes.size()) return true;
+void FilePrinter::cancel_job() {
+  if (fd_ < 0) return;
+  std::string ignored;
+  if (!write_batch(&ignored)) batch_.clear();
   ::close(fd_);
   fd_ = -1;
-  failure_ = error == EPIPE ? reap(true) : printer_cause(error);
-  if (failure_.empty()) failure_ = "COMMAND ENDED EARLY";
-  failure_reported_ = true;
-  *cause = failure_;
-  return false;
+  tail_.clear();
 }
 
-bool CommandPrinter::end_job(std::string* cause) {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-  if (pid_ > 0) {
-    std::string exit_cause = reap(false);
-    if (failure_.empty()) failure_ = std::move(exit_cause);
-  }
-  const bool unreported = !failure_.empty() && !failure_reported_;
-  if (unreported) *cause = failure_;
-  failure_.clear();
-  failure_reported_ = false;
-  return !unreported;
-}
-
-std::string CommandPrinter::device_name() const { return "PRINTER |" + command_; }
+std::string FilePrinter::device_name() const { return "PRINTER " + path_; }
 
 }  // namespace runtime

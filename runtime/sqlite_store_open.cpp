@@ -13,6 +13,7 @@
 
 #include "runtime/keyed_file.h"
 #include "runtime/sorted_rows.h"
+#include "runtime/sqlite_errors.h"
 #include "runtime/sqlite_store.h"
 
 namespace runtime::detail {
@@ -149,8 +150,8 @@ int check_ours(sqlite3* db, const FileDef& def, std::string* why) {
   if (rc != SQLITE_ROW) {
     int code = code_of(rc, sqlite3_system_errno(db));
     *why = code == kInvalidDataFile
-               ? std::string("not a data file of this program (") + sqlite3_errmsg(db) + ")"
-               : std::string(sqlite3_errmsg(db));
+               ? "not a data file of this program (" + sqlite_message(db, rc) + ")"
+               : sqlite_message(db, rc);
     return code;
   }
   if (id != kApplicationId) {
@@ -170,7 +171,7 @@ int check_ours(sqlite3* db, const FileDef& def, std::string* why) {
   int64_t length = 0;
   rc = query_int(db, "SELECT value FROM meta WHERE name = 'record_length'", &length);
   if (rc != SQLITE_ROW) {
-    *why = std::string("the file is damaged (") + sqlite3_errmsg(db) + ")";
+    *why = "the file is damaged (" + sqlite_message(db, rc) + ")";
     return kInvalidDataFile;
   }
   if (length != def.record_length) {
@@ -209,12 +210,15 @@ int configure(sqlite3* db, bool read_only, std::string* why) {
   int64_t highest = 0;
   int rc = query_int(db, "SELECT max(recno) FROM records", &highest);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-    *why = std::string("the file is damaged (") + sqlite3_errmsg(db) + ")";
-    return code_of(rc, sqlite3_system_errno(db));
+    const int code = code_of(rc, sqlite3_system_errno(db));
+    // An I/O failure (a full disk) is no damage of the file.
+    *why = code == kInvalidDataFile ? "the file is damaged (" + sqlite_message(db, rc) + ")"
+                                    : sqlite_message(db, rc);
+    return code;
   }
   rc = register_row_source(db);
   if (rc != SQLITE_OK) {
-    *why = sqlite3_errmsg(db);
+    *why = sqlite_message(db, rc);
     return kDiskError;
   }
   return 0;
@@ -284,7 +288,7 @@ int Store::open(const std::string& path, const FileDef& def, std::unique_ptr<Sto
   int code = 0;
   if (rc != SQLITE_OK) {
     code = code_of(rc, sqlite3_system_errno(db));
-    why = sqlite3_errmsg(db);
+    why = sqlite_message(db, rc);
   } else if ((code = check_ours(db, def, &why)) == 0) {
     code = configure(db, read_only, &why);
   }
@@ -313,7 +317,7 @@ int Store::create(const std::string& link, const FileDef& def, std::string* deta
   }
   if (rc != SQLITE_OK) {
     int code = code_of(rc, sqlite3_system_errno(db));
-    *detail = named + ": cannot be made (" + sqlite3_errmsg(db) + ")";
+    *detail = named + ": cannot be made (" + sqlite_message(db, rc) + ")";
     sqlite3_close_v2(db);
     ::unlink(fresh.c_str());
     remove_side_files(fresh);
@@ -332,9 +336,6 @@ int Store::create(const std::string& link, const FileDef& def, std::string* deta
   return 0;
 }
 
-std::string Store::message(int rc) const {
-  if (db_ != nullptr && sqlite3_errcode(db_) == rc) return sqlite3_errmsg(db_);
-  return sqlite3_errstr(rc);
-}
+std::string Store::message(int rc) const { return sqlite_message(db_, rc); }
 
 }  // namespace runtime::detail

@@ -17,13 +17,16 @@
 #include "data/books.h"
 #include "runtime/books_location.h"
 #include "tool/books.h"
+#include "tool/chart.h"
 #include "tool/values.h"
 
 namespace tool {
 namespace {
 
+constexpr const char* kVersion = "expense-tool " EXPENSE_VERSION "\nVNX Expense Reporting System\n";
+
 constexpr const char* kUsage =
-    "usage: expense-tool COMMAND [--dir DIR] [--help]\n"
+    "usage: expense-tool COMMAND [--dir DIR] [--help] [--version]\n"
     "\n"
     "Imports, exports, prints and checks the books of the VNX Expense Reporting System\n"
     "(ACCOUNTS.DAT, TYPES.DAT and TRANSACT.DAT in DIR, by default the working directory).\n"
@@ -35,6 +38,8 @@ constexpr const char* kUsage =
     "      writes the records as CSV (the form import reads) or as an accounting journal\n"
     "  report detailed|by-type|journal --from DATE --to DATE [-o|--output FILE]\n"
     "      prints a report into FILE exactly as the program sends it to the printer\n"
+    "  chart --from DATE --to DATE [--by account|type] [-o|--output FILE.svg|FILE.html]\n"
+    "      draws where the money went in the period: a bar per month, as SVG or a web page\n"
     "  check\n"
     "      reads the three files without changing them and lists any damage\n"
     "  restore --from DATE --to DATE\n"
@@ -72,6 +77,20 @@ constexpr const char* kReportHelp =
     "to the printer: the detailed expense report by account (detailed), the expense\n"
     "summary by type (by-type) or the expense journal entry of the period (journal).\n";
 
+constexpr const char* kChartHelp =
+    "usage: expense-tool chart --from DATE --to DATE [--by account|type]\n"
+    "                          [-o|--output FILE.svg|FILE.html] [--dir DIR]\n"
+    "\n"
+    "Draws where the money went in the period (both days included): a bar per month stacked\n"
+    "by account (or by type), the twelve largest named and the rest as \"other\", the total of\n"
+    "each month above its bar, and beside them the totals of the period as horizontal bars.\n"
+    "The amounts are the exact sums of the transactions, the same as the reports' totals.\n"
+    "A period of more than four years is drawn in rows of four years; of more than fifteen,\n"
+    "over the months that hold transactions (by year when those span more).\n"
+    "FILE.svg is a picture, FILE.html a web page holding the picture and its figures as\n"
+    "tables; both are UTF-8 and fit an A4 landscape page. Without --output (or with -) the\n"
+    "SVG picture goes to standard output. The books are only read.\n";
+
 constexpr const char* kCheckHelp =
     "usage: expense-tool check [--dir DIR]\n"
     "\n"
@@ -99,6 +118,7 @@ struct CommandLine {
   std::vector<std::string> words;
   std::map<std::string, Given> options;  // under the long name ("--output")
   bool help = false;
+  bool version = false;
 
   bool has(const std::string& name) const { return options.count(name) != 0; }
   const std::string& value(const std::string& name) const { return options.at(name).value; }
@@ -109,6 +129,7 @@ struct Request {
   Table table = Table::kAccounts;
   Format format = Format::kCsv;
   ReportKind kind = ReportKind::kDetailed;
+  ChartBy by = ChartBy::kAccount;
   int64_t from = 0;
   int64_t to = 0;
   std::string input;
@@ -124,7 +145,7 @@ int usage_error(Io io, const std::string& message) {
 
 // The long name of an option that takes a value ("-o" is "--output"); "" for any other name.
 std::string valued_option(const std::string& name) {
-  static const char* kValued[] = {"--dir", "--format", "--output", "--from", "--to"};
+  static const char* kValued[] = {"--dir", "--format", "--output", "--from", "--to", "--by"};
   if (name == "-o") return "--output";
   for (const char* v : kValued) {
     if (name == v) return name;
@@ -163,6 +184,8 @@ std::string parse(const std::vector<std::string>& args, CommandLine* cl) {
       options_end = true;
     } else if (!options_end && (a == "--help" || a == "-h")) {
       cl->help = true;
+    } else if (!options_end && a == "--version") {
+      cl->version = true;
     } else if (!options_end && (a == "-o" || a.rfind("--", 0) == 0)) {
       if (std::string wrong = read_option(args, &i, cl); !wrong.empty()) return wrong;
     } else if (cl->command.empty()) {
@@ -230,7 +253,7 @@ std::string read_export(const CommandLine& cl, Request* r) {
   return read_table(cl.words[0], r);
 }
 
-// The day of a date option the report needs.
+// The day of a date option the report or chart needs.
 std::string read_day(const CommandLine& cl, const std::string& name, int64_t* day) {
   if (!cl.has(name)) return cl.command + " needs " + name + " DATE";
   const std::optional<int64_t> d = parse_date(cl.value(name));
@@ -265,6 +288,25 @@ std::string read_restore(const CommandLine& cl, Request* r) {
   return read_day(cl, "--to", &r->to);
 }
 
+std::string read_chart(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {"--from", "--to", "--output", "--by"}); !wrong.empty()) {
+    return wrong;
+  }
+  if (!cl.words.empty()) return "chart takes no words";
+  if (cl.has("--by")) {
+    const std::optional<ChartBy> by = chart_by(cl.value("--by"));
+    if (!by) return "--by is account or type";
+    r->by = *by;
+  }
+  if (cl.has("--output") && !chart_format(cl.value("--output"))) {
+    return "the chart is written to FILE.svg or FILE.html";
+  }
+  if (std::string wrong = read_day(cl, "--from", &r->from); !wrong.empty()) return wrong;
+  if (std::string wrong = read_day(cl, "--to", &r->to); !wrong.empty()) return wrong;
+  r->output = absolute(cl.has("--output") ? cl.value("--output") : "");
+  return "";
+}
+
 std::string read_check(const CommandLine& cl, Request*) {
   if (std::string wrong = allow(cl, {}); !wrong.empty()) return wrong;
   if (!cl.words.empty()) return "check takes no words";
@@ -290,6 +332,8 @@ const Command kCommands[] = {
      [](const Request& r, Io io) { return export_table(r.table, r.format, r.output, io); }},
     {"report", kReportHelp, read_report,
      [](const Request& r, Io io) { return print_report(r.kind, r.from, r.to, r.output, io); }},
+    {"chart", kChartHelp, read_chart,
+     [](const Request& r, Io io) { return draw_chart(r.by, r.from, r.to, r.output, io); }},
     {"check", kCheckHelp, read_check, [](const Request&, Io io) { return check_books(io); }},
     {"restore", kRestoreHelp, read_restore,
      [](const Request& r, Io io) { return restore_archived(r.from, r.to, io); }},
@@ -348,6 +392,10 @@ class BooksPlaced {
 int run(const std::vector<std::string>& args, Io io) {
   CommandLine cl;
   if (std::string wrong = parse(args, &cl); !wrong.empty()) return usage_error(io, wrong);
+  if (cl.version) {
+    std::fputs(kVersion, io.out);
+    return 0;
+  }
   const Command* command = find_command(cl.command);
   if (cl.help) {
     std::fputs(command == nullptr ? kUsage : command->help, io.out);

@@ -54,11 +54,13 @@ class PrinterInstalled {
     p.printer = printer;
     runtime::install(p);
     runtime::set_device_error_handler(&give_up_later);
+    runtime::set_given_up_handler(nullptr);  // the failure is reported on standard error
     g_print_failed = false;
   }
   ~PrinterInstalled() {
     runtime::install(saved_);
     runtime::set_device_error_handler(&runtime::device_error);
+    runtime::set_given_up_handler(&runtime::not_printed_whole);
     runtime::print_reset();
   }
 

@@ -50,6 +50,49 @@ TEST(Options, CommandLines) {
   }
 }
 
+TEST(Options, TheViewerAndItsSecondPrinter) {
+  struct {
+    std::vector<const char*> args;
+    std::string printer, also;
+    std::string error;
+  } const kCases[] = {
+      {{"--printer", "view"}, "view", "", ""},
+      {{"--printer=view", "--printer-also", "COPY.TXT"}, "view", "COPY.TXT", ""},
+      {{"--printer-also=|lpr", "--printer", "view"}, "view", "|lpr", ""},
+      {{"--printer", "./view"}, "./view", "", ""},  // the file named view
+      {{"--printer", "view", "--printer-also"},
+       "PRINTOUT.TXT",
+       "",
+       "--printer-also needs a destination"},
+      {{"--printer", "view", "--printer-also="},
+       "PRINTOUT.TXT",
+       "",
+       "--printer-also needs a destination"},
+      {{"--printer-also", "COPY.TXT"},
+       "PRINTOUT.TXT",
+       "",
+       "--printer-also works only with --printer view"},
+      {{"--printer", "out.txt", "--printer-also", "COPY.TXT"},
+       "PRINTOUT.TXT",
+       "",
+       "--printer-also works only with --printer view"},
+      {{"--printer", "view", "--printer-also", "view"},
+       "PRINTOUT.TXT",
+       "",
+       "--printer-also needs a printer, not view"},
+      {{"--printer-alsox", "a"}, "PRINTOUT.TXT", "", "unknown switch --printer-alsox"},
+  };
+  for (const auto& c : kCases) {
+    const ParsedOptions p = parse(c.args);
+    std::string line;
+    for (const char* a : c.args) line += std::string(" ") + a;
+    SCOPED_TRACE("expense" + line);
+    EXPECT_EQ(p.options.printer, c.printer);
+    EXPECT_EQ(p.options.printer_also, c.also);
+    EXPECT_EQ(p.error, c.error);
+  }
+}
+
 // Runs handle_start_switches and returns its answer with what it wrote to standard output and
 // standard error.
 struct Printed {
@@ -71,13 +114,14 @@ Printed run(std::vector<const char*> args) {
 TEST(Options, WhatMainPrints) {
   Printed version = run({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "VNX Expense Reporting System v. 1.01\n");
+  EXPECT_EQ(version.out, "expense " EXPENSE_VERSION "\nVNX Expense Reporting System\n");
   EXPECT_EQ(version.err, "");
 
   Printed help = run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: expense [--printer DEST]", 0), 0u);
-  for (const char* needle : {"Ctrl-Enter", "Ctrl-S or Ctrl-J", "Ctrl-Esc", "Ctrl-Q", "|COMMAND"}) {
+  for (const char* needle : {"Ctrl-Enter", "Ctrl-S or Ctrl-J", "Ctrl-Esc", "Ctrl-Q", "|COMMAND",
+                             "view", "--printer-also DEST"}) {
     EXPECT_NE(help.out.find(needle), std::string::npos) << needle;
   }
 

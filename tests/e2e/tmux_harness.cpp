@@ -74,6 +74,10 @@ void apply_sgr(const std::string& params, StyledCell* s) {
       s->bold = true;
     } else if (v == 22) {
       s->bold = false;
+    } else if (v == 7) {
+      s->reverse = true;
+    } else if (v == 27) {
+      s->reverse = false;
     } else if (v == 5) {
       s->blink = true;
     } else if (v == 25) {
@@ -201,7 +205,8 @@ bool TmuxHarness::start(const std::vector<std::string>& argv, const StartOptions
          << "set -g status off\n"
          << "setw -g remain-on-exit on\n";  // should the shell end all the same
   }
-  std::string command = "cd " + shell_quote(dir_) + " && env";
+  // NO_COLOR of the caller's environment would take the colours the tests look for.
+  std::string command = "cd " + shell_quote(dir_) + " && env -u NO_COLOR";
   for (const std::string& word : options.env) (command += ' ') += shell_quote(word);
   for (const std::string& word : argv) (command += ' ') += shell_quote(word);
   // The shell stays after the program (until the server is killed), so the pane shows what the

@@ -23,6 +23,7 @@ struct StyledCell {
   int bg = -1;
   bool bold = false;
   bool blink = false;
+  bool reverse = false;
 };
 
 class TmuxHarness {
@@ -30,7 +31,8 @@ class TmuxHarness {
   struct StartOptions {
     int cols = 80;
     int rows = 25;
-    std::vector<std::string> env = {"LC_ALL=C.UTF-8"};  // NAME=VALUE for the program
+    // NAME=VALUE for the program; NO_COLOR is not passed on from the caller.
+    std::vector<std::string> env = {"LC_ALL=C.UTF-8"};
     std::string term;  // TERM inside tmux; empty: tmux-256color where known, else screen
   };
 

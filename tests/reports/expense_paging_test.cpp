@@ -138,7 +138,8 @@ TEST_F(TypeReport, TotalsFromOneHundredThousandPrintAsAsterisks) {
 }
 
 // A printer that fails while the report prints: Retry prints every byte once, Ignore loses
-// only the refused write and the pages stay 66 lines by the counters, Abort ends the run there.
+// only the refused write (a notice at the end tells the user) and the pages stay 66 lines by
+// the counters, Abort ends the run there.
 TEST_F(Paging, APrinterFailureIsAnsweredInTheBox) {
   add_items(1, 2);
   const std::string cr = "\r";
@@ -161,6 +162,7 @@ TEST_F(Paging, APrinterFailureIsAnsweredInTheBox) {
     SCOPED_TRACE(c.what);
     printer_ = ScriptedPrinter();
     ScriptedBox::calls().clear();
+    ScriptedBox::given_up().clear();
     printer_.fail(c.op, 1, "OUT OF PAPER", c.after);
     ScriptedBox::answers() = {c.answer};
     EXPECT_EQ(run(), c.printed);
@@ -168,6 +170,9 @@ TEST_F(Paging, APrinterFailureIsAnsweredInTheBox) {
     EXPECT_EQ(ScriptedBox::calls()[0].device, "TEST PRINTER");
     EXPECT_EQ(ScriptedBox::calls()[0].cause, "OUT OF PAPER");
     EXPECT_TRUE(ScriptedBox::calls()[0].can_ignore);
+    const bool ignored = c.answer == BoxAnswer::kIgnore;
+    EXPECT_EQ(ScriptedBox::given_up().size(), ignored ? 1u : 0u);
+    EXPECT_EQ(printer_.cancels, 0);
     EXPECT_EQ(page_, 1);
     EXPECT_EQ(line_, 67);
   }

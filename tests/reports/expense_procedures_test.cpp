@@ -18,21 +18,25 @@
 namespace reports_test {
 namespace {
 
-// A test printer that refuses one chosen write (counted from 1 over the whole test).
+// A test printer that refuses one chosen write (counted from 1 over the whole test), or that
+// write and every one after it.
 class RefusingPrinter : public testing_support::FakePrinter {
  public:
-  void refuse_write(int n, std::string cause) {
+  void refuse_write(int n, std::string cause, bool and_after = false) {
     refuse_at_ = writes_ + n;
+    refuse_after_ = and_after;
     cause_ = std::move(cause);
   }
   bool write(std::string_view bytes, std::string* cause) override {
-    if (++writes_ == refuse_at_) fail_next(1, cause_);
+    ++writes_;
+    if (writes_ == refuse_at_ || (refuse_after_ && writes_ > refuse_at_)) fail_next(1, cause_);
     return FakePrinter::write(bytes, cause);
   }
 
  private:
   int writes_ = 0;
   int refuse_at_ = -1;
+  bool refuse_after_ = false;
   std::string cause_;
 };
 
@@ -191,7 +195,8 @@ TEST_F(ExpenseFiles, NothingToPrintIsOnePage) {
 }
 
 // The printer refuses the first detail line. The device-error box asks; Retry prints every line
-// once, Ignore leaves out only the refused line, Abort ends the program there. Other keys beep.
+// once, Abort ends the program there, Ignore leaves out only the refused line and a notice at
+// the end says that the report was not printed whole. Other keys beep.
 TEST_F(ExpenseFiles, APrinterFailureIsAnsweredInTheDeviceErrorBox) {
   account(10, "Ten");
   add({day(3, 4), 1, 1, 10, 500, "First"});
@@ -208,10 +213,11 @@ TEST_F(ExpenseFiles, APrinterFailureIsAnsweredInTheDeviceErrorBox) {
     std::string printed;
     int beeps;
     bool ends;
+    bool given_up = false;  // the notice follows the box; a key closes it
   } const kCases[] = {
       {"retry", {"r"}, head + first + rest, 0, false},
       {"another key beeps, then retry", {"x", "Enter", "R"}, head + first + rest, 2, false},
-      {"ignore", {"i"}, head + rest, 0, false},
+      {"ignore", {"i"}, head + rest, 0, false, true},
       {"abort", {"a"}, head, 0, true},
   };
   for (const auto& c : kCases) {
@@ -219,11 +225,15 @@ TEST_F(ExpenseFiles, APrinterFailureIsAnsweredInTheDeviceErrorBox) {
     terminal_.clear_script();
     terminal_.clear_beeps();
     runtime::print_reset();
-    std::string box;
-    terminal_.script({[&] {
-      for (int r = 1; r <= runtime::kScreenRows; ++r) box += row_text(r, 1, 80) + "\n";
-    }});
+    std::string box, notice;
+    auto screen_into = [&](std::string* text) {
+      return [this, text] {
+        for (int r = 1; r <= runtime::kScreenRows; ++r) *text += row_text(r, 1, 80) + "\n";
+      };
+    };
+    terminal_.script({screen_into(&box)});
     for (const std::string& k : c.keys) terminal_.script({k});
+    if (c.given_up) terminal_.script({screen_into(&notice), "Esc"});
     const std::string before = printer_.bytes();
     printer_.refuse_write(4, "OUT OF PAPER");  // the leading CR, header, heading, first line
     bool ended = false;
@@ -241,6 +251,10 @@ TEST_F(ExpenseFiles, APrinterFailureIsAnsweredInTheDeviceErrorBox) {
     EXPECT_NE(box.find("Device Error"), std::string::npos) << box;
     EXPECT_NE(box.find("OUT OF PAPER"), std::string::npos) << box;
     EXPECT_NE(box.find("Retry   Abort   Ignore"), std::string::npos) << box;
+    if (c.given_up) {
+      EXPECT_NE(notice.find("The report was not printed whole."), std::string::npos) << notice;
+      EXPECT_EQ(notice.find("Retry"), std::string::npos) << "asked again:\n" << notice;
+    }
     if (!c.ends) {
       EXPECT_EQ(printer_.jobs().back(), c.printed);
       EXPECT_EQ(WRK::PAGE, 1);
@@ -249,6 +263,28 @@ TEST_F(ExpenseFiles, APrinterFailureIsAnsweredInTheDeviceErrorBox) {
   // A run after the aborted one starts afresh on page 1.
   runtime::print_reset();
   EXPECT_EQ(run(EXP_RPT), head + first + rest);
+}
+
+// A printer that refuses every write from the first detail line on (a full disk): the box asks
+// once, and after Ignore the next refusal stops the job: nothing more of the report is tried
+// and nothing more is asked until the notice at its end.
+TEST_F(ExpenseFiles, IgnoreIsAskedOncePerJob) {
+  account(10, "Ten");
+  for (int i = 1; i <= 50; ++i) add({day(3, 4), 1, i, 10, 100, "Item"});
+  period(day(3, 1), day(3, 31));
+  std::string notice;
+  terminal_.script({"i",
+                    [&] {
+                      for (int r = 1; r <= runtime::kScreenRows; ++r) notice += row_text(r, 1, 80);
+                    },
+                    "Enter"});
+  printer_.refuse_write(4, "DISK FULL", true);
+  EXPECT_FALSE(runs_out_of_keys(EXP_RPT));
+  EXPECT_EQ(terminal_.pending(), 0u);
+  EXPECT_EQ(printer_.failures(), 2);  // the ignored write and the one that stopped the job
+  EXPECT_NE(notice.find("The report was not printed whole."), std::string::npos) << notice;
+  EXPECT_EQ(printer_.cancels(), 1);
+  EXPECT_EQ(runtime::print_error(), "DISK FULL");  // the report was not printed: still set
 }
 
 }  // namespace

@@ -49,6 +49,10 @@ class ScriptedPrinter : public runtime::Printer {
     in_job_ = false;
     return true;
   }
+  void cancel_job() override {
+    cancels++;
+    in_job_ = false;
+  }
   std::string device_name() const override { return "TEST PRINTER"; }
 
   bool in_job() const { return in_job_; }
@@ -61,6 +65,7 @@ class ScriptedPrinter : public runtime::Printer {
 
   std::vector<std::string> jobs;
   int calls[3] = {0, 0, 0};
+  int cancels = 0;
   int writes_outside_job = 0;
 
  private:
@@ -92,7 +97,8 @@ struct BoxCall {
   bool can_ignore;
 };
 
-// The scripted device-error box: answers from a queue and records how it was called.
+// The scripted device-error box: answers from a queue and records how it was called; and the
+// notice of a given-up job, which records the device it was shown for.
 class ScriptedBox {
  public:
   static std::deque<BoxAnswer>& answers() {
@@ -103,6 +109,11 @@ class ScriptedBox {
     static std::vector<BoxCall> c;
     return c;
   }
+  static std::vector<std::string>& given_up() {
+    static std::vector<std::string> g;
+    return g;
+  }
+  static void tell_given_up(std::string_view device) { given_up().emplace_back(device); }
   static runtime::DeviceAction show(std::string_view device, std::string_view cause,
                                     bool can_ignore) {
     calls().push_back({std::string(device), std::string(cause), can_ignore});
@@ -128,11 +139,14 @@ class PrintFixture : public ::testing::Test {
     runtime::print_reset();
     ScriptedBox::answers().clear();
     ScriptedBox::calls().clear();
+    ScriptedBox::given_up().clear();
     runtime::set_device_error_handler(&ScriptedBox::show);
+    runtime::set_given_up_handler(&ScriptedBox::tell_given_up);
   }
   void TearDown() override {
     EXPECT_TRUE(ScriptedBox::answers().empty()) << "scripted box answers left unused";
     runtime::set_device_error_handler(nullptr);
+    runtime::set_given_up_handler(&runtime::not_printed_whole);
     runtime::print_reset();
     runtime::install(runtime::Platform{});
   }

@@ -65,19 +65,51 @@ TEST_F(Print, RetryRepeatsTheSameOperationUntilItSucceeds) {
   }
 }
 
-TEST_F(Print, IgnoreGoesOnAsIfItSucceededAndLeavesTheErrorCode) {
-  printer_.fail(ScriptedPrinter::kWrite, 1, "DISK FULL");
+// Ignore lets the refused write go: it answers true and leaves the error code, the rest of the
+// job still goes out (a later success clears the code), the job ends as usual and its end tells
+// the user that the report was not printed whole. The next job prints as usual.
+TEST_F(Print, IgnoreLosesTheRefusedWriteAndTheRestStillGoesOut) {
+  printer_.fail(ScriptedPrinter::kWrite, 1, "DISK FULL", 1);
   ScriptedBox::answers() = {BoxAnswer::kIgnore};
   ASSERT_TRUE(runtime::print_begin());
+  EXPECT_TRUE(runtime::print("sent"));
   EXPECT_TRUE(runtime::print("lost"));
   EXPECT_EQ(runtime::print_errorcode(), runtime::kPrintError);
   EXPECT_EQ(runtime::print_error(), "DISK FULL");
   EXPECT_TRUE(runtime::print("kept"));
   EXPECT_EQ(runtime::print_errorcode(), 0);
   EXPECT_EQ(runtime::print_error(), "");
+  EXPECT_TRUE(ScriptedBox::given_up().empty()) << "told before the job ended";
   EXPECT_TRUE(runtime::print_end());
-  EXPECT_EQ(printer_.all(), "kept");
+  EXPECT_EQ(printer_.all(), "sentkept");
+  EXPECT_EQ(printer_.calls[ScriptedPrinter::kEnd], 1);
+  EXPECT_EQ(printer_.cancels, 0);
+  EXPECT_FALSE(printer_.in_job());
   EXPECT_EQ(ScriptedBox::calls().size(), 1u);
+  EXPECT_EQ(ScriptedBox::given_up(), std::vector<std::string>{"TEST PRINTER"});
+
+  EXPECT_TRUE(two_writes());
+  EXPECT_EQ(printer_.jobs.back(), "abcdef");
+  EXPECT_EQ(runtime::print_errorcode(), 0);
+  EXPECT_EQ(ScriptedBox::given_up().size(), 1u);
+}
+
+// A printer that refuses every write: one question for the whole job, however long. The first
+// failure after the Ignore stops the job, so the printer is not tried (or waited for) at every
+// write; the stopped job is let go with cancel_job and the error code stays set.
+TEST_F(Print, IgnoreIsAskedOnceForTheWholeJob) {
+  printer_.fail(ScriptedPrinter::kWrite, 1000, "DISK FULL");
+  ScriptedBox::answers() = {BoxAnswer::kIgnore};
+  ASSERT_TRUE(runtime::print_begin());
+  for (int i = 0; i < 119; ++i) EXPECT_TRUE(runtime::print("line\r\n"));
+  EXPECT_TRUE(runtime::print_end());
+  EXPECT_EQ(ScriptedBox::calls().size(), 1u);
+  EXPECT_EQ(printer_.calls[ScriptedPrinter::kWrite], 2);
+  EXPECT_EQ(printer_.calls[ScriptedPrinter::kEnd], 0);
+  EXPECT_EQ(printer_.cancels, 1);
+  EXPECT_FALSE(printer_.in_job());
+  EXPECT_EQ(runtime::print_error(), "DISK FULL");
+  EXPECT_EQ(ScriptedBox::given_up().size(), 1u);
 }
 
 // Ignoring a refused begin goes on with the job; ignoring a refused end closes it all the same.
@@ -89,13 +121,21 @@ TEST_F(Print, IgnoredBeginAndEndKeepTheJobStateSound) {
   EXPECT_TRUE(runtime::print("x"));  // no second begin: the job counts as begun
   EXPECT_EQ(printer_.calls[ScriptedPrinter::kBegin], 1);
   EXPECT_EQ(printer_.writes_outside_job, 1);
+  EXPECT_TRUE(runtime::print_end());
+  EXPECT_EQ(ScriptedBox::given_up().size(), 1u);
 
   printer_.fail(ScriptedPrinter::kEnd, 1, "COMMAND FAILED");
   ScriptedBox::answers() = {BoxAnswer::kIgnore};
+  EXPECT_TRUE(runtime::print("y"));
   EXPECT_TRUE(runtime::print_end());
   EXPECT_EQ(runtime::print_errorcode(), runtime::kPrintError);
+  EXPECT_EQ(printer_.cancels, 1);  // the refused end is let go: the printer releases the job
+  EXPECT_FALSE(printer_.in_job());
+  EXPECT_EQ(ScriptedBox::given_up().size(), 2u);
+  const int ends = printer_.calls[ScriptedPrinter::kEnd];
   EXPECT_TRUE(runtime::print_end());  // the job is over: nothing more to end
-  EXPECT_EQ(printer_.calls[ScriptedPrinter::kEnd], 1);
+  EXPECT_EQ(printer_.calls[ScriptedPrinter::kEnd], ends);
+  EXPECT_EQ(ScriptedBox::calls().size(), 2u);
 }
 
 TEST_F(Print, AbortLeavesThroughTheBoxWithoutWriting) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "runtime/program.h"
 #include "runtime/screen.h"
@@ -113,6 +114,66 @@ TEST_F(BoxesTest, DeviceErrorKeys) {
     EXPECT_NE(e.message.find("PAPER OUT"), std::string::npos);
   }
   EXPECT_TRUE(unchanged());
+}
+
+// A cause longer than its line (a command's error line) wraps at blanks within the frame, the
+// box growing by a row a line, up to three lines and "..." after them; a short cause keeps the
+// box at eight rows.
+TEST_F(BoxesTest, ALongCauseWrapsWithinTheBox) {
+  struct {
+    std::string cause;
+    std::vector<std::string> lines;  // as shown after "Cause:  " and the indent below it
+  } const kCases[] = {
+      {"DISK FULL", {"DISK FULL"}},
+      {"COMMAND FAILED (EXIT 1): lp: Error - no default destination available.",
+       {"COMMAND FAILED (EXIT 1): lp: Error - no", "default destination available."}},
+      {std::string(45, 'x'), {std::string(40, 'x'), "xxxxx"}},
+      {"COMMAND FAILED (EXIT 1): " + std::string(100, 'y') + " and more",
+       {"COMMAND FAILED (EXIT 1):", std::string(40, 'y'), std::string(37, 'y') + "..."}},
+      {"COMMAND FAILED (EXIT 1): caf\xc3\xa9 ferm\xc3\xa9",
+       {"COMMAND FAILED (EXIT 1): caf\x82 ferm\x82"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.cause);
+    int top = 0, bottom = 0;
+    std::vector<std::string> shown;
+    std::string action;
+    terminal_.script({[&] {
+                        for (int r = 1; r <= 25; ++r) {
+                          const std::string row = row_utf8(r, 14, 54);
+                          if (row.rfind("╔", 0) == 0) top = r;
+                          if (row.rfind("╚", 0) == 0) bottom = r;
+                        }
+                        for (int r = top + 4; r < top + 4 + static_cast<int>(c.lines.size()); ++r)
+                          shown.push_back(row_text(r, 14, 54));
+                        action = row_text(bottom - 1, 14, 54);
+                      },
+                      "r"});
+    device_error("PRINTER |lp", c.cause, true);
+    EXPECT_EQ(bottom - top + 1, 7 + static_cast<int>(c.lines.size()));
+    ASSERT_EQ(shown.size(), c.lines.size());
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      std::string expected = (i == 0 ? "\xba  Cause:  " : "\xba          ") + c.lines[i];
+      expected.resize(53, ' ');
+      EXPECT_EQ(shown[i], expected + "\xba") << i;
+    }
+    EXPECT_NE(action.find("Action:  Retry   Abort   Ignore"), std::string::npos) << action;
+    EXPECT_TRUE(unchanged());
+  }
+}
+
+TEST_F(BoxesTest, NotPrintedWholeSaysSoAndGoesOnWithAnyKey) {
+  for (const char* key : {"x", "Esc", "Enter", "F1"}) {
+    std::string shown;
+    terminal_.script({[&] { shown = all_text(); }, key});
+    not_printed_whole("PRINTER |lp");
+    EXPECT_NE(shown.find("Device: PRINTER |lp"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("The report was not printed whole."), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Press any key to continue"), std::string::npos) << shown;
+    EXPECT_EQ(terminal_.pending(), 0u);
+    EXPECT_TRUE(terminal_.beeps().empty());
+    EXPECT_TRUE(unchanged());
+  }
 }
 
 TEST_F(BoxesTest, BoxesKeepTheStateOfTheWindowBeneath) {

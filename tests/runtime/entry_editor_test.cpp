@@ -124,8 +124,14 @@ TEST_F(EntryEditorTest, TextEditing) {
       {{}, "", {"café", "Enter"}, "caf\x82    ", 0},                           // CP437 bytes
       {{}, "Rent", {"x", "Esc", "Enter"}, "Rent    ", 0},                      // Esc undoes
       {{}, "Rent", {"F2", "PgDn", "Enter"}, "Rent    ", 2},
-      // Typing past the last position stays on it, overwriting.
-      {{}, "", {"abcdefghij", "Enter"}, "abcdefgj", 0},
+      // A key typed past the last cell beeps and changes nothing, inserting or overwriting.
+      {{}, "", {"abcdefghij", "Enter"}, "abcdefgh", 2},
+      {{.insert = true}, "", {"abcdefghij", "Enter"}, "abcdefgh", 2},
+      {{}, "abcdefgh", {"End", "x", "y", "Enter"}, "abcdefgx", 1},  // End: on the last cell
+      {{}, "", {"abcdefghi", "Backspace", "x", "Enter"}, "abcdefgx", 1},
+      {{}, "", {"abcdefgh", "Left", "x", "y", "Enter"}, "abcdefxy", 0},
+      {{}, "", {"abcdefgh", "F2", "x", "Enter"}, "abcdefgh", 2},  // a key of no use keeps it full
+      {{}, "", {"abcdefgh", "Esc", "xy", "Enter"}, "xy      ", 0},  // undone: typing starts anew
   };
   for (const auto& c : kCases) {
     std::string keys;

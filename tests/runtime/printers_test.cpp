@@ -156,7 +156,8 @@ TEST_F(PrinterTest, FailedWriteOnAFileTakesBackItsPart) {
   ASSERT_TRUE(printer.end_job(&cause));  // the retry
   EXPECT_EQ(read(file), a + c + b + c);
 
-  // An end that is let go (Ignore): the gathered bytes go out with the next job, in their place.
+  // An end that fails and is not retried, the job not cancelled either: the gathered bytes go
+  // out with the next job, in their place.
   ASSERT_TRUE(printer.begin_job(&cause));
   ASSERT_TRUE(printer.write(c, &cause));
   {
@@ -181,9 +182,10 @@ TEST_F(PrinterTest, CommandReceivesExactlyTheJobsBytes) {
   EXPECT_EQ(read(out), "second\n");
 }
 
-// A command that fails reports why; with little to print the failure may show at the write (the
-// command was already gone) or at the end, with much to print it shows at a write, and nothing
-// waits for a command that stopped reading.
+// A command that fails reports why, followed by the first line it wrote on its standard error;
+// with little to print the failure may show at the write (the command was already gone) or at
+// the end, with much to print it shows at a write, and nothing waits for a command that stopped
+// reading.
 TEST_F(PrinterTest, FailingCommandsReportTheirCause) {
   const std::string big(1 << 20, 'x');
   struct {
@@ -194,14 +196,32 @@ TEST_F(PrinterTest, FailingCommandsReportTheirCause) {
   } const kCases[] = {
       {"false", "x", "COMMAND FAILED (EXIT 1)", nullptr},
       {"exit 3", "x", "COMMAND FAILED (EXIT 3)", nullptr},
-      {"vnx-no-such-command-anywhere", "x", "COMMAND NOT FOUND", nullptr},
+      // The shell's own line names the command it did not find.
+      {"vnx-no-such-command-anywhere", "x",
+       "COMMAND NOT FOUND: /bin/sh: 1: vnx-no-such-command-anywhere: not found", nullptr},
       {"exit 3", big, "COMMAND FAILED (EXIT 3)", "write"},
       {"head -c 10 > /dev/null", big, "COMMAND ENDED EARLY", "write"},
       {"exec 0<&-; sleep 30", big, "COMMAND ENDED EARLY", "write"},  // stops reading, stays
+      {"cat > /dev/null; echo 'lp: Error - no default destination' >&2; exit 1", big,
+       "COMMAND FAILED (EXIT 1): lp: Error - no default destination", "end"},
+      // Blank lines before the message are passed over, control characters become blanks, and
+      // only the first line counts.
+      {"cat > /dev/null; printf '\\n  \\nbad\\tname\\033\\nnext\\n' >&2; exit 2", "x",
+       "COMMAND FAILED (EXIT 2): bad name", "end"},
+      // More error output than a pipe holds, while the command still reads: it never stops on
+      // it, and the first line is kept.
+      {"yes 'no paper' | head -c 300000 >&2; cat > /dev/null; exit 4", big,
+       "COMMAND FAILED (EXIT 4): no paper", "end"},
+      // Error output of a command that succeeds is no failure.
+      {"cat > /dev/null; echo 'printer on fire' >&2; exit 0", "x", "", nullptr},
   };
   for (const auto& c : kCases) {
     auto printer = make_printer("|" + c.command);
     const std::string failure = job(*printer, {c.data});
+    if (c.cause.empty()) {
+      EXPECT_EQ(failure, "") << c.command;
+      continue;
+    }
     const size_t colon = failure.find(": ");
     ASSERT_NE(colon, std::string::npos) << c.command << " did not fail";
     EXPECT_EQ(failure.substr(colon + 2), c.cause) << c.command;

@@ -38,4 +38,11 @@ bool FakePrinter::end_job(std::string* cause) {
   return true;
 }
 
+void FakePrinter::cancel_job() {
+  ++cancels_;
+  in_job_ = false;
+  jobs_.push_back(job_);
+  job_.clear();
+}
+
 }  // namespace testing_support

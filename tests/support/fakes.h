@@ -33,18 +33,22 @@ class FakePrinter : public runtime::Printer {
   bool begin_job(std::string* cause) override;
   bool write(std::string_view bytes, std::string* cause) override;
   bool end_job(std::string* cause) override;
+  // A given-up job counts among the jobs, with what it had received.
+  void cancel_job() override;
   std::string device_name() const override { return "PRINTER"; }
 
   // Everything written, and the bytes of each job that was ended.
   const std::string& bytes() const { return bytes_; }
   const std::vector<std::string>& jobs() const { return jobs_; }
   int failures() const { return failures_; }
+  int cancels() const { return cancels_; }
   bool in_job() const { return in_job_; }
 
  private:
   bool failing(std::string* cause);
   int fail_count_ = 0;
   int failures_ = 0;
+  int cancels_ = 0;
   std::string fail_cause_;
   std::string bytes_;
   std::string job_;

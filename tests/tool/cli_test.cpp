@@ -42,6 +42,14 @@ TEST_F(CommandLine, HelpAndDirectory) {
   EXPECT_NE(r.out.find("import accounts|types|transactions FILE.csv"), std::string::npos);
   r = tool({"import", "--help"});
   EXPECT_NE(r.out.find("date,type,account,reference,amount,description"), std::string::npos);
+  // The version, whatever else the command line holds: the name and version on the first line.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--version"}, std::vector<std::string>{"check", "--version"}}) {
+    r = tool(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "expense-tool " EXPENSE_VERSION "\nVNX Expense Reporting System\n");
+    EXPECT_EQ(r.err, "");
+  }
   r = tool({"check", "--dir", "no-such-dir"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("--dir no-such-dir: No such file or directory"), std::string::npos);

@@ -1,0 +1,256 @@
+// The report spool: the index of lines checked against the bytes themselves (pages, very long
+// lines, a last line with or without print, bytes fed in pieces of every size, read before and
+// after they reach the disk), the search with letters in either case and across the pieces it
+// reads, a disk that takes no more (nothing half kept), and the temporary file that has no name.
+#include "runtime/report_spool.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace runtime {
+namespace {
+
+// The lines of the bytes as the spool should see them: split at LF, the rest a line only when
+// something in it prints.
+std::vector<std::pair<uint64_t, std::string>> lines_of(const std::string& bytes) {
+  std::vector<std::pair<uint64_t, std::string>> out;
+  uint64_t start = 0;
+  for (uint64_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\n') continue;
+    out.emplace_back(start, bytes.substr(start, i - start));
+    start = i + 1;
+  }
+  const std::string tail = bytes.substr(start);
+  if (std::any_of(tail.begin(), tail.end(), [](char c) { return prints(uint8_t(c)); }))
+    out.emplace_back(start, tail);
+  return out;
+}
+
+std::string report_like(int pages) {
+  std::string bytes = "\r";
+  for (int p = 1; p <= pages; ++p)
+    for (int l = 1; l <= 66; ++l)
+      bytes += "Page " + std::to_string(p) + " line " + std::to_string(l) + " \xC4\xC4\n\r";
+  return bytes + "\r";
+}
+
+std::string long_lines() {
+  std::string bytes = "short\n" + std::string(200 * 1024, 'x') + "\nafter the long one\n";
+  for (int i = 0; i < 5; ++i) bytes += std::string(40 * 1024, 'a' + i) + "\n";
+  return bytes + std::string(300, '\n') + "tail without LF";
+}
+
+// Feeds the bytes in pieces of `piece` bytes.
+void feed(ReportSpool& spool, const std::string& bytes, size_t piece) {
+  std::string cause;
+  for (size_t at = 0; at < bytes.size(); at += piece)
+    ASSERT_TRUE(spool.append(std::string_view(bytes).substr(at, piece), &cause)) << cause;
+}
+
+// Every line's start and bytes, the line of sampled offsets, and the bytes read back.
+void expect_index(const ReportSpool& spool, const std::string& bytes) {
+  const auto lines = lines_of(bytes);
+  ASSERT_EQ(spool.line_count(), static_cast<int64_t>(lines.size()));
+  EXPECT_EQ(spool.page_count(), std::max<int64_t>(1, (lines.size() + 65) / 66));
+  EXPECT_EQ(spool.size(), bytes.size());
+  for (size_t n = 0; n < lines.size(); ++n) {
+    ASSERT_EQ(spool.line_start(static_cast<int64_t>(n)), lines[n].first) << "line " << n;
+    EXPECT_EQ(spool.line(static_cast<int64_t>(n)),
+              lines[n].second.substr(0, ReportSpool::kMaxLineBytes))
+        << "line " << n;
+    const uint64_t middle = lines[n].first + lines[n].second.size() / 2;
+    EXPECT_EQ(spool.line_at(middle), static_cast<int64_t>(n)) << "offset " << middle;
+  }
+  EXPECT_EQ(spool.line(static_cast<int64_t>(lines.size())), "");
+  std::string back;
+  EXPECT_TRUE(spool.read(0, bytes.size() + 10, &back));
+  EXPECT_EQ(back, bytes);
+}
+
+TEST(ReportSpool, IndexesEveryLineOfTheBytes) {
+  const struct {
+    const char* what;
+    std::string bytes;
+  } kCases[] = {
+      {"three pages as a report prints them", report_like(3)},
+      {"lines far longer than a mark's reach", long_lines()},
+      {"a last line that prints", "one\r\ntwo\r\nthree"},
+      {"a last line of control bytes only", "one\n\r\r\x01"},
+      {"nothing at all", ""},
+      {"a single CR", "\r"},
+  };
+  for (const auto& c : kCases) {
+    for (size_t piece : {size_t{1}, size_t{79}, size_t{70000}, size_t{1} << 22}) {
+      if (piece == 1 && c.bytes.size() > 20000) continue;
+      SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
+      ReportSpool spool;
+      std::string cause;
+      ASSERT_TRUE(spool.open(&cause)) << cause;
+      feed(spool, c.bytes, piece);
+      expect_index(spool, c.bytes);  // partly from the batch in memory
+      ASSERT_TRUE(spool.flush(&cause)) << cause;
+      expect_index(spool, c.bytes);
+      spool.map();  // read from the map
+      expect_index(spool, c.bytes);
+      // More bytes after the map: read from the file and the batch again.
+      ASSERT_TRUE(spool.append("more\n", &cause)) << cause;
+      expect_index(spool, c.bytes + "more\n");
+    }
+  }
+}
+
+TEST(ReportSpool, FindsTextWhateverTheCaseOfItsLetters) {
+  // A needle placed across the edge of the pieces the search reads (1 MB), at the very start and
+  // at the very end.
+  std::string bytes(3 * 1024 * 1024, '.');
+  const std::string needle = "Total [x]";
+  bytes.replace(0, needle.size(), "TOTAL [X]");
+  bytes.replace((1 << 20) - 4, needle.size(), "total [x]");
+  bytes.replace(bytes.size() - needle.size(), needle.size(), needle);
+  bytes.replace(2000000, needle.size(), "Total {x}");  // brackets are not letters
+  ReportSpool spool;
+  std::string cause;
+  ASSERT_TRUE(spool.open(&cause)) << cause;
+  feed(spool, bytes, 100000);
+  ASSERT_TRUE(spool.flush(&cause)) << cause;
+  const struct {
+    const char* needle;
+    uint64_t from;
+    int64_t found;
+  } kCases[] = {
+      {"total [x]", 0, 0},
+      {"TOTAL [X]", 1, (1 << 20) - 4},
+      {"ToTaL [x]", (1 << 20) - 4, (1 << 20) - 4},
+      {"total [x]", (1 << 20) - 3, static_cast<int64_t>(bytes.size() - needle.size())},
+      {"total {x}", 0, 2000000},
+      {"total [x]!", 0, -1},
+      {"", 0, -1},
+      {"x]", bytes.size() - 1, -1},
+  };
+  for (bool mapped : {false, true}) {
+    if (mapped) spool.map();
+    for (const auto& c : kCases) {
+      EXPECT_EQ(spool.find(c.needle, c.from), c.found)
+          << c.needle << " from " << c.from << (mapped ? ", mapped" : "");
+    }
+  }
+}
+
+TEST(ReportSpool, FindsWhatAPlainSearchFinds) {
+  std::mt19937 random(7);
+  std::string bytes;
+  const char kLetters[] = "abcABC \n\r-1";
+  for (int i = 0; i < 300000; ++i) bytes += kLetters[random() % (sizeof kLetters - 1)];
+  std::string lower = bytes;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  ReportSpool spool;
+  std::string cause;
+  ASSERT_TRUE(spool.open(&cause)) << cause;
+  feed(spool, bytes, 4096);
+  ASSERT_TRUE(spool.flush(&cause)) << cause;
+  spool.map();
+  ASSERT_TRUE(spool.append("tail", &cause)) << cause;  // half of the searches after the map
+  bytes += "tail";
+  lower += "tail";
+  for (int k = 0; k < 400; ++k) {
+    if (k == 200) {
+      ASSERT_TRUE(spool.flush(&cause)) << cause;
+      spool.map();
+    }
+    const size_t length = 1 + random() % 6;
+    std::string needle = lower.substr(random() % (lower.size() - length), length);
+    if (k % 3 == 0) std::reverse(needle.begin(), needle.end());
+    const uint64_t from = random() % bytes.size();
+    const size_t plain = lower.find(needle, from);
+    EXPECT_EQ(spool.find(needle, from), plain == std::string::npos ? -1 : int64_t(plain))
+        << "'" << needle << "' from " << from;
+  }
+}
+
+// A limit on the size of files the process writes stands in for a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t old_handler_;
+};
+
+TEST(ReportSpool, KeepsNoPartOfBytesTheDiskDidNotTake) {
+  ReportSpool spool;
+  std::string cause;
+  ASSERT_TRUE(spool.open(&cause)) << cause;
+  const std::string bytes = report_like(200);
+  std::string kept;
+  {
+    FileSizeLimit limit(100000);
+    for (size_t at = 0; at < bytes.size(); at += 79) {
+      const std::string_view piece = std::string_view(bytes).substr(at, 79);
+      if (!spool.append(piece, &cause)) break;
+      kept += piece;
+    }
+    EXPECT_EQ(cause, "DISK FULL");
+    ASSERT_LT(kept.size(), bytes.size());
+    expect_index(spool, kept);
+  }
+  // Once the disk takes bytes again, what was gathered goes out with the next ones.
+  const std::string more = "and more\n";
+  ASSERT_TRUE(spool.append(more, &cause)) << cause;
+  ASSERT_TRUE(spool.flush(&cause)) << cause;
+  expect_index(spool, kept + more);
+}
+
+TEST(ReportSpool, ItsFileHasNoNameInAnyDirectory) {
+  const std::string dir = ::testing::TempDir() + "/spool-dir-" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  const char* old = ::getenv("TMPDIR");
+  const std::string saved = old == nullptr ? "" : old;
+  ::setenv("TMPDIR", dir.c_str(), 1);
+  {
+    ReportSpool spool;
+    std::string cause;
+    ASSERT_TRUE(spool.open(&cause)) << cause;
+    feed(spool, report_like(2), 1000);
+    ASSERT_TRUE(spool.flush(&cause)) << cause;
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    expect_index(spool, report_like(2));
+  }
+  // A TMPDIR that is not there: the spool is made in the system's temporary directory.
+  ::setenv("TMPDIR", (dir + "/missing").c_str(), 1);
+  {
+    ReportSpool spool;
+    std::string cause;
+    EXPECT_TRUE(spool.open(&cause)) << cause;
+  }
+  if (old == nullptr) {
+    ::unsetenv("TMPDIR");
+  } else {
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace runtime

@@ -1,0 +1,311 @@
+// expense-tool chart over real books: the figures in the picture and on the page are the sums of
+// the period's transactions (summed here from the list the books were made of), the picture is
+// well-formed XML that rsvg-convert draws, every length of period fits the canvas, the page
+// shows the chart in a browser, and wrong command lines and missing books are refused.
+#include <set>
+
+#include "tests/tool/chart_fixture.h"
+
+namespace tool_test {
+namespace {
+
+// The expected figures of a period, summed from the transactions.
+struct Sums {
+  std::map<std::string, int64_t> months;  // "1991-03"
+  std::map<int, int64_t> codes;           // account or type
+  int64_t total = 0;
+};
+
+class ChartOfBooks : public ChartTest {
+ protected:
+  static constexpr const char* kNames[14] = {
+      "Office Supplies",   "Rent",      "Travel",  "Meals",     "",
+      "Café <Ünter> & Co", "Telephone", "Postage", "Insurance", "Books",
+      "Software",          "Fuel",      "Parking", "Bank fees"};
+
+  void SetUp() override {
+    ChartTest::SetUp();
+    import("types", "code,description\n1,Cash\n2,Credit Card\n");
+    std::string accounts = "number,description\n";
+    for (int k = 0; k < 14; ++k) accounts += std::to_string(100 + 10 * k) + "," + kNames[k] + "\n";
+    import("accounts", accounts);
+    std::vector<Tx> txs;
+    for (int k = 0; k < 14; ++k) {
+      for (int m = 1; m <= 3; ++m) {
+        txs.push_back(
+            {1991, m, 6 + k, 1 + (k + m) % 2, 100 + 10 * k, 10 * k + m, (k + 1) * 1000 * m + k});
+      }
+    }
+    // A month and an account above 100,000.00, where the printed reports show asterisks.
+    for (int r = 0; r < 3; ++r) txs.push_back({1991, 3, 20, 1, 100, 500 + r, 4500000});
+    // Both ends of the period count, the days around them do not.
+    txs.push_back({1991, 1, 5, 2, 110, 900, 77777});
+    txs.push_back({1991, 1, 6, 2, 110, 901, 1111});
+    txs.push_back({1991, 3, 31, 2, 110, 902, 2222});
+    txs.push_back({1991, 4, 1, 2, 110, 903, 88888});
+    // A refund, and an account and a type that have no record (deleted since).
+    txs.push_back({1991, 2, 14, 1, 120, 904, -200});
+    txs.push_back({1991, 2, 15, 5, 990, 905, 50000});
+    add(txs);
+  }
+
+  int64_t from_ = data::day_number(1991, 1, 6);
+  int64_t to_ = data::day_number(1991, 3, 31);
+
+  Sums sums(bool by_type, int64_t from, int64_t to, const std::string& dir = ".") const {
+    Sums s;
+    for (const Tx& t : within(dir, from, to)) {
+      s.months[month_key(t)] += t.cents;
+      s.codes[by_type ? t.type : t.account] += t.cents;
+      s.total += t.cents;
+    }
+    return s;
+  }
+  // The codes largest first (by the size of their totals, equal ones by code).
+  static std::vector<std::pair<int, int64_t>> ranked(const Sums& s) {
+    std::vector<std::pair<int, int64_t>> r(s.codes.begin(), s.codes.end());
+    std::stable_sort(r.begin(), r.end(),
+                     [](auto a, auto b) { return std::llabs(a.second) > std::llabs(b.second); });
+    return r;
+  }
+  // Texts that would make a reader fetch something from elsewhere.
+  static void expect_nothing_fetched(const std::string& text) {
+    std::string rest = text;
+    for (const char* ns :
+         {"xmlns=\"http://www.w3.org/2000/svg\"", "xmlns=\"http://www.w3.org/1999/xhtml\""}) {
+      for (size_t p = rest.find(ns); p != std::string::npos; p = rest.find(ns)) {
+        rest.erase(p, std::string(ns).size());
+      }
+    }
+    for (const char* outside : {"://", "href", "src=", "url(", "@import", "<script", "<link"}) {
+      EXPECT_EQ(rest.find(outside), std::string::npos) << outside;
+    }
+  }
+};
+
+TEST_F(ChartOfBooks, PictureShowsTheSumsOfThePeriod) {
+  const std::string before = read_file("TRANSACT.DAT");
+  Outcome r = tool({"chart", "--from", "01/06/91", "--to", "1991-03-31", "--output", "chart.svg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string svg = read_file("chart.svg");
+  auto texts = texts_by_id(svg);
+  const Sums s = sums(false, from_, to_);
+
+  EXPECT_EQ(occurrences(svg, "class=\"month-total\""), s.months.size());
+  for (const auto& [month, cents] : s.months) {
+    EXPECT_EQ(cents_of(texts["total-" + month]), cents) << month << ": " << texts["total-" + month];
+  }
+  EXPECT_GT(s.months.at("1991-03"), 10000000) << "the fixture has a month above 100,000.00";
+
+  // The twelve largest accounts by name, the rest together as "other".
+  const auto order = ranked(s);
+  ASSERT_EQ(order.size(), 15u);
+  int64_t other = 0;
+  for (size_t i = 0; i < order.size(); ++i) {
+    const std::string id = "total-" + account_id(order[i].first);
+    if (i < 12) {
+      EXPECT_EQ(cents_of(texts[id]), order[i].second) << id << ": " << texts[id];
+    } else {
+      EXPECT_EQ(texts.count(id), 0u) << id << " belongs to other";
+      other += order[i].second;
+    }
+  }
+  EXPECT_EQ(cents_of(texts["total-other"]), other) << texts["total-other"];
+  EXPECT_EQ(cents_of(texts["total-period"]), s.total) << texts["total-period"];
+
+  // Descriptions in UTF-8 and escaped; a blank one and a missing record still name the account.
+  EXPECT_NE(svg.find(">00150 Café &lt;Ünter&gt; &amp; Co</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">00140</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">00990 (no account record)</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">other (3 accounts)</text>"), std::string::npos);
+  expect_nothing_fetched(svg);
+  EXPECT_EQ(read_file("TRANSACT.DAT"), before) << "a chart only reads the books";
+
+  // Without --output the same picture goes to standard output.
+  Outcome out = tool({"chart", "--from", "01/06/91", "--to", "1991-03-31"});
+  ASSERT_EQ(out.status, 0) << out.err;
+  EXPECT_EQ(out.out, svg);
+}
+
+TEST_F(ChartOfBooks, ByTypeStacksTheTypes) {
+  Outcome r = tool({"chart", "--by", "type", "--from", "01/06/91", "--to", "03/31/91"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto texts = texts_by_id(r.out);
+  const Sums s = sums(true, from_, to_);
+  ASSERT_EQ(s.codes.size(), 3u);
+  for (const auto& [type, cents] : s.codes) {
+    char id[32];
+    std::snprintf(id, sizeof id, "total-type-%02d", type);
+    EXPECT_EQ(cents_of(texts[id]), cents) << id << ": " << texts[id];
+  }
+  for (const auto& [month, cents] : s.months) EXPECT_EQ(cents_of(texts["total-" + month]), cents);
+  EXPECT_NE(r.out.find(">02 Credit Card</text>"), std::string::npos);
+  EXPECT_NE(r.out.find(">05 (no type record)</text>"), std::string::npos);
+}
+
+TEST_F(ChartOfBooks, PageHoldsThePictureAndItsFigures) {
+  Outcome r = tool({"chart", "--from", "01/06/91", "--to", "1991-03-31", "-o", "Chart.HTML"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string page = read_file("Chart.HTML");
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_NE(page.find("<meta charset=\"utf-8\"/>"), std::string::npos);
+  EXPECT_NE(page.find("<svg "), std::string::npos);
+  EXPECT_NE(page.find("@media print"), std::string::npos);
+  auto texts = texts_by_id(page);
+  const Sums s = sums(false, from_, to_);
+  for (const auto& [month, cents] : s.months) {
+    EXPECT_EQ(cents_of(texts["month-" + month]), cents) << month;
+    EXPECT_EQ(cents_of(texts["total-" + month]), cents) << "the picture on the page";
+  }
+  // Every account of the period, those in "other" too.
+  for (const auto& [account, cents] : s.codes) {
+    const std::string id = "line-" + account_id(account);
+    EXPECT_EQ(cents_of(texts[id]), cents) << id << ": " << texts[id];
+  }
+  EXPECT_EQ(cents_of(texts["period"]), s.total);
+  EXPECT_NE(page.find("00110 Rent</th>"), std::string::npos);
+  expect_nothing_fetched(page);
+}
+
+// Each kind of period, drawn: the picture parses, rsvg-convert draws it at the A4 size without a
+// complaint, the bars are there exactly when transactions are, and nothing lies off the canvas.
+TEST_F(ChartOfBooks, EveryPeriodDrawsOnTheCanvas) {
+  if (!have("xmllint") || !have("rsvg-convert")) {
+    GTEST_SKIP() << "xmllint or rsvg-convert is missing: install libxml2-utils and librsvg2-bin "
+                    "(make deps does)";
+  }
+  // Eleven years of one account a month, in books that have no look-up files at all.
+  ASSERT_EQ(::mkdir("decade", 0755), 0);
+  std::vector<Tx> decade;
+  for (int y = 1989; y <= 1999; ++y) {
+    for (int m = 1; m <= 12; ++m) {
+      decade.push_back({y, m, 1, 1, 100 + 10 * (m % 3), y * 100 + m, (y - 1980) * 100000 + m});
+    }
+  }
+  add(decade, "decade");
+  struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* dir;
+    int64_t from, to;
+  } kCases[] = {
+      {"a year",
+       {"--from", "01/01/91", "--to", "12/31/91"},
+       ".",
+       data::day_number(1991, 1, 1),
+       data::day_number(1991, 12, 31)},
+      {"one month",
+       {"--from", "03/01/91", "--to", "03/31/91"},
+       ".",
+       data::day_number(1991, 3, 1),
+       data::day_number(1991, 3, 31)},
+      {"an empty year", {"--from", "1995-01-01", "--to", "1995-12-31"}, ".", 0, -1},
+      {"a period that ends before it begins",
+       {"--from", "1991-03-31", "--to", "1991-01-01"},
+       ".",
+       0,
+       -1},
+      {"eleven years",
+       {"--from", "1989-01-01", "--to", "1999-12-31", "--dir", "decade"},
+       "decade",
+       data::day_number(1989, 1, 1),
+       data::day_number(1999, 12, 31)},
+      {"every possible day",
+       {"--from", "1801-01-01", "--to", "2099-12-31", "--dir", "decade"},
+       "decade",
+       data::day_number(1801, 1, 1),
+       data::day_number(2099, 12, 31)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"chart", "--output", "chart.svg"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Outcome r = tool(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(shell("xmllint --noout chart.svg"), 0);
+    EXPECT_EQ(shell("rsvg-convert -o chart.png chart.svg 2>rsvg.err"), 0);
+    EXPECT_EQ(read_file("rsvg.err"), "");
+    Picture picture;
+    ASSERT_TRUE(read_png("chart.png", &picture));
+    EXPECT_EQ(picture.width, 1123);  // 297 x 210 mm at 96 pixels an inch
+    EXPECT_EQ(picture.height, 794);
+
+    const std::string svg = read_file("chart.svg");
+    auto texts = texts_by_id(svg);
+    const Sums s = sums(false, c.from, c.to, c.dir);
+    EXPECT_EQ(picture.pixels_of(kFirstColour) > 0, !s.months.empty());
+    EXPECT_EQ(occurrences(svg, "class=\"month-total\""), s.months.size());
+    for (const auto& [month, cents] : s.months) {
+      EXPECT_EQ(cents_of(texts["total-" + month]), cents) << month;
+    }
+    EXPECT_EQ(cents_of(texts["total-period"]), s.total);
+    const bool says_empty = svg.find("No transactions in this period") != std::string::npos ||
+                            svg.find("The period ends before it begins") != std::string::npos;
+    EXPECT_EQ(says_empty, s.months.empty());
+    expect_on_canvas(svg);
+  }
+}
+
+TEST_F(ChartOfBooks, BrowserShowsThePage) {
+  if (!have("chromium")) {
+    GTEST_SKIP() << "chromium is missing: install the Debian package chromium (make deps does)";
+  }
+  Outcome r = tool({"chart", "--from", "01/06/91", "--to", "1991-03-31", "--output", "chart.html"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string dir = work_dir();
+  // A fresh profile, no network of its own; the sandbox cannot run as root.
+  const std::string command =
+      std::string("timeout 120 chromium --headless --disable-gpu --no-first-run ") +
+      "--disable-background-networking --disable-component-update --disable-sync " +
+      (::geteuid() == 0 ? "--no-sandbox " : "") + "--user-data-dir=" + dir + "/profile " +
+      "--window-size=1400,1000 --screenshot=" + dir + "/page.png file://" + dir +
+      "/chart.html >chromium.log 2>&1";
+  ASSERT_EQ(shell(command), 0) << read_file("chromium.log");
+  Picture picture;
+  ASSERT_TRUE(read_png("page.png", &picture)) << read_file("chromium.log");
+  EXPECT_EQ(picture.width, 1400);
+  // The bars of the largest account and of "other" are drawn.
+  EXPECT_GT(picture.pixels_of(kFirstColour), 2000);
+  EXPECT_GT(picture.pixels_of(kOtherColour), 200);
+}
+
+TEST_F(ChartOfBooks, WrongCommandLinesAndMissingBooks) {
+  struct {
+    std::vector<std::string> args;
+    const char* message;
+  } kCases[] = {
+      {{"chart", "--to", "12/31/91"}, "chart needs --from DATE"},
+      {{"chart", "--from", "01/01/91"}, "chart needs --to DATE"},
+      {{"chart", "--from", "02/30/91", "--to", "12/31/91"},
+       "--from \"02/30/91\" is no date (mm/dd/yy or yyyy-mm-dd)"},
+      {{"chart", "--from", "01/01/91", "--to", "12/31/91", "--by", "month"},
+       "--by is account or type"},
+      {{"chart", "--from", "01/01/91", "--to", "12/31/91", "--output", "chart.pdf"},
+       "the chart is written to FILE.svg or FILE.html"},
+      {{"chart", "accounts", "--from", "01/01/91", "--to", "12/31/91"}, "chart takes no words"},
+      {{"chart", "--from", "01/01/91", "--to", "12/31/91", "--format", "csv"},
+       "--format does not go with chart"},
+      {{"report", "detailed", "--from", "01/01/91", "--to", "12/31/91", "--by", "type"},
+       "--by does not go with report"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.message);
+    Outcome r = tool(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, std::string("expense-tool: ") + c.message + " (see expense-tool --help)\n");
+  }
+  ASSERT_EQ(::mkdir("empty", 0755), 0);
+  Outcome r = tool(
+      {"chart", "--from", "01/01/91", "--to", "12/31/91", "--output", "out.svg", "--dir", "empty"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("TRANSACT.DAT: FILE NOT FOUND"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::ifstream("out.svg").good());
+  EXPECT_FALSE(std::ifstream("empty/TRANSACT.DAT").good()) << "a chart makes no data file";
+
+  r = tool({"chart", "--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("usage: expense-tool chart --from DATE --to DATE"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tool_test

@@ -1,0 +1,129 @@
+// Reading a period of the books for the chart and writing the chart where it was asked for.
+#include "tool/chart.h"
+
+#include <map>
+#include <tuple>
+
+#include "data/records.h"
+#include "model/calendar.h"
+#include "tool/books.h"
+#include "tool/chart_render.h"
+#include "tool/output.h"
+#include "tool/progress.h"
+#include "tool/values.h"
+
+namespace tool {
+namespace {
+
+bool ends_with(const std::string& text, std::string_view end) {
+  if (text.size() < end.size()) return false;
+  for (size_t i = 0; i < end.size(); ++i) {
+    char c = text[text.size() - end.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != end[i]) return false;
+  }
+  return true;
+}
+
+// The description of every code of the sums, from the look-up file when it is open.
+void look_up_names(ChartInput* input) {
+  const bool accounts = input->by == ChartBy::kAccount;
+  runtime::KeyedFile& file = accounts ? ACC::FILE : TYP::FILE;
+  for (const MonthSum& s : input->sums) {
+    if (input->names.count(s.code)) continue;
+    CodeName& name = input->names[s.code];
+    if (!file.is_open()) continue;
+    if (accounts) {
+      ACC::ACCT_NUMBER.set_scaled(s.code);
+      runtime::get(ACC::FILE, ACC::ACCT_KEY);
+    } else {
+      TYP::KEY.set_scaled(s.code);
+      runtime::get(TYP::FILE, TYP::TYPE_KEY);
+    }
+    name.found = runtime::errorcode() == 0;
+    if (name.found)
+      name.text = field_text(accounts ? ACC::ACCT_DESC.str() : TYP::DESCRIPTION.str());
+  }
+}
+
+}  // namespace
+
+std::optional<ChartFormat> chart_format(const std::string& output) {
+  if (output.empty() || output == "-" || ends_with(output, ".svg")) return ChartFormat::kSvg;
+  if (ends_with(output, ".html") || ends_with(output, ".htm")) return ChartFormat::kHtml;
+  return std::nullopt;
+}
+
+std::optional<ChartBy> chart_by(std::string_view word) {
+  if (word == "account") return ChartBy::kAccount;
+  if (word == "type") return ChartBy::kType;
+  return std::nullopt;
+}
+
+ChartInput read_chart_input(ChartBy by, int64_t from, int64_t to) {
+  ChartInput input;
+  input.by = by;
+  input.from = from;
+  input.to = to;
+  std::map<std::tuple<int, int, int64_t>, MonthSum> sums;
+  // The key on the date starts at the lowest key of the first day: the first transaction of the
+  // period. When every transaction lies before the period the last one is read; it is passed
+  // over like any record outside the period.
+  runtime::clear(TRA::FILE);
+  TRA::DATE.set_scaled(from);
+  TRA::TYPE.set_scaled(-999);
+  TRA::ACCOUNT.set_scaled(-99999);
+  TRA::REFERENCE.set_scaled(-99999);
+  runtime::set(TRA::TRANS_KEY, TRA::TRANS_KEY);
+  Progress progress("chart", runtime::records(TRA::FILE));
+  int64_t done = 0;
+  for (runtime::next(TRA::FILE); runtime::errorcode() == 0; runtime::next(TRA::FILE)) {
+    progress.update(++done);
+    const int64_t day = TRA::DATE.scaled();
+    if (day < from) continue;
+    if (day > to) break;
+    screens::CivilDate date;
+    if (!screens::civil_date(day, &date)) continue;
+    const int64_t code = by == ChartBy::kAccount ? TRA::ACCOUNT.scaled() : TRA::TYPE.scaled();
+    MonthSum& s = sums[{date.year, date.month, code}];
+    s.year = date.year;
+    s.month = date.month;
+    s.code = code;
+    s.cents += TRA::AMOUNT.scaled();
+    ++s.count;
+  }
+  progress.finish();
+  for (const auto& [key, sum] : sums) input.sums.push_back(sum);
+  look_up_names(&input);
+  return input;
+}
+
+int draw_chart(ChartBy by, int64_t from, int64_t to, const std::string& output, Io io) {
+  const std::optional<ChartFormat> format = chart_format(output);
+  if (!format) {
+    std::fprintf(io.err, "expense-tool: %s: a chart is written as .svg or .html\n", output.c_str());
+    return 1;
+  }
+  std::string error;
+  if (!open_file(TRA::FILE, Access::kRead, false, nullptr, &error)) {
+    std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
+    return 1;
+  }
+  runtime::KeyedFile& lookup = by == ChartBy::kAccount ? ACC::FILE : TYP::FILE;
+  if (!open_file(lookup, Access::kRead, false, nullptr, &error) &&
+      runtime::errorcode() != runtime::kFileNotFound) {
+    std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
+    return 1;
+  }
+  const Chart chart = build_chart(read_chart_input(by, from, to));
+  Output out(output, io.out);
+  if (!out.open() ||
+      !out.write(*format == ChartFormat::kHtml ? chart_page(chart) : chart_svg(chart)) ||
+      !out.commit()) {
+    std::fprintf(io.err, "expense-tool: %s\n", out.error().c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace tool
