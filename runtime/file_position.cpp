@@ -40,23 +40,25 @@ std::string value_text(const std::vector<int64_t>& value) {
 
 // Where a read that failed was looking, for the message that ends the program: the record the
 // position stands on and the value looked for, in the words of the order.
-std::string where_reading(KeyedFile& file, int order, Seek seek,
-                          const std::vector<int64_t>& from) {
+std::string where_reading(KeyedFile& file, int order, Seek seek, const std::vector<int64_t>& from) {
   const FileState& s = *state_of(file);
   const std::string in_order = " in the order of " + order_name(file, order);
   switch (seek) {
-    case Seek::kFirst: return "reading the first record" + in_order;
-    case Seek::kLast: return "reading the last record" + in_order;
+    case Seek::kFirst:
+      return "reading the first record" + in_order;
+    case Seek::kLast:
+      return "reading the last record" + in_order;
     case Seek::kAfter:
     case Seek::kFrom:
       return "reading on from record " + std::to_string(s.pos.entry.recno) + in_order + ", at " +
              value_text(from);
     case Seek::kBefore:
-      return "reading back from record " + std::to_string(s.pos.entry.recno) + in_order +
-             ", at " + value_text(from);
+      return "reading back from record " + std::to_string(s.pos.entry.recno) + in_order + ", at " +
+             value_text(from);
     case Seek::kAtOrAfter:
     case Seek::kAtOrBefore:
-    case Seek::kEqual: return "looking for " + value_text(from) + in_order;
+    case Seek::kEqual:
+      return "looking for " + value_text(from) + in_order;
   }
   return "";
 }

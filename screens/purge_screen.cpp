@@ -45,18 +45,18 @@ ScreenDef build() {
           .left = 24,
           .color = 0x31,
           .elements = {
-              colour_area(1, 1, 1, 34, 0x1E),                      // 1: the title band
-              colour_area(2, 1, 1, 34, 0x39),                      // 2
-              colour_area(13, 2, 1, 32, 0x1E),                     // 3: the legend band
-              text(2, 1, repeat(34, "▀")),                         // 4
-              text(1, 7, "PURGE OLD TRANSACTIONS"),                // 5
-              text(4, 4, "Purge transactions dated"),              // 6
-              text(6, 7, "Before Date:"),                          // 7
-              text(8, 4, "Transactions found:"),                   // 8
-              display(8, 24, text_picture(10), &count_variable),   // 9
-              message_area(10, 3, 30, &WRK::MESSAGE),              // 10
-              text(13, 4, "Enter: Accept    Esc: Leave"),          // 11
-              place_holder(6, 19),                                 // 12: field 1
+              colour_area(1, 1, 1, 34, 0x1E),                     // 1: the title band
+              colour_area(2, 1, 1, 34, 0x39),                     // 2
+              colour_area(13, 2, 1, 32, 0x1E),                    // 3: the legend band
+              text(2, 1, repeat(34, "▀")),                        // 4
+              text(1, 7, "PURGE OLD TRANSACTIONS"),               // 5
+              text(4, 4, "Purge transactions dated"),             // 6
+              text(6, 7, "Before Date:"),                         // 7
+              text(8, 4, "Transactions found:"),                  // 8
+              display(8, 24, text_picture(10), &count_variable),  // 9
+              message_area(10, 3, 30, &WRK::MESSAGE),             // 10
+              text(13, 4, "Enter: Accept    Esc: Leave"),         // 11
+              place_holder(6, 19),                                // 12: field 1
               entry(6, 20, date_picture(), &date_variable,
                     {.num_lock = true, .complete_when_full = true}),  // 13: field 2
               pause_field(10, 33),                                    // 14: field 3

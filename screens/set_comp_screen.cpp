@@ -62,9 +62,12 @@ runtime::StringField& set_comp_directory() { return text_variable<2, 62>(); }
 runtime::StringField& set_comp_message() { return text_variable<3, 76>(); }
 runtime::StringField& set_comp_detail(int line) {
   switch (line) {
-    case 0: return text_variable<4, 76>();
-    case 1: return text_variable<5, 76>();
-    default: return text_variable<6, 76>();
+    case 0:
+      return text_variable<4, 76>();
+    case 1:
+      return text_variable<5, 76>();
+    default:
+      return text_variable<6, 76>();
   }
 }
 

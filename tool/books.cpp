@@ -38,7 +38,8 @@ bool open_file(runtime::KeyedFile& file, Access access, bool create, bool* creat
 
 bool finish_unfinished_move(std::string* error) {
   const std::string move = data::unfinished_move();
-  bool finished = runtime::errorcode() == 0 && (move.empty() || data::finish_unfinished_move() >= 0);
+  bool finished =
+      runtime::errorcode() == 0 && (move.empty() || data::finish_unfinished_move() >= 0);
   if (!finished) {
     *error = move.empty() ? data::moves_file().file_name() + ": " + file_error()
                           : "cannot finish " + move + ": " + file_error();

@@ -77,7 +77,8 @@ void check_file(const FileCheck& c, Findings* findings) {
   if (!open_file(file, Access::kRead, false, nullptr, &error)) {
     if (runtime::errorcode() == runtime::kFileNotFound && !exists(file)) {
       if (c.of_the_books) {
-        findings->note(file.file_name() + " is not there yet: the program makes it empty when it "
+        findings->note(file.file_name() +
+                       " is not there yet: the program makes it empty when it "
                        "next starts");
       }
       return;
@@ -107,8 +108,8 @@ void check_file(const FileCheck& c, Findings* findings) {
   fields.flush();
   if (progress) progress->finish();
   if (found < 0) {
-    findings->problem(file, "cannot be read to its end: " + file_error() +
-                                "; what it holds beyond is unchecked");
+    findings->problem(
+        file, "cannot be read to its end: " + file_error() + "; what it holds beyond is unchecked");
   }
   runtime::close(file);
 }

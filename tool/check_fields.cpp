@@ -79,9 +79,9 @@ std::string FieldCheck::key_text(const uint8_t* record) const {
 
 void FieldCheck::storage_problem(const std::string& line) {
   // "record 5: ..." waits for record 5; "record 1 and record 2 share ..." and the rest go on.
-  const bool about_one_record =
-      line.rfind("record ", 0) == 0 && line.find(':') != std::string::npos &&
-      line.find_first_not_of("0123456789", 7) == line.find(':');
+  const bool about_one_record = line.rfind("record ", 0) == 0 &&
+                                line.find(':') != std::string::npos &&
+                                line.find_first_not_of("0123456789", 7) == line.find(':');
   if (about_one_record) {
     waiting_.push_back(line);
   } else {
@@ -93,7 +93,8 @@ void FieldCheck::hand_on(int64_t record_number, const std::string& key) {
   const std::string prefix = "record " + std::to_string(record_number) + ":";
   for (const std::string& line : waiting_) {
     if (!key.empty() && line.rfind(prefix, 0) == 0) {
-      report_(prefix.substr(0, prefix.size() - 1) + " (" + key + ")" + line.substr(prefix.size() - 1));
+      report_(prefix.substr(0, prefix.size() - 1) + " (" + key + ")" +
+              line.substr(prefix.size() - 1));
     } else {
       report_(line);
     }

@@ -60,7 +60,7 @@ std::string through_links(const std::string& path) {
     target.resize(static_cast<size_t>(n));
     const size_t slash = file.find_last_of('/');
     file = target[0] == '/' || slash == std::string::npos ? target
-                                                           : file.substr(0, slash + 1) + target;
+                                                          : file.substr(0, slash + 1) + target;
   }
   return file;
 }
@@ -125,8 +125,9 @@ bool Output::open_directly() {
   const int fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     const int err = errno;
-    error_ = err == ENXIO ? path_ + ": nothing reads from it, so nothing was written (start the "
-                                    "reader first)"
+    error_ = err == ENXIO ? path_ +
+                                ": nothing reads from it, so nothing was written (start the "
+                                "reader first)"
                           : path_ + ": cannot be written (" + cause(err) + ")";
     return false;
   }

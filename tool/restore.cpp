@@ -40,10 +40,9 @@ int restore_archived(int64_t from, int64_t to, Io io) {
   }
   const int64_t moved = data::restore_transactions(from, to);
   if (moved < 0) {
-    const std::string why =
-        runtime::errorcode() == runtime::kDuplicateKey
-            ? archived_key() + " is in the books already (TRANSACT.DAT)"
-            : data::archive_file().file_name() + ": " + file_error();
+    const std::string why = runtime::errorcode() == runtime::kDuplicateKey
+                                ? archived_key() + " is in the books already (TRANSACT.DAT)"
+                                : data::archive_file().file_name() + ": " + file_error();
     std::fprintf(io.err, "expense-tool: restore: %s; nothing was restored\n", why.c_str());
     return 1;
   }

@@ -65,13 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 namespace fuzz {
 
 Target target() {
-  return {"csv_fuzz",
-          {"date,type,account,reference,amount,description\n"
-           "01/05/91,1,100,17,12.38,Office Depot\n1991-01-06,2,200,18,1234.50,\"Flight, \"\"LH\"\"\"\n",
-           "\xEF\xBB\xBFnumber,description\r\n100,Office\r\n200,\" Travel \"\r\n",
-           "code,description\n1,\"two\nlines\"\n\n2,\"unterminated\n"},
-          {",", "\"", "\"\"", "\n", "\r\n", "\r", " ", "\xEF\xBB\xBF", "\xC3\xA9", std::string(1, '\0'),
-           "12.38", "1991-01-05"}};
+  return {
+      "csv_fuzz",
+      {"date,type,account,reference,amount,description\n"
+       "01/05/91,1,100,17,12.38,Office Depot\n1991-01-06,2,200,18,1234.50,\"Flight, \"\"LH\"\"\"\n",
+       "\xEF\xBB\xBFnumber,description\r\n100,Office\r\n200,\" Travel \"\r\n",
+       "code,description\n1,\"two\nlines\"\n\n2,\"unterminated\n"},
+      {",", "\"", "\"\"", "\n", "\r\n", "\r", " ", "\xEF\xBB\xBF", "\xC3\xA9", std::string(1, '\0'),
+       "12.38", "1991-01-05"}};
 }
 
 }  // namespace fuzz

@@ -24,8 +24,9 @@ void drain(runtime::KeyDecoder& decoder, std::vector<int>* keys) {
 // The decoders, made once (their table is large): after a pause and a drain a decoder holds
 // nothing of the input before, as a new one would. [utf8][fed one at a time or all together]
 runtime::KeyDecoder& decoder_for(bool utf8, bool together) {
-  static runtime::KeyDecoder decoders[2][2] = {{runtime::KeyDecoder(false), runtime::KeyDecoder(false)},
-                                              {runtime::KeyDecoder(true), runtime::KeyDecoder(true)}};
+  static runtime::KeyDecoder decoders[2][2] = {
+      {runtime::KeyDecoder(false), runtime::KeyDecoder(false)},
+      {runtime::KeyDecoder(true), runtime::KeyDecoder(true)}};
   return decoders[utf8 ? 1 : 0][together ? 1 : 0];
 }
 
@@ -71,7 +72,9 @@ namespace fuzz {
 
 Target target() {
   return {"key_decoder_fuzz",
-          {std::string("\x00" "abc\r\x1b[A\x1b[1;5C\x1bOP\x1b[13;5u\x1b[27;5;13~", 22),
+          {std::string("\x00"
+                       "abc\r\x1b[A\x1b[1;5C\x1bOP\x1b[13;5u\x1b[27;5;13~",
+                       22),
            "\x01\xc3\xa9\xe2\x82\xac\x1b\xff\xff\x1bx\x7f\x08\t\n",
            "\x00\x1b[200~pasted\x1b[201~\x1b[?1;2c\x1b]0;title\x07"},
           {"\x1b", "\x1b[", "\x1bO", "\x1b[1;", "5", "~", "u", ";", "\xff\xff", "\xc3", "\xe2\x82",

@@ -139,7 +139,8 @@ TEST_F(PurgeTest, ALaterPurgeAddsToTheArchive) {
   EXPECT_EQ(records_of(TRA::FILE), sorted({later_[1], later_[2]}));
   EXPECT_EQ(data::purge_transactions(day(1, 1)), 0) << "nothing before it";
   add(day(1, 5), 7);
-  EXPECT_EQ(data::purge_transactions(day(1, 6)), 1) << "the books take new transactions after a purge";
+  EXPECT_EQ(data::purge_transactions(day(1, 6)), 1)
+      << "the books take new transactions after a purge";
   EXPECT_EQ(records_of(data::archive_file()).size(), 5u);
 }
 
@@ -353,9 +354,9 @@ std::string purge_killed(const KillPlan& plan, const std::string& dir, int64_t b
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
-    purging_child(fds[1], dir, before,
-                  stop ? std::optional(static_cast<runtime::MoveStep>(plan.after - '0'))
-                       : std::nullopt);
+    purging_child(
+        fds[1], dir, before,
+        stop ? std::optional(static_cast<runtime::MoveStep>(plan.after - '0')) : std::nullopt);
   }
   ::close(fds[1]);
   std::string told;

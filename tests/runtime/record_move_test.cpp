@@ -208,9 +208,8 @@ constexpr MoveStep kSteps[] = {MoveStep::kRecorded, MoveStep::kCopyCommit, MoveS
 TEST(RecordMove, AMoveKilledAtAnyStepIsFinishedWhereverTheFilesWent) {
   for (MoveStep step : kSteps) {
     for (MoveStep second : kSteps) {
-      const std::string where =
-          "killed at step " + std::to_string(static_cast<int>(step)) + ", finishing at " +
-          std::to_string(static_cast<int>(second));
+      const std::string where = "killed at step " + std::to_string(static_cast<int>(step)) +
+                                ", finishing at " + std::to_string(static_cast<int>(second));
       TempDir dir;
       std::filesystem::create_directory("books");
       Books b;
@@ -218,9 +217,9 @@ TEST(RecordMove, AMoveKilledAtAnyStepIsFinishedWhereverTheFilesWent) {
       for (const char* name : {"ITEMS.DAT", "ARCHIVE.DAT"}) {
         std::filesystem::rename(name, std::string("books/") + name);
       }
-      ASSERT_TRUE(killed_at(
-          b, step, [&] { move_records(b.items.file, b.archive, kTwoToFour, b.journal); }))
-          << where;
+      ASSERT_TRUE(killed_at(b, step, [&] {
+        move_records(b.items.file, b.archive, kTwoToFour, b.journal);
+      })) << where;
       // The directory moves; the finishing, killed in its turn when it reaches the step, happens
       // there; then the directory moves again and the finishing ends.
       std::filesystem::rename("books", "moved");
@@ -253,20 +252,17 @@ TEST(RecordMove, AMoveKilledAtAnyStepIsFinishedWhereverTheFilesWent) {
 TEST(RecordMove, FinishingFollowsTheJournalsDirection) {
   TempDir dir;
   Books b;
-  ASSERT_TRUE(killed_at(b, MoveStep::kCopied, [&] {
-    move_records(b.items.file, b.archive, kTwoToFour, b.journal);
-  }));
+  ASSERT_TRUE(killed_at(b, MoveStep::kCopied,
+                        [&] { move_records(b.items.file, b.archive, kTwoToFour, b.journal); }));
   EXPECT_EQ(finish_move(b.archive, b.items.file, b.journal), 3) << "the arguments either way";
   EXPECT_EQ(b.both(), (std::vector<int64_t>{1, 2, 3, 4, 5, 6}));
   ASSERT_TRUE(killed_at(b, MoveStep::kCopied, [&] {
     move_records(b.archive, b.items.file, MoveRange{0, 3, 3}, b.journal);
   }));
   EXPECT_EQ(finish_move(b.items.file, b.archive, b.journal), 1) << "back into the books";
-  EXPECT_EQ(Books::contents(b.items.file, b.items.num),
-            (Contents{{1, 1}, {2, 3}, {5, 5}, {6, 6}}));
-  ASSERT_TRUE(killed_at(b, MoveStep::kRecorded, [&] {
-    move_records(b.items.file, b.archive, kTwoToFour, b.journal);
-  }));
+  EXPECT_EQ(Books::contents(b.items.file, b.items.num), (Contents{{1, 1}, {2, 3}, {5, 5}, {6, 6}}));
+  ASSERT_TRUE(killed_at(b, MoveStep::kRecorded,
+                        [&] { move_records(b.items.file, b.archive, kTwoToFour, b.journal); }));
   FileDef other = archive_layout();
   other.name = "OTHER";
   KeyedFile other_file(other);

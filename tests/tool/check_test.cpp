@@ -142,15 +142,24 @@ TEST_F(Check, MissingFilesAreNamedNotCalledDamage) {
     int status;
     std::vector<const char*> lines;
   } kCases[] = {
-      {"no transactions yet", {"TRANSACT.DAT"}, false, 0,
+      {"no transactions yet",
+       {"TRANSACT.DAT"},
+       false,
+       0,
        {"TRANSACT.DAT is not there yet: the program makes it empty when it next starts",
         "the books are sound"}},
-      {"nothing yet", {"ACCOUNTS.DAT", "TYPES.DAT", "TRANSACT.DAT"}, false, 0,
+      {"nothing yet",
+       {"ACCOUNTS.DAT", "TYPES.DAT", "TRANSACT.DAT"},
+       false,
+       0,
        {"ACCOUNTS.DAT is not there yet: the program makes it empty when it next starts",
         "TYPES.DAT is not there yet: the program makes it empty when it next starts",
         "TRANSACT.DAT is not there yet: the program makes it empty when it next starts",
         "the books are sound"}},
-      {"a link to a disk that is not there", {"TRANSACT.DAT"}, true, 1,
+      {"a link to a disk that is not there",
+       {"TRANSACT.DAT"},
+       true,
+       1,
        {"TRANSACT.DAT: FILE NOT FOUND", "1 problem found: the books are damaged"}},
   };
   const std::string binary = EXPENSE_TOOL_BINARY;
@@ -181,11 +190,14 @@ TEST_F(Check, MissingFilesAreNamedNotCalledDamage) {
 // on: the other files are read and their problems listed too.
 TEST_F(Check, AMalformedFileDoesNotStopTheCheckOfTheOthers) {
   std::string csv = "number,description\n";
-  for (int n = 1000; n < 4000; ++n) csv += std::to_string(n) + ",Account number " + std::to_string(n) + "\n";
+  for (int n = 1000; n < 4000; ++n)
+    csv += std::to_string(n) + ",Account number " + std::to_string(n) + "\n";
   import("accounts", csv);
-  damage("TYPES.DAT", "UPDATE records SET data = x'0000' || substr(data, 3), c0 = 0 WHERE recno = 2");
-  damage("TRANSACT.DAT",
-         "UPDATE records SET data = substr(data, 1, 20) || x'00' || substr(data, 22) WHERE recno = 1");
+  damage("TYPES.DAT",
+         "UPDATE records SET data = x'0000' || substr(data, 3), c0 = 0 WHERE recno = 2");
+  damage(
+      "TRANSACT.DAT",
+      "UPDATE records SET data = substr(data, 1, 20) || x'00' || substr(data, 22) WHERE recno = 1");
   // The leaf pages of the records' table, but for the first and the last, are overwritten.
   std::vector<int64_t> pages;
   {

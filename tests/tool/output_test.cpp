@@ -126,8 +126,8 @@ TEST_F(OutputTarget, ADeviceIsWrittenIntoNotReplaced) {
   std::string got;
   char chunk[256];
   ::fcntl(master, F_SETFL, O_NONBLOCK);
-  for (ssize_t n; got.size() < sizeof kTypesCsv - 1 &&
-                 (n = ::read(master, chunk, sizeof chunk)) > 0;) {
+  for (ssize_t n;
+       got.size() < sizeof kTypesCsv - 1 && (n = ::read(master, chunk, sizeof chunk)) > 0;) {
     got.append(chunk, static_cast<size_t>(n));
   }
   EXPECT_EQ(got, kTypesCsv);

@@ -42,7 +42,8 @@ class Restore : public ToolTest {
     data::archive_file().set_location(TRA::FILE.location());
     for (runtime::KeyedFile* file : {&TRA::FILE, &data::archive_file()}) {
       std::istringstream lines(dump(*file));
-      for (std::string line; std::getline(lines, line);) records.push_back(line.substr(line.find(':')));
+      for (std::string line; std::getline(lines, line);)
+        records.push_back(line.substr(line.find(':')));
     }
     std::sort(records.begin(), records.end());
     return records;
@@ -70,8 +71,9 @@ TEST_F(Restore, ThePeriodMovesBackIntoTheBooks) {
 }
 
 TEST_F(Restore, AKeyInTheBooksRefusesTheWholeRestore) {
-  import("transactions", "date,type,account,reference,amount,description\n"
-                         "1991-03-13,1,100,19913,9.99,Not the archived one\n");
+  import("transactions",
+         "date,type,account,reference,amount,description\n"
+         "1991-03-13,1,100,19913,9.99,Not the archived one\n");
   const std::string books = dump(TRA::FILE), archive = dump(data::archive_file());
   Outcome r = tool({"restore", "--from", "01/01/91", "--to", "12/31/91"});
   EXPECT_EQ(r.status, 1);
@@ -114,7 +116,8 @@ TEST_F(Restore, ARestoreKilledAtAnyStepIsFinishedWhereverTheBooksWent) {
   for (MoveStep step : {MoveStep::kRecorded, MoveStep::kCopyCommit, MoveStep::kCopied,
                         MoveStep::kDeleteCommit, MoveStep::kDeleted}) {
     SCOPED_TRACE(static_cast<int>(step));
-    const std::string dir = "books-" + std::to_string(round), moved = "moved-" + std::to_string(round++);
+    const std::string dir = "books-" + std::to_string(round),
+                      moved = "moved-" + std::to_string(round++);
     std::filesystem::create_directory(dir);
     for (const char* f : {"ACCOUNTS.DAT", "TYPES.DAT", "TRANSACT.DAT", "ARCHIVE.DAT"}) {
       std::filesystem::copy_file(f, dir + "/" + f);
