@@ -19,17 +19,10 @@ runtime::FileDef archive_layout() {
   return def;
 }
 
-// The archive and the journal lie beside the transactions.
-void place_beside_books() {
-  for (runtime::KeyedFile* file : {&archive_file(), &moves_file()}) {
-    if (!file->is_open()) file->set_location(TRA::FILE.location());
-  }
-}
-
 // The error of the work, kept while the archive and the journal close.
 template <typename Work>
 int64_t closing_afterwards(Work work) {
-  place_beside_books();
+  place_archive();
   const int64_t answer = work();
   const int code = runtime::errorcode();
   const std::string why = runtime::last_error_detail();
@@ -111,6 +104,12 @@ std::string unfinished_move() {
            date_text(move.range.high);
   }
   return "a purge of the transactions dated before " + date_text(move.range.high + 1);
+}
+
+void place_archive() {
+  for (runtime::KeyedFile* file : {&archive_file(), &moves_file()}) {
+    if (!file->is_open()) file->set_location(TRA::FILE.location());
+  }
 }
 
 void close_archive() {

@@ -17,6 +17,9 @@ namespace data {
 // them beside the transactions and closes them again when it is done.
 runtime::KeyedFile& archive_file();
 runtime::KeyedFile& moves_file();
+// Places both (those that are closed) beside the transactions, where the books are placed: a
+// reader of the archive calls it before it opens the archive.
+void place_archive();
 
 // Moves every transaction dated before the day `before` from the books into the archive (made
 // when missing), whole or not at all. Answers how many moved (0 when none is dated before it:

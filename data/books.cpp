@@ -60,7 +60,7 @@ std::string unfinished_move_readable() {
   }
   if (move.empty()) return "";
   bool missing = false;
-  archive_file().set_location(TRA::FILE.location());
+  place_archive();
   const std::string why = open_if_there(archive_file(), &missing);
   close_archive();
   return why.empty() ? "" : why + " It holds " + move + ", which is unfinished.";

@@ -241,9 +241,37 @@ bool undo_copies(KeyedFile& from, KeyedFile& to, const MoveRange& range) {
   return errorcode() == 0;
 }
 
+// Takes a recorded move back: the copies go again and the journal forgets the move. True when
+// both were done (0 left), else false with the error of the step that failed.
+bool undo_move(KeyedFile& from, KeyedFile& to, const MoveRange& range, KeyedFile& journal) {
+  if (!undo_copies(from, to, range) || !forget_move(journal)) return false;
+  succeed();
+  return true;
+}
+
+// A move that failed after the journal recorded it: the copies go again and the journal forgets
+// the move, so that nothing is moved. Should that fail as well, the journal keeps the move and
+// the next finish_move completes it. The error that made the move fail is kept.
+void abandon(KeyedFile& from, KeyedFile& to, const MoveRange& range, KeyedFile& journal,
+             bool copied) {
+  const int code = errorcode();
+  const std::string why = last_error_detail();
+  if (copied) {
+    undo_move(from, to, range, journal);
+  } else {
+    forget_move(journal);
+  }
+  fail(code, why);
+}
+
 // Steps 2 to 4 of a move the journal holds. The number of records `from` lost, or -1.
 int64_t finish(KeyedFile& from, KeyedFile& to, const MoveRange& range, KeyedFile& journal) {
-  if (!copy_range(from, to, range, /*strict=*/false)) return -1;
+  if (!copy_range(from, to, range, /*strict=*/false)) {
+    // A key of the receiving file holds another record of the range: the move can never be
+    // finished, so it is undone (the copies an earlier attempt made go again).
+    if (errorcode() == kDuplicateKey && undo_move(from, to, range, journal)) return 0;
+    return -1;
+  }
   const int64_t moved = delete_range(from, to, range);
   if (moved < 0) return -1;
   if (!forget_move(journal)) return -1;
@@ -299,17 +327,6 @@ int64_t count_movable(KeyedFile& from, KeyedFile& to, const MoveRange& range) {
     return true;
   });
   return errorcode() == 0 ? count : -1;
-}
-
-// A move that failed after the journal recorded it: the copies go again and the journal forgets
-// the move, so that nothing is moved. Should that fail as well, the journal keeps the move and
-// the next finish_move completes it. The error that made the move fail is kept.
-void abandon(KeyedFile& from, KeyedFile& to, const MoveRange& range, KeyedFile& journal,
-             bool copied) {
-  const int code = errorcode();
-  const std::string why = last_error_detail();
-  if (!copied || undo_copies(from, to, range)) forget_move(journal);
-  fail(code, why);
 }
 
 // Leaves both files with no current record (before the first in record number order), keeping

@@ -15,8 +15,9 @@
 //  4. the journal forgets the move.
 // A crash before 1 leaves nothing done. After it, finish_move repeats 2 to 4, each of which
 // skips what it has done already, so the move is finished whatever moment the crash came at,
-// and however often finishing is interrupted in its turn. Until it is, a record may be in both
-// files, never in neither. The whole move uses the public operations of the keyed files only
+// and however often finishing is interrupted in its turn (a move that turns out never to be
+// possible, a record of the range meeting another one under its key, is undone instead). Until
+// then a record may be in both files, never in neither. The whole move uses the public operations of the keyed files only
 // (open, create, get, add, erase, set, next and bulk work), so it holds over any store.
 #pragma once
 
@@ -55,11 +56,12 @@ int64_t move_records(KeyedFile& from, KeyedFile& to, const MoveRange& range, Key
 
 // Finishes the move the journal holds, if any, between these two files (in whichever
 // direction it was going). Answers the number of records the finishing took from the giving
-// file: 0 also when no move is under way or the journal does not exist; -1 with the error when
-// the journal cannot be read (80, 5, ...), names other files (45), or the move cannot be
-// finished now (a write failed, 89; a key of the receiving file holds another record of the
-// range, 40): the journal then keeps the move, and each file holds its records as its last
-// commit left them. Files are opened as move_records opens them; `to` is created when missing.
+// file: 0 also when no move is under way or the journal does not exist. A move that can never be
+// finished (a key of the receiving file holds another record of the range) is undone: the
+// copies it made go again, and 0 is answered. -1 with the error when the journal cannot be read
+// (80, 5, ...), names other files (45), or the move cannot be finished now (a write failed, 89):
+// the journal then keeps the move, and each file holds its records as its last commit left
+// them. Files are opened as move_records opens them; a missing one is created.
 int64_t finish_move(KeyedFile& a, KeyedFile& b, KeyedFile& journal);
 
 // The move the journal holds, when one is under way: true with the names of the giving and

@@ -129,7 +129,7 @@ void note_unfinished_move(Findings* findings) {
 
 int check_books(Io io) {
   Findings findings{io};
-  data::archive_file().set_location(TRA::FILE.location());
+  data::place_archive();
   const FileCheck checks[] = {
       {&ACC::FILE, nullptr, true},
       {&TYP::FILE, &type_rules, true},

@@ -94,9 +94,11 @@ constexpr const char* kChartHelp =
 constexpr const char* kCheckHelp =
     "usage: expense-tool check [--dir DIR]\n"
     "\n"
-    "Opens the three files for reading only, reads every record and verifies the storage,\n"
-    "the keys (unique and in order) and the rules of the forms. Exit status 0 only for\n"
-    "sound books; every problem is listed.\n";
+    "Opens the three files and the archive for reading only, reads every record and\n"
+    "verifies the storage, the keys (unique and in order) and the rules of the forms. Exit\n"
+    "status 0 only for sound books; every problem is listed with the file, the record and its\n"
+    "key. A file that is not there yet is named but is no damage (the program makes it empty\n"
+    "when it next starts), and a purge or restore left unfinished by a crash is named.\n";
 
 constexpr const char* kRestoreHelp =
     "usage: expense-tool restore --from DATE --to DATE [--dir DIR]\n"

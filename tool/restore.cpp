@@ -34,8 +34,12 @@ int restore_archived(int64_t from, int64_t to, Io io) {
                  period(from, to).c_str());
     return 1;
   }
-  if (!open_file(TRA::FILE, Access::kWrite, true, nullptr, &error)) {
-    std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
+  // The archive first: without one nothing is made, not even an empty TRANSACT.DAT.
+  data::place_archive();
+  if (!open_file(data::archive_file(), Access::kWrite, false, nullptr, &error) ||
+      !open_file(TRA::FILE, Access::kWrite, true, nullptr, &error)) {
+    std::fprintf(io.err, "expense-tool: restore: %s; nothing was restored\n", error.c_str());
+    data::close_archive();
     return 1;
   }
   const int64_t moved = data::restore_transactions(from, to);

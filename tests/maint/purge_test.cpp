@@ -446,7 +446,7 @@ TEST_F(PurgeTest, AKilledPurgeIsWholeOrNothingWhereverTheBooksGo) {
         std::filesystem::remove_all(books_dir);
       }
       ASSERT_EQ(data::open_books(runtime::BooksLocation::directory(moved)), "") << where;
-      data::archive_file().set_location(runtime::BooksLocation::directory(moved));
+      data::place_archive();
       const std::vector<std::string> books = records_of(TRA::FILE);
       const std::vector<std::string> archive = records_of(data::archive_file());
       data::close_books();

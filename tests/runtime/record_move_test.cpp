@@ -273,5 +273,30 @@ TEST(RecordMove, FinishingFollowsTheJournalsDirection) {
       << "no new move while another is unfinished";
 }
 
+// A recorded move that meets another record under the key of one it moves can never be
+// finished: finishing undoes it, and both files keep their records.
+TEST(RecordMove, AMoveThatCanNeverBeFinishedIsUndone) {
+  TempDir dir;
+  Books b;
+  ASSERT_TRUE(killed_at(b, MoveStep::kCopied, [&] {
+    move_records(b.items.file, b.archive, kTwoToFour, b.journal);
+  }));
+  // The copy of 3 in the archive is changed behind the move's back.
+  b.archive_num.set_scaled(3);
+  get(b.archive, b.archive_key);
+  ASSERT_EQ(errorcode(), 0);
+  StringField(b.archive.buffer(), 9, 3) = "xyz";
+  put(b.archive);
+  ASSERT_EQ(errorcode(), 0);
+  EXPECT_EQ(finish_move(b.items.file, b.archive, b.journal), 0) << last_error_detail();
+  EXPECT_EQ(errorcode(), 0);
+  EXPECT_EQ(Books::contents(b.items.file, b.items.num),
+            (Contents{{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}}));
+  EXPECT_EQ(Books::contents(b.archive, b.archive_num), (Contents{{2, 3}}))
+      << "the copies went; the changed record is another one";
+  PendingMove pending;
+  EXPECT_FALSE(pending_move(b.journal, &pending));
+}
+
 }  // namespace
 }  // namespace runtime

@@ -39,7 +39,7 @@ class Restore : public ToolTest {
   // The records of the books and the archive together, without record numbers, sorted.
   static std::vector<std::string> books_and_archive() {
     std::vector<std::string> records;
-    data::archive_file().set_location(TRA::FILE.location());
+    data::place_archive();
     for (runtime::KeyedFile* file : {&TRA::FILE, &data::archive_file()}) {
       std::istringstream lines(dump(*file));
       for (std::string line; std::getline(lines, line);)
