@@ -17,8 +17,9 @@
 // skips what it has done already, so the move is finished whatever moment the crash came at,
 // and however often finishing is interrupted in its turn (a move that turns out never to be
 // possible, a record of the range meeting another one under its key, is undone instead). Until
-// then a record may be in both files, never in neither. The whole move uses the public operations of the keyed files only
-// (open, create, get, add, erase, set, next and bulk work), so it holds over any store.
+// then a record may be in both files, never in neither. The whole move uses the public operations
+// of the keyed files only (open, create, get, add, erase, set, next and bulk work), so it holds
+// over any store.
 #pragma once
 
 #include <cstdint>

@@ -278,9 +278,8 @@ TEST(RecordMove, FinishingFollowsTheJournalsDirection) {
 TEST(RecordMove, AMoveThatCanNeverBeFinishedIsUndone) {
   TempDir dir;
   Books b;
-  ASSERT_TRUE(killed_at(b, MoveStep::kCopied, [&] {
-    move_records(b.items.file, b.archive, kTwoToFour, b.journal);
-  }));
+  ASSERT_TRUE(killed_at(b, MoveStep::kCopied,
+                        [&] { move_records(b.items.file, b.archive, kTwoToFour, b.journal); }));
   // The copy of 3 in the archive is changed behind the move's back.
   b.archive_num.set_scaled(3);
   get(b.archive, b.archive_key);
