@@ -98,10 +98,18 @@ Keys
   Ins, Del         in a table: add and delete a record; Enter changes it
   Ctrl-Enter       accept the whole screen; also Ctrl-S or Ctrl-J
   Ctrl-Esc         leave the screen at once; also Ctrl-Q
+  F1               help on any screen: what it is for, its keys and the rules of the
+                   field the cursor is in; any key goes back
   In the report viewer: Up, Down a line; PgUp, PgDn a screen; Ctrl-PgUp, Ctrl-PgDn (or
   < and >) a printed page; Home, End; / find a text; n find it again; p print; Esc close.
   (Ctrl-S, Ctrl-J and Ctrl-Q work in every terminal, also where Ctrl-Enter and Ctrl-Esc
   cannot be sent.)
+
+Dates
+  The forms take dates from 01/01/89 to 12/31/99 and read yy as 19yy, unless the books
+  keep another date window: 'expense-tool config date-window 1950' in their directory
+  makes them take 01/01/1950 ... 12/31/2049 (26 is then 2026); 'expense-tool config
+  date-window legacy' puts the first rule back.
 )";
 }
 

@@ -10,7 +10,9 @@
 #include "maint/purge.h"
 #include "reports/expense_procedures.h"
 #include "reports/journal_report.h"
+#include "runtime/help.h"
 #include "runtime/program.h"
+#include "screens/screen_help.h"
 
 namespace app {
 
@@ -35,6 +37,8 @@ void register_procedures() {
   register_procedure("SHOW_TYPES", SHOW_TYPES);
   register_procedure("JOURN_RPT", JOURN_RPT);
   register_procedure("PURGE", PURGE);
+  // The help F1 opens over every screen of these procedures.
+  runtime::set_help_source(screens::help_lines);
 }
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/archive.h"
+#include "data/date_window.h"
 #include "data/records.h"
 #include "runtime/keyed_file.h"
 
@@ -113,6 +114,8 @@ std::string open_books(const runtime::BooksLocation& location) {
   place_books(location);
   std::vector<runtime::KeyedFile*> missing;
   std::string why = open_present(&missing);
+  // The books' date window rules every date from here on; it is read before any file is made.
+  if (why.empty()) why = load_date_window();
   if (why.empty()) why = complete(missing);
   if (!why.empty()) close_books();
   return why;

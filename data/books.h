@@ -22,11 +22,12 @@ const runtime::BooksLocation& books_location();
 // them could be are the missing ones created (empty), so that books that cannot be opened get
 // no new file. A file that is there but cannot be opened (damaged, of another layout, not
 // readable, a directory) is left exactly as it is, never created over; so is a link to a file
-// that is not there. Last, a purge or restore a crash left unfinished is finished
-// (data/archive.h); its journal and the archive are read before anything is created. On any
-// failure the files are closed and the answer says why: the file, the code and its text, what
-// exactly went wrong and what became of the file ("cannot open TYPES.DAT: error 80 INVALID DATA
-// FILE; ... The file was left as it is."). "" on success.
+// that is not there. The date window TRANSACT.DAT keeps is then put in force (date_window.h); a
+// window that cannot be read refuses the books as well. Last, a purge or restore a crash left
+// unfinished is finished (data/archive.h); its journal and the archive are read before anything
+// is created. On any failure the files are closed and the answer says why: the file, the code
+// and its text, what exactly went wrong and what became of the file ("cannot open TYPES.DAT:
+// error 80 INVALID DATA FILE; ... The file was left as it is."). "" on success.
 std::string open_books(const runtime::BooksLocation& location);
 
 // Closes the three data files and clears their record buffers; they stay placed where they were.

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "data/books.h"
+#include "data/date_window.h"
 #include "runtime/packed.h"
 
 namespace data {
@@ -128,6 +129,7 @@ void reset_working_state() {
   WRK::TO_DATE.set_scaled(0);
   WRK::PAGE = 0;
   WRK::LINE = 0;
+  use_date_window(DateWindow());
 }
 
 }  // namespace data

@@ -11,9 +11,7 @@ namespace data {
 
 std::string check_transaction_date(int64_t day) {
   if (day == 0) return "no date";
-  if (day < kFirstTransactionDay || day > kLastTransactionDay) {
-    return "date outside 01/01/89 ... 12/31/99";
-  }
+  if (!date_window().contains(day)) return "date outside " + date_window().range_text();
   return "";
 }
 

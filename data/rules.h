@@ -1,7 +1,8 @@
 // The rules a record must keep before it is written, in one place for every writer: the update
 // forms check them as the user leaves a field, the data tool checks every imported row by them.
 // Only key uniqueness is enforced by the file services themselves; these are the rest:
-//  - a transaction's date is not zero and lies within 1 January 1989 ... 31 December 1999;
+//  - a transaction's date is not zero and lies within the date window of the books
+//    (date_window.h; by default 1 January 1989 ... 31 December 1999);
 //  - a type code is 1 ... 9;
 //  - a transaction's type and account exist when it is entered;
 //  - a number fits its field's digits, a text its field's width, in the PC character set.
@@ -15,17 +16,20 @@
 #include <string>
 #include <string_view>
 
+#include "data/date_window.h"
 #include "runtime/fields.h"
 #include "runtime/keyed_file.h"
 
 namespace data {
 
-inline constexpr int64_t kFirstTransactionDay = 68670;  // 1 January 1989
-inline constexpr int64_t kLastTransactionDay = 72686;   // 31 December 1999
+// The dates of the default (legacy) date window.
+inline constexpr int64_t kFirstTransactionDay = kLegacyFirstDay;  // 1 January 1989
+inline constexpr int64_t kLastTransactionDay = kLegacyLastDay;    // 31 December 1999
 inline constexpr int64_t kFirstTypeCode = 1;
 inline constexpr int64_t kLastTypeCode = 9;
 
-// A transaction date (a day number): "no date" for 0, "date outside 01/01/89 ... 12/31/99".
+// A transaction date (a day number) against the date window in force: "no date" for 0, "date
+// outside 01/01/89 ... 12/31/99" (the window's range_text) for a day outside it.
 std::string check_transaction_date(int64_t day);
 // A type code of TYPES.DAT: "type code outside 1 ... 9".
 std::string check_type_code(int64_t code);

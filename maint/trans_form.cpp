@@ -1,10 +1,10 @@
 // The transaction form: the update-form procedure over the transaction screen. Before each wait
 // it looks up the type and the account the codes on the screen name and shows their
 // descriptions (blanks for a code that does not exist). Its checks: the date must be given and
-// lie in 1989 ... 1999; a type code or account number that does not exist opens the types or
-// accounts browse table as a pick list at that code; and when the reference, the last of the
-// four key fields on the form, is left, no other transaction may have the same date, type,
-// account and reference.
+// lie in the books' date window (1989 ... 1999 by default); a type code or account number that
+// does not exist opens the types or accounts browse table as a pick list at that code; and when
+// the reference, the last of the four key fields on the form, is left, no other transaction may
+// have the same date, type, account and reference.
 #include <string_view>
 
 #include "data/records.h"
@@ -49,7 +49,7 @@ void show_descriptions() {
 }
 
 Check check_date() {
-  // No date, or one outside 1989 ... 1999 (the rule every writer of transactions keeps).
+  // No date, or one outside the date window (the rule every writer of transactions keeps).
   if (!data::check_transaction_date(TRA::DATE.scaled()).empty()) return maint::refuse(kDateField);
   return Check::kGoOn;
 }

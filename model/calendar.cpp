@@ -29,9 +29,15 @@ int64_t day_number(int year, int month, int day) {
   return raw_day_number(year, month, day);
 }
 
-int64_t day_number_yy(int yy, int month, int day) {
+int year_of_two_digits(int yy, int first_year) {
+  const int century = first_year - first_year % 100;
+  const int year = century + yy;
+  return year < first_year ? year + 100 : year;
+}
+
+int64_t day_number_yy(int yy, int month, int day, int first_year) {
   if (yy < 0 || yy > 99) return 0;
-  return day_number(1900 + yy, month, day);
+  return day_number(year_of_two_digits(yy, first_year), month, day);
 }
 
 int64_t first_day_number() { return raw_day_number(kFirstYear, 1, 1); }

@@ -80,7 +80,7 @@ bool all_digits(const std::string& s) {
   return true;
 }
 
-std::optional<int64_t> parse_date(const std::string& s) {
+std::optional<int64_t> parse_date(const std::string& s, int first_year) {
   if (s.empty()) return 0;
   int m = 0, d = 0, y = 0;
   if (s.find('/') == std::string::npos) {
@@ -99,7 +99,7 @@ std::optional<int64_t> parse_date(const std::string& s) {
     d = std::stoi(ds);
     y = std::stoi(ys);
   }
-  return day_number_yy(y, m, d);
+  return day_number_yy(y, m, d, first_year);
 }
 
 std::optional<int64_t> parse_digits(const std::string& s, int width) {
@@ -167,10 +167,11 @@ std::string format(const Picture& p, const Variable& v) {
   return format_number(p, scaled);
 }
 
-std::optional<int64_t> parse_number(const Picture& p, std::string_view typed) {
+std::optional<int64_t> parse_number(const Picture& p, std::string_view typed,
+                                    int two_digit_years_from) {
   std::string s = trim(typed);
   switch (p.kind) {
-    case PictureKind::kDate: return parse_date(s);
+    case PictureKind::kDate: return parse_date(s, two_digit_years_from);
     case PictureKind::kAmount: return parse_amount(s);
     case PictureKind::kNumber:
     case PictureKind::kPageNumber: return parse_digits(s, p.width);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/calendar.h"
 #include "model/variable.h"
 
 namespace screens {
@@ -52,13 +53,16 @@ std::string format_text(const Picture& picture, std::string_view cp437);
 std::string format(const Picture& picture, const Variable& variable);
 
 // Turns what the user typed into a value scaled to the picture's decimals.
-//  - date: m/d/yy, mm/dd/yy or six digits mmddyy; blank gives 0; no valid date gives 0.
+//  - date: m/d/yy, mm/dd/yy or six digits mmddyy; blank gives 0; no valid date gives 0. The
+//    two-digit year is the year of the hundred years from two_digit_years_from on that ends in
+//    those digits (calendar.h): 1900, the default, reads 89 as 1989.
 //  - number: digits only (blanks around them allowed); blank gives 0.
 //  - amount: optional minus, digits with optional thousands commas, optional point and up to
 //    two decimals; blank gives 0.
 // nullopt when the characters cannot form a value of the picture (letters in a number, three
 // decimals, more digits than the picture holds).
-std::optional<int64_t> parse_number(const Picture& picture, std::string_view typed);
+std::optional<int64_t> parse_number(const Picture& picture, std::string_view typed,
+                                    int two_digit_years_from = kTwoDigitYearsFrom);
 
 // Whether a typed character may go into a field of this picture at all.
 bool accepts_char(const Picture& picture, int ch);

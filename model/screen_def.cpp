@@ -224,4 +224,9 @@ std::string validate(const ScreenDef& def) {
   return {};
 }
 
+ScreenDef with_topic(ScreenDef def, std::string_view topic) {
+  def.topic = topic;
+  return def;
+}
+
 }  // namespace screens

@@ -105,6 +105,9 @@ struct ScreenDef {
   int left = 1;
   uint8_t color = 0x07;  // the colour the whole window is filled with when it opens
   std::vector<Element> elements;
+  // The name the help key finds the screen's help under (its procedure's name, "TRANS_UPD");
+  // empty for a window without help of its own. Painting never looks at it.
+  std::string_view topic = {};
 };
 
 // Builders, one per kind. Texts are given in UTF-8 ("╔", "·" for a transparent cell) and kept as
@@ -122,6 +125,10 @@ Element menu_field(int row, int col, int items, FieldOptions options = {.wrap = 
 Element menu_item(int row, int col, std::string_view utf8);
 Element pause_field(int row, int col, std::string_view prompt_utf8 = {});
 Element list_field(int row, int col, int group_element, int bar_width, Variable* bar_row);
+
+// The definition with its help topic set ("TRANS_UPD"), for writing a screen's accessor as
+// `static const ScreenDef def = with_topic(build(), "TRANS_UPD");`.
+ScreenDef with_topic(ScreenDef def, std::string_view topic);
 
 // Colour rules: the reverse of a colour exchanges foreground and background, drops the
 // foreground's brightness and keeps blinking (0x1B gives 0x31, 0x31 gives 0x13).

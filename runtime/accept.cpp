@@ -74,7 +74,9 @@ void accept() {
       return;
     }
     w->visited[static_cast<size_t>(n - 1)] = true;
+    w->in_hand = n;
     internal::Leave how = edit(*w, n);
+    w->in_hand = 0;
     w->last_key = how.key;
     int back = how.forward ? 0 : previous_field(*w, n);
     if (back == 0) {

@@ -246,7 +246,8 @@ void view_report(const ReportSpool& spool, std::string_view title, const SendCop
       frame.cursor_col = col;
     }
   } cursor_kept;
-  const screens::ScreenDef def{kScreenRows, kScreenCols, 1, 1, ReportViewer::kPageColour, {}};
+  const screens::ScreenDef def = screens::with_topic(
+      {kScreenRows, kScreenCols, 1, 1, ReportViewer::kPageColour, {}}, "REPORT_VIEWER");
   Window window(def);
   ReportViewer viewer(spool, title, send_copy);
   do {

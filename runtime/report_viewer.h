@@ -14,7 +14,8 @@
 // the last row (Enter searches, Esc takes the prompt away) and "n" finds the next place it
 // stands, letters matched whatever their case; "p" sends the report to a second printer when
 // there is one; Esc (or Ctrl-Esc) closes the viewer and the screen beneath is seen again exactly
-// as it was. Any other key beeps and changes nothing.
+// as it was. F1 shows the program's help over it (runtime/help.h, topic REPORT_VIEWER). Any
+// other key beeps and changes nothing.
 #pragma once
 
 #include <cstdint>

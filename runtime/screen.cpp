@@ -4,7 +4,10 @@
 
 #include <algorithm>
 
+#include "runtime/date_entry.h"
+#include "runtime/help.h"
 #include "runtime/screen_state.h"
+#include "model/calendar.h"
 #include "model/cp437.h"
 #include "model/keys.h"
 
@@ -56,8 +59,11 @@ void present() {
 int read_key() {
   Terminal* t = platform().terminal;
   if (t == nullptr) return keys::kCtrlEsc;
-  present();
-  return t->read_key();
+  for (;;) {
+    present();
+    const int key = t->read_key();
+    if (!took_help_key(key)) return key;  // F1 in accept: the help box came and went
+  }
 }
 
 bool alerted(int key) {
@@ -130,6 +136,8 @@ void reset_screen_state() {
   s.default_colour.reset();
   s.insert_mode = false;
   s.alerts.clear();
+  set_help_source({});
+  set_two_digit_years(screens::kTwoDigitYearsFrom);
 }
 
 }  // namespace runtime

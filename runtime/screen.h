@@ -41,7 +41,8 @@ int64_t today();
 int64_t time_of_day();
 
 // Forgets every window, clears the frame to blanks in 0x07 and resets the default colour, the
-// insert state and the alert list: a fresh program state for tests.
+// insert state, the alert list, the help source and the two-digit years of date fields: a
+// fresh program state for tests.
 void reset_screen_state();
 
 }  // namespace runtime

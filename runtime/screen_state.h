@@ -52,6 +52,7 @@ struct WindowState {
   int last_key = 0;
   int field_left = 0;
   int menu_choice = 0;
+  int in_hand = 0;  // the field accept is in now (0 outside accept), for the help key
 
   const screens::Element& element(int index) const {
     return def->elements[static_cast<size_t>(index)];

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/decimal.h"
+#include "runtime/date_entry.h"
 
 namespace runtime::internal {
 namespace {
@@ -28,7 +29,7 @@ bool store_value(const screens::Picture& picture, const screens::FieldOptions& o
   if (picture.is_text())
     value = screens::parse_number(screens::number_picture(picture.width), text);
   else
-    value = screens::parse_number(picture, text);
+    value = screens::parse_number(picture, text, two_digit_years());
   int64_t scaled = 0;
   if (!value || !screens::rescale(*value, picture.decimals(), variable->decimals(), &scaled)) {
     return false;

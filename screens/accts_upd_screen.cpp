@@ -43,7 +43,7 @@ ScreenDef build() {
 }  // namespace
 
 const ScreenDef& accts_upd_screen() {
-  static const ScreenDef def = build();
+  static const ScreenDef def = with_topic(build(), "ACCTS_UPD");
   return def;
 }
 

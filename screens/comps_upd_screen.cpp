@@ -78,12 +78,12 @@ ScreenDef build_question() {
 }  // namespace
 
 const ScreenDef& comps_upd_screen() {
-  static const ScreenDef def = build_form();
+  static const ScreenDef def = with_topic(build_form(), "COMPS_UPD");
   return def;
 }
 
 const ScreenDef& comps_create_screen() {
-  static const ScreenDef def = build_question();
+  static const ScreenDef def = with_topic(build_question(), "COMPS_CREATE");
   return def;
 }
 

@@ -34,7 +34,7 @@ ScreenDef build() {
 }  // namespace
 
 const ScreenDef& file_menu_screen() {
-  static const ScreenDef def = build();
+  static const ScreenDef def = with_topic(build(), "FILE_MENU");
   return def;
 }
 

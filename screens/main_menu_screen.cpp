@@ -83,7 +83,7 @@ ScreenDef build() {
 }  // namespace
 
 const ScreenDef& main_menu_screen() {
-  static const ScreenDef def = build();
+  static const ScreenDef def = with_topic(build(), "MENU_EXP");
   return def;
 }
 

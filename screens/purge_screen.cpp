@@ -66,7 +66,7 @@ ScreenDef build() {
 }  // namespace
 
 const ScreenDef& purge_screen() {
-  static const ScreenDef def = build();
+  static const ScreenDef def = with_topic(build(), "PURGE");
   return def;
 }
 

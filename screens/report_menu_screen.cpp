@@ -37,7 +37,7 @@ ScreenDef build() {
 }  // namespace
 
 const ScreenDef& report_menu_screen() {
-  static const ScreenDef def = build();
+  static const ScreenDef def = with_topic(build(), "REPORT_MENU");
   return def;
 }
 

@@ -72,7 +72,7 @@ runtime::StringField& set_comp_detail(int line) {
 }
 
 const ScreenDef& set_comp_screen() {
-  static const ScreenDef def = build();
+  static const ScreenDef def = with_topic(build(), "SET_COMP");
   return def;
 }
 

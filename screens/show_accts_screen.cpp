@@ -6,7 +6,9 @@
 
 namespace screens {
 
-ScreenDef show_accts_screen(Variable* bar_row) {
+namespace {
+
+ScreenDef build(Variable* bar_row) {
   return {.rows = 19,
           .cols = 50,
           .top = 7,
@@ -45,5 +47,9 @@ ScreenDef show_accts_screen(Variable* bar_row) {
               list_field(5, 11, 27, 30, bar_row),                                    // 30: field 2
           }};
 }
+
+}  // namespace
+
+ScreenDef show_accts_screen(Variable* bar_row) { return with_topic(build(bar_row), "SHOW_ACCTS"); }
 
 }  // namespace screens

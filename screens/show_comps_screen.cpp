@@ -7,7 +7,9 @@
 
 namespace screens {
 
-ScreenDef show_comps_screen(Variable* bar_row) {
+namespace {
+
+ScreenDef build(Variable* bar_row) {
   return {.rows = 16,
           .cols = 80,
           .top = 1,
@@ -47,5 +49,9 @@ ScreenDef show_comps_screen(Variable* bar_row) {
               list_field(5, 4, 27, 74, bar_row),                                  // 31: field 2
           }};
 }
+
+}  // namespace
+
+ScreenDef show_comps_screen(Variable* bar_row) { return with_topic(build(bar_row), "SHOW_COMPS"); }
 
 }  // namespace screens

@@ -7,7 +7,9 @@
 
 namespace screens {
 
-ScreenDef show_trans_screen(Variable* bar_row) {
+namespace {
+
+ScreenDef build(Variable* bar_row) {
   return {.rows = 19,
           .cols = 49,
           .top = 7,
@@ -48,5 +50,9 @@ ScreenDef show_trans_screen(Variable* bar_row) {
               list_field(5, 8, 27, 35, bar_row),                                   // 32: field 2
           }};
 }
+
+}  // namespace
+
+ScreenDef show_trans_screen(Variable* bar_row) { return with_topic(build(bar_row), "SHOW_TRANS"); }
 
 }  // namespace screens

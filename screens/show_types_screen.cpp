@@ -6,7 +6,9 @@
 
 namespace screens {
 
-ScreenDef show_types_screen(Variable* bar_row) {
+namespace {
+
+ScreenDef build(Variable* bar_row) {
   return {.rows = 16,
           .cols = 50,
           .top = 10,
@@ -45,5 +47,9 @@ ScreenDef show_types_screen(Variable* bar_row) {
               list_field(5, 14, 27, 25, bar_row),                                   // 30: field 2
           }};
 }
+
+}  // namespace
+
+ScreenDef show_types_screen(Variable* bar_row) { return with_topic(build(bar_row), "SHOW_TYPES"); }
 
 }  // namespace screens

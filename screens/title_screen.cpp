@@ -24,8 +24,8 @@ constexpr NoticeLine kNotice[] = {
     {10, "in ACCOUNTS.DAT, TYPES.DAT and TRANSACT.DAT in the directory the"},
     {11, "program was started in; reports go to PRINTOUT.TXT there unless the"},
     {12, "program was started with another printer (expense --help)."},
-    {14, "  Up, Down, Tab    move the highlight; a letter moves it to the next"},
-    {15, "                   item that begins with that letter"},
+    {14, "  Up, Down, Tab    move the highlight; a letter: the next item with it"},
+    {15, "  F1               help on any screen: its keys and the field in hand"},
     {16, "  Enter            choose the item; in a form, on to the next field"},
     {17, "  Esc              undo the field or go back; leaves menus and lists"},
     {18, "  Ctrl-Enter       accept the whole screen (or Ctrl-S, or Ctrl-J)"},
@@ -75,7 +75,7 @@ ScreenDef build() {
 }  // namespace
 
 const ScreenDef& title_screen() {
-  static const ScreenDef def = build();
+  static const ScreenDef def = with_topic(build(), "TITLE");
   return def;
 }
 

@@ -66,7 +66,7 @@ ScreenDef build() {
 }  // namespace
 
 const ScreenDef& trans_upd_screen() {
-  static const ScreenDef def = build();
+  static const ScreenDef def = with_topic(build(), "TRANS_UPD");
   return def;
 }
 

@@ -43,7 +43,7 @@ ScreenDef build() {
 }  // namespace
 
 const ScreenDef& types_upd_screen() {
-  static const ScreenDef def = build();
+  static const ScreenDef def = with_topic(build(), "TYPES_UPD");
   return def;
 }
 

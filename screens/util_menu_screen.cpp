@@ -27,7 +27,7 @@ ScreenDef build() {
 }  // namespace
 
 const ScreenDef& util_menu_screen() {
-  static const ScreenDef def = build();
+  static const ScreenDef def = with_topic(build(), "UTIL_MENU");
   return def;
 }
 

@@ -1,17 +1,23 @@
 // Checking the books: the three files and the archive are opened for reading only and read
 // whole. Each file's storage is verified by the keyed file services (structure, record lengths,
 // packed numbers, keys in order and unique); on top of that every record is held to the rules
-// the forms keep (a type code 1 ... 9, a transaction dated 1989 ... 1999) and every stored field
-// to the rules of its kind (tool/check_fields.h). Codes of deleted accounts and types in
-// transactions are no damage: the program allows them. Each problem names the file, the record
-// and its key; a file that cannot be read to its end is reported and the others are checked
-// still. A file of the books that is not there yet is no damage (the program makes it empty when
-// it next starts): it is named, and the books are sound when every file that is there is.
+// the forms keep (a type code 1 ... 9, a transaction dated) and every stored field to the rules
+// of its kind (tool/check_fields.h). Codes of deleted accounts and types in transactions are no
+// damage: the program allows them. Nor is a transaction dated outside the books' date window
+// (data/date_window.h): the window may have been changed since it was written, which changes no
+// record, so it is listed as a warning and the books stay sound. A date that is no day at all
+// (0, or outside 1801 ... 2099) is damage, and so is a kept window that cannot be read. Each
+// problem names the file, the record and its key; a file that cannot be read to its end is
+// reported and the others are checked still. A file of the books that is not there yet is no
+// damage (the program makes it empty when it next starts): it is named, and the books are sound
+// when every file that is there is.
 #include <sys/stat.h>
 
 #include <optional>
 
 #include "data/archive.h"
+#include "data/date_window.h"
+#include "data/dates.h"
 #include "data/records.h"
 #include "data/rules.h"
 #include "runtime/packed.h"
@@ -19,12 +25,14 @@
 #include "tool/check_fields.h"
 #include "tool/commands.h"
 #include "tool/progress.h"
+#include "tool/values.h"
 
 namespace tool {
 namespace {
 
-// The rules of the forms for one record: "" or why the record breaks them.
-using FormRules = std::string (*)(const uint8_t* record);
+// The rules of the forms for one record: "" or why the record breaks them (damage); a rule
+// the record may break in sound books leaves its warning in *warning.
+using FormRules = std::string (*)(const uint8_t* record, std::string* warning);
 
 struct FileCheck {
   runtime::KeyedFile* file;
@@ -36,12 +44,33 @@ int64_t decimal_at(const uint8_t* record, const runtime::DecimalField& field) {
   return runtime::unpack_decimal(record + field.offset(), field.digits());
 }
 
-std::string type_rules(const uint8_t* r) { return data::check_type_code(decimal_at(r, TYP::KEY)); }
+// What is wrong with a stored transaction date as damage: "" for a day of 1801 ... 2099.
+std::string stored_date_problem(int64_t day) {
+  if (day == 0) return "no date";
+  if (day < data::first_day_number() || day > data::last_day_number()) {
+    return "date " + std::to_string(day) + " is no day of 1801 ... 2099";
+  }
+  return "";
+}
 
-std::string transaction_rules(const uint8_t* r) {
-  std::string why = data::check_transaction_date(decimal_at(r, TRA::DATE));
+// A transaction dated outside the window in force: "dated 2026-12-22, outside ...".
+std::string outside_window(int64_t day) {
+  const data::DateWindow& w = data::date_window();
+  if (w.contains(day)) return "";
+  return "dated " + iso_date(day) + ", outside the date window " + w.text() + " (" +
+         w.range_text() + ")";
+}
+
+std::string type_rules(const uint8_t* r, std::string*) {
+  return data::check_type_code(decimal_at(r, TYP::KEY));
+}
+
+std::string transaction_rules(const uint8_t* r, std::string* warning) {
+  const int64_t day = decimal_at(r, TRA::DATE);
+  std::string why = stored_date_problem(day);
   std::string type = data::check_type_code(decimal_at(r, TRA::TYPE));
   if (!type.empty()) why += (why.empty() ? "" : "; ") + type;
+  if (why.empty()) *warning = outside_window(day);
   return why;
 }
 
@@ -55,6 +84,7 @@ bool exists(const runtime::KeyedFile& file) {
 struct Findings {
   Io io;
   int64_t problems = 0;
+  int64_t warnings = 0;
 
   // One problem; a text of several lines (the storage's own report) has the file on each.
   void problem(const runtime::KeyedFile& file, const std::string& text) {
@@ -68,7 +98,22 @@ struct Findings {
     }
   }
   void note(const std::string& line) { std::fprintf(io.out, "%s\n", line.c_str()); }
+  void warning(const runtime::KeyedFile& file, int64_t recno, const std::string& text) {
+    ++warnings;
+    std::fprintf(io.out, "%s: record %lld: warning: %s\n", file.file_name().c_str(),
+                 static_cast<long long>(recno), text.c_str());
+  }
 };
+
+// The dates of TRANSACT.DAT are held to the window the file keeps (the archive's to the same).
+void use_kept_window(Findings* findings) {
+  data::DateWindow window;
+  if (const std::string why = data::read_date_window(&window); !why.empty()) {
+    ++findings->problems;
+    findings->note(why);
+  }
+  data::use_date_window(window);
+}
 
 // Reads one file whole and reports what is wrong with it.
 void check_file(const FileCheck& c, Findings* findings) {
@@ -87,6 +132,7 @@ void check_file(const FileCheck& c, Findings* findings) {
     findings->note(error);
     return;
   }
+  if (&file == &TRA::FILE) use_kept_window(findings);
   FieldCheck fields(file, [&](const std::string& line) { findings->problem(file, line); });
   // The bar counts the verification's own steps: no count of the records is asked for first,
   // since a damaged file may not answer it.
@@ -95,10 +141,13 @@ void check_file(const FileCheck& c, Findings* findings) {
       file, [&](const std::string& line) { fields.storage_problem(line); },
       [&](int64_t recno, const uint8_t* record) {
         fields.record(recno, record);
-        const std::string why = c.rules == nullptr ? "" : c.rules(record);
+        std::string warning;
+        const std::string why = c.rules == nullptr ? "" : c.rules(record, &warning);
         if (!why.empty()) {
           findings->problem(file, "record " + std::to_string(recno) + " (" +
                                       fields.key_text(record) + "): " + why);
+        } else if (!warning.empty()) {
+          findings->warning(file, recno, warning);
         }
       },
       [&](int64_t done, int64_t total) {
@@ -143,6 +192,12 @@ int check_books(Io io) {
     std::fprintf(io.out, "%lld %s found: the books are damaged\n", static_cast<long long>(problems),
                  problems == 1 ? "problem" : "problems");
     return 1;
+  }
+  if (findings.warnings > 0) {
+    std::fprintf(io.out, "the books are sound; %lld %s dated outside the date window\n",
+                 static_cast<long long>(findings.warnings),
+                 findings.warnings == 1 ? "transaction is" : "transactions are");
+    return 0;
   }
   std::fprintf(io.out, "the books are sound\n");
   return 0;

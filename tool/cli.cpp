@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "data/books.h"
+#include "data/date_window.h"
 #include "runtime/books_location.h"
 #include "tool/books.h"
 #include "tool/chart.h"
@@ -44,10 +45,13 @@ constexpr const char* kUsage =
     "      reads the three files without changing them and lists any damage\n"
     "  restore --from DATE --to DATE\n"
     "      moves the archived transactions of the period back into the books\n"
+    "  config [date-window [legacy|YEAR]]\n"
+    "      lists or changes the settings kept with the books\n"
     "\n"
-    "Dates are mm/dd/yy or yyyy-mm-dd. Without --output (or -o FILE, the same), output goes to\n"
-    "standard output. -- ends the options: every argument after it is a word, even one that\n"
-    "begins with a dash.\n";
+    "Dates are mm/dd/yy (the year read through the books' date window, see config) or\n"
+    "yyyy-mm-dd. Without --output (or -o FILE, the same), output goes to standard output.\n"
+    "-- ends the options: every argument after it is a word, even one that begins with a\n"
+    "dash.\n";
 
 constexpr const char* kImportHelp =
     "usage: expense-tool import accounts|types|transactions FILE.csv [--dir DIR]\n"
@@ -56,9 +60,10 @@ constexpr const char* kImportHelp =
     "  accounts:      number,description\n"
     "  types:         code,description\n"
     "  transactions:  date,type,account,reference,amount,description\n"
-    "Every row is checked as the forms check it: a date within 01/01/89 ... 12/31/99\n"
-    "(mm/dd/yy or yyyy-mm-dd), a type code 1 ... 9, a type and an account that exist, no\n"
-    "duplicate key, numbers and texts that fit their fields, texts in the PC character set.\n"
+    "Every row is checked as the forms check it: a date within the books' date window\n"
+    "(01/01/89 ... 12/31/99 unless set with config; mm/dd/yy or yyyy-mm-dd), a type code\n"
+    "1 ... 9, a type and an account that exist, no duplicate key, numbers and texts that fit\n"
+    "their fields, texts in the PC character set.\n"
     "When any row is bad, every bad row is listed and nothing is imported (exit status 1).\n";
 
 constexpr const char* kExportHelp =
@@ -98,7 +103,9 @@ constexpr const char* kCheckHelp =
     "verifies the storage, the keys (unique and in order) and the rules of the forms. Exit\n"
     "status 0 only for sound books; every problem is listed with the file, the record and its\n"
     "key. A file that is not there yet is named but is no damage (the program makes it empty\n"
-    "when it next starts), and a purge or restore left unfinished by a crash is named.\n";
+    "when it next starts), and a purge or restore left unfinished by a crash is named. A\n"
+    "transaction dated outside the books' date window is listed as a warning: it is sound,\n"
+    "but the forms would not take its date.\n";
 
 constexpr const char* kRestoreHelp =
     "usage: expense-tool restore --from DATE --to DATE [--dir DIR]\n"
@@ -108,6 +115,19 @@ constexpr const char* kRestoreHelp =
     "or none: when the books hold a transaction under the key of one of them already, it is\n"
     "named and nothing is restored (exit status 1). A restore or purge that a crash cut short\n"
     "is finished first.\n";
+
+constexpr const char* kConfigHelp =
+    "usage: expense-tool config [date-window [legacy|YEAR]] [--dir DIR]\n"
+    "\n"
+    "Without words, lists the settings kept with the books and their values; with a\n"
+    "setting's name, prints its value; with a value, keeps it (in TRANSACT.DAT, so that a\n"
+    "copy of the books takes it along; books not made yet are made first, empty).\n"
+    "\n"
+    "date-window  the dates the forms, import and check take, and the year a two-digit year\n"
+    "             means. legacy (the default): 01/01/1989 ... 12/31/1999, yy is 19yy. A year\n"
+    "             F from 1801 to 2000: 1 January F ... 31 December F+99, yy the year of those\n"
+    "             that ends in yy; with 1950, 12/22/26 is 22 December 2026. Changing it\n"
+    "             changes no record.\n";
 
 // An option's value and the name it was given under ("-o" for --output).
 struct Given {
@@ -136,6 +156,7 @@ struct Request {
   int64_t to = 0;
   std::string input;
   std::string output;
+  std::vector<std::string> words;  // config
 };
 
 int usage_error(Io io, const std::string& message) {
@@ -258,7 +279,8 @@ std::string read_export(const CommandLine& cl, Request* r) {
 // The day of a date option the report or chart needs.
 std::string read_day(const CommandLine& cl, const std::string& name, int64_t* day) {
   if (!cl.has(name)) return cl.command + " needs " + name + " DATE";
-  const std::optional<int64_t> d = parse_date(cl.value(name));
+  const std::optional<int64_t> d =
+      parse_date(cl.value(name), data::date_window().two_digit_years());
   if (!d) return name + " \"" + cl.value(name) + "\" is no date (mm/dd/yy or yyyy-mm-dd)";
   *day = *d;
   return "";
@@ -315,6 +337,12 @@ std::string read_check(const CommandLine& cl, Request*) {
   return "";
 }
 
+std::string read_config(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {}); !wrong.empty()) return wrong;
+  r->words = cl.words;
+  return read_config_words(cl.words);
+}
+
 // ---- The commands ----
 
 struct Command {
@@ -339,6 +367,8 @@ const Command kCommands[] = {
     {"check", kCheckHelp, read_check, [](const Request&, Io io) { return check_books(io); }},
     {"restore", kRestoreHelp, read_restore,
      [](const Request& r, Io io) { return restore_archived(r.from, r.to, io); }},
+    {"config", kConfigHelp, read_config,
+     [](const Request& r, Io io) { return configure(r.words, io); }},
 };
 
 const Command* find_command(const std::string& name) {
@@ -405,16 +435,24 @@ int run(const std::vector<std::string>& args, Io io) {
   }
   if (cl.command.empty()) return usage_error(io, "no command given");
   if (command == nullptr) return usage_error(io, "unknown command \"" + cl.command + "\"");
+  runtime::BooksLocation location;
+  const std::string cause = books_location(cl, &location);
+  const BooksPlaced placed(location);
+  // The dates of the command line and of the files are read through the books' date window;
+  // check and config name a window that cannot be read themselves.
+  const std::string window = cause.empty() ? data::load_date_window() : "";
   Request request;
   if (std::string wrong = command->read(cl, &request); !wrong.empty()) {
     return usage_error(io, wrong);
   }
-  runtime::BooksLocation location;
-  if (const std::string cause = books_location(cl, &location); !cause.empty()) {
+  if (!cause.empty()) {
     std::fprintf(io.err, "expense-tool: --dir %s: %s\n", cl.value("--dir").c_str(), cause.c_str());
     return 1;
   }
-  const BooksPlaced placed(location);
+  if (!window.empty() && cl.command != "check" && cl.command != "config") {
+    std::fprintf(io.err, "expense-tool: %s\n", window.c_str());
+    return 1;
+  }
   if (command->adds) {
     if (std::string why; !finish_unfinished_move(&why)) {
       std::fprintf(io.err, "expense-tool: %s\n", why.c_str());

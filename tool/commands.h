@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace tool {
 
@@ -41,6 +42,12 @@ int check_books(Io io);
 // books, whole or not at all (data::restore_transactions); 1 with the reason when the books hold
 // one of their keys already (named), there is no archive, or a file fails.
 int restore_archived(int64_t from, int64_t to, Io io);
+
+// The settings kept with the books (tool/config.cpp). read_config_words answers "" when the
+// words of `config` name a setting and a value it can take, else what is wrong; configure lists
+// the settings (no words), prints one (its name) or keeps a new value (its name and the value).
+std::string read_config_words(const std::vector<std::string>& words);
+int configure(const std::vector<std::string>& words, Io io);
 
 // The file of a table and its names ("TRANSACT.DAT", "transactions").
 const char* file_name(Table table);

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "data/date_window.h"
 #include "data/records.h"
 #include "data/rules.h"
 #include "tool/books.h"
@@ -104,7 +105,7 @@ void parse_type(const Row& row, Lookups&, Reasons* reasons) {
 }
 
 void parse_transaction(const Row& row, Lookups& lookups, Reasons* reasons) {
-  std::optional<int64_t> day = parse_date(row[0]);
+  std::optional<int64_t> day = parse_date(row[0], data::date_window().two_digit_years());
   if (!day) {
     reasons->add("date \"" + row[0] + "\" is no date of the form mm/dd/yy or yyyy-mm-dd");
   } else {

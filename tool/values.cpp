@@ -32,7 +32,7 @@ std::string_view trim(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-std::optional<int64_t> parse_date(std::string_view text) {
+std::optional<int64_t> parse_date(std::string_view text, int two_digit_years) {
   std::string_view s = trim(text);
   if (s.size() == 10 && s[4] == '-' && s[7] == '-' && all_digits(s.substr(0, 4)) &&
       all_digits(s.substr(5, 2)) && all_digits(s.substr(8, 2))) {
@@ -53,7 +53,7 @@ std::optional<int64_t> parse_date(std::string_view text) {
       y.size() != 2) {
     return std::nullopt;
   }
-  int64_t day = screens::day_number_yy(to_int(y), to_int(m), to_int(d));
+  int64_t day = screens::day_number_yy(to_int(y), to_int(m), to_int(d), two_digit_years);
   if (day == 0) return std::nullopt;
   return day;
 }

@@ -11,9 +11,10 @@
 
 namespace tool {
 
-// A date as "yyyy-mm-dd", "mm/dd/yy" or "m/d/yy" (the year 19yy): its day number; nullopt when
-// the text is neither form or names no date (30 February).
-std::optional<int64_t> parse_date(std::string_view text);
+// A date as "yyyy-mm-dd", "mm/dd/yy" or "m/d/yy": its day number; nullopt when the text is
+// neither form or names no date (30 February). The two-digit year is the year of the hundred
+// years from two_digit_years on that ends in it (1900: 19yy; the books' date window gives it).
+std::optional<int64_t> parse_date(std::string_view text, int two_digit_years);
 // "1991-01-05"; "" for 0 (no date) or a day number outside 1801 ... 2099.
 std::string iso_date(int64_t day);
 

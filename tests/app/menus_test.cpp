@@ -41,7 +41,7 @@ TEST_F(MenusTest, WalksTheMenuTree) {
       {"keys that do nothing on the title",
        {"Up", "e", "E", "Home", "End", "Left", "Right", "Tab", "Shift-Tab", "Ctrl-Enter", "?"},
        {"TITLE ENTER"}},
-      {"any other key on the title beeps", {"x", "1", "F1", "?"}, {"TITLE ENTER"}, 3},
+      {"any other key on the title beeps", {"x", "1", "F2", "?"}, {"TITLE ENTER"}, 3},
       {"Esc on the title returns", {"Esc"}, {}, 0, true},
       {"Ctrl-Esc on the title returns", {"Ctrl-Esc"}, {}, 0, true},
       {"Up on the first item goes to Quit, Down from Quit back to the first",
@@ -130,6 +130,7 @@ TEST_F(MenusTest, TitleScreenCells) {
     // The notice in the window colour.
     EXPECT_EQ(row_utf8(7, 6, 17), "Keep the books of");
     EXPECT_EQ(attr_at(7, 6), 0x1B);
+    EXPECT_EQ(row_utf8(16, 8, 28), "F1               help on any");  // the help key
     // The prompt line, "ENTER" highlighted while the title waits, "ESC" in yellow on black.
     EXPECT_EQ(row_utf8(24, 15, 52), "Please press ENTER to continue or ESC to quit to DOS");
     EXPECT_EQ(attr_at(24, 28), 0x1E);

@@ -121,7 +121,8 @@ TEST(Options, WhatMainPrints) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: expense [--printer DEST]", 0), 0u);
   for (const char* needle : {"Ctrl-Enter", "Ctrl-S or Ctrl-J", "Ctrl-Esc", "Ctrl-Q", "|COMMAND",
-                             "view", "--printer-also DEST"}) {
+                             "view", "--printer-also DEST", "F1",
+                             "expense-tool config date-window 1950"}) {
     EXPECT_NE(help.out.find(needle), std::string::npos) << needle;
   }
 

@@ -156,17 +156,18 @@ TEST_F(Installed, ManPagesAreFoundAndDescribeEverySwitch) {
   } const kCases[] = {
       {"expense",
        {{"--help"}},
-       {"ACCOUNTS.DAT", "TRANSACT.DAT", "PRINTOUT.TXT", "Ctrl-Enter", "Ctrl-Esc", "NO_COLOR",
-        "EXIT STATUS"}},
+       {"ACCOUNTS.DAT", "TRANSACT.DAT", "PRINTOUT.TXT", "Ctrl-Enter", "Ctrl-Esc", "F1",
+        "date-window", "NO_COLOR", "EXIT STATUS"}},
       {"expense-tool",
        {{"--help"},
         {"import", "--help"},
         {"export", "--help"},
         {"report", "--help"},
         {"chart", "--help"},
-        {"check", "--help"}},
-       {"import", "export", "report", "chart", "check", "by-type", "journal", "FILE.svg",
-        "FILE.html", "EXIT STATUS"}},
+        {"check", "--help"},
+        {"config", "--help"}},
+       {"import", "export", "report", "chart", "check", "config", "date-window", "legacy",
+        "by-type", "journal", "FILE.svg", "FILE.html", "EXIT STATUS"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.program);
@@ -210,7 +211,7 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
     std::vector<std::string> words;  // the command line, the last word the one being completed
     const char* offered;
   } const kCases[] = {
-      {{""}, "import export report chart check"},
+      {{""}, "import export report chart check config"},
       {{"ex"}, "export"},
       {{"-"}, "--help --version"},
       {{"import", ""}, "accounts types transactions"},
@@ -227,6 +228,9 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
       {{"chart", "--by", ""}, "account type"},
       {{"check", "--dir", "s"}, "sub"},
       {{"check", "extra", ""}, ""},
+      {{"config", ""}, "date-window"},
+      {{"config", "date-window", ""}, "legacy"},
+      {{"config", "--"}, "--dir --help"},
       {{"export", "types", "-o", "m"}, "march.csv"},
       {{"import", "--", "accounts", "m"}, "march.csv"},
       {{"import", "accounts", "--", "-"}, ""},  // a file name, and no file begins with a dash

@@ -27,6 +27,27 @@ TEST(Calendar, KnownDayNumbers) {
   EXPECT_EQ(day_number_yy(89, 1, 1), 68670);
 }
 
+TEST(Calendar, TwoDigitYearsNameOneYearOfTheirHundred) {
+  struct {
+    int first_year;  // of the hundred years
+    int yy;
+    int year;
+  } const kCases[] = {
+      {1900, 0, 1900},  {1900, 89, 1989}, {1900, 99, 1999}, {1950, 49, 2049}, {1950, 50, 1950},
+      {1950, 26, 2026}, {1950, 89, 1989}, {2000, 0, 2000},  {2000, 99, 2099}, {1801, 0, 1900},
+      {1801, 1, 1801},  {1801, 99, 1899}, {1999, 98, 2098}, {1999, 99, 1999},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(year_of_two_digits(c.yy, c.first_year), c.year) << c.first_year << " " << c.yy;
+    EXPECT_EQ(day_number_yy(c.yy, 12, 22, c.first_year), day_number(c.year, 12, 22));
+  }
+  EXPECT_EQ(day_number_yy(100, 1, 1, 1950), 0);
+  // The date fields read the year the same way, the first year given to the picture.
+  EXPECT_EQ(parse_number(date_picture(), "12/22/26", 1950), day_number(2026, 12, 22));
+  EXPECT_EQ(parse_number(date_picture(), "122226", 2000), day_number(2026, 12, 22));
+  EXPECT_EQ(parse_number(date_picture(), "12/22/26"), day_number(1926, 12, 22));
+}
+
 TEST(Calendar, EveryDayRoundTripsAndFollowsTheDayBefore) {
   int64_t previous = first_day_number() - 1;
   for (int64_t n = first_day_number(); n <= last_day_number(); ++n) {

@@ -83,7 +83,7 @@ TEST(Values, DatesInBothForms) {
       {"", 0},
   };
   for (const auto& c : kCases) {
-    std::optional<int64_t> day = tool::parse_date(c.text);
+    std::optional<int64_t> day = tool::parse_date(c.text, 1900);
     EXPECT_EQ(day.value_or(0), c.day) << c.text;
   }
   EXPECT_EQ(tool::iso_date(data::day_number(1989, 1, 1)), "1989-01-01");

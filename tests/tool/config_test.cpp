@@ -1,0 +1,208 @@
+// expense-tool config and the commands that read dates through the books' date window: the
+// window set, shown and reset (no record changing), in the books --dir names; bad values and
+// words refused with status 2 and nothing made; books not there yet, a damaged TRANSACT.DAT and
+// a kept text that is no window; import and report --from/--to reading two-digit years through
+// the window, and check listing dates outside it as warnings of sound books.
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/tool/tool_fixture.h"
+
+namespace tool_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kLegacyLine =
+    "date-window legacy (dates 01/01/89 ... 12/31/99, yy is 19yy; the default)\n";
+constexpr const char* k1950Line = "date-window 1950 (dates 01/01/1950 ... 12/31/2049)\n";
+
+class Config : public ToolTest {
+ protected:
+  // The text TRANSACT.DAT keeps for the window, read straight from the file; "-" for none.
+  static std::string kept(const std::string& dir = ".") {
+    sqlite3* db = nullptr;
+    std::string value = "-";
+    if (sqlite3_open_v2((dir + "/TRANSACT.DAT").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+      sqlite3_stmt* stmt = nullptr;
+      sqlite3_prepare_v2(db, "SELECT value FROM meta WHERE name = 'setting:date-window'", -1, &stmt,
+                         nullptr);
+      if (stmt != nullptr && sqlite3_step(stmt) == SQLITE_ROW) {
+        value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      }
+      sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return value;
+  }
+  static void keep_text(const std::string& text) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open("TRANSACT.DAT", &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO meta VALUES('setting:date-window', ?1)", -1,
+                       &stmt, nullptr);
+    sqlite3_bind_text(stmt, 1, text.c_str(), -1, SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+  }
+  void books_with(const std::string& transactions) {
+    small_books();
+    import("transactions", "date,type,account,reference,amount,description\n" + transactions);
+  }
+};
+
+TEST_F(Config, SetShownAndResetWithoutChangingARecord) {
+  // No books here yet: the default, and nothing is made by looking.
+  EXPECT_EQ(tool({"config"}).out, kLegacyLine);
+  EXPECT_EQ(tool({"config", "date-window"}).out, "legacy\n");
+  EXPECT_FALSE(fs::exists("TRANSACT.DAT"));
+
+  books_with("12/31/99,1,100,1,12.38,Office Depot\n");
+  const std::string records = dump_books();
+  Outcome set = tool({"config", "date-window", "1950"});
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(set.out, k1950Line);
+  EXPECT_EQ(kept(), "1950");
+  EXPECT_EQ(tool({"config"}).out, k1950Line);
+  EXPECT_EQ(tool({"config", "date-window"}).out, "1950\n");
+  EXPECT_EQ(tool({"config", "date-window", "2000"}).out,
+            "date-window 2000 (dates 01/01/2000 ... 12/31/2099)\n");
+  EXPECT_EQ(dump_books(), records);
+
+  Outcome reset = tool({"config", "date-window", "legacy"});
+  EXPECT_EQ(reset.status, 0) << reset.err;
+  EXPECT_EQ(reset.out, kLegacyLine);
+  EXPECT_EQ(kept(), "-") << "the file is as one that never kept a window";
+  EXPECT_EQ(tool({"config", "date-window"}).out, "legacy\n");
+  EXPECT_EQ(dump_books(), records);
+}
+
+TEST_F(Config, TheBooksOfDirAndBooksNotMadeYet) {
+  fs::create_directory("books");
+  Outcome set = tool({"config", "date-window", "1950", "--dir", "books"});
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(set.out,
+            "ACCOUNTS.DAT created (empty), as the program does at its first start\n"
+            "TYPES.DAT created (empty), as the program does at its first start\n"
+            "TRANSACT.DAT created (empty), as the program does at its first start\n" +
+                std::string(k1950Line));
+  EXPECT_EQ(kept("books"), "1950");
+  EXPECT_EQ(tool({"config", "--dir", "books", "date-window"}).out, "1950\n");
+  EXPECT_EQ(tool({"config", "date-window"}).out, "legacy\n") << "the working directory's books";
+  EXPECT_FALSE(fs::exists("TRANSACT.DAT"));
+  // Setting the default where nothing is kept makes nothing.
+  EXPECT_EQ(tool({"config", "date-window", "legacy"}).status, 0);
+  EXPECT_FALSE(fs::exists("TRANSACT.DAT"));
+}
+
+TEST_F(Config, BadValuesAndWordsAreRefused) {
+  struct {
+    std::vector<std::string> args;
+    const char* message;
+  } const kCases[] = {
+      {{"config", "date-window", "2001"},
+       "date-window is legacy or a year from 1801 to 2000, not \"2001\""},
+      {{"config", "date-window", "1800"},
+       "date-window is legacy or a year from 1801 to 2000, not \"1800\""},
+      {{"config", "date-window", "19a0"},
+       "date-window is legacy or a year from 1801 to 2000, not \"19a0\""},
+      {{"config", "date-window", ""},
+       "date-window is legacy or a year from 1801 to 2000, not \"\""},
+      {{"config", "date-window", "Legacy"},
+       "date-window is legacy or a year from 1801 to 2000, not \"Legacy\""},
+      {{"config", "colour"}, "no setting \"colour\" (the one setting is date-window)"},
+      {{"config", "date-window", "1950", "2000"}, "config takes a setting and at most one value"},
+      {{"config", "--format", "csv"}, "--format does not go with config"},
+  };
+  for (const auto& c : kCases) {
+    Outcome r = tool(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "expense-tool: " + std::string(c.message) + " (see expense-tool --help)\n");
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(fs::exists("TRANSACT.DAT"));
+}
+
+TEST_F(Config, ADamagedFileOrAKeptTextThatIsNoWindowIsNamed) {
+  write_file("TRANSACT.DAT", "no data file\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"config"}, {"config", "date-window", "1950"}}) {
+    Outcome r = tool(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("TRANSACT.DAT: INVALID DATA FILE"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(read_file("TRANSACT.DAT"), "no data file\n");
+  std::remove("TRANSACT.DAT");
+
+  books_with("");
+  keep_text("soon");
+  const std::string why =
+      "TRANSACT.DAT keeps the date window \"soon\", which is neither legacy nor a year from 1801 "
+      "to 2000 (expense-tool config date-window sets it again)";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"config"},
+        {"report", "detailed", "--from", "1/1/99", "--to", "1/2/99"}}) {
+    Outcome r = tool(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "expense-tool: " + why + "\n");
+  }
+  Outcome check = tool({"check"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_NE(check.out.find(why + "\n"), std::string::npos) << check.out;
+  // Setting a window again repairs it.
+  EXPECT_EQ(tool({"config", "date-window", "1950"}).status, 0);
+  EXPECT_EQ(tool({"check"}).out, "the books are sound\n");
+}
+
+TEST_F(Config, ImportAndReportReadTwoDigitYearsThroughTheWindow) {
+  small_books();
+  const std::string rows =
+      "date,type,account,reference,amount,description\n"
+      "12/22/26,1,100,1,12.50,Hotel\n";
+  write_file("t.csv", rows);
+  Outcome legacy = tool({"import", "transactions", "t.csv"});
+  EXPECT_EQ(legacy.status, 1);
+  EXPECT_NE(legacy.err.find("line 2: date outside 01/01/89 ... 12/31/99"), std::string::npos)
+      << legacy.err;
+
+  ASSERT_EQ(tool({"config", "date-window", "1950"}).status, 0);
+  write_file("t.csv", rows + "2050-01-01,1,100,2,1.00,Too late\n");
+  Outcome late = tool({"import", "transactions", "t.csv"});
+  EXPECT_EQ(late.status, 1);
+  EXPECT_NE(late.err.find("line 3: date outside 01/01/1950 ... 12/31/2049"), std::string::npos)
+      << late.err;
+  write_file("t.csv", rows + "1950-01-01,1,100,2,1.00,First day\n");
+  Outcome good = tool({"import", "transactions", "t.csv"});
+  EXPECT_EQ(good.status, 0) << good.err;
+  EXPECT_EQ(tool({"export", "transactions"}).out,
+            "date,type,account,reference,amount,description\n"
+            "1950-01-01,1,100,2,1.00,First day\n"
+            "2026-12-22,1,100,1,12.50,Hotel\n");
+
+  // The period 12/01/26 ... 12/31/26 is December 2026 in these books, December 1926 in others.
+  const std::vector<std::string> december = {"report",   "detailed", "--from",
+                                             "12/01/26", "--to",     "12/31/26"};
+  EXPECT_NE(tool(december).out.find("Hotel"), std::string::npos);
+  ASSERT_EQ(tool({"config", "date-window", "legacy"}).status, 0);
+  EXPECT_EQ(tool(december).out.find("Hotel"), std::string::npos);
+}
+
+TEST_F(Config, CheckWarnsOfDatesOutsideTheWindowOfSoundBooks) {
+  ASSERT_EQ(tool({"config", "date-window", "1950"}).status, 0);
+  books_with("12/31/99,1,100,1,1.00,Eve\n12/22/26,1,100,2,12.50,Hotel\n");
+  EXPECT_EQ(tool({"check"}).out, "the books are sound\n");
+  ASSERT_EQ(tool({"config", "date-window", "legacy"}).status, 0);
+  Outcome r = tool({"check"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "TRANSACT.DAT: record 2: warning: dated 2026-12-22, outside the date window legacy "
+            "(01/01/89 ... 12/31/99)\n"
+            "the books are sound; 1 transaction is dated outside the date window\n");
+}
+
+}  // namespace
+}  // namespace tool_test
