@@ -1,18 +1,22 @@
 // The report viewer over the detailed report of a million transactions (about 85 MB, 18,000
-// printed pages), printed by the report routine itself from an in-memory file of records:
+// printed pages), printed by the report routine itself from records made as they are read:
 //  - BM_ViewerOpens: the report printed to the view printer; the time measured is from the end
 //    of its job (the report complete) to the first screen of the viewer handed to the terminal.
 //    The whole run (printing into the spool included) is the counter "report_s".
 //  - BM_Key/...: one key of each kind on the viewer open over that report, from a line chosen at
 //    random: the key's work and the whole screen painted and handed to the terminal.
 //  - BM_Search/...: Enter on the search prompt: a text on every page, a text about 90 pages on
-//    (the account totals) and a text that is nowhere, searched from the top (all 85 MB).
+//    (the account totals), a text that is nowhere, a text that is nowhere though every pair of
+//    its bytes is on every page, and one with blanks at both ends, the last three searched from
+//    the top (all 85 MB).
 //  - BM_CopyToFile: p, the whole report sent to a file as a second printer (the file forced to
 //    the disk at the end of the job): not a key that answers at once, but the user waits for it.
-// What the spool adds to the heap and the size of its index show that the report is not held in
-// memory. The resident size counts the in-memory records the report is printed from (about
-// 120 MB) and, once the viewer is open, the pages of the spool file it maps: the system's cache
-// of the file, which it can drop whenever it needs the memory (the file is not copied).
+// The memory measured is then the report's and the viewer's, as in the program: "peak_rss_MB" is
+// the peak resident size during the benchmark (the process's VmHWM, reset at its start), file pages
+// included; "rss_file_MB" the resident pages of files with the viewer open (where a map of the
+// spool would show). What the spool adds to the heap, the size of its index of lines and of its
+// pair sets show that the report is not held in memory; "read_KB" is what one search reads of the
+// spool file.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -43,24 +47,41 @@ double heap_mb() {
   return static_cast<double>(m.uordblks + m.hblkhd) / 1e6;
 }
 
-long resident_kb() {
-  std::ifstream statm("/proc/self/statm");
-  long size = 0, resident = 0;
-  statm >> size >> resident;
-  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+// A figure of /proc/self/status in MB: VmHWM, the peak resident size since the last reset of
+// it; VmRSS, the resident size now; RssFile, the part of it that is pages of files mapped (a map
+// of the spool counts there).
+double status_mb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  const std::string name = std::string(field) + ":";
+  std::string word;
+  while (status >> word) {
+    if (word == name) {
+      double kb = 0;
+      status >> kb;
+      return kb / 1e3;
+    }
+  }
+  return -1;
 }
+
+// Starts the peak resident size (VmHWM) again from the size resident now.
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // A terminal that notes when it is first shown a frame and answers Esc to every key.
 class EscTerminal : public runtime::Terminal {
  public:
   void present(const runtime::Frame&) override {
-    if (!shown_) first_present = Clock::now();
+    if (!shown_) {
+      first_present = Clock::now();
+      file_mb = status_mb("RssFile");
+    }
     shown_ = true;
   }
   int read_key() override { return keys::kEsc; }
   void beep(int, int) override {}
   void rearm() { shown_ = false; }
   Clock::time_point first_present;
+  double file_mb = 0;  // the resident pages of files with the viewer open
 
  private:
   bool shown_ = false;
@@ -84,11 +105,7 @@ class SpoolPrinter : public runtime::Printer {
   bool write(std::string_view bytes, std::string* cause) override {
     return spool_->append(bytes, cause);
   }
-  bool end_job(std::string* cause) override {
-    if (!spool_->flush(cause)) return false;
-    spool_->map();  // as the view printer does when the job ends
-    return true;
-  }
+  bool end_job(std::string* cause) override { return spool_->flush(cause); }
   std::string device_name() const override { return "SPOOL"; }
 
  private:
@@ -110,28 +127,31 @@ class Desc : public screens::Variable {
   const Record* r_;
 };
 
-// The records in index order over 100 accounts, all in the period.
-class VectorSource : public reports::ReportSource {
+// The records in index order over 100 accounts, all in the period, each made as it is read: the
+// memory of the benchmark is the report's and the viewer's, as in the program.
+class GeneratedSource : public reports::ReportSource {
  public:
-  VectorSource(int n, Record* buffer) : buffer_(buffer) {
-    records_.reserve(static_cast<size_t>(n));
-    const int per_account = n / 100;
-    const int64_t first = screens::day_number(1991, 1, 1);
-    for (int i = 0; i < n; ++i) {
-      records_.push_back({first + (i % per_account) * 365 / per_account, 1 + i % 9, i % 100000,
-                          1 + i / per_account, 1 + i % 50000, "Description of the payee      "});
-    }
-  }
+  GeneratedSource(int n, Record* buffer)
+      : n_(n), per_account_(n / 100), first_(screens::day_number(1991, 1, 1)), buffer_(buffer) {}
   void build() override {}
   void start() override { next_ = 0; }
-  bool eof() override { return next_ >= records_.size(); }
-  void next() override { *buffer_ = records_[next_++]; }
+  bool eof() override { return next_ >= n_; }
+  void next() override {
+    const int i = next_++;
+    *buffer_ = {first_ + (i % per_account_) * 365 / per_account_,
+                1 + i % 9,
+                i % 100000,
+                1 + i / per_account_,
+                1 + i % 50000,
+                "Description of the payee      "};
+  }
   std::string lookup_description(int64_t) override { return "Expense account     "; }
 
  private:
-  std::vector<Record> records_;
+  int n_, per_account_;
+  int64_t first_;
   Record* buffer_;
-  size_t next_ = 0;
+  int next_ = 0;
 };
 
 constexpr int kTransactions = 1000000;
@@ -162,7 +182,7 @@ class MillionReport {
   screens::NumberVariable date_, type_, ref_, account_, amount_, from_var_, to_var_;
   Desc desc_;
   reports::ExpenseReport report_;
-  VectorSource source_;
+  GeneratedSource source_;
 };
 
 MillionReport& million_report() {
@@ -196,6 +216,7 @@ void BM_ViewerOpens(benchmark::State& state) {
   runtime::install({&terminal, nullptr, &printer, nullptr});
   MillionReport& report = million_report();
   double report_s = 0;
+  reset_peak();
   for (auto _ : state) {
     terminal.rearm();
     const auto start = Clock::now();
@@ -205,6 +226,8 @@ void BM_ViewerOpens(benchmark::State& state) {
         std::chrono::duration<double>(terminal.first_present - printer.job_ended).count());
   }
   state.counters["report_s"] = report_s / static_cast<double>(state.iterations());
+  state.counters["peak_rss_MB"] = status_mb("VmHWM");
+  state.counters["rss_file_MB"] = terminal.file_mb;
   runtime::install(runtime::Platform{});
 }
 BENCHMARK(BM_ViewerOpens)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -224,6 +247,8 @@ void time_key(benchmark::State& state, const std::vector<int>& before, int key, 
   runtime::install({&terminal, nullptr, nullptr, nullptr});
   runtime::ReportViewer viewer(report, reports::kDetailedTitle, nullptr);
   std::mt19937_64 random(1);
+  reset_peak();
+  const uint64_t searched = report.bytes_searched();
   for (auto _ : state) {
     viewer.go_to(from_top ? 0 : static_cast<int64_t>(random() % report.line_count()));
     for (int k : before) viewer.handle(k);
@@ -236,8 +261,12 @@ void time_key(benchmark::State& state, const std::vector<int>& before, int key, 
   state.counters["MB"] = static_cast<double>(report.size()) / 1e6;
   state.counters["pages"] = static_cast<double>(report.page_count());
   state.counters["index_KB"] = static_cast<double>(report.index_bytes()) / 1e3;
+  state.counters["filter_KB"] = static_cast<double>(report.filter_bytes()) / 1e3;
+  state.counters["read_KB"] = static_cast<double>(report.bytes_searched() - searched) / 1e3 /
+                              static_cast<double>(state.iterations());
   state.counters["spool_heap_MB"] = spool_heap_mb;
-  state.counters["rss_MB"] = static_cast<double>(resident_kb()) / 1e3;
+  state.counters["peak_rss_MB"] = status_mb("VmHWM");
+  state.counters["rss_file_MB"] = status_mb("RssFile");
   runtime::install(runtime::Platform{});
 }
 
@@ -275,6 +304,11 @@ BENCHMARK_CAPTURE(BM_Search, AccountTotal, "total this account", false)
 BENCHMARK_CAPTURE(BM_Search, NowhereFromTheTop, "no such text", true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+// Every byte pair of the text stands on every page (the payee's description, the other way
+// round), the text itself nowhere: no page can be passed over by its pairs.
+BENCHMARK_CAPTURE(BM_Search, CommonPairsNowhere, "the payee of description", true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 // Blanks at both ends, the commonest byte of a report: every place between two blanks is tried.
 BENCHMARK_CAPTURE(BM_Search, BlanksAroundNowhere, " no such text ", true)
     ->UseManualTime()
@@ -306,6 +340,7 @@ void BM_CopyToFile(benchmark::State& state) {
   CopyTerminal terminal;
   runtime::ViewPrinter printer(runtime::make_printer(path));
   runtime::install({&terminal, nullptr, &printer, nullptr});
+  reset_peak();
   for (auto _ : state) {
     std::remove(path.c_str());
     terminal.asked.clear();
@@ -316,6 +351,7 @@ void BM_CopyToFile(benchmark::State& state) {
   }
   std::ifstream copy(path, std::ios::binary | std::ios::ate);
   state.counters["copy_MB"] = static_cast<double>(copy.tellg()) / 1e6;
+  state.counters["peak_rss_MB"] = status_mb("VmHWM");
   std::remove(path.c_str());
   runtime::install(runtime::Platform{});
 }

@@ -1,11 +1,10 @@
-// The report spool: a nameless temporary file, a batch in memory, the index of marks, and the
-// reading and searching of lines.
+// The report spool: a nameless temporary file, a batch in memory, the index of marks and the
+// pair sets, the cache of pages, and the reading and searching of lines.
 #include "runtime/report_spool.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,16 +12,12 @@
 
 #include "runtime/printers.h"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 namespace runtime {
 namespace {
 
-constexpr size_t kSearchChunk = 128 * 1024;  // within the processor's second-level cache
 constexpr size_t kScanChunk = 8192;
-constexpr uint64_t kPopulateBytes = 256 << 20;
+// A read of at most this many bytes goes through the cache of pages.
+constexpr size_t kCachedReadBytes = 16 * 1024;
 
 // A temporary file with no name: O_TMPFILE where the file system has it, else a file made and
 // unlinked at once. -1 with errno set when no directory takes one.
@@ -50,119 +45,19 @@ int nameless_file(int* error) {
   return -1;
 }
 
-uint8_t fold(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
-bool is_letter(uint8_t c) { return fold(c) >= 'a' && fold(c) <= 'z'; }
-
-// True when the m bytes at h are the folded needle, letters taken whatever their case.
-bool equal_folded(const uint8_t* h, const uint8_t* needle, size_t m) {
-  for (size_t k = 0; k < m; ++k)
-    if (fold(h[k]) != needle[k]) return false;
-  return true;
-}
-
-#if defined(__x86_64__)
-// How rarely a byte stands in a printed report, roughly: blanks fill most of it, figures and
-// their signs much of the rest, letters less, anything else seldom.
-int rarity(uint8_t c) {
-  if (c == ' ') return 0;
-  if ((c >= '0' && c <= '9') || c == '-' || c == '.' || c == ',' || c == ':') return 1;
-  if (c >= 'a' && c <= 'z') return 2;
-  return 3;
-}
-
-// The two bytes of the needle every place is first tried by: the rarest of them, the first and
-// the last of those (one byte for a needle of one).
-struct Probes {
-  size_t first = 0, second = 0;
-};
-Probes probes_of(const uint8_t* n, size_t m) {
-  int best = -1;
-  Probes p;
-  for (size_t k = 0; k < m; ++k) {
-    if (rarity(n[k]) > best) {
-      best = rarity(n[k]);
-      p.first = p.second = k;
-    } else if (rarity(n[k]) == best) {
-      p.second = k;
-    }
-  }
-  return p;
-}
-
-// The places from *i on, below `end`, where the two probe bytes of the folded needle stand, 32
-// at a time (a letter compared with its case bit set); each place where both agree is compared
-// in full. Answers the match, or npos with *i at the first place not tried.
-__attribute__((target("avx2"))) size_t scan_avx2(const uint8_t* h, const uint8_t* n, size_t m,
-                                                 Probes p, size_t end, size_t* i) {
-  const __m256i first = _mm256_set1_epi8(static_cast<char>(n[p.first]));
-  const __m256i second = _mm256_set1_epi8(static_cast<char>(n[p.second]));
-  const __m256i first_case = _mm256_set1_epi8(is_letter(n[p.first]) ? 0x20 : 0);
-  const __m256i second_case = _mm256_set1_epi8(is_letter(n[p.second]) ? 0x20 : 0);
-  for (; *i + 32 <= end; *i += 32) {
-    const __m256i a = _mm256_or_si256(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + *i + p.first)), first_case);
-    const __m256i b = _mm256_or_si256(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + *i + p.second)), second_case);
-    auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(
-        _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, second))));
-    while (mask != 0) {
-      const size_t at = *i + static_cast<size_t>(__builtin_ctz(mask));
-      if (equal_folded(h + at, n, m)) return at;
-      mask &= mask - 1;
-    }
-  }
-  return std::string_view::npos;
-}
-
-// The same, 16 places at a time, on every x86-64 processor.
-size_t scan_sse2(const uint8_t* h, const uint8_t* n, size_t m, Probes p, size_t end, size_t* i) {
-  const __m128i first = _mm_set1_epi8(static_cast<char>(n[p.first]));
-  const __m128i second = _mm_set1_epi8(static_cast<char>(n[p.second]));
-  const __m128i first_case = _mm_set1_epi8(is_letter(n[p.first]) ? 0x20 : 0);
-  const __m128i second_case = _mm_set1_epi8(is_letter(n[p.second]) ? 0x20 : 0);
-  for (; *i + 16 <= end; *i += 16) {
-    const __m128i a = _mm_or_si128(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + *i + p.first)), first_case);
-    const __m128i b = _mm_or_si128(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + *i + p.second)), second_case);
-    auto mask = static_cast<uint32_t>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
-    while (mask != 0) {
-      const size_t at = *i + static_cast<size_t>(__builtin_ctz(mask));
-      if (equal_folded(h + at, n, m)) return at;
-      mask &= mask - 1;
-    }
-  }
-  return std::string_view::npos;
-}
-#endif
-
-// Where the folded needle first stands in hay, or npos. The processor's vector instructions try
-// many places at once by two rare bytes of the needle; the rest is tried one place at a time.
-size_t find_folded(std::string_view hay, std::string_view folded) {
-  const size_t m = folded.size();
-  if (m == 0 || hay.size() < m) return std::string_view::npos;
-  const auto* h = reinterpret_cast<const uint8_t*>(hay.data());
-  const auto* n = reinterpret_cast<const uint8_t*>(folded.data());
-  const size_t end = hay.size() - m + 1;  // places a match can start at
-  size_t i = 0;
-#if defined(__x86_64__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  const Probes p = probes_of(n, m);
-  const size_t found = avx2 ? scan_avx2(h, n, m, p, end, &i) : scan_sse2(h, n, m, p, end, &i);
-  if (found != std::string_view::npos) return found;
-#endif
-  for (; i < end; ++i)
-    if (fold(h[i]) == n[0] && equal_folded(h + i, n, m)) return i;
-  return std::string_view::npos;
-}
-
 }  // namespace
+
+ReportSpool::ReportSpool(size_t filter_budget) : filters_(filter_budget) {}
 
 ReportSpool::~ReportSpool() { close(); }
 
 bool ReportSpool::open(std::string* cause) {
   close();
+  cache_bytes_.reset(static_cast<char*>(std::aligned_alloc(kPageBytes, kCachedPages * kPageBytes)));
+  if (cache_bytes_ == nullptr) {
+    *cause = printer_cause(ENOMEM);
+    return false;
+  }
   int error = 0;
   fd_ = nameless_file(&error);
   if (fd_ < 0) {
@@ -175,7 +70,6 @@ bool ReportSpool::open(std::string* cause) {
 }
 
 void ReportSpool::close() {
-  unmap();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   flushed_ = 0;
@@ -185,8 +79,12 @@ void ReportSpool::close() {
   tail_prints_ = false;
   marks_.clear();
   marks_.shrink_to_fit();
-  scratch_.clear();
-  scratch_.shrink_to_fit();
+  filters_.clear();
+  cached_.fill(CachedPage{});
+  cache_bytes_.reset();
+  search_bytes_.reset();
+  search_capacity_ = 0;
+  searched_ = 0;
 }
 
 bool ReportSpool::append(std::string_view bytes, std::string* cause) {
@@ -194,55 +92,44 @@ bool ReportSpool::append(std::string_view bytes, std::string* cause) {
     *cause = "PRINTER NOT READY";
     return false;
   }
-  unmap();
   const size_t gathered = batch_.size();
   const uint64_t base = size();
   batch_.append(bytes);
-  if (batch_.size() >= kBatchBytes && !flush(cause)) {
-    batch_.resize(gathered);
-    return false;
+  if (batch_.size() >= kBatchBytes) {
+    // Whole batches at offsets that are multiples of their size: the system then keeps the
+    // file's pages in large pieces, which a search reads back much faster.
+    const uint64_t whole = (flushed_ + batch_.size()) / kBatchBytes * kBatchBytes;
+    if (!write_out(static_cast<size_t>(whole - flushed_), cause)) {
+      batch_.resize(gathered);
+      return false;
+    }
   }
   index(bytes, base);
   return true;
 }
 
-bool ReportSpool::flush(std::string* cause) {
-  if (fd_ < 0 || batch_.empty()) return true;
+bool ReportSpool::flush(std::string* cause) { return write_out(batch_.size(), cause); }
+
+bool ReportSpool::write_out(size_t n, std::string* cause) {
+  if (fd_ < 0 || n == 0) return true;
   size_t done = 0;
-  while (done < batch_.size()) {
-    // At its own offset: a batch that went out in part is written over when it goes again.
-    const ssize_t n = ::pwrite(fd_, batch_.data() + done, batch_.size() - done,
-                               static_cast<off_t>(flushed_ + done));
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
+  while (done < n) {
+    // At its own offset: bytes that went out in part are written over when they go again.
+    const ssize_t w =
+        ::pwrite(fd_, batch_.data() + done, n - done, static_cast<off_t>(flushed_ + done));
+    if (w > 0) {
+      done += static_cast<size_t>(w);
+    } else if (w < 0 && errno == EINTR) {
       continue;
     } else {
-      *cause = printer_cause(n < 0 ? errno : ENOSPC);
+      *cause = printer_cause(w < 0 ? errno : ENOSPC);
       return false;
     }
   }
-  flushed_ += batch_.size();
-  batch_.clear();
+  catch_up();
+  flushed_ += n;
+  batch_.erase(0, n);
   return true;
-}
-
-void ReportSpool::map() {
-  if (fd_ < 0 || !batch_.empty() || flushed_ == 0 || mapped_ == flushed_) return;
-  unmap();
-  // A report of ordinary size is mapped page by page at once: its pages are in the system's cache,
-  // having just been written, and the first search then finds them mapped.
-  const int populate = flushed_ <= kPopulateBytes ? MAP_POPULATE : 0;
-  void* at = ::mmap(nullptr, flushed_, PROT_READ, MAP_SHARED | populate, fd_, 0);
-  if (at == MAP_FAILED) return;
-  map_ = static_cast<const char*>(at);
-  mapped_ = flushed_;
-}
-
-void ReportSpool::unmap() {
-  if (map_ != nullptr) ::munmap(const_cast<char*>(map_), mapped_);
-  map_ = nullptr;
-  mapped_ = 0;
 }
 
 void ReportSpool::index(std::string_view bytes, uint64_t base) {
@@ -266,26 +153,72 @@ int64_t ReportSpool::page_count() const {
 }
 
 size_t ReportSpool::read_at(uint64_t offset, char* buf, size_t n) const {
+  return read_from(offset, buf, n, n <= kCachedReadBytes);
+}
+
+size_t ReportSpool::read_from(uint64_t offset, char* buf, size_t n, bool through_cache) const {
   if (offset >= size()) return 0;
   n = static_cast<size_t>(std::min<uint64_t>(n, size() - offset));
-  if (offset + n <= mapped_) {
-    std::memcpy(buf, map_ + offset, n);
-    return n;
-  }
+  const size_t in_file =
+      offset < flushed_ ? static_cast<size_t>(std::min<uint64_t>(n, flushed_ - offset)) : 0;
+  const size_t got =
+      through_cache ? read_cached(offset, buf, in_file) : read_file(offset, buf, in_file);
+  if (got < in_file) return got;
+  std::memcpy(buf + got, batch_.data() + (offset + got - flushed_), n - got);
+  return n;
+}
+
+size_t ReportSpool::read_file(uint64_t offset, char* buf, size_t n) const {
   size_t got = 0;
-  while (got < n && offset + got < flushed_) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(n - got, flushed_ - offset - got));
-    const ssize_t r = ::pread(fd_, buf + got, want, static_cast<off_t>(offset + got));
+  while (got < n) {
+    const ssize_t r = ::pread(fd_, buf + got, n - got, static_cast<off_t>(offset + got));
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return got;
+    if (r <= 0) break;
     got += static_cast<size_t>(r);
   }
-  if (got < n) {
-    const uint64_t in_batch = offset + got - flushed_;
-    std::memcpy(buf + got, batch_.data() + in_batch, n - got);
-    got = n;
+  return got;
+}
+
+size_t ReportSpool::read_cached(uint64_t offset, char* buf, size_t n) const {
+  size_t got = 0;
+  while (got < n) {
+    const uint64_t at = offset + got;
+    size_t held = 0;
+    const char* page = cached_page(at / kPageBytes, &held);
+    const size_t in = at % kPageBytes;
+    if (page == nullptr || held <= in) break;
+    const size_t take = std::min(n - got, held - in);
+    std::memcpy(buf + got, page + in, take);
+    got += take;
   }
   return got;
+}
+
+const char* ReportSpool::cached_page(uint64_t page, size_t* held) const {
+  const uint64_t start = page * kPageBytes;
+  // What the file holds of the page: a page that was the last one may have grown since it was
+  // read, and then it is read again.
+  const auto in_file = static_cast<size_t>(std::min<uint64_t>(kPageBytes, flushed_ - start));
+  CachedPage* slot = &cached_[0];
+  for (CachedPage& c : cached_) {
+    if (c.page == page) {
+      slot = &c;
+      break;
+    }
+    if (c.used < slot->used) slot = &c;
+  }
+  char* bytes = cache_bytes_.get() + (slot - cached_.data()) * kPageBytes;
+  slot->used = ++clock_;
+  if (slot->page != page || slot->held != in_file) {
+    slot->page = page;
+    slot->held = read_file(start, bytes, in_file);
+    if (slot->held < in_file) {
+      slot->page = UINT64_MAX;  // read again next time
+      return nullptr;
+    }
+  }
+  *held = slot->held;
+  return bytes;
 }
 
 bool ReportSpool::read(uint64_t offset, size_t n, std::string* out) const {
@@ -351,27 +284,6 @@ int64_t ReportSpool::line_at(uint64_t offset) const {
     at += got;
   }
   return line;
-}
-
-int64_t ReportSpool::find(std::string_view needle, uint64_t from) const {
-  if (needle.empty()) return -1;
-  std::string folded(needle);
-  for (char& c : folded) c = static_cast<char>(fold(static_cast<uint8_t>(c)));
-  const size_t m = folded.size();
-  if (mapped_ == size()) {
-    if (from >= mapped_) return -1;
-    const size_t found = find_folded(std::string_view(map_ + from, mapped_ - from), folded);
-    return found == std::string_view::npos ? -1 : static_cast<int64_t>(from + found);
-  }
-  scratch_.resize(kSearchChunk + m - 1);
-  for (uint64_t at = from; at + m <= size(); at += kSearchChunk) {
-    // The chunk holds every place from `at` to `at + kSearchChunk` with the bytes after it.
-    const size_t got = read_at(at, scratch_.data(), scratch_.size());
-    const size_t found = find_folded(std::string_view(scratch_.data(), got), folded);
-    if (found != std::string_view::npos) return static_cast<int64_t>(at + found);
-    if (got < scratch_.size()) break;
-  }
-  return -1;
 }
 
 }  // namespace runtime

@@ -37,7 +37,7 @@ bool ViewPrinter::end_job(std::string* /*cause*/) {
   in_job_ = false;
   std::string unwritten;
   // What the disk does not take is read from memory.
-  if (spool_.flush(&unwritten)) spool_.map();
+  spool_.flush(&unwritten);
   SendCopy send;
   if (second_ != nullptr) send = [this] { return send_copy(); };
   view_report(spool_, title_, send);

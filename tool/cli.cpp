@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -17,6 +18,8 @@
 #include "data/books.h"
 #include "data/date_window.h"
 #include "runtime/books_location.h"
+#include "tool/bank_csv.h"
+#include "tool/bank_values.h"
 #include "tool/books.h"
 #include "tool/chart.h"
 #include "tool/values.h"
@@ -35,8 +38,12 @@ constexpr const char* kUsage =
     "commands:\n"
     "  import accounts|types|transactions FILE.csv\n"
     "      adds the rows of FILE.csv, all of them or, when any row is bad, none\n"
+    "  import statement FILE --rules RULES\n"
+    "      adds the entries of a bank statement (OFX, QIF or a bank's CSV file)\n"
     "  export accounts|types|transactions [--format csv|journal] [-o|--output FILE]\n"
     "      writes the records as CSV (the form import reads) or as an accounting journal\n"
+    "  export all --format journal|beancount [-o|--output FILE]\n"
+    "      writes the whole books as one journal that strict accounting tools accept\n"
     "  report detailed|by-type|journal --from DATE --to DATE [-o|--output FILE]\n"
     "      prints a report into FILE exactly as the program sends it to the printer\n"
     "  chart --from DATE --to DATE [--by account|type] [-o|--output FILE.svg|FILE.html]\n"
@@ -54,33 +61,77 @@ constexpr const char* kUsage =
     "dash.\n";
 
 constexpr const char* kImportHelp =
-    "usage: expense-tool import accounts|types|transactions FILE.csv [--dir DIR]\n"
+    "usage: expense-tool import accounts|types|transactions FILE.csv [options] [--dir DIR]\n"
+    "       expense-tool import statement FILE [--rules RULES] [options] [--dir DIR]\n"
     "\n"
-    "The first line of FILE.csv names the columns:\n"
+    "The first line of FILE.csv names the columns (FILE - reads standard input):\n"
     "  accounts:      number,description\n"
     "  types:         code,description\n"
-    "  transactions:  date,type,account,reference,amount,description\n"
+    "  transactions:  date,type,account,reference,amount,description, in any order; other\n"
+    "                 columns are ignored, reference and description may be left out\n"
     "Every row is checked as the forms check it: a date within the books' date window\n"
     "(01/01/89 ... 12/31/99 unless set with config; mm/dd/yy or yyyy-mm-dd), a type code\n"
     "1 ... 9, a type and an account that exist, no duplicate key, numbers and texts that fit\n"
     "their fields, texts in the PC character set.\n"
-    "When any row is bad, every bad row is listed and nothing is imported (exit status 1).\n";
+    "When any row is bad, every bad row is listed and nothing is imported (exit status 1).\n"
+    "\n"
+    "A bank's CSV file:\n"
+    "  --columns date=NAME,amount=NAME,...  the header names of the fields (date, type,\n"
+    "                          account, reference, amount, description, id)\n"
+    "  --type N, --account N   the type and the account of every row\n"
+    "  --delimiter C           , (the default), ; or tab\n"
+    "  --decimal-comma         amounts as 1.234,56\n"
+    "  --date-format FORMAT    e.g. %d.%m.%Y, %m/%d/%Y, %Y-%m-%d (also %y, %b, %e)\n"
+    "  --encoding E            utf-8 (the default), latin1, cp437\n"
+    "  --translit              characters outside the PC character set get their closest\n"
+    "                          spelling (EUR for the euro sign)\n"
+    "  --negate                the file signs money out with a minus: turn every sign\n"
+    "An amount in parentheses or with a minus is negative (a refund).\n"
+    "  --assign-references     a row that collides with another only by its reference gets\n"
+    "                          the next free reference of its date, type and account\n"
+    "  --as-stored             rows the forms would refuse (a date outside the window, a type\n"
+    "                          or account that was deleted) go in as the files can hold\n"
+    "                          them, each one listed as a warning\n"
+    "  --dry-run               shows what would be imported and changes nothing\n"
+    "\n"
+    "A statement (OFX, QIF or a bank's CSV file, told apart by its contents or by\n"
+    "--format ofx|qif|csv): each entry gets its account and type from the first rule of\n"
+    "RULES whose pattern (an extended regular expression, case ignored) is found in the\n"
+    "payee; a rule is a line of the pattern, the account number and the type code:\n"
+    "    ^OFFICE DEPOT|STAPLES   100  2\n"
+    "Entries that no rule matches are listed and nothing is imported, unless\n"
+    "--default-account N --default-type N give them those. Money out of the account (a\n"
+    "negative OFX or QIF amount) is an expense; money in is a refund (a negative expense).\n"
+    "A colliding reference gets the next free one, and the statement's ids are remembered\n"
+    "in STMTIDS.DAT: an entry imported before is passed over.\n";
 
 constexpr const char* kExportHelp =
     "usage: expense-tool export accounts|types|transactions [--format csv|journal]\n"
-    "                          [-o|--output FILE] [--dir DIR]\n"
+    "                          [--archive] [-o|--output FILE] [--dir DIR]\n"
+    "       expense-tool export all --format journal|beancount [--commodity SYMBOL]\n"
+    "                          [--payment-root liabilities|assets] [-o|--output FILE]\n"
     "\n"
     "csv (the default) is the form import reads back unchanged. journal is a plain-text\n"
     "accounting journal: each transaction posts its amount to Expenses:<account> and\n"
-    "balances it against Types:<type>.\n";
+    "balances it against Types:<type>. --archive exports the transactions of ARCHIVE.DAT\n"
+    "(those a purge moved out of the books). A record that cannot be read stops the\n"
+    "export; a value the forms would refuse is written as it is, with a warning.\n"
+    "\n"
+    "export all writes the whole books as one file that strict tools accept on their own:\n"
+    "journal (hledger, ledger) with account and commodity declarations, or beancount.\n"
+    "Expenses go to expenses:<account>, the payment side to liabilities:<type> (or\n"
+    "assets:<type> with --payment-root assets); --commodity names the money ($ by default;\n"
+    "beancount takes USD for $).\n";
 
 constexpr const char* kReportHelp =
     "usage: expense-tool report detailed|by-type|journal --from DATE --to DATE\n"
-    "                          [-o|--output FILE] [--dir DIR]\n"
+    "                          [--archive] [--encoding utf-8] [-o|--output FILE] [--dir DIR]\n"
     "\n"
     "Prints the report of the period (both days included) exactly as the program sends it\n"
     "to the printer: the detailed expense report by account (detailed), the expense\n"
-    "summary by type (by-type) or the expense journal entry of the period (journal).\n";
+    "summary by type (by-type) or the expense journal entry of the period (journal).\n"
+    "--archive reports over ARCHIVE.DAT (the transactions a purge moved out of the books).\n"
+    "--encoding utf-8 writes UTF-8 text with plain LF line ends, for reading and mailing.\n";
 
 constexpr const char* kChartHelp =
     "usage: expense-tool chart --from DATE --to DATE [--by account|type]\n"
@@ -149,7 +200,11 @@ struct CommandLine {
 // What a command needs from its command line; the paths are absolute.
 struct Request {
   Table table = Table::kAccounts;
-  Format format = Format::kCsv;
+  bool statement = false;  // import statement
+  bool all = false;        // export all
+  ImportOptions import;
+  ExportOptions exporting;
+  ReportOptions report;
   ReportKind kind = ReportKind::kDetailed;
   ChartBy by = ChartBy::kAccount;
   int64_t from = 0;
@@ -168,12 +223,26 @@ int usage_error(Io io, const std::string& message) {
 
 // The long name of an option that takes a value ("-o" is "--output"); "" for any other name.
 std::string valued_option(const std::string& name) {
-  static const char* kValued[] = {"--dir", "--format", "--output", "--from", "--to", "--by"};
+  static const char* kValued[] = {
+      "--dir",       "--format",      "--output",    "--from",         "--to",
+      "--by",        "--columns",     "--delimiter", "--date-format",  "--encoding",
+      "--type",      "--account",     "--rules",     "--default-type", "--default-account",
+      "--commodity", "--payment-root"};
   if (name == "-o") return "--output";
   for (const char* v : kValued) {
     if (name == v) return name;
   }
   return "";
+}
+
+// Whether the option is a switch, which takes no value.
+bool switch_option(const std::string& name) {
+  static const char* kSwitches[] = {"--decimal-comma",     "--translit", "--negate", "--as-stored",
+                                    "--assign-references", "--dry-run",  "--archive"};
+  for (const char* v : kSwitches) {
+    if (name == v) return true;
+  }
+  return false;
 }
 
 // Reads the option at args[*i] ("--name VALUE", "--name=VALUE" or "-o VALUE"), moving *i past
@@ -185,6 +254,12 @@ std::string read_option(const std::vector<std::string>& args, size_t* i, Command
   if (const size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
     name = a.substr(0, eq);
     value = a.substr(eq + 1);
+  }
+  if (switch_option(name)) {
+    if (value) return name + " takes no value";
+    if (cl->has(name)) return name + " given twice";
+    cl->options[name] = Given{"", name};
+    return "";
   }
   const std::string long_name = valued_option(name);
   if (long_name.empty()) return "unknown option " + name;
@@ -254,26 +329,182 @@ std::string read_table(const std::string& word, Request* r) {
   return "";
 }
 
+// A type code or account number given for the whole file.
+std::string read_code(const CommandLine& cl, const char* name, int64_t* code) {
+  if (!cl.has(name)) return "";
+  const std::optional<int64_t> v = parse_whole(cl.value(name));
+  if (!v) return std::string(name) + " \"" + cl.value(name) + "\" is not a whole number";
+  *code = *v;
+  return "";
+}
+
+// --columns date=Buchungstag,amount=Betrag: the header names of the transaction fields.
+std::string read_columns(const CommandLine& cl, ImportOptions* o) {
+  if (!cl.has("--columns")) return "";
+  const std::string& text = cl.value("--columns");
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = std::min(text.find(',', start), text.size());
+    const std::string pair = text.substr(start, end - start);
+    const size_t eq = pair.find('=');
+    bool known = false;
+    for (const char* f : kTransactionFields) known = known || pair.substr(0, eq) == f;
+    if (eq == std::string::npos || eq + 1 == pair.size() || !known) {
+      return "--columns takes FIELD=NAME pairs, FIELD one of date, type, account, reference, "
+             "amount, description, id";
+    }
+    o->columns.emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
+    start = end + 1;
+  }
+  return "";
+}
+
+// How the file is written: the options of the dialect.
+std::string read_dialect(const CommandLine& cl, Dialect* d) {
+  if (cl.has("--delimiter")) {
+    const std::string& v = cl.value("--delimiter");
+    if (v == "," || v == ";") {
+      d->delimiter = v[0];
+    } else if (v == "tab" || v == "\t" || v == "\\t") {
+      d->delimiter = '\t';
+    } else {
+      return "--delimiter is ',', ';' or tab";
+    }
+  }
+  if (cl.has("--date-format")) {
+    d->date_format = cl.value("--date-format");
+    if (std::string why = check_date_format(d->date_format); !why.empty()) return why;
+  }
+  if (cl.has("--encoding")) d->encoding = cl.value("--encoding");
+  d->decimal_comma = cl.has("--decimal-comma");
+  d->translit = cl.has("--translit");
+  d->negate = cl.has("--negate");
+  return "";
+}
+
+// The options of an import of transactions or of a statement.
+std::string read_transaction_options(const CommandLine& cl, ImportOptions* o) {
+  for (const auto& [name, code] :
+       {std::pair{"--type", &o->type}, std::pair{"--account", &o->account},
+        std::pair{"--default-type", &o->default_type},
+        std::pair{"--default-account", &o->default_account}}) {
+    if (std::string wrong = read_code(cl, name, code); !wrong.empty()) return wrong;
+  }
+  if (cl.has("--rules")) o->rules = absolute(cl.value("--rules"));
+  if ((o->default_type == kNone) != (o->default_account == kNone)) {
+    return "--default-type and --default-account go together";
+  }
+  if (o->default_type != kNone && o->rules.empty()) {
+    return "--default-type and --default-account go with --rules";
+  }
+  if (!o->rules.empty() && (o->type != kNone || o->account != kNone)) {
+    return "--type and --account give every row its codes: they do not go with --rules";
+  }
+  o->assign_references = cl.has("--assign-references");
+  return read_columns(cl, o);
+}
+
+std::string read_statement(const CommandLine& cl, Request* r) {
+  if (std::string wrong =
+          allow(cl, {"--format", "--columns", "--delimiter", "--decimal-comma", "--date-format",
+                     "--encoding", "--translit", "--negate", "--type", "--account", "--rules",
+                     "--default-type", "--default-account", "--dry-run"});
+      !wrong.empty()) {
+    return wrong;
+  }
+  if (cl.words.size() != 2) return "import statement needs one statement file";
+  r->statement = true;
+  r->input = absolute(cl.words[1]);
+  if (cl.has("--format")) {
+    const std::string& f = cl.value("--format");
+    if (f == "ofx") {
+      r->import.format = StatementFormat::kOfx;
+    } else if (f == "qif") {
+      r->import.format = StatementFormat::kQif;
+    } else if (f == "csv") {
+      r->import.format = StatementFormat::kCsv;
+    } else {
+      return "--format of a statement is ofx, qif or csv";
+    }
+  }
+  if (std::string wrong = read_dialect(cl, &r->import.dialect); !wrong.empty()) return wrong;
+  if (std::string wrong = read_transaction_options(cl, &r->import); !wrong.empty()) return wrong;
+  if (r->import.rules.empty() && (r->import.type == kNone || r->import.account == kNone)) {
+    return "import statement needs --rules RULES (or --type N and --account N)";
+  }
+  r->import.dry_run = cl.has("--dry-run");
+  return "";
+}
+
 std::string read_import(const CommandLine& cl, Request* r) {
-  if (std::string wrong = allow(cl, {}); !wrong.empty()) return wrong;
+  if (!cl.words.empty() && cl.words[0] == "statement") return read_statement(cl, r);
+  const bool transactions = !cl.words.empty() && cl.words[0] == "transactions";
+  std::initializer_list<const char*> table_options = {"--delimiter", "--encoding", "--translit",
+                                                      "--as-stored", "--dry-run"};
+  std::initializer_list<const char*> transaction_options = {
+      "--delimiter",     "--encoding",        "--translit",
+      "--as-stored",     "--dry-run",         "--columns",
+      "--decimal-comma", "--date-format",     "--negate",
+      "--type",          "--account",         "--rules",
+      "--default-type",  "--default-account", "--assign-references"};
+  if (std::string wrong = allow(cl, transactions ? transaction_options : table_options);
+      !wrong.empty()) {
+    return wrong;
+  }
   if (cl.words.size() != 2) return "import needs a table and a CSV file";
   r->input = absolute(cl.words[1]);
+  if (std::string wrong = read_dialect(cl, &r->import.dialect); !wrong.empty()) return wrong;
+  if (transactions) {
+    if (std::string wrong = read_transaction_options(cl, &r->import); !wrong.empty()) return wrong;
+  }
+  r->import.as_stored = cl.has("--as-stored");
+  r->import.dry_run = cl.has("--dry-run");
   return read_table(cl.words[0], r);
 }
 
 std::string read_export(const CommandLine& cl, Request* r) {
-  if (std::string wrong = allow(cl, {"--format", "--output"}); !wrong.empty()) return wrong;
+  const bool all = !cl.words.empty() && cl.words[0] == "all";
+  if (std::string wrong = all ? allow(cl, {"--format", "--output", "--commodity", "--payment-root"})
+                              : allow(cl, {"--format", "--output", "--archive"});
+      !wrong.empty()) {
+    return wrong;
+  }
   if (cl.words.size() != 1) return "export needs one table";
+  ExportOptions& e = r->exporting;
+  r->output = absolute(cl.has("--output") ? cl.value("--output") : "");
+  if (all) {
+    r->all = true;
+    const std::string f = cl.has("--format") ? cl.value("--format") : "";
+    if (f == "journal") {
+      e.format = Format::kJournal;
+    } else if (f == "beancount") {
+      e.format = Format::kBeancount;
+    } else {
+      return "export all needs --format journal or --format beancount";
+    }
+    if (cl.has("--commodity")) e.commodity = cl.value("--commodity");
+    if (cl.has("--payment-root")) {
+      e.payment_root = cl.value("--payment-root");
+      if (e.payment_root != "liabilities" && e.payment_root != "assets") {
+        return "--payment-root is liabilities or assets";
+      }
+    }
+    return "";
+  }
   if (cl.has("--format")) {
     const std::string& f = cl.value("--format");
     if (f == "journal") {
-      r->format = Format::kJournal;
+      e.format = Format::kJournal;
     } else if (f != "csv") {
       return "--format is csv or journal";
     }
   }
-  r->output = absolute(cl.has("--output") ? cl.value("--output") : "");
-  return read_table(cl.words[0], r);
+  if (std::string wrong = read_table(cl.words[0], r); !wrong.empty()) return wrong;
+  e.archive = cl.has("--archive");
+  if (e.archive && r->table != Table::kTransactions) {
+    return "--archive holds transactions only: export transactions --archive";
+  }
+  return "";
 }
 
 // The day of a date option the report or chart needs.
@@ -287,7 +518,10 @@ std::string read_day(const CommandLine& cl, const std::string& name, int64_t* da
 }
 
 std::string read_report(const CommandLine& cl, Request* r) {
-  if (std::string wrong = allow(cl, {"--from", "--to", "--output"}); !wrong.empty()) return wrong;
+  if (std::string wrong = allow(cl, {"--from", "--to", "--output", "--archive", "--encoding"});
+      !wrong.empty()) {
+    return wrong;
+  }
   if (cl.words.size() != 1) return "report needs one kind of report";
   const std::string& k = cl.words[0];
   if (k == "detailed") {
@@ -302,6 +536,15 @@ std::string read_report(const CommandLine& cl, Request* r) {
   if (std::string wrong = read_day(cl, "--from", &r->from); !wrong.empty()) return wrong;
   if (std::string wrong = read_day(cl, "--to", &r->to); !wrong.empty()) return wrong;
   r->output = absolute(cl.has("--output") ? cl.value("--output") : "");
+  r->report.archive = cl.has("--archive");
+  if (cl.has("--encoding")) {
+    const std::string& e = cl.value("--encoding");
+    if (e == "utf-8" || e == "utf8") {
+      r->report.utf8 = true;
+    } else if (e != "cp437") {
+      return "the --encoding of a report is utf-8 (or cp437, the printer's bytes)";
+    }
+  }
   return "";
 }
 
@@ -357,11 +600,20 @@ struct Command {
 
 const Command kCommands[] = {
     {"import", kImportHelp, read_import,
-     [](const Request& r, Io io) { return import_table(r.table, r.input, io); }, true},
+     [](const Request& r, Io io) {
+       return r.statement ? import_statement(r.input, r.import, io)
+                          : import_table(r.table, r.input, r.import, io);
+     },
+     true},
     {"export", kExportHelp, read_export,
-     [](const Request& r, Io io) { return export_table(r.table, r.format, r.output, io); }},
+     [](const Request& r, Io io) {
+       return r.all ? export_all(r.exporting, r.output, io)
+                    : export_table(r.table, r.exporting, r.output, io);
+     }},
     {"report", kReportHelp, read_report,
-     [](const Request& r, Io io) { return print_report(r.kind, r.from, r.to, r.output, io); }},
+     [](const Request& r, Io io) {
+       return print_report(r.kind, r.from, r.to, r.report, r.output, io);
+     }},
     {"chart", kChartHelp, read_chart,
      [](const Request& r, Io io) { return draw_chart(r.by, r.from, r.to, r.output, io); }},
     {"check", kCheckHelp, read_check, [](const Request&, Io io) { return check_books(io); }},

@@ -3,7 +3,8 @@
 
 namespace tool {
 
-CsvReader::CsvReader(std::FILE* file) : file_(file), buffer_(1 << 16) {}
+CsvReader::CsvReader(std::FILE* file, char delimiter)
+    : file_(file), delimiter_(delimiter), buffer_(1 << 16) {}
 
 int CsvReader::get() {
   if (pos_ == end_) {
@@ -19,6 +20,7 @@ bool CsvReader::next(std::vector<std::string>* fields) {
   for (;;) {
     fields->clear();
     unterminated_ = false;
+    ended_by_line_break_ = false;
     int c = get();
     if (!started_) {
       started_ = true;
@@ -66,23 +68,25 @@ bool CsvReader::next(std::vector<std::string>* fields) {
       if (c == '"' && fields->back().empty()) {
         quoted = true;
         any = true;
-      } else if (c == ',') {
+      } else if (c == delimiter_) {
         fields->emplace_back();
         any = true;
       } else if (c == '\n') {
         ++line_;
+        ended_by_line_break_ = true;
         break;
       } else if (c == '\r') {
         // CR LF ends the line; a lone CR is kept as text.
         int n = get();
         if (n == '\n') {
           ++line_;
+          ended_by_line_break_ = true;
           break;
         }
         fields->back().push_back('\r');
         if (n == EOF) break;
         c = n;
-        if (c == '"' || c == ',' || c == '\n' || c == '\r') {
+        if (c == '"' || c == delimiter_ || c == '\n' || c == '\r') {
           // Hand the byte back by running it through the loop once more.
           --pos_;
           --bytes_read_;

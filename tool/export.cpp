@@ -8,14 +8,24 @@
 //       Types:05 Credit Card               -12.38
 // Account names keep the code, so two accounts of one description stay apart; the characters
 // that end or split an account name in a journal (runs of blanks, ':' and ';') are replaced.
+//
+// Every record is decoded strictly (tool/record_check.h): one that does not decode stops the
+// export, naming it; one that holds a value the forms would refuse is written as it is, with a
+// warning, so that an import as stored reads it back. In the CSV form a transaction without a
+// date has an empty date and one whose day number names no date in the calendar has the bare
+// number. --archive exports ARCHIVE.DAT, the purged transactions, in the same forms.
+#include <cstring>
 #include <map>
 
+#include "data/archive.h"
 #include "data/records.h"
+#include "data/rules.h"
 #include "tool/books.h"
 #include "tool/commands.h"
 #include "tool/csv.h"
 #include "tool/output.h"
 #include "tool/progress.h"
+#include "tool/record_check.h"
 #include "tool/values.h"
 
 namespace tool {
@@ -51,19 +61,22 @@ std::string type_name(int64_t code, std::string_view desc) {
 }
 
 // The names of every account or type, by code (a code without a record gets a bare name).
-std::map<int64_t, std::string> names_of(runtime::KeyedFile& file, runtime::Key& key,
-                                        const runtime::DecimalField& code,
-                                        const runtime::StringField& desc,
-                                        std::string (*name)(int64_t, std::string_view)) {
-  std::map<int64_t, std::string> names;
-  if (!file.is_open()) return names;
+// False (the reason in *why) when a record does not decode.
+bool names_of(runtime::KeyedFile& file, runtime::Key& key, const runtime::DecimalField& code,
+              const runtime::StringField& desc, std::string (*name)(int64_t, std::string_view),
+              std::map<int64_t, std::string>* names, std::string* why) {
+  if (!file.is_open()) return true;
   runtime::set(key);
   while (!runtime::eof(file)) {
     runtime::next(file);
     if (runtime::errorcode() != 0) break;
-    names[code.scaled()] = name(code.scaled(), desc.str());
+    if (std::string bad = undecodable(file); !bad.empty()) {
+      *why = record_named(file) + ": " + bad;
+      return false;
+    }
+    (*names)[code.scaled()] = name(code.scaled(), desc.str());
   }
-  return names;
+  return true;
 }
 
 const std::string& name_in(std::map<int64_t, std::string>& names, int64_t code,
@@ -73,112 +86,189 @@ const std::string& name_in(std::map<int64_t, std::string>& names, int64_t code,
   return it->second;
 }
 
-// The names of the journal's accounts and types, by code.
-struct JournalNames {
+// What the export looks up while it writes: the names of the journal's accounts and types, by
+// code, and whether a transaction's codes exist.
+struct Lookups {
   std::map<int64_t, std::string> accounts;
   std::map<int64_t, std::string> types;
+  CodeLookup type_exists{&data::type_exists, false};
+  CodeLookup account_exists{&data::account_exists, false};
 };
 
-// Each appends the current record of its table in the format to the chunk.
-void append_account(Format format, JournalNames&, std::string* chunk) {
+// A transaction's date as the CSV form holds it: yyyy-mm-dd, "" for none, or the bare day
+// number when it names no date of the calendar.
+std::string csv_date(int64_t day) {
+  const std::string iso = iso_date(day);
+  return iso.empty() && day != 0 ? std::to_string(day) : iso;
+}
+
+// Each appends the current record of its table in the format to the chunk; false (the reason
+// in *why) when the format cannot hold it.
+bool append_account(Format format, Lookups&, std::string* chunk, std::string*) {
   const int64_t number = ACC::ACCT_NUMBER.scaled();
   if (format == Format::kCsv) {
     append_csv_record({std::to_string(number), field_text(ACC::ACCT_DESC.str())}, chunk);
   } else {
     *chunk += "account " + account_name(number, ACC::ACCT_DESC.str()) + "\n";
   }
+  return true;
 }
 
-void append_type(Format format, JournalNames&, std::string* chunk) {
+bool append_type(Format format, Lookups&, std::string* chunk, std::string*) {
   const int64_t code = TYP::KEY.scaled();
   if (format == Format::kCsv) {
     append_csv_record({std::to_string(code), field_text(TYP::DESCRIPTION.str())}, chunk);
   } else {
     *chunk += "account " + type_name(code, TYP::DESCRIPTION.str()) + "\n";
   }
+  return true;
 }
 
-void append_transaction(Format format, JournalNames& names, std::string* chunk) {
+bool append_transaction(Format format, Lookups& names, std::string* chunk, std::string* why) {
   if (format == Format::kCsv) {
     append_csv_record(
-        {iso_date(TRA::DATE.scaled()), std::to_string(TRA::TYPE.scaled()),
+        {csv_date(TRA::DATE.scaled()), std::to_string(TRA::TYPE.scaled()),
          std::to_string(TRA::ACCOUNT.scaled()), std::to_string(TRA::REFERENCE.scaled()),
          format_cents(TRA::AMOUNT.scaled()), field_text(TRA::DESC.str())},
         chunk);
-    return;
+    return true;
+  }
+  const std::string date = iso_date(TRA::DATE.scaled());
+  if (date.empty()) {
+    *why =
+        "a journal cannot hold a transaction without a date of the calendar (export it as "
+        "CSV)";
+    return false;
   }
   const int64_t cents = TRA::AMOUNT.scaled();
   std::string payee = std::string(trim(field_text(TRA::DESC.str())));
-  *chunk += iso_date(TRA::DATE.scaled()) + " (" + std::to_string(TRA::REFERENCE.scaled()) + ")" +
+  *chunk += date + " (" + std::to_string(TRA::REFERENCE.scaled()) + ")" +
             (payee.empty() ? "" : " " + payee) + "\n    " +
             name_in(names.accounts, TRA::ACCOUNT.scaled(), account_name) + "  " +
             format_cents(cents) + "\n    " + name_in(names.types, TRA::TYPE.scaled(), type_name) +
             "  " + format_cents(-cents) + "\n\n";
+  return true;
+}
+
+// The rules of the forms each table's record breaks; "" when none.
+std::string account_refusals(Lookups&) {
+  return ACC::ACCT_NUMBER.scaled() < 0 ? "the account number is negative" : "";
+}
+std::string type_refusals(Lookups&) { return data::check_type_code(TYP::KEY.scaled()); }
+std::string stored_transaction_refusals(Lookups& l) {
+  return transaction_refusals(l.type_exists, l.account_exists);
 }
 
 struct TableExport {
   runtime::KeyedFile* file;
-  runtime::Key* key;          // the order of the output
+  int key;                    // the index of the key whose order the output follows
   const char* csv_header;     // the first line of the CSV form
   const char* journal_title;  // what the first line of the journal calls the records
-  void (*append)(Format format, JournalNames& names, std::string* chunk);
+  bool (*append)(Format format, Lookups& lookups, std::string* chunk, std::string* why);
+  std::string (*refusals)(Lookups& lookups);
+  bool archive = false;  // ARCHIVE.DAT: its records are read into the transaction buffer
 };
 
-TableExport table_export(Table table) {
+TableExport table_export(Table table, bool archive) {
   switch (table) {
     case Table::kAccounts:
-      return {&ACC::FILE, &ACC::ACCT_KEY, "number,description\n", "Accounts", append_account};
+      return {&ACC::FILE, ACC::ACCT_KEY.index(), "number,description\n",
+              "Accounts", append_account,        account_refusals};
     case Table::kTypes:
-      return {&TYP::FILE, &TYP::TYPE_KEY, "code,description\n", "Accounts", append_type};
+      return {&TYP::FILE, TYP::TYPE_KEY.index(), "code,description\n",
+              "Accounts", append_type,           type_refusals};
     case Table::kTransactions:
       break;
   }
-  return {&TRA::FILE, &TRA::TRANS_KEY, "date,type,account,reference,amount,description\n",
-          "Expense transactions", append_transaction};
+  return {archive ? &data::archive_file() : &TRA::FILE,
+          TRA::TRANS_KEY.index(),
+          "date,type,account,reference,amount,description\n",
+          "Expense transactions",
+          append_transaction,
+          stored_transaction_refusals,
+          archive};
 }
 
-// Opens the table's file for reading and, for the journal of the transactions, reads the names
-// from the other two files (a missing one leaves bare codes). False (the reason written to err)
-// on a failure.
-bool open_sources(const TableExport& t, Table table, Format format, JournalNames* names, Io io) {
+// Opens the table's file for reading and, for the transactions, the other two files for the
+// names of the journal and the look-ups of the warnings (a missing one leaves bare codes).
+// False (the reason written to err) on a failure.
+bool open_sources(const TableExport& t, Table table, Lookups* lookups, Io io) {
   std::string error;
+  if (t.archive) t.file->set_location(TRA::FILE.location());  // ARCHIVE.DAT lies beside the books
   if (!open_file(*t.file, Access::kRead, false, nullptr, &error)) {
     std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
     return false;
   }
-  if (table != Table::kTransactions || format != Format::kJournal) return true;
-  for (runtime::KeyedFile* other : {&ACC::FILE, &TYP::FILE}) {
-    if (!open_file(*other, Access::kRead, false, nullptr, &error) &&
-        runtime::errorcode() != runtime::kFileNotFound) {
-      std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
-      return false;
-    }
+  if (table != Table::kTransactions) return true;
+  bool accounts_present = false;
+  bool types_present = false;
+  if (!open_lookup(ACC::FILE, &accounts_present, &error) ||
+      !open_lookup(TYP::FILE, &types_present, &error)) {
+    std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
+    return false;
   }
-  names->accounts =
-      names_of(ACC::FILE, ACC::ACCT_KEY, ACC::ACCT_NUMBER, ACC::ACCT_DESC, account_name);
-  names->types = names_of(TYP::FILE, TYP::TYPE_KEY, TYP::KEY, TYP::DESCRIPTION, type_name);
+  lookups->account_exists = CodeLookup(&data::account_exists, accounts_present);
+  lookups->type_exists = CodeLookup(&data::type_exists, types_present);
+  if (!names_of(ACC::FILE, ACC::ACCT_KEY, ACC::ACCT_NUMBER, ACC::ACCT_DESC, account_name,
+                &lookups->accounts, &error) ||
+      !names_of(TYP::FILE, TYP::TYPE_KEY, TYP::KEY, TYP::DESCRIPTION, type_name, &lookups->types,
+                &error)) {
+    std::fprintf(io.err, "expense-tool: %s; nothing exported\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Reads the current record on: the archive's record into the transaction buffer, where the
+// writers read it; a record that does not decode stops the export (false, the reason written
+// to err); a value the forms would refuse is warned of.
+bool take_record(const TableExport& t, Lookups& lookups, Progress& progress, Io io) {
+  if (t.archive) {
+    std::memcpy(TRA::FILE.buffer(), t.file->buffer(),
+                static_cast<size_t>(TRA::FILE.record_length()));
+  }
+  if (std::string bad = undecodable(*t.file); !bad.empty()) {
+    progress.finish();
+    std::fprintf(io.err, "expense-tool: %s: %s; nothing exported\n", record_named(*t.file).c_str(),
+                 bad.c_str());
+    return false;
+  }
+  if (std::string refused = t.refusals(lookups); !refused.empty()) {
+    progress.finish();
+    std::fprintf(io.err, "expense-tool: warning: %s: %s; exported as it is\n",
+                 record_named(*t.file).c_str(), refused.c_str());
+  }
   return true;
 }
 
 // Writes the heading and every record in key order into the output, 64 KiB at a time, and
-// commits it. False (the reason written to err) when a record cannot be read or the output
-// cannot be written.
-bool write_records(const TableExport& t, Format format, JournalNames& names, Output& out, Io io) {
+// commits it. False (the reason written to err) when a record cannot be read or written in
+// the format, or the output cannot be written.
+bool write_records(const TableExport& t, Format format, Lookups& lookups, Output& out, Io io) {
   std::string chunk = format == Format::kCsv ? std::string(t.csv_header)
                                              : std::string("; ") + t.journal_title + " of " +
                                                    t.file->file_name() + "\n\n";
   Progress progress("export", runtime::records(*t.file));
   int64_t done = 0;
-  runtime::set(*t.key);
+  runtime::Key key(*t.file, t.key);
+  runtime::set(key);
   while (!runtime::eof(*t.file)) {
     runtime::next(*t.file);
     if (runtime::errorcode() != 0) {
+      progress.finish();
       std::fprintf(io.err, "expense-tool: %s: %s\n", t.file->file_name().c_str(),
                    file_error().c_str());
       return false;
     }
     progress.update(++done);
-    t.append(format, names, &chunk);
+    if (!take_record(t, lookups, progress, io)) return false;
+    std::string why;
+    if (!t.append(format, lookups, &chunk, &why)) {
+      progress.finish();
+      std::fprintf(io.err, "expense-tool: %s: %s; nothing exported\n",
+                   record_named(*t.file).c_str(), why.c_str());
+      return false;
+    }
     if (chunk.size() >= (1 << 16)) {
       if (!out.write(chunk)) break;
       chunk.clear();
@@ -194,16 +284,23 @@ bool write_records(const TableExport& t, Format format, JournalNames& names, Out
 
 }  // namespace
 
-int export_table(Table table, Format format, const std::string& output, Io io) {
-  const TableExport t = table_export(table);
-  JournalNames names;
-  if (!open_sources(t, table, format, &names, io)) return 1;
+int export_table(Table table, const ExportOptions& options, const std::string& output, Io io) {
+  const TableExport t = table_export(table, options.archive);
+  // ARCHIVE.DAT is none of the books' files, which the command line closes: it is closed here.
+  struct Closer {
+    runtime::KeyedFile* file;
+    ~Closer() {
+      if (file != nullptr) runtime::close(*file);
+    }
+  } const closer{options.archive ? t.file : nullptr};
+  Lookups lookups;
+  if (!open_sources(t, table, &lookups, io)) return 1;
   Output out(output, io.out);
   if (!out.open()) {
     std::fprintf(io.err, "expense-tool: %s\n", out.error().c_str());
     return 1;
   }
-  return write_records(t, format, names, out, io) ? 0 : 1;
+  return write_records(t, options.format, lookups, out, io) ? 0 : 1;
 }
 
 }  // namespace tool

@@ -27,6 +27,28 @@ TEST_F(CommandLine, WrongCommandLinesAreNamed) {
        "the report is detailed, by-type or journal"},
       {{"check", "--verbose"}, "unknown option --verbose"},
       {{"check", "--dir"}, "--dir needs a value"},
+      {{"import", "statement", "x.ofx"},
+       "import statement needs --rules RULES (or --type N and --account N)"},
+      {{"import", "types", "x.csv", "--columns", "date=x"}, "--columns does not go with import"},
+      {{"import", "transactions", "x.csv", "--delimiter", "|"}, "--delimiter is ',', ';' or tab"},
+      {{"import", "transactions", "x.csv", "--date-format", "%d.%m"},
+       "the date format must name the day, the month and the year once each"},
+      {{"import", "transactions", "x.csv", "--columns", "when=Datum"},
+       "--columns takes FIELD=NAME pairs, FIELD one of date, type, account, reference, amount, "
+       "description, id"},
+      {{"import", "transactions", "x.csv", "--rules", "r", "--type", "1"},
+       "--type and --account give every row its codes: they do not go with --rules"},
+      {{"import", "transactions", "x.csv", "--default-type", "1"},
+       "--default-type and --default-account go together"},
+      {{"import", "transactions", "x.csv", "--type", "x"}, "--type \"x\" is not a whole number"},
+      {{"import", "transactions", "x.csv", "--dry-run=yes"}, "--dry-run takes no value"},
+      {{"export", "accounts", "--archive"},
+       "--archive holds transactions only: export transactions --archive"},
+      {{"export", "all"}, "export all needs --format journal or --format beancount"},
+      {{"export", "all", "--format", "journal", "--payment-root", "equity"},
+       "--payment-root is liabilities or assets"},
+      {{"report", "detailed", "--from", "01/01/91", "--to", "12/31/91", "--encoding", "latin1"},
+       "the --encoding of a report is utf-8 (or cp437, the printer's bytes)"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.message);

@@ -69,7 +69,7 @@ TEST_F(Import, EveryBadTransactionRowIsRefusedAndNothingChanges) {
       {"01/05/91,1,100,1,1.00,0123456789012345678901234567890",
        "description longer than 30 characters"},
       {"01/05/91,1,100,1,1.00,price in \xe2\x82\xac", "outside the PC character set"},
-      {"01/05/91,1,100,1,1.00,bad \xc3", "outside the PC character set"},
+      {"01/05/91,1,100,1,1.00,bad \xc3", "the file is not UTF-8 text"},
       {"01/05/91,1,100,1,1.00", "5 fields, 6 expected"},
       {"01/05/91,1,100,1,1.00,\"never closed", "a quoted field is not closed"},
   };

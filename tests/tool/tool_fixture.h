@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,16 +28,18 @@ struct Outcome {
 
 class ToolTest : public testing_support::ProgramTest {
  protected:
-  // Runs one command line of the tool in the working directory.
-  Outcome tool(const std::vector<std::string>& args) {
+  // Runs one command line of the tool in the working directory; `input` is its standard input.
+  Outcome tool(const std::vector<std::string>& args, std::string input = "") {
     Outcome run;
+    std::FILE* in = input.empty() ? stdin : fmemopen(input.data(), input.size(), "rb");
     char* out_data = nullptr;
     char* err_data = nullptr;
     size_t out_size = 0;
     size_t err_size = 0;
     std::FILE* out = open_memstream(&out_data, &out_size);
     std::FILE* err = open_memstream(&err_data, &err_size);
-    run.status = tool::run(args, tool::Io{out, err});
+    run.status = tool::run(args, tool::Io{out, err, in});
+    if (in != stdin) std::fclose(in);
     std::fclose(out);
     std::fclose(err);
     run.out.assign(out_data, out_size);
@@ -101,6 +104,17 @@ class ToolTest : public testing_support::ProgramTest {
     }
     return all;
   }
+  // Runs SQL straight on a data file, as damage from outside would change it.
+  static void run_sql(const std::string& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+        << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+  }
+
   static std::string dump_books() {
     return dump(ACC::FILE) + "|" + dump(TYP::FILE) + "|" + dump(TRA::FILE);
   }

@@ -1,0 +1,39 @@
+// One transaction as a file gives it to an import, before the rules of the books are applied:
+// a row of a CSV file or an entry of a bank statement, its values read from the file's text
+// (or the reasons they could not be), its texts in UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tool {
+
+// The reasons a row is refused (or, for an import as stored, warned of), joined into one line.
+struct Reasons {
+  std::string text;
+  void add(const std::string& reason) {
+    if (reason.empty()) return;
+    text += (text.empty() ? "" : "; ") + reason;
+  }
+  bool empty() const { return text.empty(); }
+};
+
+struct Entry {
+  std::string where;           // where it is in the file, for messages: "line 12", "entry 3"
+  Reasons refused;             // what could not be read
+  std::optional<int64_t> day;  // the date as a day number (0: none, for an import as stored)
+  std::optional<int64_t> cents;
+  std::string payee;  // the description or payee, UTF-8
+  // From the file's own columns, when it has them.
+  std::optional<int64_t> type;
+  std::optional<int64_t> account;
+  std::optional<int64_t> reference;
+  std::string id;        // a statement entry's id ("" for none)
+  int64_t progress = 0;  // bytes of the file read up to the entry (for the progress bar)
+  // Set when the file cannot be read on from here (it is not in its encoding): the import
+  // stops with this message, naming where (when `where` is not empty).
+  std::string stop;
+};
+
+}  // namespace tool
