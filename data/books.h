@@ -27,7 +27,8 @@ const runtime::BooksLocation& books_location();
 // unfinished is finished (data/archive.h); its journal and the archive are read before anything
 // is created. On any failure the files are closed and the answer says why: the file, the code
 // and its text, what exactly went wrong and what became of the file ("cannot open TYPES.DAT:
-// error 80 INVALID DATA FILE; ... The file was left as it is."). "" on success.
+// error 80 INVALID DATA FILE; ... The file was left as it is."). "" on success. Books on a
+// server are refused with a message saying that this version cannot open them yet.
 std::string open_books(const runtime::BooksLocation& location);
 
 // Closes the three data files and clears their record buffers; they stay placed where they were.

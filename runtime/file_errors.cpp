@@ -69,6 +69,7 @@ std::string error_text(int code) {
     case kNoCreateAttribute: return "NO CREATE ATTRIBUTE";
     case kInvalidDataFile: return "INVALID DATA FILE";
     case kLayoutDiffers: return "FILE LAYOUT DIFFERS";
+    case kRecordChanged: return "RECORD CHANGED BY ANOTHER USER";
     case kDiskError: return "DISK ERROR";
     default: return "ERROR " + std::to_string(code);
   }

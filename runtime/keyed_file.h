@@ -50,6 +50,7 @@ inline constexpr int kFileAlreadyOpen = 51;     // "FILE ALREADY OPEN"
 inline constexpr int kNoCreateAttribute = 54;   // "NO CREATE ATTRIBUTE"
 inline constexpr int kInvalidDataFile = 80;     // "INVALID DATA FILE": damaged or not ours
 inline constexpr int kLayoutDiffers = 81;       // "FILE LAYOUT DIFFERS": another layout
+inline constexpr int kRecordChanged = 82;       // "RECORD CHANGED BY ANOTHER USER"
 inline constexpr int kDiskError = 89;           // "DISK ERROR": the storage failed
 
 namespace detail {

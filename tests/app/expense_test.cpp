@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "data/books.h"
 #include "data/records.h"
 #include "runtime/keyed_file.h"
 #include "runtime/screen.h"
@@ -183,6 +184,33 @@ TEST_F(ExpenseTest, AFileThatCannotBeOpenedEndsTheProgramBeforeTheTitleLeftAsItI
       }
     }
   }
+}
+
+// Books on a server (--books postgresql://...) cannot be opened by this version: the program
+// says so and ends before the title, with status 1, making no file anywhere.
+TEST_F(ExpenseTest, BooksOnAServerEndTheProgramBeforeTheTitleSayingSo) {
+  runtime::BooksLocation server;
+  std::string why;
+  ASSERT_TRUE(runtime::BooksLocation::parse("postgresql://clerk@db.example.com/books", &server,
+                                            &why))
+      << why;
+  data::place_books(server);
+  const int keys = terminal_.keys_read();
+  terminal_.clear_script();
+  terminal_.script({"Esc"});
+  ProgramEnded ended{-1, ""};
+  try {
+    runtime::call("EXPENSE");
+  } catch (const ProgramEnded& e) {
+    ended = e;
+  }
+  data::place_books(runtime::BooksLocation());
+  EXPECT_EQ(ended.status, 1);
+  EXPECT_EQ(ended.message,
+            "cannot open the books at postgresql://clerk@db.example.com/books: books on a "
+            "PostgreSQL server cannot be opened by this version of the program yet");
+  EXPECT_EQ(terminal_.keys_read(), keys);
+  EXPECT_TRUE(fs::is_empty(fs::current_path()));
 }
 
 }  // namespace
