@@ -175,16 +175,13 @@ TEST_F(ExpenseTest, AFileThatCannotBeOpenedEndsTheProgramBeforeTheTitleLeftAsItI
     EXPECT_NE(ended.message.find(" was left as it is."), std::string::npos);
     EXPECT_EQ(terminal_.keys_read(), keys);  // the title never waited
     EXPECT_EQ(terminal_.restores(), restores + 1);
-    // The file as it was; the files opened before it exist, those after it were not made.
+    // The file as it was; no other file was made, before it in the order or after it.
     if (c.needs_permissions) fs::permissions(c.file, fs::perms::owner_read);
     EXPECT_EQ(state_of(c.file), before);
-    bool before_it = true;
     for (const char* name : kFiles) {
-      if (std::string(name) == c.file) {
-        before_it = false;
-        continue;
+      if (std::string(name) != c.file) {
+        EXPECT_FALSE(fs::exists(name)) << name;
       }
-      EXPECT_EQ(fs::exists(name), before_it) << name;
     }
   }
 }

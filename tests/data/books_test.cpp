@@ -38,8 +38,8 @@ TEST_F(BooksTest, OpensCreatesOrRefusesAsTheFilesAre) {
   } kCases[] = {
       {"first run", false, false, "", {"ACCOUNTS.DAT", "TRANSACT.DAT", "TYPES.DAT"}},
       {"some missing", true, false, "", {"ACCOUNTS.DAT", "TRANSACT.DAT", "TYPES.DAT"}},
-      {"damaged, the one before made", false, true,
-       "cannot open TYPES.DAT: error 80 INVALID DATA FILE", {"ACCOUNTS.DAT", "TYPES.DAT"}},
+      {"damaged, nothing made", false, true, "cannot open TYPES.DAT: error 80 INVALID DATA FILE",
+       {"TYPES.DAT"}},
       {"damaged, the one before there", true, true,
        "cannot open TYPES.DAT: error 80 INVALID DATA FILE", {"ACCOUNTS.DAT", "TYPES.DAT"}},
   };
