@@ -11,7 +11,7 @@ PREFIX   ?= /usr/local
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake g++ make pkg-config libncurses-dev libsqlite3-dev libofx-dev libgtest-dev \
             libgmock-dev libbenchmark-dev tmux hledger ledger beancount man-db libpng-dev \
-            librsvg2-bin libxml2-utils chromium
+            librsvg2-bin libxml2-utils chromium libpq-dev postgresql
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release -DEXPENSE_WERROR=$(if $(CI),ON,OFF)
 
 .PHONY: deps configure build run test bench test-sanitize install clean

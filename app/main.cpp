@@ -1,10 +1,10 @@
 // The program's entry point, and the only place that builds the real platform: the curses
 // terminal, the computer's clock, the printer chosen with --printer (and --printer-also for the
-// report viewer) and the location of the books (the directory the program is started in). It
-// reads the start-up switches (--help and --version print and end at once), takes over the
-// terminal, fills the procedure table and calls EXPENSE. When EXPENSE returns, the data files are
-// closed, the terminal is put back as it was found (cursor shown, the user's screen back) and the
-// program ends with status 0.
+// report viewer) and the location of the books (--books, else the directory the program is
+// started in). It reads the start-up switches (--help and --version print and end at once), takes
+// over the terminal, fills the procedure table and calls EXPENSE. When EXPENSE returns, the data
+// files are closed, the terminal is put back as it was found (cursor shown, the user's screen
+// back) and the program ends with status 0.
 //
 // Every other way out also puts the terminal back: end_program (the program-stop and
 // device-error boxes, a file failure nobody handles) restores it before it exits with its
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   ProcessExit process_exit;
   runtime::install(runtime::Platform{&terminal, &clock, printer.get(), &process_exit});
 
-  data::place_books(runtime::BooksLocation());
+  data::place_books(parsed.options.books);
   try {
     app::register_procedures();
     runtime::call("EXPENSE");

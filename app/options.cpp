@@ -44,6 +44,13 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
       o.help = true;
     } else if (arg == "--version") {
       o.version = true;
+    } else if (is_switch(arg, "--books")) {
+      std::string where;
+      if (!destination_of("--books", argc, argv, &i, &where)) {
+        return fail("--books needs a location");
+      }
+      std::string why;
+      if (!runtime::BooksLocation::parse(where, &o.books, &why)) return fail("--books: " + why);
     } else if (is_switch(arg, "--printer")) {
       if (!destination_of("--printer", argc, argv, &i, &o.printer)) {
         return fail("--printer needs a destination");
@@ -66,15 +73,22 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
 }
 
 std::string usage_text() {
-  return "usage: expense [--printer DEST] [--printer-also DEST] [--help] [--version]\n";
+  return "usage: expense [--printer DEST] [--printer-also DEST] [--books LOCATION] [--help]"
+         " [--version]\n";
 }
 
 std::string help_text() {
   return usage_text() + R"(
 VNX Expense Reporting System: expense transactions, accounts, types and reports. The data
-files ACCOUNTS.DAT, TYPES.DAT and TRANSACT.DAT live in the directory it is started in.
+files ACCOUNTS.DAT, TYPES.DAT and TRANSACT.DAT live in the directory it is started in, or
+where --books says.
 
 Switches
+  --books LOCATION the directory of the books; the default is the directory it is started
+                   in. A postgresql://[user@]host[:port]/dbname URI names books on a
+                   PostgreSQL server instead (never with a password in it: libpq's
+                   ~/.pgpass, PGPASSWORD or a service file give it); this version cannot
+                   open books on a server yet and says so.
   --printer DEST   where printed reports go; the default is the file PRINTOUT.TXT here.
                      FILE        each report is appended to the file (created when missing)
                      /dev/NAME   a printer device, written as it is

@@ -1,4 +1,5 @@
-// Start-up switches of the program: where the printer output goes, and the two that only print
+// Start-up switches of the program: where the books are, where the printer output goes, and the
+// two that only print
 // something and end (--help, --version). The procedures read no switches: only main() does, and
 // the texts --help and --version print (the product name, the data files, the keys) live here
 // with the program rather than in the runtime.
@@ -6,6 +7,8 @@
 
 #include <cstdio>
 #include <string>
+
+#include "runtime/books_location.h"
 
 namespace app {
 
@@ -15,6 +18,7 @@ inline constexpr char kVersionText[] = "expense " EXPENSE_VERSION "\nVNX Expense
 inline constexpr char kDefaultPrinter[] = "PRINTOUT.TXT";
 
 struct Options {
+  runtime::BooksLocation books;           // the working directory unless --books names one
   std::string printer = kDefaultPrinter;  // a file, a device path, "|command" or "view"
   std::string printer_also;               // with "view": where its "p" key prints; "" none
   bool help = false;
@@ -26,13 +30,16 @@ struct ParsedOptions {
   std::string error;  // empty when the command line is good
 };
 
-// Reads the command line: --printer DEST (or --printer=DEST), --printer-also DEST (or
-// --printer-also=DEST), --help (also -h), --version. An unknown switch, a missing or empty
-// destination, --printer-also without --printer view or naming view itself, or any other
-// argument gives an error text naming it; the options are then the defaults.
+// Reads the command line: --books LOCATION (or --books=LOCATION: a directory, or a
+// postgresql:// URI of a database on a server), --printer DEST (or --printer=DEST),
+// --printer-also DEST (or --printer-also=DEST), --help (also -h), --version. An unknown switch,
+// a missing or empty destination or location, a URI libpq cannot read or that holds a password,
+// --printer-also without --printer view or naming view itself, or any other argument gives an
+// error text naming it; the options are then the defaults.
 ParsedOptions parse_options(int argc, const char* const* argv);
 
-// "usage: expense [--printer DEST] [--printer-also DEST] [--help] [--version]".
+// "usage: expense [--printer DEST] [--printer-also DEST] [--books LOCATION] [--help]
+// [--version]".
 std::string usage_text();
 // The usage, followed by the keys of the program and the stand-ins for keys that some terminals
 // cannot send.

@@ -1,6 +1,6 @@
 // The purge of old transactions on the keyed files: half of a file of n transactions moved to a
-// fresh archive in one atomic commit over both files (the books rebuilt, untimed, before every
-// run), in a temporary directory of books.
+// fresh archive, whole or not at all (the books rebuilt, untimed, before every run), in a
+// temporary directory of books.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 
 #include "data/books.h"
 #include "data/records.h"
-#include "maint/purge.h"
+#include "data/archive.h"
 #include "model/calendar.h"
 
 namespace {
@@ -43,7 +43,7 @@ void BM_PurgeHalfOfTheBooks(benchmark::State& state) {
     state.PauseTiming();
     fill_books(dir, n);
     state.ResumeTiming();
-    purged = maint::purge_before(before);
+    purged = data::purge_transactions(before);
     benchmark::DoNotOptimize(purged);
   }
   if (purged != n / 2) state.SkipWithError("the purge did not move half of the books");

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <functional>
 #include <system_error>
+#include <vector>
 
+#include "data/archive.h"
 #include "data/date_window.h"
 #include "data/records.h"
 #include "runtime/keyed_file.h"
@@ -26,16 +28,18 @@ std::string failure(const char* verb, const runtime::KeyedFile& file, const std:
   return why + outcome;
 }
 
-// Opens the file, creating it when it does not exist. "" or why it failed.
-std::string open_or_create(runtime::KeyedFile& file) {
+// Opens the file when it is there: "" also when it is missing (*missing then true), else why it
+// cannot be opened. A link whose file is not there (on a disk that is not mounted, say) is
+// reported, not taken for a missing file: an empty file made in its place would hide the books
+// it leads to.
+std::string open_if_there(runtime::KeyedFile& file, bool* missing) {
+  *missing = false;
   runtime::open(file);
   const int code = runtime::errorcode();
   if (code == 0 || code == runtime::kFileAlreadyOpen) return "";
   if (code != runtime::kFileNotFound) {
     return failure("open", file, runtime::last_error_detail(), ". The file was left as it is.");
   }
-  // A link whose file is not there (on a disk that is not mounted, say) is reported, not replaced
-  // by an empty file: the books it leads to would be lost from sight.
   const std::string path = file.location().path_of(file.file_name());
   std::error_code ignored;
   if (!path.empty() && std::filesystem::is_symlink(path, ignored)) {
@@ -43,9 +47,59 @@ std::string open_or_create(runtime::KeyedFile& file) {
     return failure("open", file, "it is a link to " + target + ", which is not there",
                    ". The link was left as it is.");
   }
-  runtime::create(file);
-  if (runtime::errorcode() != 0) return failure("create", file, runtime::last_error_detail(), ".");
+  *missing = true;
   return "";
+}
+
+// Whether a purge or restore a crash left unfinished can be finished here: the journal and the
+// archive can be read (or the archive is missing). "" or why not; nothing is written.
+std::string unfinished_move_readable() {
+  const std::string move = unfinished_move();
+  if (runtime::errorcode() != 0) {
+    return failure("open", moves_file(), runtime::last_error_detail(),
+                   ". The file was left as it is.");
+  }
+  if (move.empty()) return "";
+  bool missing = false;
+  place_archive();
+  const std::string why = open_if_there(archive_file(), &missing);
+  close_archive();
+  return why.empty() ? "" : why + " It holds " + move + ", which is unfinished.";
+}
+
+// Finishes the purge or restore a crash left unfinished. "" or why it cannot be finished now.
+std::string finish_move() {
+  const std::string move = unfinished_move();
+  if (move.empty() || finish_unfinished_move() >= 0) return "";
+  std::string why = "cannot finish " + move + ": error " + std::to_string(runtime::errorcode()) +
+                    " " + runtime::error();
+  const std::string detail = runtime::last_error_detail();
+  if (!detail.empty()) why += "; " + detail;
+  return why + ". It stays recorded in " + moves_file().file_name() +
+         " and is finished when the books are next opened.";
+}
+
+// Opens the files of the location that are there; "" when every one could be (the missing ones
+// listed in *missing), else why not, every file closed.
+std::string open_present(std::vector<runtime::KeyedFile*>* missing) {
+  for (runtime::KeyedFile& file : books()) {
+    bool absent = false;
+    const std::string why = open_if_there(file, &absent);
+    if (!why.empty()) return why;
+    if (absent) missing->push_back(&file);
+  }
+  return unfinished_move_readable();
+}
+
+// Makes each missing file (empty) and finishes an unfinished move. "" or why not.
+std::string complete(const std::vector<runtime::KeyedFile*>& missing) {
+  for (runtime::KeyedFile* file : missing) {
+    runtime::create(*file);
+    if (runtime::errorcode() != 0) {
+      return failure("create", *file, runtime::last_error_detail(), ".");
+    }
+  }
+  return finish_move();
 }
 
 }  // namespace
@@ -58,19 +112,19 @@ const runtime::BooksLocation& books_location() { return ACC::FILE.location(); }
 
 std::string open_books(const runtime::BooksLocation& location) {
   place_books(location);
-  for (runtime::KeyedFile& file : books()) {
-    const std::string why = open_or_create(file);
-    if (!why.empty()) {
-      close_books();
-      return why;
-    }
+  if (location.is_server()) {
+    // The keyed files cannot reach a server yet: saying so beats making files in a directory
+    // that happens to be named like the URI.
+    return "cannot open the books at " + location.text() +
+           ": books on a PostgreSQL server cannot be opened by this version of the program yet";
   }
-  // The books' date window rules every date from here on.
-  if (const std::string why = load_date_window(); !why.empty()) {
-    close_books();
-    return why;
-  }
-  return "";
+  std::vector<runtime::KeyedFile*> missing;
+  std::string why = open_present(&missing);
+  // The books' date window rules every date from here on; it is read before any file is made.
+  if (why.empty()) why = load_date_window();
+  if (why.empty()) why = complete(missing);
+  if (!why.empty()) close_books();
+  return why;
 }
 
 void close_books() {
@@ -78,6 +132,7 @@ void close_books() {
     runtime::close(file);
     runtime::clear(file);
   }
+  close_archive();
 }
 
 }  // namespace data

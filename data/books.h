@@ -18,15 +18,17 @@ void place_books(const runtime::BooksLocation& location);
 const runtime::BooksLocation& books_location();
 
 // Places the books in the location (place_books) and opens ACCOUNTS.DAT, TYPES.DAT and
-// TRANSACT.DAT there, in that order, creating each one that does not exist (empty) before going
-// on to the next. A file that is there but cannot be opened (damaged, of another layout, not
+// TRANSACT.DAT there. Every file that is there is opened first, in that order; only when each of
+// them could be are the missing ones created (empty), so that books that cannot be opened get
+// no new file. A file that is there but cannot be opened (damaged, of another layout, not
 // readable, a directory) is left exactly as it is, never created over; so is a link to a file
-// that is not there. Then, or when a missing file cannot be created, the files are closed and the
-// answer says why: the file, the code and its text, what exactly went wrong and what became of
-// the file ("cannot open TYPES.DAT: error 80 INVALID DATA FILE; ... The file was left as it
-// is."). The files before it in the order stay as they were made. Once the three are open, the
-// date window TRANSACT.DAT keeps is put in force (date_window.h); a window that cannot be read
-// closes the files again and the answer says why. "" on success.
+// that is not there. The date window TRANSACT.DAT keeps is then put in force (date_window.h); a
+// window that cannot be read refuses the books as well. Last, a purge or restore a crash left
+// unfinished is finished (data/archive.h); its journal and the archive are read before anything
+// is created. On any failure the files are closed and the answer says why: the file, the code
+// and its text, what exactly went wrong and what became of the file ("cannot open TYPES.DAT:
+// error 80 INVALID DATA FILE; ... The file was left as it is."). "" on success. Books on a
+// server are refused with a message saying that this version cannot open them yet.
 std::string open_books(const runtime::BooksLocation& location);
 
 // Closes the three data files and clears their record buffers; they stay placed where they were.

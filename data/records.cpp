@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "data/archive.h"
 #include "data/books.h"
 #include "data/date_window.h"
 #include "runtime/packed.h"
@@ -119,6 +120,7 @@ void reset_working_state() {
   runtime::close(ACC::FILE);
   runtime::close(TYP::FILE);
   runtime::close(TRA::FILE);
+  close_archive();
   runtime::clear(ACC::FILE);
   runtime::clear(TYP::FILE);
   runtime::clear(TRA::FILE);

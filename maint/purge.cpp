@@ -8,58 +8,27 @@
 #include <string>
 #include <vector>
 
+#include "data/archive.h"
 #include "data/records.h"
 #include "runtime/accept.h"
 #include "runtime/boxes.h"
 #include "runtime/message_line.h"
-#include "runtime/record_move.h"
 #include "runtime/screen.h"
 #include "runtime/window.h"
 #include "model/keys.h"
 #include "screens/purge_screen.h"
 
 namespace maint {
-namespace {
 
-runtime::FileDef archive_layout() {
-  runtime::FileDef def = data::transactions_layout();
-  def.name = "ARCHIVE";
-  return def;
-}
-
-// The record numbers of the transactions dated before `date`, in TRA::TRANS_KEY order (by date
-// first, so the walk stops at the first later one).
-std::vector<int64_t> numbers_before(int64_t date) {
-  std::vector<int64_t> numbers;
+int64_t count_before(int64_t date) {
+  int64_t count = 0;
   runtime::set(TRA::TRANS_KEY);
-  while (!runtime::eof(TRA::FILE)) {
+  for (;;) {
     runtime::next(TRA::FILE);
     if (runtime::errorcode() != 0 || TRA::DATE.scaled() >= date) break;
-    numbers.push_back(runtime::pointer(TRA::FILE));
+    ++count;
   }
-  return numbers;
-}
-
-}  // namespace
-
-runtime::KeyedFile& archive_file() {
-  static runtime::KeyedFile file(archive_layout());
-  return file;
-}
-
-int64_t count_before(int64_t date) { return static_cast<int64_t>(numbers_before(date).size()); }
-
-int64_t purge_before(int64_t date) {
-  const std::vector<int64_t> numbers = numbers_before(date);
-  if (numbers.empty()) return 0;
-  runtime::KeyedFile& archive = archive_file();
-  archive.set_location(TRA::FILE.location());  // ARCHIVE.DAT lies beside the transactions
-  runtime::open(archive);
-  if (runtime::errorcode() == runtime::kFileNotFound) runtime::create(archive);
-  if (runtime::errorcode() != 0 && runtime::errorcode() != runtime::kFileAlreadyOpen) return -1;
-  // The move closes the archive, whatever its outcome.
-  runtime::move_records(TRA::FILE, archive, numbers);
-  return runtime::errorcode() == 0 ? static_cast<int64_t>(numbers.size()) : -1;
+  return count;
 }
 
 }  // namespace maint
@@ -103,7 +72,7 @@ Outcome confirm() {
     runtime::beep();
   }
   const int64_t date = screens::purge_date().number();
-  const int64_t purged = maint::purge_before(date);
+  const int64_t purged = data::purge_transactions(date);
   if (purged < 0) {
     runtime::program_stop(runtime::error());
     show_message("Nothing was purged");

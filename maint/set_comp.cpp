@@ -6,6 +6,7 @@
 // offers the list again and Esc leaves. Every browse table and report called later works on the
 // books that are open then.
 #include <string>
+#include <vector>
 
 #include "data/companies.h"
 #include "data/records.h"
@@ -39,10 +40,17 @@ void show_open_books() {
   runtime::clear(CMP::FILE);
 }
 
+// The message, and the detail laid out over the lines under it (a long path keeps its end).
 void show_outcome(const std::string& message, const std::string& detail) {
   runtime::show_centred(screens::set_comp_message(), message);
   // The detail may name paths, which are UTF-8.
-  runtime::show_centred(screens::set_comp_detail(), screens::cp437_plain(detail));
+  const int width = screens::set_comp_detail(0).width();
+  const std::vector<std::string> lines =
+      runtime::fit_lines(screens::cp437_plain(detail), width, screens::kSetCompDetailLines);
+  for (int i = 0; i < screens::kSetCompDetailLines; ++i) {
+    const size_t n = static_cast<size_t>(i);
+    runtime::show_centred(screens::set_comp_detail(i), n < lines.size() ? lines[n] : "");
+  }
 }
 
 // Offers the list as a pick list and opens the books chosen. False when the user chose none.

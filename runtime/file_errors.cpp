@@ -39,14 +39,15 @@ int code_of_failure(int sqlite_rc) {
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? kInvalidDataFile : kDiskError;
 }
 
-void fatal(const char* operation, KeyedFile& file, int sqlite_rc) {
+void fatal(const char* operation, KeyedFile& file, int sqlite_rc, const std::string& where) {
   int code = code_of_failure(sqlite_rc);
   std::unique_ptr<FileState>& state = Access::state(file);
   std::string cause =
       state ? state->store->message(sqlite_rc) : sqlite_message(nullptr, sqlite_rc);
-  fail(code, file.path() + ": " + cause);
+  fail(code, file.path() + ": " + cause + (where.empty() ? "" : ", " + where));
   end_program(1, std::string(operation) + " " + file.file_name() + ": error " +
-                     std::to_string(code) + " " + error_text(code) + " (" + cause + ")");
+                     std::to_string(code) + " " + error_text(code) + " (" + cause + ")" +
+                     (where.empty() ? "" : ", " + where));
 }
 
 }  // namespace detail
@@ -68,6 +69,7 @@ std::string error_text(int code) {
     case kNoCreateAttribute: return "NO CREATE ATTRIBUTE";
     case kInvalidDataFile: return "INVALID DATA FILE";
     case kLayoutDiffers: return "FILE LAYOUT DIFFERS";
+    case kRecordChanged: return "RECORD CHANGED BY ANOTHER USER";
     case kDiskError: return "DISK ERROR";
     default: return "ERROR " + std::to_string(code);
   }

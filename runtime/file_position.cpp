@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <string>
 
 #include "runtime/keyed_file.h"
 #include "runtime/keyed_state.h"
@@ -41,15 +42,51 @@ namespace {
 
 const std::vector<int64_t> kNoValue;
 
+std::string order_name(KeyedFile& file, int order) {
+  return order < 0 ? std::string("record numbers")
+                   : file.definition().keys[static_cast<size_t>(order)].name;
+}
+
+std::string value_text(const std::vector<int64_t>& value) {
+  std::string text;
+  for (int64_t v : value) text += (text.empty() ? "" : " ") + std::to_string(v);
+  return text;
+}
+
+// Where a read that failed was looking, for the message that ends the program: the record the
+// position stands on and the value looked for, in the words of the order.
+std::string where_reading(KeyedFile& file, int order, Seek seek, const std::vector<int64_t>& from) {
+  const FileState& s = *state_of(file);
+  const std::string in_order = " in the order of " + order_name(file, order);
+  switch (seek) {
+    case Seek::kFirst:
+      return "reading the first record" + in_order;
+    case Seek::kLast:
+      return "reading the last record" + in_order;
+    case Seek::kAfter:
+    case Seek::kFrom:
+      return "reading on from record " + std::to_string(s.pos.entry.recno) + in_order + ", at " +
+             value_text(from);
+    case Seek::kBefore:
+      return "reading back from record " + std::to_string(s.pos.entry.recno) + in_order + ", at " +
+             value_text(from);
+    case Seek::kAtOrAfter:
+    case Seek::kAtOrBefore:
+    case Seek::kEqual:
+      return "looking for " + value_text(from) + in_order;
+  }
+  return "";
+}
+
 // Looks an entry up in `order` into s.found (and the record into s.scratch when wanted). True
-// when found; a storage failure ends the program.
+// when found; a storage failure ends the program, naming where it was reading.
 bool find(KeyedFile& file, const char* operation, int order, Seek seek,
           const std::vector<int64_t>& from, int64_t offset, bool read) {
   FileState& s = *state_of(file);
   int rc =
       detail::find_entry(s, order, seek, from, offset, &s.found, read ? s.scratch.data() : nullptr);
   if (rc == SQLITE_ROW) return true;
-  if (rc != SQLITE_DONE) detail::fatal(operation, file, rc);
+  if (rc != SQLITE_DONE) detail::fatal(operation, file, rc, where_reading(file, order, seek, from));
   return false;
 }
 
@@ -127,7 +164,9 @@ void get(KeyedFile& file, int64_t record_number) {
   if (!detail::ensure_open(file)) return;
   FileState& s = *state_of(file);
   int rc = record_number > 0 ? s.store->read(record_number, s.scratch.data()) : SQLITE_DONE;
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE) detail::fatal("GET", file, rc);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    detail::fatal("GET", file, rc, "reading record " + std::to_string(record_number));
+  }
   if (rc == SQLITE_DONE) {
     s.current = 0;
     fail(kRecordNotFound, s.path + ": no record number " + std::to_string(record_number));

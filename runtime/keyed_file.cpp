@@ -235,6 +235,8 @@ void close(KeyedFile& file) {
   succeed();
 }
 
+void set_error(int code, std::string detail) { fail(code, std::move(detail)); }
+
 void close_all_files() {
   // The end of the program keeps the error that may have caused it.
   const int code = errorcode();

@@ -52,6 +52,7 @@ inline constexpr int kFileAlreadyOpen = 51;     // "FILE ALREADY OPEN"
 inline constexpr int kNoCreateAttribute = 54;   // "NO CREATE ATTRIBUTE"
 inline constexpr int kInvalidDataFile = 80;     // "INVALID DATA FILE": damaged or not ours
 inline constexpr int kLayoutDiffers = 81;       // "FILE LAYOUT DIFFERS": another layout
+inline constexpr int kRecordChanged = 82;       // "RECORD CHANGED BY ANOTHER USER"
 inline constexpr int kDiskError = 89;           // "DISK ERROR": the storage failed
 
 namespace detail {
@@ -263,6 +264,10 @@ void reset_counters(KeyedFile& file);
 // The code of the last operation (0 = none) and its text ("" for 0).
 int errorcode();
 std::string error();
+// Leaves a code and its detail as the last operation's error, as if that operation had failed so
+// (0 and "" as a success): for routines that close their files after a failure, which would
+// otherwise leave the close's success.
+void set_error(int code, std::string detail);
 // The text of a code ("" for 0; "ERROR n" for a code outside the table).
 std::string error_text(int code);
 // What exactly went wrong in the last failed operation, for messages: the file's path and the

@@ -71,8 +71,11 @@ FileState* open_or_33(KeyedFile& file);
 void succeed();
 void fail(int code, std::string detail);
 // A storage failure nobody can handle: records the error and ends the program with a message
-// naming the operation, the file and the code.
-[[noreturn]] void fatal(const char* operation, KeyedFile& file, int sqlite_rc);
+// naming the operation, the file and the code, and then, when given, where in the file the
+// operation was reading ("reading on from record 17 in the order of TRANS_KEY, at 69420 1 5400
+// 12").
+[[noreturn]] void fatal(const char* operation, KeyedFile& file, int sqlite_rc,
+                        const std::string& where = "");
 // The file code of a storage failure (80 for a damaged file, 89 otherwise).
 int code_of_failure(int sqlite_rc);
 

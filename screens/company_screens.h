@@ -9,17 +9,19 @@
 
 namespace screens {
 
-// SET_COMP: 9 x 80 at row 17, column 1, below the pick list of directories. Field 1 is a
+// SET_COMP: 11 x 80 at row 15, column 1, below the pick list of directories. Field 1 is a
 // place-holder, field 2 a pause field on the legend line ("ENTER to Select Books", "ESC to
 // Quit").
 const ScreenDef& set_comp_screen();
 
 // What SET_COMP shows: the name of the open books (30), their directory (62), a message line
-// shown bright (76) and a line of detail under it (76). The procedure fills them.
+// shown bright (76) and three lines of detail under it (76 each, line 0 ... 2). The procedure
+// fills them.
+inline constexpr int kSetCompDetailLines = 3;
 runtime::StringField& set_comp_name();
 runtime::StringField& set_comp_directory();
 runtime::StringField& set_comp_message();
-runtime::StringField& set_comp_detail();
+runtime::StringField& set_comp_detail(int line);
 
 // SHOW_COMPS: 16 x 80 at row 1, column 1, a browse table of seven rows of code, name and
 // directory (its first 35 characters) in code order; built for the call's bar row.

@@ -1,6 +1,7 @@
 // Opening and closing the data files of the commands.
 #include "tool/books.h"
 
+#include "data/archive.h"
 #include "data/records.h"
 
 namespace tool {
@@ -28,6 +29,18 @@ bool open_file(runtime::KeyedFile& file, Access access, bool create, bool* creat
     return false;
   }
   return true;
+}
+
+bool finish_unfinished_move(std::string* error) {
+  const std::string move = data::unfinished_move();
+  bool finished =
+      runtime::errorcode() == 0 && (move.empty() || data::finish_unfinished_move() >= 0);
+  if (!finished) {
+    *error = move.empty() ? data::moves_file().file_name() + ": " + file_error()
+                          : "cannot finish " + move + ": " + file_error();
+  }
+  close_books();
+  return finished;
 }
 
 void close_books() {

@@ -18,6 +18,10 @@ bool open_file(runtime::KeyedFile& file, Access access, bool create, bool* creat
 // The last file error as one line: "INVALID DATA FILE (/dir/TRANSACT.DAT: not a data file ...)".
 std::string file_error();
 
+// Finishes a purge or restore a crash cut short in the books (data::finish_unfinished_move),
+// leaving every file closed. False with the message in *error when it cannot be finished now.
+bool finish_unfinished_move(std::string* error);
+
 // Closes the three data files.
 void close_books();
 

@@ -1,19 +1,29 @@
-// Checking the books: the three files are opened for reading only and read whole. Each file's
-// storage is verified by the keyed file services (structure, record lengths, packed numbers,
-// keys in order and unique); on top of that every record is held to the rules the forms keep
-// (a type code 1 ... 9, a transaction dated). Codes of deleted accounts and types in
-// transactions are no damage: the program allows them. Nor is a transaction dated outside the
-// books' date window (data/date_window.h): the window may have been changed since it was
-// written, which changes no record, so it is listed as a warning and the books stay sound. A
-// date that is no day at all (0, or outside 1801 ... 2099) is damage, and so is a kept window
-// that cannot be read. Nor is a file the user may not read, or one that a crash left for the
-// program to mend first: it is named, and the books are said not to be checked whole.
+// Checking the books: the three files and the archive are opened for reading only and read
+// whole. Each file's storage is verified by the keyed file services (structure, record lengths,
+// packed numbers, keys in order and unique); on top of that every record is held to the rules
+// the forms keep (a type code 1 ... 9, a transaction dated) and every stored field to the rules
+// of its kind (tool/check_fields.h). Codes of deleted accounts and types in transactions are no
+// damage: the program allows them. Nor is a transaction dated outside the books' date window
+// (data/date_window.h): the window may have been changed since it was written, which changes no
+// record, so it is listed as a warning and the books stay sound. A date that is no day at all
+// (0, or outside 1801 ... 2099) is damage, and so is a kept window that cannot be read. Each
+// problem names the file, the record and its key; a file that cannot be read to its end is
+// reported and the others are checked still. A file of the books that is not there yet is no
+// damage (the program makes it empty when it next starts): it is named, and the books are sound
+// when every file that is there is. Nor is a file the user may not read, or one that a crash left
+// for the program to mend first: it is named, and the books are said not to be checked whole.
+#include <sys/stat.h>
+
+#include <optional>
+
+#include "data/archive.h"
 #include "data/date_window.h"
 #include "data/dates.h"
 #include "data/records.h"
 #include "data/rules.h"
 #include "runtime/packed.h"
 #include "tool/books.h"
+#include "tool/check_fields.h"
 #include "tool/commands.h"
 #include "tool/progress.h"
 #include "tool/values.h"
@@ -21,9 +31,14 @@
 namespace tool {
 namespace {
 
+// The rules of the forms for one record: "" or why the record breaks them (damage); a rule
+// the record may break in sound books leaves its warning in *warning.
+using FormRules = std::string (*)(const uint8_t* record, std::string* warning);
+
 struct FileCheck {
   runtime::KeyedFile* file;
-  runtime::RecordCheck rules;  // the rules of the forms, given the record bytes
+  FormRules rules;
+  bool of_the_books;  // one of the three files (the archive may well be missing)
 };
 
 int64_t decimal_at(const uint8_t* record, const runtime::DecimalField& field) {
@@ -47,83 +62,149 @@ std::string outside_window(int64_t day) {
          w.range_text() + ")";
 }
 
+std::string type_rules(const uint8_t* r, std::string*) {
+  return data::check_type_code(decimal_at(r, TYP::KEY));
+}
+
+std::string transaction_rules(const uint8_t* r, std::string* warning) {
+  const int64_t day = decimal_at(r, TRA::DATE);
+  std::string why = stored_date_problem(day);
+  std::string type = data::check_type_code(decimal_at(r, TRA::TYPE));
+  if (!type.empty()) why += (why.empty() ? "" : "; ") + type;
+  if (why.empty()) *warning = outside_window(day);
+  return why;
+}
+
+bool exists(const runtime::KeyedFile& file) {
+  struct stat st;
+  const std::string path = file.location().path_of(file.file_name());
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+// Everything check has found so far.
+struct Findings {
+  Io io;
+  int64_t problems = 0;
+  int64_t warnings = 0;
+  int64_t unreadable = 0;  // files the user may not read (or that need the program first)
+
+  // One problem; a text of several lines (the storage's own report) has the file on each.
+  void problem(const runtime::KeyedFile& file, const std::string& text) {
+    ++problems;
+    for (size_t start = 0; start < text.size();) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      std::fprintf(io.out, "%s: %.*s\n", file.file_name().c_str(), static_cast<int>(end - start),
+                   text.data() + start);
+      start = end + 1;
+    }
+  }
+  void note(const std::string& line) { std::fprintf(io.out, "%s\n", line.c_str()); }
+  void warning(const runtime::KeyedFile& file, int64_t recno, const std::string& text) {
+    ++warnings;
+    std::fprintf(io.out, "%s: record %lld: warning: %s\n", file.file_name().c_str(),
+                 static_cast<long long>(recno), text.c_str());
+  }
+};
+
+// The dates of TRANSACT.DAT are held to the window the file keeps (the archive's to the same).
+void use_kept_window(Findings* findings) {
+  data::DateWindow window;
+  if (const std::string why = data::read_date_window(&window); !why.empty()) {
+    ++findings->problems;
+    findings->note(why);
+  }
+  data::use_date_window(window);
+}
+
+// Reads one file whole and reports what is wrong with it.
+void check_file(const FileCheck& c, Findings* findings) {
+  runtime::KeyedFile& file = *c.file;
+  std::string error;
+  if (!open_file(file, Access::kRead, false, nullptr, &error)) {
+    if (runtime::errorcode() == runtime::kFileNotFound && !exists(file)) {
+      if (c.of_the_books) {
+        findings->note(file.file_name() +
+                       " is not there yet: the program makes it empty when it "
+                       "next starts");
+      }
+      return;
+    }
+    ++(runtime::errorcode() == runtime::kAccessDenied ? findings->unreadable : findings->problems);
+    findings->note(error);
+    return;
+  }
+  if (&file == &TRA::FILE) use_kept_window(findings);
+  FieldCheck fields(file, [&](const std::string& line) { findings->problem(file, line); });
+  // The bar counts the verification's own steps: no count of the records is asked for first,
+  // since a damaged file may not answer it.
+  std::optional<Progress> progress;
+  const int64_t found = runtime::verify(
+      file, [&](const std::string& line) { fields.storage_problem(line); },
+      [&](int64_t recno, const uint8_t* record) {
+        fields.record(recno, record);
+        std::string warning;
+        const std::string why = c.rules == nullptr ? "" : c.rules(record, &warning);
+        if (!why.empty()) {
+          findings->problem(file, "record " + std::to_string(recno) + " (" +
+                                      fields.key_text(record) + "): " + why);
+        } else if (!warning.empty()) {
+          findings->warning(file, recno, warning);
+        }
+      },
+      [&](int64_t done, int64_t total) {
+        if (!progress) progress.emplace("check " + file.file_name(), total);
+        progress->update(done);
+      });
+  fields.flush();
+  if (progress) progress->finish();
+  if (found < 0) {
+    findings->problem(
+        file, "cannot be read to its end: " + file_error() + "; what it holds beyond is unchecked");
+  }
+  runtime::close(file);
+}
+
+// A purge or restore that a crash cut short is no damage: it is finished when the books are
+// next opened for work. The journal is only read.
+void note_unfinished_move(Findings* findings) {
+  const std::string move = data::unfinished_move();
+  if (runtime::errorcode() != 0) {
+    findings->problem(data::moves_file(), file_error());
+  } else if (!move.empty()) {
+    findings->note("note: " + move + " is unfinished; the program finishes it when it next starts");
+  }
+}
+
 }  // namespace
 
 int check_books(Io io) {
-  int64_t problems = 0;
-  int64_t warnings = 0;
-  auto report = [&](const runtime::KeyedFile& file, const std::string& line) {
-    ++problems;
-    std::fprintf(io.out, "%s: %s\n", file.file_name().c_str(), line.c_str());
+  Findings findings{io};
+  data::place_archive();
+  const FileCheck checks[] = {
+      {&ACC::FILE, nullptr, true},
+      {&TYP::FILE, &type_rules, true},
+      {&TRA::FILE, &transaction_rules, true},
+      {&data::archive_file(), &transaction_rules, false},
   };
-  FileCheck checks[] = {
-      {&ACC::FILE, {}},
-      {&TYP::FILE,
-       [&](int64_t recno, const uint8_t* r) {
-         std::string why = data::check_type_code(decimal_at(r, TYP::KEY));
-         if (!why.empty()) report(TYP::FILE, "record " + std::to_string(recno) + ": " + why);
-       }},
-      {&TRA::FILE,
-       [&](int64_t recno, const uint8_t* r) {
-         const int64_t day = decimal_at(r, TRA::DATE);
-         std::string why = stored_date_problem(day);
-         std::string type = data::check_type_code(decimal_at(r, TRA::TYPE));
-         if (!type.empty()) why += (why.empty() ? "" : "; ") + type;
-         const std::string record = "record " + std::to_string(recno) + ": ";
-         if (!why.empty()) {
-           report(TRA::FILE, record + why);
-         } else if (const std::string outside = outside_window(day); !outside.empty()) {
-           ++warnings;
-           std::fprintf(io.out, "%s: %swarning: %s\n", TRA::FILE.file_name().c_str(),
-                        record.c_str(), outside.c_str());
-         }
-       }},
-  };
-  int64_t unreadable = 0;  // files the user may not read (or that need the program first)
-  for (FileCheck& c : checks) {
-    std::string error;
-    if (!open_file(*c.file, Access::kRead, false, nullptr, &error)) {
-      ++(runtime::errorcode() == runtime::kAccessDenied ? unreadable : problems);
-      std::fprintf(io.out, "%s\n", error.c_str());
-      continue;
-    }
-    if (c.file == &TRA::FILE) {
-      // The window the dates are held to is the one the file keeps.
-      data::DateWindow window;
-      if (const std::string why = data::read_date_window(&window); !why.empty()) {
-        ++problems;
-        std::fprintf(io.out, "%s\n", why.c_str());
-      }
-      data::use_date_window(window);
-    }
-    Progress progress("check " + c.file->file_name(), runtime::records(*c.file));
-    int64_t found = runtime::verify(
-        *c.file, [&](const std::string& line) { report(*c.file, line); }, c.rules,
-        [&](int64_t done, int64_t total) {
-          progress.update(total > 0 ? done * runtime::records(*c.file) / total : 0);
-        });
-    progress.finish();
-    if (found < 0) {
-      ++problems;
-      std::fprintf(io.out, "%s: cannot be read to its end: %s\n", c.file->file_name().c_str(),
-                   file_error().c_str());
-    }
-    runtime::close(*c.file);
-  }
+  for (const FileCheck& c : checks) check_file(c, &findings);
+  note_unfinished_move(&findings);
+  const int64_t problems = findings.problems;
   if (problems > 0) {
     std::fprintf(io.out, "%lld %s found: the books are damaged\n", static_cast<long long>(problems),
                  problems == 1 ? "problem" : "problems");
     return 1;
   }
-  if (unreadable > 0) {
+  if (findings.unreadable > 0) {
     std::fprintf(io.out, "the books were not checked whole: %lld %s could not be read\n",
-                 static_cast<long long>(unreadable), unreadable == 1 ? "file" : "files");
+                 static_cast<long long>(findings.unreadable),
+                 findings.unreadable == 1 ? "file" : "files");
     return 1;
   }
-  if (warnings > 0) {
+  if (findings.warnings > 0) {
     std::fprintf(io.out, "the books are sound; %lld %s dated outside the date window\n",
-                 static_cast<long long>(warnings),
-                 warnings == 1 ? "transaction is" : "transactions are");
+                 static_cast<long long>(findings.warnings),
+                 findings.warnings == 1 ? "transaction is" : "transactions are");
     return 0;
   }
   std::fprintf(io.out, "the books are sound\n");

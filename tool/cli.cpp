@@ -50,6 +50,8 @@ constexpr const char* kUsage =
     "      draws where the money went in the period: a bar per month, as SVG or a web page\n"
     "  check\n"
     "      reads the three files without changing them and lists any damage\n"
+    "  restore --from DATE --to DATE\n"
+    "      moves the archived transactions of the period back into the books\n"
     "  config [date-window [legacy|YEAR]]\n"
     "      lists or changes the settings kept with the books\n"
     "\n"
@@ -148,10 +150,22 @@ constexpr const char* kChartHelp =
 constexpr const char* kCheckHelp =
     "usage: expense-tool check [--dir DIR]\n"
     "\n"
-    "Opens the three files for reading only, reads every record and verifies the storage,\n"
-    "the keys (unique and in order) and the rules of the forms. Exit status 0 only for\n"
-    "sound books; every problem is listed. A transaction dated outside the books' date\n"
-    "window is listed as a warning: it is sound, but the forms would not take its date.\n";
+    "Opens the three files and the archive for reading only, reads every record and\n"
+    "verifies the storage, the keys (unique and in order) and the rules of the forms. Exit\n"
+    "status 0 only for sound books; every problem is listed with the file, the record and its\n"
+    "key. A file that is not there yet is named but is no damage (the program makes it empty\n"
+    "when it next starts), and a purge or restore left unfinished by a crash is named. A\n"
+    "transaction dated outside the books' date window is listed as a warning: it is sound,\n"
+    "but the forms would not take its date.\n";
+
+constexpr const char* kRestoreHelp =
+    "usage: expense-tool restore --from DATE --to DATE [--dir DIR]\n"
+    "\n"
+    "Moves the transactions of the period (both days included) that Purge Old Transactions\n"
+    "moved to the archive (ARCHIVE.DAT beside the books) back into TRANSACT.DAT, all of them\n"
+    "or none: when the books hold a transaction under the key of one of them already, it is\n"
+    "named and nothing is restored (exit status 1). A restore or purge that a crash cut short\n"
+    "is finished first.\n";
 
 constexpr const char* kConfigHelp =
     "usage: expense-tool config [date-window [legacy|YEAR]] [--dir DIR]\n"
@@ -534,6 +548,13 @@ std::string read_report(const CommandLine& cl, Request* r) {
   return "";
 }
 
+std::string read_restore(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {"--from", "--to"}); !wrong.empty()) return wrong;
+  if (!cl.words.empty()) return "restore takes no words";
+  if (std::string wrong = read_day(cl, "--from", &r->from); !wrong.empty()) return wrong;
+  return read_day(cl, "--to", &r->to);
+}
+
 std::string read_chart(const CommandLine& cl, Request* r) {
   if (std::string wrong = allow(cl, {"--from", "--to", "--output", "--by"}); !wrong.empty()) {
     return wrong;
@@ -572,6 +593,9 @@ struct Command {
   const char* help;
   std::string (*read)(const CommandLine&, Request*);  // "" or what is wrong
   int (*perform)(const Request&, Io);
+  // The command adds to the books: a purge or restore a crash cut short is finished first, so
+  // that it moves only the transactions it was asked to move.
+  bool adds = false;
 };
 
 const Command kCommands[] = {
@@ -579,7 +603,8 @@ const Command kCommands[] = {
      [](const Request& r, Io io) {
        return r.statement ? import_statement(r.input, r.import, io)
                           : import_table(r.table, r.input, r.import, io);
-     }},
+     },
+     true},
     {"export", kExportHelp, read_export,
      [](const Request& r, Io io) {
        return r.all ? export_all(r.exporting, r.output, io)
@@ -592,6 +617,8 @@ const Command kCommands[] = {
     {"chart", kChartHelp, read_chart,
      [](const Request& r, Io io) { return draw_chart(r.by, r.from, r.to, r.output, io); }},
     {"check", kCheckHelp, read_check, [](const Request&, Io io) { return check_books(io); }},
+    {"restore", kRestoreHelp, read_restore,
+     [](const Request& r, Io io) { return restore_archived(r.from, r.to, io); }},
     {"config", kConfigHelp, read_config,
      [](const Request& r, Io io) { return configure(r.words, io); }},
 };
@@ -677,6 +704,12 @@ int run(const std::vector<std::string>& args, Io io) {
   if (!window.empty() && cl.command != "check" && cl.command != "config") {
     std::fprintf(io.err, "expense-tool: %s\n", window.c_str());
     return 1;
+  }
+  if (command->adds) {
+    if (std::string why; !finish_unfinished_move(&why)) {
+      std::fprintf(io.err, "expense-tool: %s\n", why.c_str());
+      return 1;
+    }
   }
   return command->perform(request, io);
 }

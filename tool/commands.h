@@ -67,6 +67,11 @@ int print_report(ReportKind kind, int64_t from, int64_t to, const ReportOptions&
 // sound books.
 int check_books(Io io);
 
+// Moves the archived transactions dated from ... to (day numbers, both included) back into the
+// books, whole or not at all (data::restore_transactions); 1 with the reason when the books hold
+// one of their keys already (named), there is no archive, or a file fails.
+int restore_archived(int64_t from, int64_t to, Io io);
+
 // The settings kept with the books (tool/config.cpp). read_config_words answers "" when the
 // words of `config` name a setting and a value it can take, else what is wrong; configure lists
 // the settings (no words), prints one (its name) or keeps a new value (its name and the value).

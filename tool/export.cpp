@@ -17,9 +17,9 @@
 #include <cstring>
 #include <map>
 
+#include "data/archive.h"
 #include "data/records.h"
 #include "data/rules.h"
-#include "maint/purge.h"
 #include "tool/books.h"
 #include "tool/commands.h"
 #include "tool/csv.h"
@@ -180,7 +180,7 @@ TableExport table_export(Table table, bool archive) {
     case Table::kTransactions:
       break;
   }
-  return {archive ? &maint::archive_file() : &TRA::FILE,
+  return {archive ? &data::archive_file() : &TRA::FILE,
           TRA::TRANS_KEY.index(),
           "date,type,account,reference,amount,description\n",
           "Expense transactions",

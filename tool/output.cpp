@@ -1,4 +1,4 @@
-// Output files that appear whole or not at all.
+// Output files that appear whole or not at all, and devices and FIFOs written into as they are.
 #include "tool/output.h"
 
 #include <fcntl.h>
@@ -47,55 +47,32 @@ void watch(const std::string& path) {
 
 void unwatch() { g_temporary[0] = '\0'; }
 
-}  // namespace
-
-Output::Output(std::string path, std::FILE* standard)
-    : path_(std::move(path)), standard_(standard) {
-  to_stdout_ = path_.empty() || path_ == "-";
+// The file a path leads to, its links followed (a relative link counts from the link's own
+// directory); the path itself when it is no link.
+std::string through_links(const std::string& path) {
+  std::string file = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096), '\0');
+    const ssize_t n = ::readlink(file.c_str(), target.data(), target.size());
+    if (n <= 0) break;
+    target.resize(static_cast<size_t>(n));
+    const size_t slash = file.find_last_of('/');
+    file = target[0] == '/' || slash == std::string::npos ? target
+                                                          : file.substr(0, slash + 1) + target;
+  }
+  return file;
 }
 
-Output::~Output() {
-  if (!to_stdout_) discard();
+// The mode a new file gets: what the umask leaves of rw-rw-rw-.
+mode_t new_file_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
 }
 
-bool Output::open() {
-  if (to_stdout_) {
-    file_ = standard_;
-    return true;
-  }
-  std::string pattern = path_ + ".tmp-XXXXXX";
-  int fd = ::mkstemp(pattern.data());
-  if (fd < 0) {
-    error_ = path_ + ": cannot be written (" + std::strerror(errno) + ")";
-    return false;
-  }
-  ::fchmod(fd, 0644);
-  temporary_ = pattern;
-  watch(temporary_);
-  file_ = ::fdopen(fd, "wb");
-  if (file_ == nullptr) {
-    error_ = path_ + ": cannot be written (" + std::strerror(errno) + ")";
-    ::close(fd);
-    discard();
-    return false;
-  }
-  static thread_local char big[1 << 16];
-  std::setvbuf(file_, big, _IOFBF, sizeof big);
-  return true;
-}
-
-bool Output::write(std::string_view bytes) {
-  if (failed_ || file_ == nullptr) return false;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-    failed_ = true;
-    error_ = (to_stdout_ ? std::string("standard output") : path_) + ": write failed (" +
-             std::strerror(errno) + ")";
-    return false;
-  }
-  return true;
-}
-
-namespace {
+std::string cause(int err) { return std::strerror(err); }
 
 // Makes the rename of a finished file last: the directory entry reaches the disk too, so an
 // output reported as written is still there after a power loss. Best effort: a directory that
@@ -113,28 +90,131 @@ void sync_directory_of(const std::string& path) {
 
 }  // namespace
 
+Output::Output(std::string path, std::FILE* standard)
+    : path_(std::move(path)), standard_(standard) {
+  to_stdout_ = path_.empty() || path_ == "-";
+}
+
+Output::~Output() {
+  if (!to_stdout_) discard();
+}
+
+bool Output::open() {
+  if (to_stdout_) {
+    file_ = standard_;
+    return true;
+  }
+  target_ = through_links(path_);
+  struct stat st;
+  if (::stat(target_.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      error_ = path_ + ": is a directory";
+      return false;
+    }
+    if (!S_ISREG(st.st_mode)) return open_directly();
+  } else if (errno != ENOENT) {
+    error_ = path_ + ": cannot be written (" + cause(errno) + ")";
+    return false;
+  }
+  return open_temporary();
+}
+
+// A device or a FIFO: opened without waiting (a FIFO nobody reads would block the open for
+// ever), then written as usual.
+bool Output::open_directly() {
+  const int fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    const int err = errno;
+    error_ = err == ENXIO ? path_ +
+                                ": nothing reads from it, so nothing was written (start the "
+                                "reader first)"
+                          : path_ + ": cannot be written (" + cause(err) + ")";
+    return false;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  file_ = ::fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    error_ = path_ + ": cannot be written (" + cause(errno) + ")";
+    ::close(fd);
+    return false;
+  }
+  direct_ = true;
+  return true;
+}
+
+// A regular file, new or not: the bytes go to a temporary file beside it, with the mode (and,
+// where the tool may, the owner) of the file it is to replace, or the mode a new file gets.
+bool Output::open_temporary() {
+  struct stat st;
+  const bool exists = ::stat(target_.c_str(), &st) == 0;
+  std::string pattern = target_ + ".tmp-XXXXXX";
+  int fd = ::mkstemp(pattern.data());
+  if (fd < 0) {
+    error_ = path_ + ": cannot be written (" + cause(errno) + ")";
+    return false;
+  }
+  temporary_ = pattern;
+  watch(temporary_);
+  if (exists) {
+    // Only root may give a file away: for anyone else the file becomes the writer's own.
+    [[maybe_unused]] const int owner_kept = ::fchown(fd, st.st_uid, st.st_gid);
+    ::fchmod(fd, st.st_mode & 07777);
+  } else {
+    ::fchmod(fd, new_file_mode());
+  }
+  file_ = ::fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    error_ = path_ + ": cannot be written (" + cause(errno) + ")";
+    ::close(fd);
+    discard();
+    return false;
+  }
+  static thread_local char big[1 << 16];
+  std::setvbuf(file_, big, _IOFBF, sizeof big);
+  return true;
+}
+
+bool Output::write(std::string_view bytes) {
+  if (failed_ || file_ == nullptr) return false;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+    failed_ = true;
+    error_ = (to_stdout_ ? std::string("standard output") : path_) + ": write failed (" +
+             cause(errno) + ")";
+    return false;
+  }
+  return true;
+}
+
+// Flushes and closes the file (a file on the disk forced to it first). False with the cause.
+bool Output::close_file() {
+  bool ok = !failed_;
+  if (ok && (std::fflush(file_) != 0 || (!direct_ && ::fsync(::fileno(file_)) != 0))) {
+    ok = false;
+    error_ = path_ + ": write failed (" + cause(errno) + ")";
+  }
+  if (std::fclose(file_) != 0 && ok) {
+    ok = false;
+    error_ = path_ + ": write failed (" + cause(errno) + ")";
+  }
+  file_ = nullptr;
+  return ok;
+}
+
 bool Output::commit() {
   if (file_ == nullptr) return false;
   if (to_stdout_) {
     if (std::fflush(file_) != 0 && !failed_) {
       failed_ = true;
-      error_ = std::string("standard output: write failed (") + std::strerror(errno) + ")";
+      error_ = std::string("standard output: write failed (") + cause(errno) + ")";
     }
     return !failed_;
   }
-  bool ok = !failed_;
-  if (ok && (std::fflush(file_) != 0 || ::fsync(::fileno(file_)) != 0)) {
+  bool ok = close_file();
+  if (direct_) return ok;
+  if (ok && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
     ok = false;
-    error_ = path_ + ": write failed (" + std::strerror(errno) + ")";
-  }
-  if (std::fclose(file_) != 0 && ok) {
-    ok = false;
-    error_ = path_ + ": write failed (" + std::strerror(errno) + ")";
-  }
-  file_ = nullptr;
-  if (ok && ::rename(temporary_.c_str(), path_.c_str()) != 0) {
-    ok = false;
-    error_ = path_ + ": cannot be written (" + std::strerror(errno) + ")";
+    error_ = path_ + ": cannot be written (" + cause(errno) + ")";
   }
   if (!ok) {
     discard();
@@ -142,7 +222,7 @@ bool Output::commit() {
   }
   temporary_.clear();
   unwatch();
-  sync_directory_of(path_);
+  sync_directory_of(target_);
   return true;
 }
 

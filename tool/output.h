@@ -1,7 +1,13 @@
-// Where the data tool writes a file: standard output, or a named file that appears only whole.
-// The bytes go to a temporary file beside the target, which takes the target's name only when
-// everything was written and forced to the disk; on any failure, or when the work is given up
-// (an error, Ctrl-C), the temporary file is removed and the target stays as it was.
+// Where the data tool writes a file: standard output, or the path given, whatever is there.
+//  - A regular file (new, or one that exists) appears only whole: the bytes go to a temporary
+//    file beside it, which takes its name only when everything was written and forced to the
+//    disk; on any failure, or when the work is given up (an error, Ctrl-C), the temporary file is
+//    removed and the file stays as it was. A file that exists keeps its mode (and, where the
+//    tool may, its owner); a new one gets the mode the umask allows, as any program's new file.
+//  - A symbolic link is followed: the file it leads to is written as above (made when it is not
+//    there), and the link stays a link.
+//  - A device or a FIFO is written into directly, never replaced; a FIFO that nobody reads is
+//    refused at once rather than waited for.
 #pragma once
 
 #include <cstdio>
@@ -18,23 +24,29 @@ class Output {
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
-  // Creates the temporary file; false with the cause in error() when it cannot be made.
+  // Opens the device or FIFO, or creates the temporary file; false with the cause in error()
+  // when that cannot be (a directory, a FIFO with no reader, no permission).
   bool open();
   // Writes the bytes; false (and every later write false) once a write has failed.
   bool write(std::string_view bytes);
-  // Flushes, forces the bytes to the disk and renames the file to its target; false with the
-  // cause in error() on any failure (the target is then untouched).
+  // Flushes and, for a file, forces the bytes to the disk and renames the temporary file to its
+  // target; false with the cause in error() on any failure (a file is then untouched).
   bool commit();
   const std::string& error() const { return error_; }
   const std::string& path() const { return path_; }
 
  private:
+  bool open_directly();
+  bool open_temporary();
+  bool close_file();
   void discard();
   std::string path_;
+  std::string target_;  // the path with its links followed
   std::string temporary_;
   std::FILE* standard_;
   std::FILE* file_ = nullptr;
   bool to_stdout_ = false;
+  bool direct_ = false;  // a device or a FIFO, written into as it is
   bool failed_ = false;
   std::string error_;
 };

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <memory>
 
+#include "data/archive.h"
 #include "data/records.h"
-#include "maint/purge.h"
 #include "model/cp437.h"
 #include "reports/expense_reports.h"
 #include "reports/journal_report.h"
@@ -244,7 +244,7 @@ bool open_report_files(runtime::KeyedFile& read, Io io) {
 
 int print_report(ReportKind kind, int64_t from, int64_t to, const ReportOptions& options,
                  const std::string& output, Io io) {
-  runtime::KeyedFile* archive = options.archive ? &maint::archive_file() : nullptr;
+  runtime::KeyedFile* archive = options.archive ? &data::archive_file() : nullptr;
   if (archive != nullptr) archive->set_location(TRA::FILE.location());
   runtime::KeyedFile& read = archive != nullptr ? *archive : TRA::FILE;
   // ARCHIVE.DAT is none of the books' files, which the command line closes: it is closed here.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "data/books.h"
 #include "data/records.h"
 #include "runtime/keyed_file.h"
 #include "runtime/screen.h"
@@ -174,18 +175,42 @@ TEST_F(ExpenseTest, AFileThatCannotBeOpenedEndsTheProgramBeforeTheTitleLeftAsItI
     EXPECT_NE(ended.message.find(" was left as it is."), std::string::npos);
     EXPECT_EQ(terminal_.keys_read(), keys);  // the title never waited
     EXPECT_EQ(terminal_.restores(), restores + 1);
-    // The file as it was; the files opened before it exist, those after it were not made.
+    // The file as it was; no other file was made, before it in the order or after it.
     if (c.needs_permissions) fs::permissions(c.file, fs::perms::owner_read);
     EXPECT_EQ(state_of(c.file), before);
-    bool before_it = true;
     for (const char* name : kFiles) {
-      if (std::string(name) == c.file) {
-        before_it = false;
-        continue;
+      if (std::string(name) != c.file) {
+        EXPECT_FALSE(fs::exists(name)) << name;
       }
-      EXPECT_EQ(fs::exists(name), before_it) << name;
     }
   }
+}
+
+// Books on a server (--books postgresql://...) cannot be opened by this version: the program
+// says so and ends before the title, with status 1, making no file anywhere.
+TEST_F(ExpenseTest, BooksOnAServerEndTheProgramBeforeTheTitleSayingSo) {
+  runtime::BooksLocation server;
+  std::string why;
+  ASSERT_TRUE(runtime::BooksLocation::parse("postgresql://clerk@db.example.com/books", &server,
+                                            &why))
+      << why;
+  data::place_books(server);
+  const int keys = terminal_.keys_read();
+  terminal_.clear_script();
+  terminal_.script({"Esc"});
+  ProgramEnded ended{-1, ""};
+  try {
+    runtime::call("EXPENSE");
+  } catch (const ProgramEnded& e) {
+    ended = e;
+  }
+  data::place_books(runtime::BooksLocation());
+  EXPECT_EQ(ended.status, 1);
+  EXPECT_EQ(ended.message,
+            "cannot open the books at postgresql://clerk@db.example.com/books: books on a "
+            "PostgreSQL server cannot be opened by this version of the program yet");
+  EXPECT_EQ(terminal_.keys_read(), keys);
+  EXPECT_TRUE(fs::is_empty(fs::current_path()));
 }
 
 }  // namespace

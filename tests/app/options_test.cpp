@@ -15,6 +15,38 @@ ParsedOptions parse(std::vector<const char*> args) {
   return parse_options(static_cast<int>(args.size()), args.data());
 }
 
+TEST(Options, WhereTheBooksAre) {
+  struct {
+    std::vector<const char*> args;
+    runtime::BooksLocation::Kind kind;
+    std::string text;
+    std::string error;  // the start of the error text; empty: none
+  } const kCases[] = {
+      {{}, runtime::BooksLocation::Kind::kDirectory, ".", ""},
+      {{"--books", "/srv/books"}, runtime::BooksLocation::Kind::kDirectory, "/srv/books", ""},
+      {{"--books=acme"}, runtime::BooksLocation::Kind::kDirectory, "acme", ""},
+      {{"--books", "postgresql://clerk@db/books"}, runtime::BooksLocation::Kind::kServer,
+       "postgresql://clerk@db/books", ""},
+      {{"--books=postgres://db:5433/books", "--printer", "x"},
+       runtime::BooksLocation::Kind::kServer, "postgres://db:5433/books", ""},
+      {{"--books"}, runtime::BooksLocation::Kind::kDirectory, ".", "--books needs a location"},
+      {{"--books="}, runtime::BooksLocation::Kind::kDirectory, ".", "--books needs a location"},
+      {{"--books", "postgresql://clerk:pw@db/books"}, runtime::BooksLocation::Kind::kDirectory,
+       ".", "--books: the URI holds a password"},
+  };
+  for (const auto& c : kCases) {
+    std::string line;
+    for (const char* a : c.args) line += std::string(" ") + a;
+    SCOPED_TRACE("expense" + line);
+    const ParsedOptions p = parse(c.args);
+    EXPECT_EQ(p.options.books.kind(), c.kind);
+    EXPECT_EQ(p.options.books.text(), c.text);
+    EXPECT_EQ(p.error.substr(0, c.error.size()), c.error);
+    EXPECT_EQ(p.error.empty(), c.error.empty()) << p.error;
+    EXPECT_EQ(p.error.find(":pw@"), std::string::npos);
+  }
+}
+
 TEST(Options, CommandLines) {
   struct {
     std::vector<const char*> args;

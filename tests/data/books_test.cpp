@@ -38,8 +38,8 @@ TEST_F(BooksTest, OpensCreatesOrRefusesAsTheFilesAre) {
   } kCases[] = {
       {"first run", false, false, "", {"ACCOUNTS.DAT", "TRANSACT.DAT", "TYPES.DAT"}},
       {"some missing", true, false, "", {"ACCOUNTS.DAT", "TRANSACT.DAT", "TYPES.DAT"}},
-      {"damaged, the one before made", false, true,
-       "cannot open TYPES.DAT: error 80 INVALID DATA FILE", {"ACCOUNTS.DAT", "TYPES.DAT"}},
+      {"damaged, nothing made", false, true, "cannot open TYPES.DAT: error 80 INVALID DATA FILE",
+       {"TYPES.DAT"}},
       {"damaged, the one before there", true, true,
        "cannot open TYPES.DAT: error 80 INVALID DATA FILE", {"ACCOUNTS.DAT", "TYPES.DAT"}},
   };
@@ -111,6 +111,25 @@ TEST_F(BooksTest, TheBooksOfEachLocationOneAfterTheOther) {
   for (const char* made : {"ACCOUNTS.DAT", "TYPES.DAT", "TRANSACT.DAT"})
     EXPECT_FALSE(fs::exists(made)) << made << " made in the working directory";
   EXPECT_EQ(fs::current_path().string(), here);
+}
+
+// A server location is refused by open_books, and a closed file placed there opens nowhere:
+// no file is made in the working directory or in one named like the URI.
+TEST_F(BooksTest, BooksOnAServerAreRefusedAndNoFileIsMade) {
+  runtime::BooksLocation server;
+  std::string why;
+  ASSERT_TRUE(runtime::BooksLocation::parse("postgres://db.example.com:5433/books", &server, &why))
+      << why;
+  EXPECT_EQ(data::open_books(server),
+            "cannot open the books at postgres://db.example.com:5433/books: books on a PostgreSQL"
+            " server cannot be opened by this version of the program yet");
+  EXPECT_EQ(data::books_location(), server);
+  ACC::ACCT_NUMBER = 1;
+  runtime::get(ACC::FILE, ACC::ACCT_KEY);  // a read opens a closed file where it is placed
+  EXPECT_EQ(runtime::errorcode(), runtime::kInvalidFilename);
+  EXPECT_FALSE(ACC::FILE.is_open());
+  EXPECT_TRUE(fs::is_empty(fs::current_path()));
+  data::place_books(runtime::BooksLocation());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/e2e/tmux_harness.h"
@@ -60,6 +61,26 @@ TEST(BooksE2e, AddsADirectoryAndOpensItsBooks) {
     EXPECT_TRUE(fs::is_regular_file(dir + "/acme/" + name)) << name;
   EXPECT_TRUE(fs::is_regular_file(dir + "/COMPANY.DAT"));
   EXPECT_FALSE(fs::exists(dir + "/acme/COMPANY.DAT"));
+}
+
+// Books that cannot be opened get no new file at start-up: with TRANSACT.DAT damaged and the
+// other two missing, the program names the damaged file and ends with status 1, and neither
+// missing file is made.
+TEST(BooksE2e, BooksThatCannotBeOpenedGetNoNewFile) {
+  if (!TmuxHarness::available()) GTEST_SKIP() << "tmux is not installed";
+  TmuxHarness tmux;
+  const std::string dir = tmux.scratch_dir();
+  const std::string command = std::string("printf 'not a data file' > TRANSACT.DAT; ") +
+                              shell_quote(EXPENSE_BINARY) + " 2> err.txt";
+  ASSERT_TRUE(tmux.start({"/bin/sh", "-c", command}));
+  EXPECT_EQ(tmux.wait_exit(), 1);
+  for (const char* name : {"ACCOUNTS.DAT", "TYPES.DAT"}) {
+    EXPECT_FALSE(fs::exists(dir + "/" + name)) << name;
+  }
+  std::string err;
+  for (std::ifstream in(dir + "/err.txt"); in;) err += static_cast<char>(in.get());
+  EXPECT_NE(err.find("cannot open TRANSACT.DAT: error 80 INVALID DATA FILE"), std::string::npos)
+      << err;
 }
 
 }  // namespace

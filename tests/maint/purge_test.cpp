@@ -1,7 +1,8 @@
 // The purge of old transactions: the form (count shown, confirmation, result, a blank date, the
 // ways of leaving without a change), the files afterwards (exactly the later transactions left,
 // the earlier ones in the archive, an archive added to), a purge refused as a whole, and a purge
-// interrupted by a killed process, which leaves everything or nothing purged.
+// killed at each step and inside its commits, its directory moved, then opened again: the purge
+// is then whole or it never began, and every transaction is in exactly one of the two files.
 #include "maint/purge.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +13,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "data/archive.h"
 #include "data/books.h"
 #include "data/records.h"
 #include "model/calendar.h"
+#include "runtime/record_move.h"
 #include "screens/purge_screen.h"
 #include "tests/support/program_test.h"
 
@@ -117,24 +123,25 @@ TEST_F(PurgeTest, ConfirmedPurgeMovesTheEarlierTransactionsToTheArchive) {
   EXPECT_EQ(result, centred("2 transactions purged"));
   EXPECT_EQ(result_count, "00000");
   EXPECT_EQ(records_of(TRA::FILE), sorted(later_)) << "a transaction of March 1 stays";
-  EXPECT_EQ(records_of(maint::archive_file()), sorted(earlier_));
-  EXPECT_FALSE(maint::archive_file().is_open());
+  EXPECT_EQ(records_of(data::archive_file()), sorted(earlier_));
+  EXPECT_FALSE(data::archive_file().is_open());
   EXPECT_EQ(terminal_.pending(), 0u);
 }
 
 // A second purge adds to the archive; the position in the books is no obstacle.
 TEST_F(PurgeTest, ALaterPurgeAddsToTheArchive) {
   add_book();
-  EXPECT_EQ(maint::purge_before(day(2, 15)), 1);
+  EXPECT_EQ(data::purge_transactions(day(2, 15)), 1);
   EXPECT_EQ(maint::count_before(day(2, 15)), 0);
-  EXPECT_EQ(maint::purge_before(day(3, 2)), 3);
-  EXPECT_EQ(records_of(maint::archive_file()),
+  EXPECT_EQ(data::purge_transactions(day(3, 2)), 3);
+  EXPECT_EQ(records_of(data::archive_file()),
             sorted({earlier_[0], earlier_[1], later_[0], later_[3]}));
   EXPECT_EQ(records_of(TRA::FILE), sorted({later_[1], later_[2]}));
-  EXPECT_EQ(maint::purge_before(day(1, 1)), 0) << "nothing before it";
+  EXPECT_EQ(data::purge_transactions(day(1, 1)), 0) << "nothing before it";
   add(day(1, 5), 7);
-  EXPECT_EQ(maint::purge_before(day(1, 6)), 1) << "the books take new transactions after a purge";
-  EXPECT_EQ(records_of(maint::archive_file()).size(), 5u);
+  EXPECT_EQ(data::purge_transactions(day(1, 6)), 1)
+      << "the books take new transactions after a purge";
+  EXPECT_EQ(records_of(data::archive_file()).size(), 5u);
 }
 
 // Every way of leaving the confirmation or the form leaves both files as they were.
@@ -164,6 +171,27 @@ TEST_F(PurgeTest, AbandonedPurgeChangesNothing) {
   }
 }
 
+// The count shows in five digits with leading zeros, and in all its digits above 99,999.
+TEST_F(PurgeTest, TheCountShowsInFullAboveFiveDigits) {
+  runtime::begin_bulk(TRA::FILE);
+  for (int i = 0; i < 100001; ++i) {
+    runtime::clear(TRA::FILE);
+    TRA::DATE.set_scaled(day(1, 1, 1990) + i % 300);
+    TRA::TYPE.set_scaled(1);
+    TRA::REFERENCE.set_scaled(i % 99999);
+    TRA::ACCOUNT.set_scaled(i / 99999);
+    runtime::add(TRA::FILE);
+  }
+  runtime::commit_bulk(TRA::FILE);
+  ASSERT_EQ(runtime::errorcode(), 0);
+  std::string many, few;
+  terminal_.script({"010191", "Enter", [&] { many = row_text(15, 47, 10); }, "Up", "010290",
+                    "Enter", [&] { few = row_text(15, 47, 10); }, "Esc"});
+  PURGE();
+  EXPECT_EQ(many, "100001    ") << "every transaction dated before 1/01/91";
+  EXPECT_EQ(few, "00334     ") << "those of 1 January 1990";
+}
+
 // A blank date beeps and keeps the cursor there; a date with nothing before it asks nothing.
 TEST_F(PurgeTest, BlankDateBeepsAndNothingBeforeAsksNothing) {
   add_book();
@@ -180,10 +208,10 @@ TEST_F(PurgeTest, BlankDateBeepsAndNothingBeforeAsksNothing) {
 // error shows in the program-stop box and neither file changes.
 TEST_F(PurgeTest, APurgeThatCannotFinishPurgesNothing) {
   add_book();
-  ASSERT_EQ(maint::purge_before(day(2, 15)), 1);
+  ASSERT_EQ(data::purge_transactions(day(2, 15)), 1);
   earlier_[0] = add(day(2, 1), 1, 555);  // the same key as the archived one
   const std::vector<std::string> books = records_of(TRA::FILE);
-  const std::vector<std::string> archive = records_of(maint::archive_file());
+  const std::vector<std::string> archive = records_of(data::archive_file());
   std::string box, result;
   terminal_.script({"030191", "Enter", "Enter",
                     [&] {
@@ -194,7 +222,7 @@ TEST_F(PurgeTest, APurgeThatCannotFinishPurgesNothing) {
   EXPECT_NE(box.find("CREATES DUPLICATE KEY"), std::string::npos) << box;
   EXPECT_EQ(result, centred("Nothing was purged"));
   EXPECT_EQ(records_of(TRA::FILE), books);
-  EXPECT_EQ(records_of(maint::archive_file()), archive);
+  EXPECT_EQ(records_of(data::archive_file()), archive);
 }
 
 // A damaged archive is reported and left as it was; the books keep every transaction.
@@ -206,7 +234,7 @@ TEST_F(PurgeTest, ADamagedArchiveIsReportedNotRewritten) {
     std::fputs(garbage.c_str(), f);
     std::fclose(f);
   }
-  EXPECT_EQ(maint::purge_before(day(3, 1)), -1);
+  EXPECT_EQ(data::purge_transactions(day(3, 1)), -1);
   EXPECT_EQ(runtime::errorcode(), runtime::kInvalidDataFile);
   EXPECT_EQ(records_of(TRA::FILE).size(), 6u);
   std::FILE* f = std::fopen("ARCHIVE.DAT", "rb");
@@ -221,7 +249,7 @@ TEST_F(PurgeTest, ADamagedArchiveIsReportedNotRewritten) {
 TEST_F(PurgeTest, AnArchiveLinkedToAMissingDiskPurgesNothing) {
   add_book();
   ASSERT_EQ(::symlink("/nonexistent-archive-disk/ARCHIVE.DAT", "ARCHIVE.DAT"), 0);
-  EXPECT_EQ(maint::purge_before(day(3, 1)), -1);
+  EXPECT_EQ(data::purge_transactions(day(3, 1)), -1);
   EXPECT_NE(runtime::errorcode(), 0);
   EXPECT_EQ(records_of(TRA::FILE).size(), 6u);
   char target[128] = {};
@@ -236,10 +264,10 @@ TEST_F(PurgeTest, TheArchiveLiesBesideTheBooks) {
   ASSERT_TRUE(std::filesystem::create_directory("acme"));
   ASSERT_EQ(data::open_books(runtime::BooksLocation::directory("acme")), "");
   add_book();
-  EXPECT_EQ(maint::purge_before(day(3, 1)), 2);
+  EXPECT_EQ(data::purge_transactions(day(3, 1)), 2);
   EXPECT_TRUE(std::filesystem::exists("acme/ARCHIVE.DAT"));
   EXPECT_FALSE(std::filesystem::exists("ARCHIVE.DAT"));
-  EXPECT_EQ(records_of(maint::archive_file()), sorted(earlier_));
+  EXPECT_EQ(records_of(data::archive_file()), sorted(earlier_));
 }
 
 // The form is a box over the utility menu's: the title on its yellow band, the fields in order.
@@ -271,90 +299,177 @@ TEST_F(PurgeTest, TheFormsLook) {
   EXPECT_EQ(legend_colour, 0x1E);
 }
 
-// ---- A purge killed in the middle ----
+// ---- A purge killed in the middle, its directory moved ----
 
 constexpr int kEarlier = 3000;
 constexpr int kLater = 500;
 
-// The purge in a process of its own: it reports on the pipe when it starts and when it has
-// finished; it runs until done or killed.
-[[noreturn]] void purging_child(int fd, int64_t before) {
-  char start = 's';
+// The child's end of the pipe on which it tells the steps of the move as it reaches them, and
+// the step at which it stops to be killed (none: it goes on).
+int g_step_pipe = -1;
+std::optional<runtime::MoveStep> g_stop_at;
+
+void tell_step(runtime::MoveStep step) {
+  const char c = static_cast<char>('0' + static_cast<int>(step));
+  if (::write(g_step_pipe, &c, 1) != 1) ::_exit(5);
+  if (g_stop_at == step) ::pause();
+}
+
+// The signs the child writes on the pipe, in the order it writes them: 's' when the books are
+// open, then each step of the move ('0' + MoveStep), then 'd' when the purge was whole.
+constexpr char kSigns[] = "s012345";
+
+// How a round kills the purge: stopped at a step (the child waits there), or at a random moment
+// between two signs of the child (as long after the first as the unkilled round took to the
+// second: inside a commit, say).
+struct KillPlan {
+  const char* name;
+  char after;  // 0: not killed
+  char until;  // 0: stopped at `after`
+  int rounds;
+};
+
+// The purge in a process of its own on the books of `dir`; it tells its steps on the pipe.
+[[noreturn]] void purging_child(int fd, const std::string& dir, int64_t before,
+                                std::optional<runtime::MoveStep> stop_at) {
+  g_step_pipe = fd;
+  g_stop_at = stop_at;
+  runtime::observe_moves(&tell_step);
+  if (!data::open_books(runtime::BooksLocation::directory(dir)).empty()) ::_exit(4);
+  const char start = 's';
   if (::write(fd, &start, 1) != 1) ::_exit(5);
-  const int64_t purged = maint::purge_before(before);
-  char done = purged == kEarlier ? 'd' : 'f';
+  const char done = data::purge_transactions(before) == kEarlier ? 'd' : 'f';
   if (::write(fd, &done, 1) != 1) ::_exit(5);
   ::_exit(0);
 }
 
-TEST_F(PurgeTest, AKilledPurgeLeavesAllOrNothing) {
+// Runs the purge in a child and kills it as the plan says. `took` holds, for each sign, how long
+// the unkilled round took from the sign before it to that one (the unkilled round fills it).
+// Answers what the child wrote.
+std::string purge_killed(const KillPlan& plan, const std::string& dir, int64_t before,
+                         std::map<char, int64_t>* took, std::mt19937* random) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "";
+  const bool stop = plan.after != 0 && plan.until == 0;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    purging_child(
+        fds[1], dir, before,
+        stop ? std::optional(static_cast<runtime::MoveStep>(plan.after - '0')) : std::nullopt);
+  }
+  ::close(fds[1]);
+  std::string told;
+  auto last = std::chrono::steady_clock::now();
+  for (char c; ::read(fds[0], &c, 1) == 1;) {
+    const auto now = std::chrono::steady_clock::now();
+    if (plan.after == 0) {
+      (*took)[c] = std::chrono::duration_cast<std::chrono::microseconds>(now - last).count();
+    }
+    last = now;
+    told += c;
+    if (c != plan.after) continue;
+    if (!stop) {
+      int64_t span = 1;
+      for (const char* sign = std::strchr(kSigns, plan.after) + 1; *sign != '\0'; ++sign) {
+        span += (*took)[*sign];
+        if (*sign == plan.until) break;
+      }
+      ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int64_t>(0, span)(*random)));
+    }
+    ::kill(pid, SIGKILL);
+  }
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return told;
+}
+
+// expense-tool check on the books of a directory: its exit status, its output after it.
+std::pair<int, std::string> tool_check(const std::string& dir) {
+  const std::string command = std::string(EXPENSE_TOOL_BINARY) + " check --dir '" + dir + "' 2>&1";
+  std::FILE* out = ::popen(command.c_str(), "r");
+  std::string text;
+  char chunk[512];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, out)) > 0;) text.append(chunk, n);
+  const int status = ::pclose(out);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+TEST_F(PurgeTest, AKilledPurgeIsWholeOrNothingWhereverTheBooksGo) {
+  const KillPlan kPlans[] = {
+      {"not killed", 0, 0, 1},
+      {"stopped with the move recorded", '0', 0, 2},
+      {"stopped before the archive commits", '1', 0, 2},
+      {"stopped with the archive committed", '2', 0, 2},
+      {"stopped before the books commit", '3', 0, 2},
+      {"stopped with the books committed", '4', 0, 2},
+      {"killed before the move is recorded", 's', '0', 4},
+      {"killed inside the archive's commit", '1', '2', 6},
+      {"killed inside the books' commit", '3', '4', 6},
+      {"killed at any moment", 's', '5', 8},
+  };
   const int64_t before = day(1, 1, 1995);
   std::mt19937 random(11);
-  int purged_rounds = 0, untouched_rounds = 0, in_transaction_rounds = 0;
-  useconds_t longest = 1;
-  for (int round = 0; round < 24; ++round) {
-    runtime::create(TRA::FILE);
-    runtime::begin_bulk(TRA::FILE);
-    for (int i = 0; i < kEarlier; ++i) add(day(1, 1, 1990) + i % 1500, i + 1);
-    for (int i = 0; i < kLater; ++i) add(before + i % 300, kEarlier + i + 1);
-    runtime::commit_bulk(TRA::FILE);
-    ASSERT_EQ(runtime::errorcode(), 0);
-    runtime::close(TRA::FILE);
-    ::unlink("ARCHIVE.DAT");
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const auto started = std::chrono::steady_clock::now();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(fds[0]);
-      purging_child(fds[1], before);
+  std::map<char, int64_t> took;
+  int round = 0, whole = 0, untouched = 0;
+  const std::string books_dir = work_dir() + "/books";
+  runtime::close(TRA::FILE);
+  for (const KillPlan& plan : kPlans) {
+    for (int r = 0; r < plan.rounds; ++r, ++round) {
+      const std::string where = std::string(plan.name) + ", round " + std::to_string(round);
+      std::filesystem::remove_all(books_dir);
+      std::filesystem::create_directory(books_dir);
+      ASSERT_EQ(data::open_books(runtime::BooksLocation::directory(books_dir)), "");
+      runtime::begin_bulk(TRA::FILE);
+      std::vector<std::string> all, later;
+      for (int i = 0; i < kEarlier; ++i) all.push_back(add(day(1, 1, 1990) + i % 1500, i + 1));
+      for (int i = 0; i < kLater; ++i) later.push_back(add(before + i % 300, kEarlier + i + 1));
+      runtime::commit_bulk(TRA::FILE);
+      ASSERT_EQ(runtime::errorcode(), 0);
+      data::close_books();
+      all.insert(all.end(), later.begin(), later.end());
+      std::sort(all.begin(), all.end());
+      std::sort(later.begin(), later.end());
+
+      const std::string told = purge_killed(plan, books_dir, before, &took, &random);
+      if (plan.after == 0) {
+        ASSERT_EQ(told.back(), 'd') << "the unkilled purge failed";
+      }
+
+      // The books move (renamed, or copied elsewhere and the original removed) and open there.
+      const std::string moved = work_dir() + "/moved-" + std::to_string(round);
+      if (round % 2 == 0) {
+        std::filesystem::rename(books_dir, moved);
+      } else {
+        std::filesystem::copy(books_dir, moved, std::filesystem::copy_options::recursive);
+        std::filesystem::remove_all(books_dir);
+      }
+      ASSERT_EQ(data::open_books(runtime::BooksLocation::directory(moved)), "") << where;
+      data::place_archive();
+      const std::vector<std::string> books = records_of(TRA::FILE);
+      const std::vector<std::string> archive = records_of(data::archive_file());
+      data::close_books();
+      if (books == later) {
+        ++whole;
+        EXPECT_EQ(archive.size(), static_cast<size_t>(kEarlier)) << where;
+      } else {
+        ++untouched;
+        EXPECT_EQ(books, all) << where;
+        EXPECT_TRUE(archive.empty()) << where;
+      }
+      std::vector<std::string> both = books;
+      both.insert(both.end(), archive.begin(), archive.end());
+      std::sort(both.begin(), both.end());
+      EXPECT_EQ(both, all) << where << ": each transaction once, in the books or the archive";
+      const auto [status, output] = tool_check(moved);
+      EXPECT_EQ(status, 0) << where << ":\n" << output;
+      std::filesystem::remove_all(moved);
+      ASSERT_FALSE(HasFailure()) << where;
     }
-    ::close(fds[1]);
-    char c = 0;
-    ASSERT_EQ(::read(fds[0], &c, 1), 1);
-    // The first round runs to its end and times the purge; the others are killed within it.
-    if (round > 0) {
-      ::usleep(std::uniform_int_distribution<useconds_t>(0, longest + longest / 4)(random));
-      ::kill(pid, SIGKILL);
-    }
-    char done = 0;
-    const bool finished = ::read(fds[0], &done, 1) == 1;
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (round == 0) {
-      ASSERT_TRUE(finished && done == 'd') << "the unkilled purge failed";
-      longest = static_cast<useconds_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                            std::chrono::steady_clock::now() - started)
-                                            .count());
-    }
-    if (::access("TRANSACT.DAT-journal", F_OK) == 0 || ::access("ARCHIVE.DAT-journal", F_OK) == 0) {
-      ++in_transaction_rounds;  // killed inside the transaction over both files
-    }
-    // Both files open again after the crash; the books hold every transaction or the later ones
-    // only, and the archive exactly what the books lost.
-    const std::vector<std::string> books = records_of(TRA::FILE);
-    ASSERT_EQ(runtime::errorcode(), 0) << "round " << round << ": " << runtime::last_error_detail();
-    const std::vector<std::string> archive = records_of(maint::archive_file());
-    ASSERT_TRUE(runtime::errorcode() == 0 || runtime::errorcode() == runtime::kFileNotFound)
-        << "round " << round << ": " << runtime::last_error_detail();
-    if (books.size() == static_cast<size_t>(kLater)) {
-      EXPECT_EQ(archive.size(), static_cast<size_t>(kEarlier)) << "round " << round;
-      ++purged_rounds;
-    } else {
-      EXPECT_EQ(books.size(), static_cast<size_t>(kEarlier + kLater)) << "round " << round;
-      EXPECT_TRUE(archive.empty()) << "round " << round;
-      ++untouched_rounds;
-    }
-    for (const std::string& r : archive) {
-      EXPECT_FALSE(std::binary_search(books.begin(), books.end(), r)) << "in both files";
-    }
-    ASSERT_FALSE(HasFailure()) << "round " << round;
   }
-  std::printf(
-      "killed purges: %d complete, %d untouched, %d killed inside the transaction (purge of %d "
-      "took %u us)\n",
-      purged_rounds - 1, untouched_rounds, in_transaction_rounds, kEarlier, longest);
+  std::printf("purges of %d transactions killed and moved: %d whole, %d untouched on reopening\n",
+              kEarlier, whole - 1, untouched);
 }
 
 }  // namespace

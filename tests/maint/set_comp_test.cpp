@@ -52,10 +52,14 @@ class SetCompTest : public CompanyTest {
   void select(int code) {
     pick_code = code;
     terminal_.script({[this] {
-                        message_ = trim(row_text(22, 3, 76));
-                        detail_ = trim(row_text(23, 3, 76));
-                        shown_name_ = trim(row_text(20, 17, 30));
-                        shown_dir_ = trim(row_text(21, 17, 62));
+                        message_ = trim(row_text(20, 3, 76));
+                        detail_.clear();
+                        for (int row = 21; row <= 23; ++row) {
+                          const std::string line = trim(row_text(row, 3, 76));
+                          if (!line.empty()) detail_ += (detail_.empty() ? "" : " ") + line;
+                        }
+                        shown_name_ = trim(row_text(18, 17, 30));
+                        shown_dir_ = trim(row_text(19, 17, 62));
                       },
                       "Esc"});
     EXPECT_FALSE(runs_out_of_keys([] { runtime::call("SET_COMP"); }));
@@ -156,6 +160,40 @@ TEST_F(SetCompTest, UnusableBooksLeaveTheOpenOnes) {
     EXPECT_TRUE(TRA::FILE.is_open());
   }
   EXPECT_EQ(std::ifstream(damaged + "/TRANSACT.DAT").get(), 'n');  // left as it was
+  EXPECT_FALSE(fs::exists(damaged + "/ACCOUNTS.DAT")) << "a refused choice makes no file";
+}
+
+// The whole reason of a refusal is seen, however deep the directory: it is laid out over the
+// detail lines, the path giving up its start to keep the file's name, and nothing is made there.
+TEST_F(SetCompTest, TheReasonOfARefusalFitsTheWindow) {
+  std::string deep = "damaged";
+  for (int i = 0; i < 6; ++i) deep += "/a-directory-of-the-books-of-a-company-" + std::to_string(i);
+  fs::create_directories(home_ + "/" + deep);
+  std::ofstream(home_ + "/" + deep + "/TRANSACT.DAT") << "no data file\n";
+  // The list holds a link to it: the books are named by the path the link leads to.
+  fs::create_directory_symlink(home_ + "/" + deep, home_ + "/deep");
+  add_entry(12, "Deep", "deep");
+  std::vector<std::string> lines;
+  pick_code = 12;
+  terminal_.script({[&] {
+                      for (int row = 21; row <= 23; ++row) lines.push_back(row_text(row, 1, 80));
+                    },
+                    "Esc"});
+  EXPECT_FALSE(runs_out_of_keys([] { runtime::call("SET_COMP"); }));
+  const std::string all = lines[0] + lines[1] + lines[2];
+  EXPECT_NE(all.find("cannot open TRANSACT.DAT: error 80 INVALID DATA FILE"), std::string::npos)
+      << all;
+  EXPECT_NE(all.find(" .../a-directory-of-the-books-of-a-company-5/TRANSACT.DAT: "), std::string::npos)
+      << "the path keeps its end: " << all;
+  EXPECT_NE(trim(lines[2].substr(2, 76)).find("The file was left as it is."), std::string::npos)
+      << "the end of the reason is seen:\n" << all;
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.substr(0, 2), std::string("\xBA ")) << "nothing over the frame";
+    EXPECT_EQ(line.substr(78), std::string(" \xBA"));
+  }
+  for (const char* name : {"ACCOUNTS.DAT", "TYPES.DAT"}) {
+    EXPECT_FALSE(fs::exists(home_ + "/" + deep + "/" + name)) << name;
+  }
 }
 
 TEST_F(SetCompTest, KeysOfTheWindow) {
@@ -202,14 +240,15 @@ TEST_F(SetCompTest, ADamagedListIsReportedAndLeftAsItIs) {
 
 TEST_F(SetCompTest, ScreenLooksLikeTheForms) {
   terminal_.script({[this] {
-                      EXPECT_EQ(row_utf8(17, 1, 2), "╔═");
-                      EXPECT_EQ(row_utf8(19, 80, 1), "╣");
-                      EXPECT_EQ(row_text(18, 33, 16), "Select Directory");
-                      EXPECT_EQ(attr_at(18, 33), 0x0F);
-                      EXPECT_EQ(row_text(20, 4, 11), "Books open:");
-                      EXPECT_EQ(attr_at(20, 4), 0x13);
-                      EXPECT_EQ(attr_at(20, 17), 0x1B);
-                      EXPECT_EQ(attr_at(22, 40), 0x1B | 0x08);  // the message, bright
+                      EXPECT_EQ(row_utf8(15, 1, 2), "╔═");
+                      EXPECT_EQ(row_utf8(17, 80, 1), "╣");
+                      EXPECT_EQ(row_text(16, 33, 16), "Select Directory");
+                      EXPECT_EQ(attr_at(16, 33), 0x0F);
+                      EXPECT_EQ(row_text(18, 4, 11), "Books open:");
+                      EXPECT_EQ(attr_at(18, 4), 0x13);
+                      EXPECT_EQ(attr_at(18, 17), 0x1B);
+                      EXPECT_EQ(attr_at(20, 40), 0x1B | 0x08);  // the message, bright
+                      EXPECT_EQ(attr_at(21, 40), 0x1B);         // the detail
                       EXPECT_EQ(row_text(24, 4, 21), "ENTER to Select Books");
                       EXPECT_EQ(attr_at(24, 4), 0x0E);
                       EXPECT_EQ(attr_at(24, 10), 0x1B);

@@ -145,7 +145,7 @@ TEST_F(ShowCompsTest, ADirectoryWithAccentsIsTheOneTheUserTyped) {
   ASSERT_TRUE(fs::is_directory(work_dir() + "/café/books"));
 
   std::string open_line;
-  terminal_.script({"Down", "Down", "Enter", [&] { open_line = row_utf8(21, 17, 62); }, "Esc"});
+  terminal_.script({"Down", "Down", "Enter", [&] { open_line = row_utf8(19, 17, 62); }, "Esc"});
   EXPECT_FALSE(runs_out_of_keys([] { runtime::call("SET_COMP"); }));
   EXPECT_EQ(books_dir(), work_dir() + "/café/books");
   EXPECT_EQ(open_line.substr(0, open_line.find_last_not_of(' ') + 1), books_dir());
@@ -195,7 +195,7 @@ TEST_F(ShowCompsTest, ChoosingBooksThroughThePickList) {
   };
   accounts_browse();
   // The pick list starts on the open books (row 1); Down and Enter choose Acme's.
-  terminal_.script({"Down", "Enter", [&] { seen.push_back(trim(row_text(22, 3, 76))); }, "Esc"});
+  terminal_.script({"Down", "Enter", [&] { seen.push_back(trim(row_text(20, 3, 76))); }, "Esc"});
   EXPECT_FALSE(runs_out_of_keys([] { runtime::call("SET_COMP"); }));
   EXPECT_EQ(books_dir(), acme_);
   accounts_browse();

@@ -50,6 +50,49 @@ TEST(BooksLocation, NamesItselfAndItsFilesAbsolutely) {
   EXPECT_NE(BooksLocation(), BooksLocation::directory("books"));
 }
 
+// A location as a user writes it: a postgresql:// or postgres:// URI names a server and is kept
+// as written (it may be shown: it holds no password); a URI with a password, or one libpq cannot
+// read, is refused with the reason; any other text is a directory.
+TEST(BooksLocation, ATextNamesADirectoryOrAServer) {
+  struct {
+    const char* text;
+    bool accepted;
+    BooksLocation::Kind kind;
+    const char* why;  // part of the reason of a refusal
+  } const kCases[] = {
+      {"books/2024", true, BooksLocation::Kind::kDirectory, ""},
+      {"/home/clerk/books", true, BooksLocation::Kind::kDirectory, ""},
+      {"postgresql://clerk@db.example.com:5433/books", true, BooksLocation::Kind::kServer, ""},
+      {"postgres://db/books?sslmode=require", true, BooksLocation::Kind::kServer, ""},
+      {"postgresql:///books?host=/run/postgresql", true, BooksLocation::Kind::kServer, ""},
+      {"postgresql://clerk:s3cret@db/books", false, BooksLocation::Kind::kDirectory,
+       "holds a password"},
+      {"postgresql://db/books?password=s3cret", false, BooksLocation::Kind::kDirectory,
+       "~/.pgpass, PGPASSWORD or a service file"},
+      {"postgresql://db/books?colour=red", false, BooksLocation::Kind::kDirectory,
+       "libpq cannot read the URI"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    BooksLocation location = BooksLocation::directory("before");
+    std::string why;
+    EXPECT_EQ(BooksLocation::parse(c.text, &location, &why), c.accepted);
+    if (!c.accepted) {
+      EXPECT_NE(why.find(c.why), std::string::npos) << why;
+      EXPECT_EQ(why.find("s3cret"), std::string::npos) << why;
+      EXPECT_EQ(location, BooksLocation::directory("before"));
+      continue;
+    }
+    EXPECT_EQ(location.kind(), c.kind);
+    EXPECT_EQ(location.text(), c.text);
+    if (location.is_server()) {
+      EXPECT_EQ(location.resolved(), location);
+      EXPECT_EQ(location.path_of("ITEMS.DAT"), "");  // a server's files are no paths
+      EXPECT_NE(location, BooksLocation::directory(c.text));
+    }
+  }
+}
+
 // Two files of one layout in two locations, one after the other: each is made, written, closed
 // and opened again where its location says, and a closed file that a read opens is opened there
 // too; the working directory never moves.

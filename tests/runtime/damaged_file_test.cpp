@@ -264,6 +264,56 @@ TEST(DamagedFile, AValueRepeatedInAUniqueKeyEndsReadingOnAsDamage) {
   }
 }
 
+// Damage met deep in a file, as a browse table reads on, ends the program with a message that
+// names the file and the record it was reading on from.
+TEST(DamagedFile, DamageFoundDeepInAFileNamesWhereItWasReading) {
+  TempDir dir;
+  make_full_items(3000);
+  std::vector<int64_t> pages;
+  {
+    sqlite3* db = nullptr;
+    sqlite3_open("ITEMS.DAT", &db);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT pageno FROM dbstat WHERE name = 'records' AND pagetype = 'leaf'"
+                           " ORDER BY pageno",
+                           -1, &stmt, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(stmt) == SQLITE_ROW) pages.push_back(sqlite3_column_int64(stmt, 0));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+  }
+  if (pages.size() < 4) GTEST_SKIP() << "this SQLite has no dbstat table";
+  // The records of the second half of the file, but for the last page (which open reads).
+  std::string bytes = read_bytes("ITEMS.DAT");
+  for (size_t i = pages.size() / 2; i + 1 < pages.size(); ++i) {
+    bytes.replace(static_cast<size_t>(pages[i] - 1) * 4096, 4096, garbage(4096));
+  }
+  write_bytes("ITEMS.DAT", bytes);
+
+  CatchProgramEnd catching;
+  Items items(true, false);
+  open(items.file);
+  ASSERT_EQ(errorcode(), 0) << last_error_detail();
+  set(items.num_key);
+  int64_t last = 0;
+  try {
+    for (;;) {
+      next(items.file);
+      ASSERT_EQ(errorcode(), 0);
+      last = pointer(items.file);
+    }
+  } catch (const ProgramEnded& ended) {
+    EXPECT_GT(last, 0) << "the first half was read";
+    EXPECT_NE(ended.message.find("NEXT ITEMS.DAT: error 80 INVALID DATA FILE"), std::string::npos)
+        << ended.message;
+    EXPECT_NE(ended.message.find("reading on from record " + std::to_string(last) +
+                                 " in the order of NUM_KEY, at " + std::to_string(last)),
+              std::string::npos)
+        << ended.message;
+  }
+}
+
 TEST(DamagedFile, ARecordOfTheWrongLengthEndsTheProgram) {
   TempDir dir;
   CatchProgramEnd catching;
@@ -275,6 +325,7 @@ TEST(DamagedFile, ARecordOfTheWrongLengthEndsTheProgram) {
     FAIL() << "a record of the wrong length was read";
   } catch (const ProgramEnded& ended) {
     EXPECT_NE(ended.message.find("GET ITEMS.DAT: error 80"), std::string::npos) << ended.message;
+    EXPECT_NE(ended.message.find(", reading record 1"), std::string::npos) << ended.message;
   }
 }
 

@@ -2,6 +2,8 @@
 // is named, and a damaged file never stops the check of the others.
 #include <sqlite3.h>
 
+#include <filesystem>
+
 #include "tests/tool/tool_fixture.h"
 
 namespace tool_test {
@@ -42,16 +44,18 @@ TEST_F(Check, DamageIsNamed) {
   struct {
     const char* name;
     const char* file;
-    const char* sql;  // the damage; "" to remove the file, "text" to write text over it
+    const char* sql;  // the damage; "text" to write text over the file
     const char* found;
   } kCases[] = {
       {"bad digit", "TRANSACT.DAT",
        "UPDATE records SET data = x'0F' || substr(data, 2) WHERE recno = 1",
-       "TRANSACT.DAT: record 1: field DATE holds no valid number"},
+       "TRANSACT.DAT: record 1 (day 9069404, type 1, account 100, reference 17): field DATE holds "
+       "no valid number"},
       {"short record", "ACCOUNTS.DAT", "UPDATE records SET data = x'0001' WHERE recno = 2",
        "ACCOUNTS.DAT: record 2: 2 bytes, 23 expected"},
       {"stored key", "TRANSACT.DAT", "UPDATE records SET c0 = c0 + 1 WHERE recno = 2",
-       "TRANSACT.DAT: record 2: a stored key value differs from the record"},
+       "TRANSACT.DAT: record 2 (1991-01-06, type 2, account 200, reference 18): a stored key "
+       "value differs from the record"},
       {"duplicate key", "TYPES.DAT",
        "DROP INDEX key_0; CREATE INDEX key_0 ON records(c0);"
        "UPDATE records SET data = (SELECT data FROM records WHERE recno = 1), c0 = 1 "
@@ -61,16 +65,13 @@ TEST_F(Check, DamageIsNamed) {
        "ACCOUNTS.DAT: record 1: its number is also listed as free"},
       {"type code", "TYPES.DAT",
        "UPDATE records SET data = x'0000' || substr(data, 3), c0 = 0 WHERE recno = 1",
-       "TYPES.DAT: record 1: type code outside 1 ... 9"},
+       "TYPES.DAT: record 1 (type 0): type code outside 1 ... 9"},
       {"no database", "TYPES.DAT", "text", "TYPES.DAT: INVALID DATA FILE"},
-      {"missing", "ACCOUNTS.DAT", "", "ACCOUNTS.DAT: FILE NOT FOUND"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::string saved = read_file(c.file);
-    if (std::string(c.sql).empty()) {
-      std::remove(c.file);
-    } else if (std::string(c.sql) == "text") {
+    if (std::string(c.sql) == "text") {
       write_file(c.file, "date,type\n");
     } else {
       damage(c.file, c.sql);
@@ -86,6 +87,149 @@ TEST_F(Check, DamageIsNamed) {
     for (const char* side : {"-wal", "-shm"}) std::remove((std::string(c.file) + side).c_str());
     write_file(c.file, saved);
     ASSERT_EQ(tool({"check"}).status, 0) << "the books are sound again";
+  }
+}
+
+// Every stored field is held to the rules of the forms and the import; each problem is one line
+// naming the file, the record number and the record's key, a problem the storage finds too.
+TEST_F(Check, StoredFieldsKeepTheFormsRules) {
+  struct {
+    const char* name;
+    const char* file;
+    const char* sql;
+    const char* found;
+  } kCases[] = {
+      {"a NUL in a description", "TRANSACT.DAT",
+       "UPDATE records SET data = substr(data, 1, 20) || x'00' || substr(data, 22) WHERE recno = 1",
+       "TRANSACT.DAT: record 1 (1991-01-05, type 1, account 100, reference 17): field DESC holds a "
+       "NUL byte at character 5 (a text the import refuses)"},
+      {"a NUL in an account's name", "ACCOUNTS.DAT",
+       "UPDATE records SET data = substr(data, 1, 3) || x'00' || substr(data, 5) WHERE recno = 2",
+       "ACCOUNTS.DAT: record 2 (account 200): field ACCT_DESC holds a NUL byte at character 1"},
+      {"a negative reference", "TRANSACT.DAT",
+       "UPDATE records SET data = substr(data, 1, 6) || x'80' || substr(data, 8), c3 = -c3 "
+       "WHERE recno = 2",
+       "TRANSACT.DAT: record 2 (1991-01-06, type 2, account 200, reference -18): field REFERENCE "
+       "holds -18, a negative number where the forms take digits only"},
+      {"digits that are no digits", "TRANSACT.DAT",
+       "UPDATE records SET data = substr(data, 1, 13) || x'AA' || substr(data, 15) WHERE recno = 2",
+       "TRANSACT.DAT: record 2 (1991-01-06, type 2, account 200, reference 18): field AMOUNT holds "
+       "no valid number"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string saved = read_file(c.file);
+    damage(c.file, c.sql);
+    Outcome r = tool({"check"});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.out.rfind(c.found, 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\n1 problem found: the books are damaged\n"), std::string::npos)
+        << "one line for the one problem:\n"
+        << r.out;
+    for (const char* side : {"-wal", "-shm"}) std::remove((std::string(c.file) + side).c_str());
+    write_file(c.file, saved);
+  }
+}
+
+// Books whose files are not all there yet are not damaged: the missing files are named, and the
+// check passes when every file that is there is sound. A link to a file that is not there is
+// another matter: the books it leads to are out of reach.
+TEST_F(Check, MissingFilesAreNamedNotCalledDamage) {
+  struct {
+    const char* name;
+    std::vector<const char*> removed;
+    bool dangling_link;
+    int status;
+    std::vector<const char*> lines;
+  } kCases[] = {
+      {"no transactions yet",
+       {"TRANSACT.DAT"},
+       false,
+       0,
+       {"TRANSACT.DAT is not there yet: the program makes it empty when it next starts",
+        "the books are sound"}},
+      {"nothing yet",
+       {"ACCOUNTS.DAT", "TYPES.DAT", "TRANSACT.DAT"},
+       false,
+       0,
+       {"ACCOUNTS.DAT is not there yet: the program makes it empty when it next starts",
+        "TYPES.DAT is not there yet: the program makes it empty when it next starts",
+        "TRANSACT.DAT is not there yet: the program makes it empty when it next starts",
+        "the books are sound"}},
+      {"a link to a disk that is not there",
+       {"TRANSACT.DAT"},
+       true,
+       1,
+       {"TRANSACT.DAT: FILE NOT FOUND", "1 problem found: the books are damaged"}},
+  };
+  const std::string binary = EXPENSE_TOOL_BINARY;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all("books");
+    std::filesystem::create_directory("books");
+    for (const char* f : {"ACCOUNTS.DAT", "TYPES.DAT", "TRANSACT.DAT"}) {
+      std::filesystem::copy_file(f, std::string("books/") + f);
+    }
+    for (const char* f : c.removed) std::filesystem::remove(std::string("books/") + f);
+    if (c.dangling_link) {
+      std::filesystem::create_symlink("/mnt/not-mounted/TRANSACT.DAT", "books/TRANSACT.DAT");
+    }
+    const int status = std::system((binary + " check --dir books > out.txt").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    const std::string out = read_file("out.txt");
+    size_t at = 0;
+    for (const char* line : c.lines) {
+      at = out.find(line, at);
+      EXPECT_NE(at, std::string::npos) << line << " in order in:\n" << out;
+    }
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), static_cast<long>(c.lines.size())) << out;
+  }
+}
+
+// A file damaged deep inside (pages of its records overwritten) is reported, and the check goes
+// on: the other files are read and their problems listed too.
+TEST_F(Check, AMalformedFileDoesNotStopTheCheckOfTheOthers) {
+  std::string csv = "number,description\n";
+  for (int n = 1000; n < 4000; ++n)
+    csv += std::to_string(n) + ",Account number " + std::to_string(n) + "\n";
+  import("accounts", csv);
+  damage("TYPES.DAT",
+         "UPDATE records SET data = x'0000' || substr(data, 3), c0 = 0 WHERE recno = 2");
+  damage(
+      "TRANSACT.DAT",
+      "UPDATE records SET data = substr(data, 1, 20) || x'00' || substr(data, 22) WHERE recno = 1");
+  // The leaf pages of the records' table, but for the first and the last, are overwritten.
+  std::vector<int64_t> pages;
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open("ACCOUNTS.DAT", &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT pageno FROM dbstat WHERE name = 'records' AND pagetype = 'leaf'"
+                           " ORDER BY pageno",
+                           -1, &stmt, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(stmt) == SQLITE_ROW) pages.push_back(sqlite3_column_int64(stmt, 0));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+  }
+  if (pages.size() < 3) GTEST_SKIP() << "this SQLite has no dbstat table";
+  std::string bytes = read_file("ACCOUNTS.DAT");
+  for (size_t i = 1; i + 1 < pages.size(); ++i) {
+    bytes.replace(static_cast<size_t>(pages[i] - 1) * 4096, 4096, std::string(4096, '\xAB'));
+  }
+  write_file("ACCOUNTS.DAT", bytes);
+  const std::string binary = EXPENSE_TOOL_BINARY;
+  const int status = std::system((binary + " check > out.txt 2> err.txt").c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string out = read_file("out.txt");
+  EXPECT_EQ(read_file("err.txt"), "") << "the check was not ended from inside the files";
+  for (const char* found : {"ACCOUNTS.DAT: storage: ", "ACCOUNTS.DAT: cannot be read to its end",
+                            "TYPES.DAT: record 2 (type 0): type code outside 1 ... 9",
+                            "TRANSACT.DAT: record 1 (1991-01-05, type 1, account 100, "
+                            "reference 17): field DESC holds a NUL byte",
+                            "the books are damaged"}) {
+    EXPECT_NE(out.find(found), std::string::npos) << found << " in:\n" << out;
   }
 }
 

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
+#include "data/archive.h"
 #include "data/dates.h"
-#include "maint/purge.h"
 #include "tests/tool/tool_fixture.h"
 
 namespace tool_test {
@@ -234,7 +234,7 @@ TEST_F(StoredValues, TheArchiveIsExportedAndReportedLikeTheBooks) {
   runtime::open(ACC::FILE);
   runtime::open(TYP::FILE);
   runtime::open(TRA::FILE);
-  ASSERT_EQ(maint::purge_before(data::day_number(1991, 2, 1)), 2);
+  ASSERT_EQ(data::purge_transactions(data::day_number(1991, 2, 1)), 2);
   data::reset_working_state();
 
   ASSERT_EQ(binary("export transactions --archive -o archive.csv"), 0) << read_file("err.txt");

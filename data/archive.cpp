@@ -1,0 +1,120 @@
+// The archive and the moves between it and the books: a purge moves the transactions dated
+// before a day into the archive, a restore those of a period back, both through the journal.
+#include "data/archive.h"
+
+#include "data/records.h"
+#include "model/picture.h"
+#include "runtime/packed.h"
+#include "runtime/record_move.h"
+
+namespace data {
+namespace {
+
+// The smallest value the journal can hold: below every date.
+const int64_t kBeforeEveryDay = 1 - runtime::power_of_ten(runtime::kMaxDigits);
+
+runtime::FileDef archive_layout() {
+  runtime::FileDef def = transactions_layout();
+  def.name = "ARCHIVE";
+  return def;
+}
+
+// The error of the work, kept while the archive and the journal close.
+template <typename Work>
+int64_t closing_afterwards(Work work) {
+  place_archive();
+  const int64_t answer = work();
+  const int code = runtime::errorcode();
+  const std::string why = runtime::last_error_detail();
+  close_archive();
+  runtime::set_error(code, why);
+  return answer;
+}
+
+runtime::MoveRange dates(int64_t from, int64_t to) {
+  return runtime::MoveRange{TRA::TRANS_KEY.index(), from, to};
+}
+
+// True when the books hold a transaction dated before the day (the position moves).
+bool any_before(int64_t before) {
+  runtime::set(TRA::TRANS_KEY);
+  runtime::next(TRA::FILE);
+  return runtime::errorcode() == 0 && TRA::DATE.scaled() < before;
+}
+
+std::string date_text(int64_t day) {
+  std::string text = screens::format_number(screens::date_picture(), day);
+  return text.substr(text.find_first_not_of(' '));
+}
+
+}  // namespace
+
+runtime::KeyedFile& archive_file() {
+  static runtime::KeyedFile file(archive_layout());
+  return file;
+}
+
+runtime::KeyedFile& moves_file() {
+  static runtime::KeyedFile file(runtime::move_journal_layout("MOVES"));
+  return file;
+}
+
+int64_t purge_transactions(int64_t before) {
+  return closing_afterwards([&]() -> int64_t {
+    runtime::KeyedFile& archive = archive_file();
+    if (!archive.is_open()) runtime::open(archive);
+    if (runtime::errorcode() == runtime::kFileNotFound) {
+      // No archive is made for a purge with nothing to move.
+      if (!any_before(before)) {
+        if (runtime::errorcode() != 0 && runtime::errorcode() != runtime::kRecordNotAvailable) {
+          return -1;  // the books could not be read
+        }
+        runtime::set_error(0, "");
+        return 0;
+      }
+      runtime::create(archive);
+    }
+    if (runtime::errorcode() != 0) return -1;
+    return runtime::move_records(TRA::FILE, archive, dates(kBeforeEveryDay, before - 1),
+                                 moves_file());
+  });
+}
+
+int64_t restore_transactions(int64_t from, int64_t to) {
+  return closing_afterwards([&] {
+    return runtime::move_records(archive_file(), TRA::FILE, dates(from, to), moves_file());
+  });
+}
+
+int64_t finish_unfinished_move() {
+  return closing_afterwards(
+      [] { return runtime::finish_move(TRA::FILE, archive_file(), moves_file()); });
+}
+
+std::string unfinished_move() {
+  runtime::PendingMove move;
+  bool pending = false;
+  closing_afterwards([&] {
+    pending = runtime::pending_move(moves_file(), &move);
+    return 0;
+  });
+  if (!pending) return "";
+  if (move.from == archive_file().file_name()) {
+    return "a restore of the archived transactions dated " + date_text(move.range.low) + " ... " +
+           date_text(move.range.high);
+  }
+  return "a purge of the transactions dated before " + date_text(move.range.high + 1);
+}
+
+void place_archive() {
+  for (runtime::KeyedFile* file : {&archive_file(), &moves_file()}) {
+    if (!file->is_open()) file->set_location(TRA::FILE.location());
+  }
+}
+
+void close_archive() {
+  runtime::close(archive_file());
+  runtime::close(moves_file());
+}
+
+}  // namespace data

@@ -1,0 +1,50 @@
+// The archive of the books: ARCHIVE.DAT beside the three data files, with TRANSACT.DAT's layout,
+// keys and indexes, holds the transactions a purge took out of the books; a restore moves
+// transactions of a period back. Both are moves of runtime/record_move.h, recorded while under
+// way in MOVES.DAT beside the books, so that one a crash (or a kill, or a power loss) interrupts
+// is finished the next time the books are opened, wherever their directory has gone meanwhile:
+// every transaction is then in the books or in the archive, exactly once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "runtime/keyed_file.h"
+
+namespace data {
+
+// ARCHIVE.DAT and MOVES.DAT (the journal of the move under way). Each operation below places
+// them beside the transactions and closes them again when it is done.
+runtime::KeyedFile& archive_file();
+runtime::KeyedFile& moves_file();
+// Places both (those that are closed) beside the transactions, where the books are placed: a
+// reader of the archive calls it before it opens the archive.
+void place_archive();
+
+// Moves every transaction dated before the day `before` from the books into the archive (made
+// when missing), whole or not at all. Answers how many moved (0 when none is dated before it:
+// nothing is written then), or -1 with the file error left: 40 when the archive holds a
+// transaction under the key of one to move already (that one is left in TRA's record buffer),
+// the error of the archive's open or create, or of a write.
+int64_t purge_transactions(int64_t before);
+
+// Moves every archived transaction dated from ... to (day numbers, both included) back into the
+// books, whole or not at all. Answers how many moved (0 when none is archived in the period), or
+// -1 with the file error left: 40 when the books hold a transaction under the key of one to move
+// (that one, as archived, is left in the archive's record buffer); 2 when there is no archive.
+int64_t restore_transactions(int64_t from, int64_t to);
+
+// Finishes a purge or restore a crash left unfinished in the books where TRANSACT.DAT is placed
+// (it and the archive are opened, a missing one made empty). Answers how many transactions the
+// finishing moved (0 also when none was unfinished), or -1 with the file error left; the journal
+// then keeps the move for the next attempt.
+int64_t finish_unfinished_move();
+
+// The unfinished move in words ("a purge of the transactions dated before 1/01/95"), "" when
+// there is none. An unreadable journal answers "" with its error left.
+std::string unfinished_move();
+
+// Closes ARCHIVE.DAT and MOVES.DAT.
+void close_archive();
+
+}  // namespace data

@@ -1,0 +1,61 @@
+// What every store shares: the columns of its orders and the key values of a record.
+#include "runtime/store.h"
+
+#include "runtime/packed.h"
+
+namespace runtime::store {
+
+const char* status_name(Status status) {
+  switch (status) {
+    case Status::kOk:
+      return "kOk";
+    case Status::kNotFound:
+      return "kNotFound";
+    case Status::kDuplicate:
+      return "kDuplicate";
+    case Status::kGone:
+      return "kGone";
+    case Status::kChanged:
+      return "kChanged";
+    case Status::kBusy:
+      return "kBusy";
+    case Status::kDenied:
+      return "kDenied";
+    case Status::kDamaged:
+      return "kDamaged";
+    case Status::kLost:
+      return "kLost";
+    case Status::kFailed:
+      return "kFailed";
+  }
+  return "?";
+}
+
+Store::Store(FileDef def) : def_(std::move(def)) {}
+
+int Store::components(int order) const {
+  if (order < 0) return 0;
+  return static_cast<int>(def_.keys[static_cast<size_t>(order)].components.size());
+}
+
+int Store::columns(int order) const {
+  if (order < 0) return 1;
+  const KeyDef& key = def_.keys[static_cast<size_t>(order)];
+  const bool with_recno = key.is_index || !key.unique;
+  return components(order) + (with_recno ? 1 : 0);
+}
+
+bool Store::is_index(int order) const {
+  return order >= 0 && def_.keys[static_cast<size_t>(order)].is_index;
+}
+
+std::vector<int64_t> Store::key_value(int order, const uint8_t* record) const {
+  std::vector<int64_t> value;
+  if (order < 0) return value;
+  for (const KeyComponent& c : def_.keys[static_cast<size_t>(order)].components) {
+    value.push_back(unpack_decimal(record + c.offset, c.digits));
+  }
+  return value;
+}
+
+}  // namespace runtime::store

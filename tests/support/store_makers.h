@@ -1,0 +1,57 @@
+// The kinds of store the store suite runs against, each behind one small interface: get a place
+// ready for a file (a database of its own on the tests' PostgreSQL server, ...), make the file
+// empty there and open it. A kind that cannot run on this machine says why, and its tests skip.
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "runtime/layout.h"
+#include "runtime/store.h"
+
+namespace testing_support {
+
+class StoreMaker {
+ public:
+  virtual ~StoreMaker() = default;
+  // Gets a fresh, empty place for files ready. "" when ready; else why not, with *skip when the
+  // kind cannot run on this machine at all (its tests then skip rather than fail).
+  virtual std::string prepare(bool* skip) = 0;
+  // Makes the file of the definition empty in the place. 0 or a file error code with *detail.
+  virtual int create(const runtime::FileDef& def, std::string* detail) = 0;
+  // Opens the file of the definition. 0 or a file error code with *detail.
+  virtual int open(const runtime::FileDef& def, bool read_only,
+                   std::unique_ptr<runtime::store::Store>* store, std::string* detail) = 0;
+};
+
+struct StoreKind {
+  const char* name;
+  std::unique_ptr<StoreMaker> (*make)();
+};
+
+// gtest names a kind by its name.
+inline void PrintTo(const StoreKind& kind, std::ostream* out) { *out << kind.name; }
+
+// Every kind of store there is.
+std::vector<StoreKind> store_kinds();
+
+// The PostgreSQL kind with what it holds, for tests of that kind alone.
+class PgStoreMaker : public StoreMaker {
+ public:
+  std::string prepare(bool* skip) override;
+  int create(const runtime::FileDef& def, std::string* detail) override;
+  int open(const runtime::FileDef& def, bool read_only,
+           std::unique_ptr<runtime::store::Store>* store, std::string* detail) override;
+  // The URI of the database the files are made in.
+  const std::string& uri() const { return uri_; }
+
+ private:
+  std::string uri_;
+};
+
+// A data file's name with ".DAT" added when it has no extension, as the keyed files name it.
+std::string data_file_name(const runtime::FileDef& def);
+
+}  // namespace testing_support
