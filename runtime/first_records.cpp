@@ -21,7 +21,6 @@ FirstRecords::FirstRecords(size_t capacity, int record_length)
       pool_(capacity > 0 ? new uint8_t[capacity * length_] : nullptr),
       bound_(~u128{0}) {
   entries_.reserve(capacity);
-  places_.reserve(capacity);
 }
 
 void FirstRecords::offer(u128 entry, const uint8_t* record) {
@@ -30,16 +29,8 @@ void FirstRecords::offer(u128 entry, const uint8_t* record) {
     shrink();
     if (!(entry < bound_)) return;
   }
-  uint32_t place;
-  if (!free_.empty()) {
-    place = free_.back();
-    free_.pop_back();
-  } else {
-    place = static_cast<uint32_t>(places_used_++);
-  }
-  std::memcpy(pool_.get() + place * length_, record, length_);
+  std::memcpy(pool_.get() + entries_.size() * length_, record, length_);
   entries_.push_back(entry);
-  places_.push_back(place);
 }
 
 void FirstRecords::shrink() {
@@ -52,38 +43,24 @@ void FirstRecords::shrink() {
   bound_ = sample[at];
   size_t kept = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (entries_[i] < bound_) {
+    if (!(entries_[i] < bound_)) continue;
+    if (kept != i) {
       entries_[kept] = entries_[i];
-      places_[kept++] = places_[i];
-    } else {
-      free_.push_back(places_[i]);
+      std::memcpy(pool_.get() + kept * length_, pool_.get() + i * length_, length_);
     }
+    ++kept;
   }
   entries_.resize(kept);
-  places_.resize(kept);
 }
 
 void FirstRecords::into(RecordChunk& chunk, const void* owner) {
   const size_t n = entries_.size();
-  // Every record to a place below n: the records in places above move into the free places
-  // below, of which there are just as many (the lowest free places, once sorted).
-  std::sort(free_.begin(), free_.end());
-  size_t hole = 0;
-  for (size_t i = 0; i < n; ++i) {
-    if (places_[i] < n) continue;
-    std::memcpy(pool_.get() + free_[hole] * length_, pool_.get() + places_[i] * length_, length_);
-    places_[i] = free_[hole++];
-  }
-  std::vector<uint32_t> by_entry(n);
-  std::iota(by_entry.begin(), by_entry.end(), uint32_t{0});
-  std::sort(by_entry.begin(), by_entry.end(),
-            [&](uint32_t a, uint32_t b) { return entries_[a] < entries_[b]; });
+  // The place of each entry's record, in the entries' order.
   std::vector<uint32_t> place(n);
-  for (size_t j = 0; j < n; ++j) place[j] = places_[by_entry[j]];
+  std::iota(place.begin(), place.end(), uint32_t{0});
+  std::sort(place.begin(), place.end(),
+            [&](uint32_t a, uint32_t b) { return entries_[a] < entries_[b]; });
   entries_ = {};
-  places_ = {};
-  free_ = {};
-  by_entry = {};
   chunk.adopt(owner, 0, n, std::move(pool_), place);
 }
 

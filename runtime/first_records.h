@@ -33,12 +33,10 @@ class FirstRecords {
 
   size_t capacity_;
   size_t length_;
-  std::unique_ptr<uint8_t[]> pool_;  // the records at their places
-  size_t places_used_ = 0;           // places ever taken
-  std::vector<uint32_t> free_;       // places given back by shrink
+  // The records kept, the record of entries_[i] at place i: leaving the pool closes the gap.
+  std::unique_ptr<uint8_t[]> pool_;
   std::vector<unsigned __int128> entries_;
-  std::vector<uint32_t> places_;  // of entries_[i]'s record
-  unsigned __int128 bound_;       // entries not below it are not kept
+  unsigned __int128 bound_;  // entries not below it are not kept
 };
 
 }  // namespace runtime::detail

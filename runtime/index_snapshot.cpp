@@ -37,7 +37,7 @@ int IndexSnapshot::build(Store& store, RecordChunk& chunk, const Window* window)
   entries_.reserve(static_cast<size_t>(std::min<int64_t>(records, kMostReserved)));
   // Built from most of a large file, it reads the records themselves and keeps the first chunk's
   // on the way: the pass that reading from the start would cost is saved.
-  const size_t capacity = RecordChunk::capacity(record_length_) * 4 / 5;
+  const size_t capacity = RecordChunk::capacity(record_length_) * 7 / 8;
   const bool with_records = entries_.packed() && records > static_cast<int64_t>(kLongRun) &&
                             (window == nullptr || store.window_share(*window) > kMostOfTheFile);
   FirstRecords first(with_records ? std::min(capacity, static_cast<size_t>(records)) : 0,

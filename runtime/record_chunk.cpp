@@ -4,22 +4,22 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
-#include <numeric>
 
 #include "runtime/sqlite_store.h"
 
 namespace runtime::detail {
 namespace {
 
-// The memory a chunk may hold: its records, a byte of presence and 12 bytes of sorting each
-// (well over half a million transactions).
-constexpr size_t kChunkBytes = size_t{32} << 20;
+// The memory a chunk may hold: its records, a byte of presence and 8 bytes of sorting each
+// (over half a million transactions).
+constexpr size_t kChunkBytes = size_t{29} << 20;
 
 }  // namespace
 
 size_t RecordChunk::capacity(int record_length) {
-  return kChunkBytes / (static_cast<size_t>(std::max(record_length, 1)) + 13);
+  return kChunkBytes / (static_cast<size_t>(std::max(record_length, 1)) + 9);
 }
 
 size_t RecordChunk::next_run(size_t last, int record_length) {
@@ -32,32 +32,23 @@ size_t RecordChunk::next_run(size_t last, int record_length) {
 int RecordChunk::load(Store& store, const EntryList& list, size_t first, size_t n,
                       const void* owner) {
   start(owner, first, n);
-  // The entries by record number, the order the store reads them in: sorted as one number each
-  // (the record number above the entry's place in the chunk) while they fit 64 bits.
-  constexpr int kSlotBits = 24;
+  // The entries by record number, the order the store reads them in: one number each, the
+  // record number above the entry's place in the chunk, sorted as plain numbers.
+  const int tag_bits = std::bit_width(n);
   std::vector<int64_t> numbers(n);
-  std::vector<uint32_t> slots(n);
-  bool packed = n < (size_t{1} << kSlotBits);
-  for (size_t k = 0; k < n && packed; ++k) {
+  for (size_t k = 0; k < n; ++k) {
     const int64_t recno = list.recno(first + k);
-    packed = recno >= 0 && recno < (int64_t{1} << (63 - kSlotBits));
-    numbers[k] = recno << kSlotBits | static_cast<int64_t>(k);
-  }
-  if (packed) {
-    std::sort(numbers.begin(), numbers.end());
-    for (size_t k = 0; k < n; ++k) {
-      slots[k] = static_cast<uint32_t>(numbers[k] & ((int64_t{1} << kSlotBits) - 1));
-      numbers[k] >>= kSlotBits;
+    if (recno < 0 || recno >= (int64_t{1} << (62 - tag_bits))) {
+      clear();
+      return SQLITE_CORRUPT;  // no record number of this program
     }
-  } else {
-    std::iota(slots.begin(), slots.end(), uint32_t{0});
-    std::sort(slots.begin(), slots.end(), [&](uint32_t a, uint32_t b) {
-      return list.recno(first + a) < list.recno(first + b);
-    });
-    for (size_t k = 0; k < n; ++k) numbers[k] = list.recno(first + slots[k]);
+    numbers[k] = recno << tag_bits | static_cast<int64_t>(k);
   }
-  const int rc = store.read_many(
-      numbers.data(), n, [&](size_t k, const uint8_t* record) { put(first + slots[k], record); });
+  std::sort(numbers.begin(), numbers.end());
+  const int64_t tag_mask = (int64_t{1} << tag_bits) - 1;
+  const int rc = store.read_many(numbers.data(), n, tag_bits, [&](size_t k, const uint8_t* record) {
+    put(first + static_cast<size_t>(numbers[k] & tag_mask), record);
+  });
   if (rc != SQLITE_DONE) clear();
   return rc;
 }

@@ -1,7 +1,7 @@
 // The records of a run of consecutive entries of an order, read from the store together and in
 // storage order: reading a million records this way costs a few passes over the file instead of
 // a million look-ups, however the records lie in it. A chunk holds a bounded number of records
-// (32 MB with what it takes to read them), so what the program holds stays flat however large
+// (30 MB with what it takes to read them), so what the program holds stays flat however large
 // the file. Internal to the keyed file services.
 #pragma once
 

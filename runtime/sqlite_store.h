@@ -98,10 +98,11 @@ class Store {
            uint8_t* record);
   // Reads a record by number: SQLITE_ROW, SQLITE_DONE or a failure.
   int read(int64_t recno, uint8_t* record);
-  // The records of n numbers, recnos[0] ... recnos[n - 1] in ascending order, read in storage
-  // order in one read transaction: each record found is handed to each(i, bytes); numbers
-  // without a record are passed over. SQLITE_DONE or a failure.
-  int read_many(const int64_t* recnos, size_t n,
+  // The records of n numbers, read in storage order in one read transaction: numbers[i] holds
+  // a record number above its low tag_bits (the caller's own tag, ignored here), in ascending
+  // order. Each record found is handed to each(i, bytes); numbers without a record are passed
+  // over. SQLITE_DONE or a failure.
+  int read_many(const int64_t* numbers, size_t n, int tag_bits,
                 const std::function<void(size_t, const uint8_t*)>& each);
   // The records in the file. Kept in the file (a file of the older format read as it is is
   // counted once). SQLITE_OK or a failure.

@@ -251,7 +251,7 @@ int configure(sqlite3* db, const FileDef& def, bool read_only, int* format, std:
   // No part of the file is mapped into memory, and the page cache is small (bulk work enlarges
   // it): what the program holds stays flat however large the file. Reports read in storage
   // order or in batches (record_chunk.h), which a small cache serves as well as a large one.
-  sqlite3_exec(db, "PRAGMA synchronous = FULL; PRAGMA mmap_size = 0; PRAGMA cache_size = -4096",
+  sqlite3_exec(db, "PRAGMA synchronous = FULL; PRAGMA mmap_size = 0; PRAGMA cache_size = -1024",
                nullptr, nullptr, nullptr);
   int64_t highest = 0;
   int rc = query_int(db, "SELECT max(recno) FROM records", &highest);

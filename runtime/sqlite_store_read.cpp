@@ -201,17 +201,18 @@ int Store::read(int64_t recno, uint8_t* record) {
   return SQLITE_ROW;
 }
 
-int Store::read_many(const int64_t* recnos, size_t n,
+int Store::read_many(const int64_t* numbers, size_t n, int tag_bits,
                      const std::function<void(size_t, const uint8_t*)>& each) {
   damage_.clear();
   if (n == 0) return SQLITE_DONE;
+  const auto recno = [&](size_t k) { return numbers[k] >> tag_bits; };
   ReadTransaction transaction(db_);
-  const int64_t lowest = recnos[0];
-  const int64_t highest = recnos[n - 1];
+  const int64_t lowest = recno(0);
+  const int64_t highest = recno(n - 1);
   const bool by_lookups = (highest - lowest) / kLookupSpread > static_cast<int64_t>(n);
-  Statement* stmt =
-      statement(by_lookups ? "SELECT recno, data FROM records WHERE recno = ?1"
-                           : "SELECT recno, data FROM records WHERE recno BETWEEN ?1 AND ?2");
+  Statement* stmt = statement(by_lookups
+                                  ? "SELECT recno, data FROM records WHERE recno = ?1"
+                                  : "SELECT recno, data FROM records WHERE recno BETWEEN ?1 AND ?2");
   if (stmt == nullptr) return sqlite3_errcode(db_);
   ResetOnExit reset(*stmt);
   size_t k = 0;
@@ -223,7 +224,7 @@ int Store::read_many(const int64_t* recnos, size_t n,
   while (k < n) {
     if (by_lookups) {
       stmt->reset();
-      stmt->bind(1, recnos[k]);
+      stmt->bind(1, recno(k));
     }
     rc = stmt->step();
     if (rc == SQLITE_DONE && by_lookups) {
@@ -232,14 +233,14 @@ int Store::read_many(const int64_t* recnos, size_t n,
     }
     if (rc != SQLITE_ROW) break;
     const int64_t number = stmt->column_int(0);
-    while (k < n && recnos[k] < number) ++k;  // numbers without a record
-    if (k < n && recnos[k] == number) {
+    while (k < n && recno(k) < number) ++k;  // numbers without a record
+    if (k < n && recno(k) == number) {
       if (stmt->column_bytes(1) != def_.record_length) {
         return wrong_length(number, stmt->column_bytes(1));
       }
       const auto* bytes = static_cast<const uint8_t*>(stmt->column_blob(1));
       ++records_read_;
-      for (; k < n && recnos[k] == number; ++k) each(k, bytes);
+      for (; k < n && recno(k) == number; ++k) each(k, bytes);
     }
   }
   return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_DONE : rc;

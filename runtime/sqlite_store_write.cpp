@@ -179,7 +179,7 @@ bool Store::in_transaction() const { return write_open_ && sqlite3_get_autocommi
 void Store::use_bulk_cache(bool bulk) {
   // Bulk work keeps the key indexes of a large file in memory (a million random inserts into a
   // key spill and crawl with a small cache); everything else reads through a small one.
-  exec(bulk ? "PRAGMA cache_size = -32768" : "PRAGMA cache_size = -4096");
+  exec(bulk ? "PRAGMA cache_size = -32768" : "PRAGMA cache_size = -1024");
 }
 
 void Store::forget_cache() {
