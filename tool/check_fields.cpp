@@ -5,6 +5,7 @@
 #include <set>
 
 #include "data/records.h"
+#include "data/statement_ids.h"
 #include "runtime/packed.h"
 #include "tool/values.h"
 
@@ -73,6 +74,10 @@ std::string FieldCheck::key_text(const uint8_t* record) const {
            std::to_string(number_at(record, field_named(def, "TYPE"))) + ", account " +
            std::to_string(number_at(record, field_named(def, "ACCOUNT"))) + ", reference " +
            std::to_string(number_at(record, field_named(def, "REFERENCE")));
+  }
+  if (same_layout(file_, data::statement_ids_layout())) {
+    return "id hash " + std::to_string(number_at(record, field_named(def, "ID_HASH"))) +
+           ", serial " + std::to_string(number_at(record, field_named(def, "SERIAL")));
   }
   return "";
 }

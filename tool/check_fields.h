@@ -30,7 +30,7 @@ class FieldCheck {
   void flush();
 
   // The record's key in words: "account 100", "type 2", "1991-01-05, type 1, account 100,
-  // reference 17".
+  // reference 17", "id hash 12345678901234567, serial 0".
   std::string key_text(const uint8_t* record) const;
 
  private:

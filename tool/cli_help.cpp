@@ -126,13 +126,13 @@ const char* const kChartHelp =
 const char* const kCheckHelp =
     "usage: expense-tool check [--dir DIR]\n"
     "\n"
-    "Opens the three files and the archive for reading only, reads every record and\n"
-    "verifies the storage, the keys (unique and in order) and the rules of the forms. Exit\n"
-    "status 0 only for sound books; every problem is listed with the file, the record and its\n"
-    "key. A file that is not there yet is named but is no damage (the program makes it empty\n"
-    "when it next starts), and a purge or restore left unfinished by a crash is named. A\n"
-    "transaction dated outside the books' date window is listed as a warning: it is sound,\n"
-    "but the forms would not take its date.\n";
+    "Opens the three files, the archive and the statement ids (STMTIDS.DAT) for reading\n"
+    "only, reads every record and verifies the storage, the keys (unique and in order) and\n"
+    "the rules of the forms. Exit status 0 only for sound books; every problem is listed\n"
+    "with the file, the record and its key. A file that is not there yet is named but is no\n"
+    "damage (the program makes it empty when it next starts), and a purge or restore left\n"
+    "unfinished by a crash is named. A transaction dated outside the books' date window is\n"
+    "listed as a warning: it is sound, but the forms would not take its date.\n";
 
 const char* const kRestoreHelp =
     "usage: expense-tool restore --from DATE --to DATE [--dir DIR]\n"
