@@ -66,6 +66,7 @@ CommandPrinter::CommandPrinter(std::string command, milliseconds patience)
 CommandPrinter::~CommandPrinter() { cancel_job(); }
 
 bool CommandPrinter::begin_job(std::string* cause) {
+  waited_in_vain_ = false;
   if (fd_ >= 0) return true;   // already running: a retried begin
   if (pid_ > 0) cancel_job();  // the last job's command, which had not ended: left to end
   failure_.clear();
@@ -169,6 +170,7 @@ std::string CommandPrinter::stopped_reading() {
 }
 
 bool CommandPrinter::write(std::string_view bytes, std::string* cause) {
+  waited_in_vain_ = false;
   if (!failure_.empty()) {
     failure_reported_ = true;
     *cause = failure_;
@@ -187,6 +189,7 @@ bool CommandPrinter::write(std::string_view bytes, std::string* cause) {
   tail_.refused(bytes, sent + pushed.done);
   if (pushed.error == ETIMEDOUT) {
     *cause = with_error_line(printer_cause(ETIMEDOUT));  // the job goes on should it retry
+    waited_in_vain_ = true;
     return false;
   }
   close_input();
@@ -197,11 +200,13 @@ bool CommandPrinter::write(std::string_view bytes, std::string* cause) {
 }
 
 bool CommandPrinter::end_job(std::string* cause) {
+  waited_in_vain_ = false;
   close_input();
   if (pid_ > 0) {
     int status = 0;
     if (!wait_for_end(patience_, &status)) {
       *cause = with_error_line("COMMAND DID NOT END");
+      waited_in_vain_ = true;
       return false;
     }
     std::string exit_cause = cause_of(status, false);

@@ -69,6 +69,10 @@ class Printer {
     std::string ignored;
     end_job(&ignored);
   }
+  // True when the last call failed because the printer took no byte for its whole patience
+  // (a device, FIFO or command that does not read). Trying the job on would wait as long again,
+  // so once the user has chosen Ignore for such a failure nothing more of the job is tried.
+  virtual bool waited_in_vain() const { return false; }
   // The device name shown in the device-error box ("PRINTER", a path).
   virtual std::string device_name() const = 0;
   // The name of the next job ("Detailed Expense Report"), given before it begins by whoever

@@ -31,7 +31,8 @@ PrintState& state() {
 
 // Runs one printer operation until it succeeds or the user lets it go. Answers true on success
 // and on Ignore (the error code stays set then), false when it failed and nobody was asked.
-// After an Ignore in the same job a failure is not asked about again: it stops the job.
+// After an Ignore in the same job a failure is not asked about again: it stops the job. An
+// Ignore of a wait that ran out stops the job at once.
 template <typename Operation>
 bool attempt(Operation operation) {
   PrintState& s = state();
@@ -56,6 +57,9 @@ bool attempt(Operation operation) {
     std::string device = printer != nullptr ? printer->device_name() : "PRINTER";
     if (s.handler(device, cause, /*can_ignore=*/true) == DeviceAction::kIgnore) {
       s.ignoring = true;
+      // A printer that took nothing for its whole patience would be waited for as long again
+      // by the rest of the job: the user has given the job up, so nothing more is sent.
+      s.stopped = printer != nullptr && printer->waited_in_vain();
       return true;
     }
     // Retry: the same operation again.

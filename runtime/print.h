@@ -6,8 +6,10 @@
 // the rest of the job still goes to the printer, and a later failure of the same job is let go
 // without a question; it also stops the job there (nothing more is sent, the printer lets the
 // job go with cancel_job), so that a printer that takes no data is not waited for at every
-// write. At the end of a job with an Ignore a notice tells the user that the report was not
-// printed whole. So no byte is dropped without the user having chosen it.
+// write. An Ignore of a failure that was itself a wait running out (the printer took nothing
+// for its patience) stops the job at once: the user is not kept waiting once more. At the end
+// of a job with an Ignore a notice tells the user that the report was not printed whole. So no
+// byte is dropped without the user having chosen it.
 //
 // The box and the notice are reached through replaceable handlers, the runtime's own unless a
 // caller installs others (tests script Retry, Ignore and Abort with them). With no box handler

@@ -105,6 +105,7 @@ FilePrinter::~FilePrinter() {
 }
 
 bool FilePrinter::begin_job(std::string* cause) {
+  waited_in_vain_ = false;
   if (fd_ >= 0) return true;  // already open: a retried begin
   // Without O_NONBLOCK a FIFO that no program reads, or a device that is not ready, would keep
   // the open waiting; with it, writes that the device cannot take now wait in push().
@@ -126,6 +127,7 @@ bool FilePrinter::begin_job(std::string* cause) {
 }
 
 bool FilePrinter::write(std::string_view bytes, std::string* cause) {
+  waited_in_vain_ = false;
   if (fd_ < 0) {
     *cause = internal::kNotStarted;
     return false;
@@ -139,6 +141,7 @@ bool FilePrinter::write(std::string_view bytes, std::string* cause) {
   }
   const size_t sent = tail_.sent_of(bytes);
   const internal::Pushed pushed = internal::push(fd_, bytes.substr(sent), patience_, nullptr);
+  waited_in_vain_ = pushed.error == ETIMEDOUT;
   if (pushed.error == 0) {
     tail_.clear();
     return true;

@@ -73,6 +73,8 @@ class FilePrinter : public Printer {
   bool end_job(std::string* cause) override;
   // Gives the job up: what is gathered gets one last try, then the file is closed.
   void cancel_job() override;
+  // True after a write that the device or FIFO took no byte of for the patience.
+  bool waited_in_vain() const override { return waited_in_vain_; }
   std::string device_name() const override;
 
   static constexpr size_t kBatchBytes = 8192;
@@ -86,6 +88,7 @@ class FilePrinter : public Printer {
   std::chrono::milliseconds patience_;
   int fd_ = -1;
   bool regular_ = false;
+  bool waited_in_vain_ = false;
   std::string batch_;
   internal::RetryTail tail_;  // of a device's refused write
 };
@@ -113,6 +116,9 @@ class CommandPrinter : public Printer {
   bool end_job(std::string* cause) override;
   // Gives the job up: the command's input is closed and the command reaped whenever it ends.
   void cancel_job() override;
+  // True after a write that the command took no byte of for the patience, or an end that it did
+  // not reach within it.
+  bool waited_in_vain() const override { return waited_in_vain_; }
   std::string device_name() const override;
 
  private:
@@ -136,6 +142,7 @@ class CommandPrinter : public Printer {
   internal::RetryTail tail_;
   std::string failure_;
   bool failure_reported_ = false;
+  bool waited_in_vain_ = false;
 };
 
 }  // namespace runtime

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/decimal.h"
+#include "model/picture.h"
 #include "runtime/date_entry.h"
 
 namespace runtime::internal {
@@ -23,6 +24,12 @@ bool store_value(const screens::Picture& picture, const screens::FieldOptions& o
   std::string text = options.left_justify ? left_justified(typed) : std::string(typed);
   if (variable->is_text()) {
     variable->set_text(text);
+    return true;
+  }
+  // A date shows its year in two digits, which the window of the moment reads back: a stored
+  // date outside that window (kept from another window, or imported as stored) would come back
+  // a hundred years off. A date field that still shows its variable keeps the variable's day.
+  if (picture.kind == screens::PictureKind::kDate && text == screens::format(picture, *variable)) {
     return true;
   }
   std::optional<int64_t> value;

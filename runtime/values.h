@@ -10,8 +10,10 @@ namespace runtime::internal {
 
 // Stores what an entry field holds into its variable through the picture: a text with its
 // leading blanks removed under left-justify; a date, number or amount parsed by its picture and
-// rescaled to the variable's decimals. Returns false, leaving the variable as it was, when the
-// characters form no value of the picture or the value does not fit the variable.
+// rescaled to the variable's decimals. A date field that shows what its variable holds keeps
+// the variable as it is (its two-digit year could name another century in the window of the
+// moment). Returns false, leaving the variable as it was, when the characters form no value of
+// the picture or the value does not fit the variable.
 bool store_value(const screens::Picture& picture, const screens::FieldOptions& options,
                  std::string_view typed, screens::Variable* variable);
 

@@ -49,7 +49,7 @@ std::string ViewPrinter::send_copy() {
   Printer& printer = *second_;
   const std::string device = printer.device_name();
   std::string ignored;   // the cause the user chose Ignore for; empty: none
-  bool stopped = false;  // a failure after the Ignore: nothing more is sent
+  bool stopped = false;  // a failure after the Ignore, or a wait ignored: nothing more is sent
   // Runs one operation of the copy until it succeeds or the user lets it go.
   const auto attempt = [&](const auto& operation) {
     for (;;) {
@@ -62,6 +62,8 @@ std::string ViewPrinter::send_copy() {
       if (cause.empty()) cause = "PRINTER ERROR";
       if (device_error(device, cause, /*can_ignore=*/true) == DeviceAction::kIgnore) {
         ignored = cause;
+        // A printer that took nothing for its whole patience is not waited for once more.
+        stopped = printer.waited_in_vain();
         return;
       }
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/procedures.h"
+#include "data/date_window.h"
 #include "data/dates.h"
 #include "data/records.h"
 #include "runtime/keyed_file.h"
@@ -226,6 +227,27 @@ TEST_F(TransFormTest, ChangeRewritesInPlace) {
   runtime::get(TRA::FILE, record);
   EXPECT_EQ(TRA::AMOUNT.scaled(), 700);
   EXPECT_EQ(TRA::DESC.trimmed(), "Paper");
+}
+
+// A transaction of 1995 in books whose window is 2000 ... 2099: its date shows as 1/15/95, which
+// the window reads as 2095. Passing over the date, or saving from a later field, must not move
+// it a hundred years: the date as stored is checked (and refused with the beep of a date outside
+// the window), and a date typed anew is read through the window as usual.
+TEST_F(TransFormTest, AStoredDateOutsideTheWindowKeepsItsCentury) {
+  data::use_date_window(*data::DateWindow::parse("2000"));
+  read_transaction(kPaper);
+  ASSERT_TRUE(play("TRANS_UPD", 2, {"Enter", "?", "Ctrl-Enter", "?", "Ctrl-Esc"}));
+  EXPECT_EQ(looks_, Texts(2, "Record will be Changed @2 [Check|Office]"));
+  EXPECT_EQ(terminal_.beeps().size(), 2u);
+  EXPECT_EQ(TRA::DATE.scaled(), kPaper.date);
+  EXPECT_EQ(transactions(), kFile) << "nothing written";
+
+  // The records of the form are still changed when the user gives a date of the window.
+  read_transaction(kPaper);
+  ASSERT_TRUE(play("TRANS_UPD", 2, {"Ctrl-Home", "1/15/26", "Enter", "Ctrl-Enter"}));
+  EXPECT_EQ(WRK::REQUEST, 0);
+  EXPECT_NE(transactions().find("1/15/26 t2 a20 r100 50.00 Paper"), std::string::npos)
+      << transactions();
 }
 
 TEST_F(TransFormTest, ScreenCells) {

@@ -26,6 +26,9 @@ class ScriptedPrinter : public runtime::Printer {
     failures_[op] = times;
     cause_ = std::move(cause);
   }
+  // The failures are waits that ran out: the printer took nothing for its patience.
+  void failures_wait(bool wait) { failures_wait_ = wait; }
+  bool waited_in_vain() const override { return waited_in_vain_; }
 
   bool begin_job(std::string* cause) override {
     calls[kBegin]++;
@@ -70,6 +73,7 @@ class ScriptedPrinter : public runtime::Printer {
 
  private:
   bool refuse(Op op, std::string* cause) {
+    waited_in_vain_ = false;
     if (passes_[op] > 0) {
       passes_[op]--;
       return false;
@@ -77,12 +81,15 @@ class ScriptedPrinter : public runtime::Printer {
     if (failures_[op] == 0) return false;
     failures_[op]--;
     *cause = cause_;
+    waited_in_vain_ = failures_wait_;
     return true;
   }
 
   int passes_[3] = {0, 0, 0};
   int failures_[3] = {0, 0, 0};
   std::string cause_;
+  bool failures_wait_ = false;
+  bool waited_in_vain_ = false;
   bool in_job_ = false;
 };
 

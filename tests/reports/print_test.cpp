@@ -112,6 +112,35 @@ TEST_F(Print, IgnoreIsAskedOnceForTheWholeJob) {
   EXPECT_EQ(ScriptedBox::given_up().size(), 1u);
 }
 
+// A printer that took no byte for its whole patience: after Ignore nothing more of the job is
+// sent, so the user is not kept waiting once more with the box still on the screen. The rest of
+// the report is lost as the user chose; the job is let go and the notice says so.
+TEST_F(Print, IgnoreOfAPrinterThatTookNothingStopsTheJobAtOnce) {
+  printer_.fail(ScriptedPrinter::kWrite, 1000, "PRINTER NOT TAKING DATA", 1);
+  printer_.failures_wait(true);
+  ScriptedBox::answers() = {BoxAnswer::kIgnore};
+  ASSERT_TRUE(runtime::print_begin());
+  for (int i = 0; i < 50; ++i) EXPECT_TRUE(runtime::print("line\r\n"));
+  EXPECT_TRUE(runtime::print_end());
+  EXPECT_EQ(ScriptedBox::calls().size(), 1u);
+  EXPECT_EQ(printer_.calls[ScriptedPrinter::kWrite], 2) << "the printer was waited for again";
+  EXPECT_EQ(printer_.calls[ScriptedPrinter::kEnd], 0);
+  EXPECT_EQ(printer_.cancels, 1);
+  EXPECT_EQ(printer_.all(), "line\r\n");
+  EXPECT_EQ(runtime::print_error(), "PRINTER NOT TAKING DATA");
+  EXPECT_EQ(ScriptedBox::given_up().size(), 1u);
+
+  // Retry waits again as often as the user asks; an Ignore after it stops the job the same way.
+  printer_ = ScriptedPrinter();
+  printer_.fail(ScriptedPrinter::kWrite, 1000, "PRINTER NOT TAKING DATA");
+  printer_.failures_wait(true);
+  ScriptedBox::answers() = {BoxAnswer::kRetry, BoxAnswer::kRetry, BoxAnswer::kIgnore};
+  EXPECT_TRUE(two_writes());
+  EXPECT_EQ(printer_.calls[ScriptedPrinter::kWrite], 3);
+  EXPECT_EQ(printer_.cancels, 1);
+  EXPECT_EQ(ScriptedBox::given_up().size(), 2u);
+}
+
 // Ignoring a refused begin goes on with the job; ignoring a refused end closes it all the same.
 TEST_F(Print, IgnoredBeginAndEndKeepTheJobStateSound) {
   printer_.fail(ScriptedPrinter::kBegin, 1, "CANNOT START COMMAND");

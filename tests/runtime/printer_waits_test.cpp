@@ -104,6 +104,7 @@ TEST_F(PrinterWaitsTest, AFifoThatStopsReadingFailsTheWriteAndTheRetrySendsTheRe
   for (int i = 0; report.size() < (1u << 20); ++i) report += "line " + std::to_string(i) + "\r\n";
   EXPECT_FALSE(printer.write(report, &cause_));
   EXPECT_EQ(cause_, "PRINTER NOT TAKING DATA");
+  EXPECT_TRUE(printer.waited_in_vain());
   EXPECT_FALSE(printer.write(report, &cause_));  // Retry: waits again
 
   std::string received;
@@ -115,6 +116,7 @@ TEST_F(PrinterWaitsTest, AFifoThatStopsReadingFailsTheWriteAndTheRetrySendsTheRe
   bool sent = false;
   for (int retry = 0; retry < 50 && !sent; ++retry) sent = printer.write(report, &cause_);
   EXPECT_TRUE(sent) << cause_;
+  EXPECT_FALSE(printer.waited_in_vain());
   EXPECT_TRUE(printer.end_job(&cause_)) << cause_;
   drain.join();
   ::close(reader);
@@ -130,7 +132,27 @@ TEST_F(PrinterWaitsTest, ACommandThatDoesNotReadFailsTheWrite) {
   EXPECT_EQ(cause_, "PRINTER NOT TAKING DATA");
   EXPECT_FALSE(printer.write(big, &cause_));  // Retry: waits again
   EXPECT_EQ(cause_, "PRINTER NOT TAKING DATA");
+  EXPECT_TRUE(printer.waited_in_vain());
   printer.cancel_job();  // Ignore
+  EXPECT_TRUE(printer.begin_job(&cause_));
+  EXPECT_FALSE(printer.waited_in_vain()) << "a new job";
+  printer.cancel_job();
+}
+
+// A failure that cost no wait is no wait that ran out: a command that stopped reading, a
+// missing command, a file that cannot be written.
+TEST_F(PrinterWaitsTest, OnlyAWaitThatRanOutCountsAsOne) {
+  CommandPrinter ended("exit 3", kShort);
+  ASSERT_TRUE(ended.begin_job(&cause_));
+  const std::string big(1 << 20, 'x');
+  EXPECT_FALSE(ended.write(big, &cause_));
+  EXPECT_EQ(cause_, "COMMAND FAILED (EXIT 3)");
+  EXPECT_FALSE(ended.waited_in_vain());
+  ended.cancel_job();
+
+  FilePrinter missing((dir_ / "no" / "such" / "dir").string(), true, kShort);
+  EXPECT_FALSE(missing.begin_job(&cause_));
+  EXPECT_FALSE(missing.waited_in_vain());
 }
 
 // A command that takes the bytes late: the retries send the rest, and it gets them once.
@@ -162,6 +184,7 @@ TEST_F(PrinterWaitsTest, ACommandThatDoesNotEndFailsTheEndAndIsReapedLater) {
   ASSERT_TRUE(printer.write("a short report\r\n", &cause_));
   EXPECT_FALSE(printer.end_job(&cause_));
   EXPECT_EQ(cause_, "COMMAND DID NOT END: waiting for the spooler");
+  EXPECT_TRUE(printer.waited_in_vain());
   EXPECT_FALSE(printer.end_job(&cause_));  // Retry
   ASSERT_EQ(children().size(), 1u);
   printer.cancel_job();  // Ignore: nothing waits for it

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -360,6 +361,52 @@ TEST_F(ReportViewerTest, ASecondPrinterThatFailsAsksInTheDeviceErrorBox) {
   ASSERT_EQ(second.jobs().size(), 3u);
   EXPECT_EQ(second.jobs()[1], test_report()) << "the refused begin let go, the bytes went out";
   EXPECT_EQ(second.jobs()[2], "") << "the copy stopped at its first write";
+}
+
+// Hands every call on to a real printer and counts the writes.
+class CountingPrinter : public Printer {
+ public:
+  explicit CountingPrinter(std::unique_ptr<Printer> inner) : inner_(std::move(inner)) {}
+  bool begin_job(std::string* cause) override { return inner_->begin_job(cause); }
+  bool write(std::string_view bytes, std::string* cause) override {
+    ++writes;
+    return inner_->write(bytes, cause);
+  }
+  bool end_job(std::string* cause) override { return inner_->end_job(cause); }
+  void cancel_job() override { inner_->cancel_job(); }
+  bool waited_in_vain() const override { return inner_->waited_in_vain(); }
+  std::string device_name() const override { return inner_->device_name(); }
+  int writes = 0;
+
+ private:
+  std::unique_ptr<Printer> inner_;
+};
+
+// A second printer that takes no byte: once the user has chosen Ignore for the wait that ran
+// out, the copy goes no further, so the user is not kept waiting once more.
+TEST_F(ReportViewerTest, IgnoringASecondPrinterThatTakesNothingStopsTheCopyAtOnce) {
+  set_device_error_handler(&device_error);
+  auto counting = std::make_unique<CountingPrinter>(
+      std::make_unique<CommandPrinter>("exec sleep 5", std::chrono::milliseconds(100)));
+  CountingPrinter& second = *counting;
+  ViewPrinter printer(std::move(counting));
+  std::string report = test_report();
+  while (report.size() < (1u << 20)) report += report;  // more than a pipe holds
+  int writes_asked_about = 0;
+  view(printer, report,
+       {"p",
+        [&] {
+          EXPECT_NE(row_text(13, 1, 80).find("PRINTER NOT TAKING DATA"), std::string::npos)
+              << row_text(13, 1, 80);
+          writes_asked_about = second.writes;
+        },
+        "i",
+        [&] {
+          EXPECT_EQ(status(),
+                    "Copy to PRINTER |exec sleep 5 not printed whole: PRINTER NOT TAKING DATA");
+          EXPECT_EQ(second.writes, writes_asked_about) << "the printer was waited for again";
+        },
+        "Esc"});
 }
 
 }  // namespace
