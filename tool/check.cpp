@@ -1,5 +1,5 @@
-// Checking the books: the three files and the archive are opened for reading only and read
-// whole. Each file's storage is verified by the keyed file services (structure, record lengths,
+// Checking the books: the three files, the archive and the statement ids (STMTIDS.DAT) are
+// opened for reading only and read whole. Each file's storage is verified by the keyed file services (structure, record lengths,
 // packed numbers, keys in order and unique); on top of that every record is held to the rules
 // the forms keep (a type code 1 ... 9, a transaction dated) and every stored field to the rules
 // of its kind (tool/check_fields.h). Codes of deleted accounts and types in transactions are no
@@ -10,17 +10,21 @@
 // problem names the file, the record and its key; a file that cannot be read to its end is
 // reported and the others are checked still. A file of the books that is not there yet is no
 // damage (the program makes it empty when it next starts): it is named, and the books are sound
-// when every file that is there is. Nor is a file the user may not read, or one that a crash left
-// for the program to mend first: it is named, and the books are said not to be checked whole.
+// when every file that is there is. The archive and the statement ids are passed over in silence
+// when they are not there: the first purge and the first statement import make them. Nor is a
+// file the user may not read, or one that a crash left for the program to mend first: it is
+// named, and the books are said not to be checked whole.
 #include <sys/stat.h>
 
 #include <optional>
+#include <utility>
 
 #include "data/archive.h"
 #include "data/date_window.h"
 #include "data/dates.h"
 #include "data/records.h"
 #include "data/rules.h"
+#include "data/statement_ids.h"
 #include "runtime/packed.h"
 #include "tool/books.h"
 #include "tool/check_fields.h"
@@ -38,7 +42,8 @@ using FormRules = std::string (*)(const uint8_t* record, std::string* warning);
 struct FileCheck {
   runtime::KeyedFile* file;
   FormRules rules;
-  bool of_the_books;  // one of the three files (the archive may well be missing)
+  bool of_the_books;  // one of the three files (the archive and the statement ids may well be
+                      // missing: they are made by the first purge and the first statement import)
 };
 
 int64_t decimal_at(const uint8_t* record, const runtime::DecimalField& field) {
@@ -72,6 +77,43 @@ std::string transaction_rules(const uint8_t* r, std::string* warning) {
   std::string type = data::check_type_code(decimal_at(r, TRA::TYPE));
   if (!type.empty()) why += (why.empty() ? "" : "; ") + type;
   if (why.empty()) *warning = outside_window(day);
+  return why;
+}
+
+// A number of the record; none when its bytes are no packed decimal, which the storage's own
+// verification reports.
+std::optional<int64_t> valid_decimal_at(const uint8_t* record, const runtime::DecimalField& field) {
+  if (!runtime::packed_valid(record + field.offset(), field.digits())) return std::nullopt;
+  return decimal_at(record, field);
+}
+
+// The ids a statement import remembers (data/statement_ids.h): each is being imported or
+// imported, under a key of a hash and a serial that are never negative, and names the
+// transaction it became by a key the forms would take (a day, a type code 1 ... 9; the account
+// and the reference are held to the digits by the field rules).
+std::string statement_id_rules(const uint8_t* r, std::string*) {
+  std::string why;
+  auto add = [&why](const std::string& problem) {
+    if (!problem.empty()) why += (why.empty() ? "" : "; ") + problem;
+  };
+  for (const auto& [name, field] :
+       {std::pair{"ID_HASH", &STM::ID_HASH}, std::pair{"SERIAL", &STM::SERIAL}}) {
+    const std::optional<int64_t> v = valid_decimal_at(r, *field);
+    if (v && *v < 0) {
+      add(std::string("field ") + name + " holds " + std::to_string(*v) +
+          ", which is never negative");
+    }
+  }
+  const std::optional<int64_t> state = valid_decimal_at(r, STM::STATE);
+  if (state && *state != data::kIdBeingImported && *state != data::kIdImported) {
+    add("state " + std::to_string(*state) + " is neither 1 (being imported) nor 2 (imported)");
+  }
+  if (const std::optional<int64_t> day = valid_decimal_at(r, STM::DATE)) {
+    add(stored_date_problem(*day));
+  }
+  if (const std::optional<int64_t> type = valid_decimal_at(r, STM::TYPE)) {
+    add(data::check_type_code(*type));
+  }
   return why;
 }
 
@@ -181,11 +223,13 @@ void note_unfinished_move(Findings* findings) {
 int check_books(Io io) {
   Findings findings{io};
   data::place_archive();
+  STM::FILE.set_location(TRA::FILE.location());  // STMTIDS.DAT lies beside the books
   const FileCheck checks[] = {
       {&ACC::FILE, nullptr, true},
       {&TYP::FILE, &type_rules, true},
       {&TRA::FILE, &transaction_rules, true},
       {&data::archive_file(), &transaction_rules, false},
+      {&STM::FILE, &statement_id_rules, false},
   };
   for (const FileCheck& c : checks) check_file(c, &findings);
   note_unfinished_move(&findings);

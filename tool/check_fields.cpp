@@ -5,6 +5,7 @@
 #include <set>
 
 #include "data/records.h"
+#include "data/statement_ids.h"
 #include "runtime/packed.h"
 #include "tool/values.h"
 
@@ -63,7 +64,8 @@ FieldCheck::FieldCheck(const runtime::KeyedFile& file,
       kind_(same_layout(file, data::accounts_layout())       ? Kind::kAccounts
             : same_layout(file, data::types_layout())        ? Kind::kTypes
             : same_layout(file, data::transactions_layout()) ? Kind::kTransactions
-                                                             : Kind::kOther) {
+            : same_layout(file, data::statement_ids_layout()) ? Kind::kStatementIds
+                                                              : Kind::kOther) {
   for (const runtime::FieldDef& f : file.definition().fields) {
     digits_only_.push_back(kDigitsOnly.count(f.name) != 0);
   }
@@ -82,6 +84,10 @@ std::string FieldCheck::key_text(const uint8_t* record) const {
            std::to_string(number_at(record, field_named(def, "TYPE"))) + ", account " +
            std::to_string(number_at(record, field_named(def, "ACCOUNT"))) + ", reference " +
            std::to_string(number_at(record, field_named(def, "REFERENCE")));
+  }
+  if (kind_ == Kind::kStatementIds) {
+    return "id hash " + std::to_string(number_at(record, field_named(def, "ID_HASH"))) +
+           ", serial " + std::to_string(number_at(record, field_named(def, "SERIAL")));
   }
   return "";
 }

@@ -2,6 +2,12 @@
 #include "tool/csv.h"
 
 namespace tool {
+namespace {
+
+// The UTF-8 byte order mark: passed over at the very start of a file, and only there.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
 
 CsvReader::CsvReader(std::FILE* file, char delimiter)
     : file_(file), delimiter_(delimiter), buffer_(1 << 16) {}
@@ -16,34 +22,33 @@ int CsvReader::get() {
   return static_cast<unsigned char>(buffer_[pos_++]);
 }
 
+void CsvReader::pass_byte_order_mark() {
+  while (end_ < kByteOrderMark.size()) {
+    const size_t n = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+    if (n == 0) break;
+    end_ += n;
+  }
+  if (std::string_view(buffer_.data(), end_).substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    pos_ = kByteOrderMark.size();
+    bytes_read_ += static_cast<int64_t>(pos_);
+  }
+}
+
 bool CsvReader::next(std::vector<std::string>* fields) {
+  if (!started_) {
+    started_ = true;
+    pass_byte_order_mark();
+  }
   for (;;) {
     fields->clear();
     unterminated_ = false;
     ended_by_line_break_ = false;
     int c = get();
-    if (!started_) {
-      started_ = true;
-      // A byte order mark is not part of the first field.
-      if (c == 0xEF) {
-        int b = get();
-        int o = get();
-        if (b != 0xBB || o != 0xBF) {
-          // Not a mark after all: the bytes belong to the field.
-          fields->push_back(std::string{static_cast<char>(c)});
-          if (b != EOF) fields->back().push_back(static_cast<char>(b));
-          if (o != EOF) fields->back().push_back(static_cast<char>(o));
-          c = get();
-        } else {
-          c = get();
-        }
-      }
-    }
-    if (c == EOF && fields->empty()) return false;
+    if (c == EOF) return false;
     record_line_ = line_;
-    if (fields->empty()) fields->emplace_back();
+    fields->emplace_back();
     bool quoted = false;
-    bool any = !fields->back().empty();
+    bool any = false;
     for (;; c = get()) {
       if (c == EOF) {
         unterminated_ = quoted;

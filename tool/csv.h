@@ -1,8 +1,9 @@
 // Comma-separated files as the data tool reads and writes them: one record a line, fields
 // separated by commas; a field that holds a comma, a quote, a line break or blanks at either
 // end is written in double quotes, a quote inside doubled. Reading accepts LF and CR LF line
-// ends, quoted fields over several lines and a UTF-8 byte order mark at the start, and takes
-// another separator for the files banks write (a semicolon, a tab).
+// ends, quoted fields over several lines and a UTF-8 byte order mark (EF BB BF) at the very
+// start, which is passed over; any other first bytes, an EF among them, are read by the same rules
+// as every other byte. It takes another separator for the files banks write (a semicolon, a tab).
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,8 @@ class CsvReader {
 
  private:
   int get();
+  // Passes over a byte order mark at the start of the file, and nothing else.
+  void pass_byte_order_mark();
   std::FILE* file_;
   char delimiter_;
   std::vector<char> buffer_;

@@ -1,6 +1,7 @@
 // Fuzz target of the CSV reader (tool/csv.h): any bytes are read to their end without a fault,
 // the line numbers only grow and stay within the file, and every record read writes out and
-// reads back as the same fields (the writer and the reader agree on every byte string).
+// reads back as the same fields (the writer and the reader agree on every byte string); the
+// first bytes of the file are read as any others, but for a whole byte order mark.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -44,6 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int64_t lines = 1;
   for (char c : bytes) lines += c == '\n' ? 1 : 0;
   fuzz::fuzz_check(last_line <= lines, "a record starts on a line of the file", bytes);
+  // Only a whole byte order mark at the start is passed over: after it (or, without it, after
+  // nothing) the bytes read as they read after an empty line, where no mark is taken.
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string rest = bytes.rfind(mark, 0) == 0 ? bytes.substr(mark.size()) : bytes;
+  bool shifted_unterminated = false;
+  int64_t shifted_line = 0;
+  fuzz::fuzz_check(read_all("\n" + rest, &shifted_unterminated, &shifted_line) == records &&
+                       shifted_unterminated == unterminated,
+                   "the start is read by the rules of every other byte", bytes);
   // Written out again (after an empty line, so that no byte order mark is taken from the data),
   // the records read back the same; a record of one empty field is an empty line, passed over.
   std::string written = "\n";
@@ -70,7 +80,7 @@ Target target() {
       {"date,type,account,reference,amount,description\n"
        "01/05/91,1,100,17,12.38,Office Depot\n1991-01-06,2,200,18,1234.50,\"Flight, \"\"LH\"\"\"\n",
        "\xEF\xBB\xBFnumber,description\r\n100,Office\r\n200,\" Travel \"\r\n",
-       "code,description\n1,\"two\nlines\"\n\n2,\"unterminated\n"},
+       "code,description\n1,\"two\nlines\"\n\n2,\"unterminated\n", "\xEF,x\n\xEF\xBB\"\n"},
       {",", "\"", "\"\"", "\n", "\r\n", "\r", " ", "\xEF\xBB\xBF", "\xC3\xA9", std::string(1, '\0'),
        "12.38", "1991-01-05"}};
 }

@@ -93,6 +93,11 @@ TEST_F(BankImport, EachDialectGivesItsTransactions) {
        "date,amount,description\n"
        "1995-03-01,2.00,\x93Tea\x94 \x80 2\n",
        "1995-03-01 1 100 0 200 \"Tea\" EUR 2\n"},
+      {"Latin-1 whose first byte is an EF (an i with two dots) before a comma",
+       {"--encoding", "latin1"},
+       "\xef,date,type,account,amount,description\n"
+       "\xef,1995-03-01,1,100,1.00,Caf\xe9\n",
+       "1995-03-01 1 100 0 100 Caf\x82\n"},
       {"money out signed with a minus, turned by --negate",
        {"--negate", "--type", "1", "--account", "100"},
        "date,amount,description\n"
@@ -139,6 +144,11 @@ TEST_F(BankImport, AFileOfAnotherDialectIsNamedAsSuch) {
        "1995-03-02,1,100,1.00,Caf\xe9\n",
        {"line 3: the file is not UTF-8 text (the description holds the byte 0xE9): name its "
         "encoding with --encoding latin1 or --encoding cp437; nothing imported"}},
+      {"a first byte EF that begins no byte order mark",
+       {},
+       "\xef,date,type,account,amount\n,1995-03-01,1,100,1.00\n",
+       {"line 1: the file is not UTF-8 text (the header holds the byte 0xEF): name its encoding "
+        "with --encoding latin1 or --encoding cp437"}},
       {"a line break inside a quoted field, and a quote never closed",
        {},
        "date,type,account,amount,description\n"

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <map>
 
 #include "tests/tool/tool_fixture.h"
 
@@ -129,6 +130,99 @@ TEST_F(Check, StoredFieldsKeepTheFormsRules) {
     for (const char* side : {"-wal", "-shm"}) std::remove((std::string(c.file) + side).c_str());
     write_file(c.file, saved);
   }
+}
+
+// STMTIDS.DAT, made by the first statement import, is checked as the other files are: the
+// storage's own verification and the rules of a remembered id, each problem named by the file,
+// the record and its key (the id's hash and serial). An id still being imported is sound.
+TEST_F(Check, TheStatementIdsAreCheckedWhenThere) {
+  write_file("bank.csv",
+             "date,type,account,amount,description,id\n"
+             "01/07/91,1,100,3.00,Paper,A1\n"
+             "01/08/91,2,200,4.00,Taxi,A2\n");
+  ASSERT_EQ(tool({"import", "statement", "bank.csv", "--format", "csv", "--type", "1", "--account",
+                  "100"})
+                .status,
+            0);
+  ASSERT_EQ(tool({"check"}).out, "the books are sound\n");
+  // The hash of each record's id, as its key names it.
+  std::map<int64_t, std::string> hash;
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open("STMTIDS.DAT", &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT recno, c0 FROM records", -1, &stmt, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      hash[sqlite3_column_int64(stmt, 0)] = std::to_string(sqlite3_column_int64(stmt, 1));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+  }
+  ASSERT_EQ(hash.size(), 2u);
+  struct {
+    const char* name;
+    const char* sql;  // the damage; "text" to write text over the file
+    int record;       // the record whose key the line names, 0 for none
+    const char* line;
+    const char* serial = "0";  // the serial its key holds
+    const char* also = "";     // a second problem the damage brings with it
+  } kCases[] = {
+      {"a state that is none",
+       "UPDATE records SET data = substr(data, 1, 11) || x'07' || substr(data, 13) WHERE recno = 1",
+       1, "state 7 is neither 1 (being imported) nor 2 (imported)"},
+      {"no date and no type",
+       "UPDATE records SET data = substr(data, 1, 12) || x'000000000000' || substr(data, 19) "
+       "WHERE recno = 2",
+       2, "no date; type code outside 1 ... 9"},
+      {"a negative serial",
+       "UPDATE records SET data = substr(data, 1, 9) || x'8001' || substr(data, 12), c1 = -1 "
+       "WHERE recno = 2",
+       2, "field SERIAL holds -1, which is never negative", "-1"},
+      {"a NUL in the id",
+       "UPDATE records SET data = substr(data, 1, 29) || x'00' || substr(data, 31) WHERE recno = 1",
+       1, "field ID holds a NUL byte at character 2 (a text the import refuses)"},
+      {"digits that are no digits, named once",
+       "UPDATE records SET data = substr(data, 1, 11) || x'AA' || substr(data, 13) WHERE recno = 2",
+       2, "field STATE holds no valid number"},
+      {"duplicate key, its ordering no longer refusing duplicates",
+       "DROP INDEX key_0; CREATE INDEX key_0 ON records(c0, c1);"
+       "UPDATE records SET data = (SELECT data FROM records WHERE recno = 1), "
+       "c0 = (SELECT c0 FROM records WHERE recno = 1) WHERE recno = 2",
+       0, "the ordering of ID_KEY is not made as the layout says", "0",
+       "STMTIDS.DAT: record 1 and record 2 share one value of ID_KEY\n"},
+      {"no database", "text", 0, "INVALID DATA FILE"},
+  };
+  const std::string saved = read_file("STMTIDS.DAT");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.sql) == "text") {
+      write_file("STMTIDS.DAT", "date,type\n");
+    } else {
+      damage("STMTIDS.DAT", c.sql);
+    }
+    std::string line = "STMTIDS.DAT: ";
+    if (c.record != 0) {
+      line += "record " + std::to_string(c.record) + " (id hash " + hash[c.record] + ", serial " +
+              c.serial + "): ";
+    }
+    line += c.line;
+    Outcome r = tool({"check"});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.out.rfind(line, 0), 0u) << line << " first in:\n" << r.out;
+    EXPECT_EQ(r.out.substr(r.out.find('\n')),
+              std::string("\n") + c.also +
+                  (*c.also == '\0' ? "1 problem" : "2 problems") + " found: the books are damaged\n")
+        << r.out;
+    for (const char* side : {"-wal", "-shm"})
+      std::remove((std::string("STMTIDS.DAT") + side).c_str());
+    write_file("STMTIDS.DAT", saved);
+  }
+  // An import cut off between its two commits leaves an id being imported: no damage.
+  damage(
+      "STMTIDS.DAT",
+      "UPDATE records SET data = substr(data, 1, 11) || x'01' || substr(data, 13) WHERE recno = 1");
+  EXPECT_EQ(tool({"check"}).out, "the books are sound\n");
 }
 
 // Books whose files are not all there yet are not damaged: the missing files are named, and the

@@ -56,6 +56,43 @@ TEST(Csv, ReadsWhatSpreadsheetsWrite) {
   EXPECT_EQ(lines, (std::vector<int64_t>{1, 2, 4})) << "a record's line is where it starts";
 }
 
+// Only a whole UTF-8 byte order mark at the very start is passed over; any other start, an EF
+// byte among it, is read by the rules of every other byte: a comma still separates, a line end
+// still ends the record, and the EF stays in the field for the decoding to judge.
+TEST(Csv, OnlyAWholeByteOrderMarkAtTheStartIsPassedOver) {
+  struct {
+    const char* name;
+    std::string text;
+    Records records;
+    std::vector<int64_t> lines;
+  } kCases[] = {
+      {"the mark", "\xEF\xBB\xBF\"a,b\",c\n", {{"a,b", "c"}}, {1}},
+      {"the mark alone", "\xEF\xBB\xBF", {}, {}},
+      {"the mark, then an empty line", "\xEF\xBB\xBF\nx\n", {{"x"}}, {2}},
+      {"EF alone", "\xEF", {{"\xEF"}}, {1}},
+      {"EF BB alone", "\xEF\xBB", {{"\xEF\xBB"}}, {1}},
+      {"EF BB without BF", "\xEF\xBBx,y\n", {{"\xEF\xBBx", "y"}}, {1}},
+      {"EF, then a comma", "\xEF,x\n", {{"\xEF", "x"}}, {1}},
+      {"EF BB, then a comma", "\xEF\xBB,x", {{"\xEF\xBB", "x"}}, {1}},
+      {"EF, then a quote and a comma", "\xEF\",x\n", {{"\xEF\"", "x"}}, {1}},
+      {"EF, then a line end", "\xEF\n\nx\n", {{"\xEF"}, {"x"}}, {1, 3}},
+      {"EF BB, then CR LF", "\xEF\xBB\r\nx\r\n", {{"\xEF\xBB"}, {"x"}}, {1, 2}},
+      {"a comma first", ",\xEF\xBB\xBF\n", {{"", "\xEF\xBB\xBF"}}, {1}},
+      {"the mark on the second line",
+       "a\n\xEF\xBB\xBF"
+       "b\n",
+       {{"a"},
+        {"\xEF\xBB\xBF"
+         "b"}},
+       {1, 2}},
+  };
+  for (const auto& c : kCases) {
+    std::vector<int64_t> lines;
+    EXPECT_EQ(read_all(c.text, &lines), c.records) << c.name;
+    EXPECT_EQ(lines, c.lines) << c.name;
+  }
+}
+
 TEST(Csv, WritesWhatItReadsBack) {
   std::vector<std::string> fields = {
       "plain", "with, comma", "say \"hi\"", " lead", "trail ", "two\nlines", ""};
