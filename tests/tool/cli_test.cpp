@@ -26,6 +26,11 @@ TEST_F(CommandLine, WrongCommandLinesAreNamed) {
       {{"report", "monthly", "--from", "01/01/91", "--to", "12/31/91"},
        "the report is detailed, by-type or journal"},
       {{"check", "--verbose"}, "unknown option --verbose"},
+      // One dash and a letter is an option too, not a word (a table, a file, a kind of report).
+      {{"export", "types", "-x"}, "unknown option -x"},
+      {{"export", "types", "-ofile.csv"}, "unknown option -ofile.csv"},
+      {{"report", "detailed", "-f", "01/01/91", "--to", "12/31/91"}, "unknown option -f"},
+      {{"import", "types", "-n"}, "unknown option -n"},
       {{"check", "--dir"}, "--dir needs a value"},
       {{"import", "statement", "x.ofx"},
        "import statement needs --rules RULES (or --type N and --account N)"},
