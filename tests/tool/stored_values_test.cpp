@@ -281,6 +281,17 @@ TEST_F(StoredValues, AReportAsUtf8Text) {
   EXPECT_EQ(text.out.find('\r'), std::string::npos);
   EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'),
             std::count(bytes.out.begin(), bytes.out.end(), '\n'));
+  // The names of the encodings in any case, as import takes them.
+  for (const char* name : {"UTF-8", "Utf8"}) {
+    Outcome again =
+        tool({"report", "detailed", "--from", "01/01/91", "--to", "01/31/91", "--encoding", name});
+    EXPECT_EQ(again.status, 0) << name << ": " << again.err;
+    EXPECT_EQ(again.out, expected) << name;
+  }
+  Outcome printer =
+      tool({"report", "detailed", "--from", "01/01/91", "--to", "01/31/91", "--encoding", "CP437"});
+  EXPECT_EQ(printer.status, 0) << printer.err;
+  EXPECT_EQ(printer.out, bytes.out);
 }
 
 }  // namespace
