@@ -1,12 +1,11 @@
 // The detailed expense report over the real data files: TRANSACT.DAT with a million
 // transactions, ACCOUNTS.DAT with their accounts, printed to a file. One run is what the user
-// waits for after choosing the report: the rebuild of TRA::ACCT_KEY, the read through it with
-// the account look-ups, and every page written to the printer file. The heap before and after
-// the runs shows whether memory stays flat; the resident size also counts the pages of the data
-// file that the keyed files read through their memory map.
+// waits for after choosing the report: the build of TRA::ACCT_KEY in memory from the period's
+// records, the read through it with the account look-ups, and every page written to the printer
+// file. The heap before and after the runs shows whether memory stays flat; the resident size
+// also counts the pages of the data files that are read.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -38,8 +37,8 @@ long resident_kb() {
   return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// The heap in use: what the program allocated, without the pages of the data files that the
-// keyed files read through their memory map (those count in the resident size).
+// The heap in use: what the program allocated (the pages of the data files the system holds for
+// the program count in the resident size, not here).
 double heap_mb() {
   const struct mallinfo2 m = ::mallinfo2();
   return static_cast<double>(m.uordblks + m.hblkhd) / 1e6;
@@ -114,14 +113,8 @@ BenchBooks& books(int64_t n) {
   return *made;
 }
 
-// Before each run, as the user would have it: 10 transactions added since the last report, so
-// that the rebuild has a few changes to take in (new_index 0), or an index never built before
-// (new_index 1: the first report after the file was filled), which the rebuild fills whole.
-void prepare_run(int64_t new_index, int64_t* added) {
-  if (new_index != 0) {
-    sqlite3_exec(TRA::FILE.database(), "DELETE FROM index_3", nullptr, nullptr, nullptr);
-    return;
-  }
+// Before each run, as the user would have it: 10 transactions added since the last report.
+void prepare_run(int64_t* added) {
   for (int i = 0; i < 10; ++i, ++*added) {
     runtime::clear(TRA::FILE);
     TRA::DATE.set_scaled(kFirstDay + *added % 365);
@@ -154,7 +147,7 @@ void BM_DetailedReportToFile(benchmark::State& state) {
   uintmax_t bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    prepare_run(state.range(2), &added);
+    prepare_run(&added);
     state.ResumeTiming();
     EXP_RPT();
     state.PauseTiming();
@@ -175,32 +168,22 @@ void BM_DetailedReportToFile(benchmark::State& state) {
   runtime::install(runtime::Platform{});
 }
 BENCHMARK(BM_DetailedReportToFile)
-    ->Args({1000000, 0, 0})
-    ->Args({1000000, 0, 1})
-    ->Args({1000000, 31, 0})
-    ->ArgNames({"records", "days", "new_index"})
+    ->Args({1000000, 0})
+    ->Args({1000000, 31})
+    ->ArgNames({"records", "days"})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
-// The two parts of a run without the printing: the rebuild (of an unchanged file, and of an
-// index never built), and the read through the index.
-void BM_RebuildAcctKey(benchmark::State& state) {
+// The two parts of a run without the printing: the build of the whole index in memory, and the
+// read through it.
+void BM_BuildAcctKey(benchmark::State& state) {
   books(state.range(0));
-  runtime::build(TRA::ACCT_KEY);
-  for (auto _ : state) {
-    state.PauseTiming();
-    if (state.range(1) != 0) {
-      sqlite3_exec(TRA::FILE.database(), "DELETE FROM index_3", nullptr, nullptr, nullptr);
-    }
-    state.ResumeTiming();
-    runtime::build(TRA::ACCT_KEY);
-  }
+  for (auto _ : state) runtime::build(TRA::ACCT_KEY);
   state.counters["entries"] = static_cast<double>(runtime::records(TRA::ACCT_KEY));
 }
-BENCHMARK(BM_RebuildAcctKey)
-    ->Args({1000000, 0})
-    ->Args({1000000, 1})
-    ->ArgNames({"records", "new_index"})
+BENCHMARK(BM_BuildAcctKey)
+    ->Arg(1000000)
+    ->ArgName("records")
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 

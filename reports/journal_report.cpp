@@ -68,31 +68,30 @@ JournalReport::JournalReport(const ExpenseVariables& variables)
       report_(kPageLength, &sections_.page_header, &sections_.page_footer, variables.page,
               variables.line) {}
 
-void JournalReport::post(ReportSource& source, const screens::Variable& group, Section& line,
-                         Total& column) {
-  source.start();
-  bool more = read_in_period(source, variables_);
-  while (more) {
-    code_ = group.number();
-    line_total_.set_zero();
-    while (more && group.number() == code_) {
-      line_total_.add(*variables_.amount);
-      column.add(*variables_.amount);
-      more = read_in_period(source, variables_);
-    }
-    description_.assign(source.lookup_description(code_));
+void JournalReport::post(const std::map<int64_t, Total>& totals, ReportSource& descriptions,
+                         Section& line, Total& column) {
+  for (const auto& [code, total] : totals) {
+    code_ = code;
+    line_total_ = total;
+    column.add(total.cents());
+    description_.assign(descriptions.lookup_description(code_));
     report_.print(line);
   }
 }
 
-void JournalReport::run(ReportSource& by_account, ReportSource& by_type) {
-  by_account.build();
-  by_type.build();
+void JournalReport::run(ReportSource& transactions, ReportSource& types) {
+  transactions.build();
   debits_.set_zero();
   credits_.set_zero();
   print_job(report_, kJournalTitle, nullptr, [&] {
-    post(by_account, *variables_.account, sections_.debit, debits_);
-    post(by_type, *variables_.type, sections_.credit, credits_);
+    std::map<int64_t, Total> by_account, by_type;
+    transactions.start();
+    while (read_in_period(transactions, variables_)) {
+      by_account[variables_.account->number()].add(*variables_.amount);
+      by_type[variables_.type->number()].add(*variables_.amount);
+    }
+    post(by_account, transactions, sections_.debit, debits_);
+    post(by_type, types, sections_.credit, credits_);
     report_.print(sections_.totals);
   });
 }
@@ -101,7 +100,7 @@ void JournalReport::run(ReportSource& by_account, ReportSource& by_type) {
 
 void JOURN_RPT() {
   static reports::JournalReport report(reports::transaction_variables());
-  reports::KeyedSource by_account = reports::transactions_by_account();
-  reports::KeyedSource by_type = reports::transactions_by_type();
-  report.run(by_account, by_type);
+  reports::KeyedSource transactions = reports::transactions_by_account();
+  reports::KeyedSource types = reports::transactions_by_type();  // for the type descriptions
+  report.run(transactions, types);
 }

@@ -7,13 +7,15 @@
 // and the footer. Pages are 66 lines: 8 header lines, 56 body lines, 2 footer lines, the last
 // page filled to its end; a single CR goes out before the first page, as for every report.
 //
-// The report reads the transactions twice, through two ReportSources: once in account order
-// for the debits and once in type order for the credits; each source looks up the descriptions
-// of its own codes. The selection of the period and the totals are those of every report
+// The report reads the transactions of the period once, in whatever order its ReportSource
+// gives them (the journal prints totals only), totalling each account and each type on the way;
+// the accounts' descriptions come from that source and the types' from a second one, which is
+// not read. The selection of the period and the totals are those of every report
 // (read_in_period, Total).
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 #include "reports/expense_reports.h"
 #include "reports/report_model.h"
@@ -35,19 +37,21 @@ class JournalReport {
   // the counters come from the working variables (the other members of `variables` are unused).
   explicit JournalReport(const ExpenseVariables& variables);
 
-  // Prints the journal entry of the period in one print job (print_job): rebuilds both indexes,
-  // sends a single CR, then the pages. A printer failure is answered in the device-error box
-  // (print.h).
-  void run(ReportSource& by_account, ReportSource& by_type);
+  // Prints the journal entry of the period in one print job (print_job): builds what the
+  // transactions are read through, sends a single CR, reads them, then prints the pages. The
+  // descriptions of the accounts come from `transactions`, those of the types from `types`. A
+  // printer failure is answered in the device-error box (print.h).
+  void run(ReportSource& transactions, ReportSource& types);
 
   const JournalSections& sections() const { return sections_; }
   const Total& debits() const { return debits_; }
   const Total& credits() const { return credits_; }
 
  private:
-  // Prints one line per group of consecutive records of the same code in the source's order,
-  // adding every amount to the line's total and to the column total.
-  void post(ReportSource& source, const screens::Variable& group, Section& line, Total& column);
+  // Prints one line per code of the totals, in ascending code order, and adds each to the column
+  // total.
+  void post(const std::map<int64_t, Total>& totals, ReportSource& descriptions, Section& line,
+            Total& column);
 
   ExpenseVariables variables_;
   int64_t code_ = 0;
@@ -63,6 +67,6 @@ class JournalReport {
 }  // namespace reports
 
 // The journal entry of the period in WRK::FROM_DATE ... WRK::TO_DATE, read from TRANSACT.DAT
-// through TRA::ACCT_KEY and TRA::TYPE_KEY (both rebuilt first), with the descriptions from
-// ACCOUNTS.DAT and TYPES.DAT.
+// once, through TRA::ACCT_KEY (built first from the period's records), with the descriptions
+// from ACCOUNTS.DAT and TYPES.DAT.
 void JOURN_RPT();

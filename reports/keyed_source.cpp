@@ -14,20 +14,36 @@ KeyedSource::KeyedSource(runtime::Key& index, runtime::KeyedFile& lookup_file,
       lookup_code_(lookup_code),
       lookup_description_(lookup_description) {}
 
-void KeyedSource::build() { runtime::build(index_); }
+void build_for_period(runtime::Key& index) {
+  // Only the records of the period: a report of one month reads that month.
+  const runtime::KeyComponent date{TRA::DATE.offset(), TRA::DATE.digits(), TRA::DATE.decimals()};
+  runtime::build(index, date, WRK::FROM_DATE.scaled(), WRK::TO_DATE.scaled());
+}
+
+void KeyedSource::build() { build_for_period(index_); }
 void KeyedSource::start() { runtime::set(index_); }
 bool KeyedSource::eof() { return runtime::eof(TRA::FILE); }
 void KeyedSource::next() { runtime::next(TRA::FILE); }
 
-std::string KeyedSource::lookup_description(int64_t code) {
+namespace {
+
+// The description of a code in its look-up file, blanks when no record has the code.
+std::string look_up(runtime::KeyedFile& file, runtime::Key& key, runtime::DecimalField& code_field,
+                    runtime::StringField& description, int64_t code) {
   // A code that does not fit the key field cannot name a record: not found.
-  if (!lookup_code_.set_scaled(code)) {
-    runtime::clear(lookup_file_);
-    return lookup_description_.str();
+  if (!code_field.set_scaled(code)) {
+    runtime::clear(file);
+    return description.str();
   }
-  runtime::get(lookup_file_, lookup_key_);
-  if (!runtime::error().empty()) runtime::clear(lookup_file_);
-  return lookup_description_.str();
+  runtime::get(file, key);
+  if (!runtime::error().empty()) runtime::clear(file);
+  return description.str();
+}
+
+}  // namespace
+
+std::string KeyedSource::lookup_description(int64_t code) {
+  return look_up(lookup_file_, lookup_key_, lookup_code_, lookup_description_, code);
 }
 
 KeyedSource transactions_by_account() {

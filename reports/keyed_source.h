@@ -1,6 +1,7 @@
 // The reports' view of the data files: TRANSACT.DAT read in the order of one of its indexes
-// (rebuilt before the reading), with the group descriptions looked up in ACCOUNTS.DAT or
-// TYPES.DAT, and the transaction record and working variables every report of a period reads.
+// (rebuilt before the reading from the records of the period only, so that a report costs the
+// records it prints), with the group descriptions looked up in ACCOUNTS.DAT or TYPES.DAT, and
+// the transaction record and working variables every report of a period reads.
 // The report procedures and the command-line tool print through these, so the reports read
 // the books one way only.
 #pragma once
@@ -36,6 +37,10 @@ class KeyedSource : public ReportSource {
   runtime::DecimalField& lookup_code_;
   runtime::StringField& lookup_description_;
 };
+
+// Builds an index of a file of the transaction layout (TRANSACT.DAT, ARCHIVE.DAT) from the
+// records of the period in WRK::FROM_DATE ... WRK::TO_DATE only.
+void build_for_period(runtime::Key& index);
 
 // The transactions by expense account, with the account descriptions.
 KeyedSource transactions_by_account();

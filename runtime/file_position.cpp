@@ -1,7 +1,7 @@
 // Reading keyed files: get by key and by record number, and the position in a key order that
 // set, next, previous and skip move (the rules are told in keyed_file.h). Every move is one
-// indexed query from the position's key value and record number, so its cost does not grow with
-// the file; a skip of n passes over n entries.
+// indexed query from the position's key value and record number (in an index, a search of its
+// snapshot), so its cost does not grow with the file; a skip of n passes over n entries.
 #include <sqlite3.h>
 
 #include <cstring>
@@ -22,6 +22,21 @@ using detail::Seek;
 using detail::state_of;
 using detail::succeed;
 using detail::Where;
+
+namespace detail {
+
+int find_entry(FileState& s, int order, Seek seek, const std::vector<int64_t>& from, int64_t offset,
+               Entry* entry, uint8_t* record) {
+  if (!s.store->is_index(order)) {
+    if (s.chunk) s.chunk->clear();  // reading a key: what was read through an index goes
+    return s.store->find(order, seek, from, offset, entry, record);
+  }
+  IndexSnapshot* snapshot = s.snapshots[static_cast<size_t>(order)].get();
+  if (snapshot == nullptr) return SQLITE_DONE;  // never built: it holds nothing
+  return snapshot->find(*s.store, *s.chunk, seek, from, offset, entry, record);
+}
+
+}  // namespace detail
 
 namespace {
 
@@ -68,7 +83,8 @@ std::string where_reading(KeyedFile& file, int order, Seek seek, const std::vect
 bool find(KeyedFile& file, const char* operation, int order, Seek seek,
           const std::vector<int64_t>& from, int64_t offset, bool read) {
   FileState& s = *state_of(file);
-  int rc = s.store->find(order, seek, from, offset, &s.found, read ? s.scratch.data() : nullptr);
+  int rc =
+      detail::find_entry(s, order, seek, from, offset, &s.found, read ? s.scratch.data() : nullptr);
   if (rc == SQLITE_ROW) return true;
   if (rc != SQLITE_DONE) detail::fatal(operation, file, rc, where_reading(file, order, seek, from));
   return false;

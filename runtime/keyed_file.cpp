@@ -1,5 +1,5 @@
 // Opening, creating and closing keyed files, the record buffer, counts, the writes with their
-// transactions, and bulk work.
+// transactions, building indexes, and bulk work.
 #include "runtime/keyed_file.h"
 
 #include <algorithm>
@@ -85,6 +85,8 @@ int open_file(KeyedFile& file, bool read_only = false) {
   state->path = path;
   state->read_only = read_only;
   state->scratch.resize(static_cast<size_t>(file.record_length()));
+  state->snapshots.resize(file.definition().keys.size());
+  state->chunk = std::make_unique<detail::RecordChunk>(file.record_length());
   detail::Access::state(file) = std::move(state);
   open_files().push_back(&file);
   if (!end_work_registered) {
@@ -98,30 +100,34 @@ int open_file(KeyedFile& file, bool read_only = false) {
   return 0;
 }
 
+// Adds the records the storage has read since the last time to the file's counters.
+void sync_counters(KeyedFile& file, FileState& s) {
+  const int64_t read = s.store->records_read();
+  detail::Access::counters(file).storage_reads += read - s.storage_reads_counted;
+  s.storage_reads_counted = read;
+}
+
 // Runs one write as its own committed transaction, or as one step of the bulk work. The body
-// answers SQLITE_DONE on success; on any failure everything the step wrote is undone.
+// answers SQLITE_DONE on success; a refusal (a duplicate key value, a record that is gone) has
+// written nothing, and any other failure undoes everything the transaction wrote (in bulk work
+// the whole of it, which is then lost).
 int write_step(FileState& s, const std::function<int()>& body) {
   const bool bulk = s.bulk_depth > 0;
   if (bulk && s.bulk_lost) return SQLITE_ABORT;
-  int rc = s.store->exec(bulk ? "SAVEPOINT step" : "BEGIN IMMEDIATE");
+  detail::records_changed(s);
+  int rc = bulk ? SQLITE_OK : s.store->begin_write();
   if (rc != SQLITE_OK) return rc;
   rc = body();
-  if (rc == SQLITE_DONE) {
-    int done = s.store->exec(bulk ? "RELEASE step" : "COMMIT");
+  if (rc == SQLITE_DONE && !bulk) {
+    const int done = s.store->commit();
     if (done == SQLITE_OK) return SQLITE_DONE;
     rc = done;
   }
-  if (s.store->in_transaction()) {
-    if (bulk) {
-      s.store->exec("ROLLBACK TO step");
-      s.store->exec("RELEASE step");
-    } else {
-      s.store->exec("ROLLBACK");
-    }
-  } else if (bulk) {
-    s.bulk_lost = true;  // SQLite ended the whole transaction
-  }
-  s.store->forget_cache();
+  if (rc == SQLITE_DONE) return SQLITE_DONE;
+  const bool refused = (rc & 0xFF) == SQLITE_CONSTRAINT || rc == SQLITE_NOTFOUND;
+  if (bulk && refused && s.store->in_transaction()) return rc;  // the work goes on
+  s.store->rollback();
+  if (bulk) s.bulk_lost = true;
   return rc;
 }
 
@@ -220,7 +226,8 @@ void close(KeyedFile& file) {
     succeed();
     return;
   }
-  if (s->store->in_transaction()) s->store->exec("ROLLBACK");
+  if (s->store->in_transaction()) s->store->rollback();
+  sync_counters(file, *s);
   write_faults().erase(&file);
   detail::Access::state(file).reset();
   auto& files = open_files();
@@ -254,7 +261,7 @@ int64_t records(KeyedFile& file) {
   FileState* s = state_of(file);
   if (s == nullptr) return 0;
   int64_t n = 0;
-  int rc = s->store->count(-1, &n);
+  int rc = s->store->count(&n);
   if (rc != SQLITE_OK) detail::fatal("RECORDS", file, rc);
   return n;
 }
@@ -262,10 +269,11 @@ int64_t records(KeyedFile& file) {
 int64_t records(Key& key) {
   FileState* s = state_of(key.file());
   if (s == nullptr) return 0;
-  int64_t n = 0;
-  int rc = s->store->count(key.index(), &n);
-  if (rc != SQLITE_OK) detail::fatal("RECORDS", key.file(), rc);
-  return n;
+  if (key.definition().is_index) {
+    const auto& snapshot = s->snapshots[static_cast<size_t>(key.index())];
+    return snapshot ? snapshot->size() : 0;
+  }
+  return records(key.file());
 }
 
 int64_t pointer(KeyedFile& file) {
@@ -325,21 +333,54 @@ void erase(KeyedFile& file) {
   succeed();
 }
 
-void build(Key& key) {
+namespace {
+
+// Builds an index's snapshot from the records (those in the window when one is given).
+void build_index(Key& key, const detail::Window* window) {
   KeyedFile& file = key.file();
   if (!detail::ensure_open(file)) return;
   FileState& s = *state_of(file);
-  if (refused_read_only(s)) return;
-  int rc = write_step(s, [&] { return s.store->rebuild(key.index()); });
+  if (!key.definition().is_index) {  // a key is always current
+    succeed();
+    return;
+  }
+  auto& snapshot = s.snapshots[static_cast<size_t>(key.index())];
+  if (!snapshot) snapshot = std::make_unique<detail::IndexSnapshot>(file.definition(), key.index());
+  s.chunk->clear();
+  s.store->end_reading();
+  const int rc = snapshot->build(*s.store, *s.chunk, window);
   if (rc != SQLITE_DONE) detail::fatal("BUILD", file, rc);
   succeed();
 }
 
+}  // namespace
+
+void build(Key& key) { build_index(key, nullptr); }
+
+void build(Key& index, const KeyComponent& component, int64_t lo, int64_t hi) {
+  bool of_the_index = false;
+  for (const KeyComponent& c : index.definition().components) {
+    of_the_index = of_the_index || (c.offset == component.offset && c.digits == component.digits);
+  }
+  if (!of_the_index) {
+    end_program(1, "BUILD " + index.file().file_name() + ": " + index.definition().name +
+                       " has no such component to build from");
+  }
+  const detail::Window window{component, lo, hi};
+  build_index(index, &window);
+}
+
 // ---- Counters ----
 
-const FileCounters& counters(KeyedFile& file) { return detail::Access::counters(file); }
+const FileCounters& counters(KeyedFile& file) {
+  if (FileState* s = state_of(file)) sync_counters(file, *s);
+  return detail::Access::counters(file);
+}
 
-void reset_counters(KeyedFile& file) { detail::Access::counters(file) = FileCounters{}; }
+void reset_counters(KeyedFile& file) {
+  if (FileState* s = state_of(file)) sync_counters(file, *s);
+  detail::Access::counters(file) = FileCounters{};
+}
 
 // ---- Bulk work ----
 
@@ -348,11 +389,12 @@ void begin_bulk(KeyedFile& file) {
   FileState& s = *state_of(file);
   if (refused_read_only(s)) return;
   if (s.bulk_depth == 0) {
-    int rc = s.store->exec("BEGIN IMMEDIATE");
+    int rc = s.store->begin_write();
     if (rc != SQLITE_OK) {
       fail(detail::code_of_failure(rc), s.path + ": " + s.store->message(rc));
       return;
     }
+    s.store->use_bulk_cache(true);
     s.bulk_lost = false;
   }
   ++s.bulk_depth;
@@ -369,17 +411,17 @@ void commit_bulk(KeyedFile& file) {
     succeed();
     return;
   }
+  s->store->use_bulk_cache(false);
   if (s->bulk_lost) {
     s->bulk_lost = false;
-    s->store->forget_cache();
+    s->store->rollback();
     fail(kDiskError, s->path + ": the bulk work was lost after a storage failure");
     return;
   }
-  int rc = s->store->exec("COMMIT");
+  int rc = s->store->commit();
   if (rc != SQLITE_OK) {
     std::string cause = s->store->message(rc);
-    if (s->store->in_transaction()) s->store->exec("ROLLBACK");
-    s->store->forget_cache();
+    s->store->rollback();
     fail(kDiskError, s->path + ": the bulk work was rolled back (" + cause + ")");
     return;
   }
@@ -394,8 +436,9 @@ void rollback_bulk(KeyedFile& file) {
   }
   s->bulk_depth = 0;
   s->bulk_lost = false;
-  if (s->store->in_transaction()) s->store->exec("ROLLBACK");
-  s->store->forget_cache();
+  s->store->use_bulk_cache(false);
+  s->store->rollback();
+  detail::records_changed(*s);
   succeed();
 }
 

@@ -2,8 +2,10 @@
 // record buffer of its file; every operation reads into it or writes from it and leaves an error
 // code and text (errorcode(), error()). Each data file is one SQLite database in its location
 // (a directory handed down as a value, runtime/books_location.h) holding every record as its exact
-// bytes under its record number, a kept-current SQLite index per key and a snapshot table per
-// index.
+// bytes under its record number, a kept-current SQLite index per key and the count of records.
+// An index is a snapshot built in memory (16 bytes a record) when it is built; nothing of it is
+// written to the file, so building and reading an index works on books that may only be read
+// and on a full disk. It lasts until it is built again or the file is closed.
 //
 // The position. Each open file has one position in one order (a key, an index, or record
 // numbers after open), used by next, previous and skip:
@@ -60,11 +62,14 @@ struct Access;
 
 // What the operations have done to one file since it was made or its counters were last reset,
 // so that tests and benchmarks can check how much a procedure reads: the records read into the
-// buffer (every get, next and previous that found one) and the positionings by a key value
-// (set(key, key)). Skips, counts, eof and bof read no record and are not counted.
+// buffer (every get, next and previous that found one), the positionings by a key value
+// (set(key, key)), and the records the storage read from the file to serve them (reading ahead
+// included). Skips, counts, eof and bof read no record into the buffer and are not counted as
+// reads.
 struct FileCounters {
   int64_t reads = 0;
   int64_t key_seeks = 0;
+  int64_t storage_reads = 0;
 };
 
 class KeyedFile {
@@ -118,13 +123,20 @@ class Key {
 // ---- Opening and closing ----
 
 // Opens the file in its location. 51 when it is open already, 2 when it does not exist, 45 for
-// a name that cannot be a file, 5 when it may not be read and written, 80 when it is no data
+// a name that cannot be a file (a directory, a FIFO, a device: anything but a regular file or a
+// link to one, refused at once), 5 when it may not be read and written, 80 when it is no data
 // file of this program or is damaged, 81 when its layout is another; the file is then left
-// exactly as it was. On success the position is before the first record in record
-// number order.
+// exactly as it was. A file of the older format of this program is brought up to date in one
+// transaction (and used as it is should that fail). On success the position is before the first
+// record in record number order.
 void open(KeyedFile& file);
 // Opens the file for reading only, as open does: it need not be writable and nothing is written
-// to it; every write (add, put, erase, build, bulk work) then answers 5.
+// to it; every write (add, put, erase, bulk work) then answers 5, while indexes are built as
+// ever. Books in a directory the user may not write are read as they lie. A write that a crash
+// left unfinished beside the file is first undone (or finished), as the program does when it
+// opens the file, when the user may write the file; when the user may not, the open answers 5
+// and the detail says that the books need one start of the program. A file of the older format
+// is read as it is.
 void open_read_only(KeyedFile& file);
 // Makes the file empty (a file that exists is replaced, an open one closed first), then opens
 // it. A link is kept: the file it leads to is made, and where that cannot be (its directory is
@@ -144,7 +156,9 @@ void clear(KeyedFile& file);
 
 // ---- Reading ----
 // A storage failure while reading (a damaged page, an I/O error) ends the program through
-// end_program with the operation, the file and the code.
+// end_program with the operation, the file and the code. So does damage that reading on meets:
+// next always moves on to another record, and two records of one value of a key that allows
+// none, read one after the other, end the program with 80 and both records named.
 
 // Reads the record whose key equals the buffer's key fields (the first such entry of a key that
 // allows duplicates; an index finds what it held when it was built). Not found: 35, the buffer
@@ -172,8 +186,9 @@ void skip(KeyedFile& file, int64_t n);
 // True on a closed file. Neither touches the error code.
 bool eof(KeyedFile& file);
 bool bof(KeyedFile& file);
-// Records in the file; entries of a key (every record) or of an index (as last built).
-// 0 on a closed file. O(1) after the first call. The error code is not touched.
+// Records in the file; entries of a key (every record) or of an index (as last built, 0 when it
+// was not built since the file was opened). 0 on a closed file. O(1): the count is kept in the
+// file. The error code is not touched.
 int64_t records(KeyedFile& file);
 int64_t records(Key& key);
 // The number of the current record, 0 if none. The error code is not touched.
@@ -193,9 +208,16 @@ void put(KeyedFile& file);
 // Deletes the current record and its key entries; its number becomes free. 33 on a closed file
 // or with no current record. Afterwards there is no current record.
 void erase(KeyedFile& file);
-// Rebuilds a key, or refills an index from the records now in the file. Opens a closed file.
-// A storage failure ends the program (a report would otherwise read a stale index).
+// Builds an index from the records now in the file; a key is always current and is left as it
+// is. Writes nothing, so it works on a file opened for reading only. Opens a closed file. A
+// storage failure ends the program (a report would otherwise read a stale index).
 void build(Key& key);
+// Builds an index from the records whose value of `component` (one of the index's components,
+// a decimal of the record) lies within lo ... hi (scaled values, both included) only: the index
+// then holds those entries and nothing else, and building it reads only those records when
+// some key of the file leads with that component. A component the index lacks ends the program
+// (a fault of the caller).
+void build(Key& index, const KeyComponent& component, int64_t lo, int64_t hi);
 
 // ---- Fault injection ----
 // For test doubles of a failing disk: the next `count` writes (add, put, erase) of the file fail
@@ -219,9 +241,10 @@ bool in_bulk(KeyedFile& file);
 // ---- Verification ----
 
 // Reads the whole open file looking for damage: the storage's own structure, every record's
-// length and packed decimals, the stored key values against the record bytes, the order and
-// uniqueness of every key, the free record numbers. Each problem goes to `problem` as one line
-// naming the record; each record of the right length is also shown to each_record (its number
+// length and packed decimals, the stored key values against the record bytes, every key's
+// ordering (there, holding exactly one entry a record, in order, unique where the key is), the
+// count of records kept in the file, the free record numbers. Each problem goes to `problem` as one
+// line naming the record; each record of the right length is also shown to each_record (its number
 // and bytes) when given, for checks of its meaning; progress(done, total) follows the records
 // read. Answers the number of problems; -1 with the error left when the file could not be read
 // to its end (80, 89) or is closed (33). The buffer, position and current record stay.

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/index_snapshot.h"
 #include "runtime/keyed_file.h"
+#include "runtime/record_chunk.h"
 #include "runtime/sqlite_store.h"
 
 namespace runtime::detail {
@@ -36,7 +38,21 @@ struct FileState {
   bool bulk_lost = false;        // SQLite dropped the bulk transaction after a failure
   std::vector<uint8_t> scratch;  // a record read before it is known to be wanted
   Entry found;                   // an entry before it becomes the position
+  // The indexes built since the file was opened (per key; nullptr for a key and for an index
+  // never built, which holds nothing), and the records read ahead through them.
+  std::vector<std::unique_ptr<IndexSnapshot>> snapshots;
+  std::unique_ptr<RecordChunk> chunk;
+  int64_t storage_reads_counted = 0;  // the store's reads already in the file's counters
 };
+
+// Finds an entry in an order (see Store::find): a key's and the record numbers' through the
+// store, an index's in its snapshot. SQLITE_ROW, SQLITE_DONE or a failure.
+int find_entry(FileState& s, int order, Seek seek, const std::vector<int64_t>& from, int64_t offset,
+               Entry* entry, uint8_t* record);
+// The records changed: what was read ahead through an index is no longer to be trusted.
+inline void records_changed(FileState& s) {
+  if (s.chunk) s.chunk->clear();
+}
 
 struct Access {
   static std::unique_ptr<FileState>& state(KeyedFile& file) { return file.state_; }

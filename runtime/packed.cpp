@@ -34,12 +34,11 @@ int64_t unpack_decimal(const uint8_t* in, int digits) {
   if (digits < 1 || digits > kMaxDigits) return 0;
   const int nibbles = packed_size(digits) * 2;
   int64_t v = 0;
-  for (int i = 1; i < nibbles; ++i) {
+  // A leading nibble beyond the field's digits (an even digit count) is passed over.
+  for (int i = nibbles - digits; i < nibbles; ++i) {
     int d = i % 2 == 0 ? in[i / 2] >> 4 : in[i / 2] & 0x0F;
     v = v * 10 + (d > 9 ? 9 : d);
   }
-  // Leading nibbles beyond the field's digits (an even digit count) are cut off.
-  v %= power_of_ten(digits);
   return (in[0] & 0x80) != 0 ? -v : v;
 }
 

@@ -29,27 +29,20 @@ Shape::Shape(const FileDef& def) {
   numbers.cols = {"recno"};
   numbers.recno = "recno";
   numbers.data = "data";
+  numbers.unique = true;
   orders.push_back(numbers);
-  for (size_t k = 0; k < def.keys.size(); ++k) {
-    const KeyDef& key = def.keys[k];
+  for (const KeyDef& key : def.keys) {
     Order o;
     o.components = static_cast<int>(key.components.size());
     o.index = key.is_index;
-    for (size_t i = 0; i < key.components.size(); ++i) {
-      o.cols.push_back(key.is_index ? "i.k" + std::to_string(i) : column_of(key.components[i]));
-    }
-    if (key.is_index) {
-      o.source =
-          "index_" + std::to_string(k) + " AS i CROSS JOIN records AS r ON r.recno = i.recno";
-      o.cols.push_back("i.recno");
-      o.recno = "i.recno";
-      o.data = "r.data";
-    } else {
-      o.source = "records";
-      if (!key.unique) o.cols.push_back("rn");
-      o.recno = "recno";
-      o.data = "data";
-    }
+    o.unique = key.unique && !key.is_index;
+    for (const KeyComponent& c : key.components) o.cols.push_back(column_of(c));
+    // The tie-break: rn is indexed with a key that allows duplicates; a unique key's SQLite
+    // index ends in the record number itself.
+    o.cols.push_back(key.unique || key.is_index ? "recno" : "rn");
+    o.source = "records";
+    o.recno = "recno";
+    o.data = "data";
     orders.push_back(o);
   }
 }
@@ -66,6 +59,15 @@ std::vector<std::string> Shape::key_columns() const {
   return names;
 }
 
+std::string key_index_sql(const FileDef& def, size_t k) {
+  const Shape shape(def);
+  const KeyDef& key = def.keys[k];
+  std::vector<std::string> cols = shape.orders[k + 1].cols;
+  if (key.unique) cols.pop_back();  // the record number ends every SQLite index by itself
+  return std::string("CREATE ") + (key.unique ? "UNIQUE " : "") + "INDEX key_" + std::to_string(k) +
+         " ON records(" + sql_list(cols) + ")";
+}
+
 std::string schema_sql(const FileDef& def) {
   Shape shape(def);
   std::string sql = "PRAGMA application_id = " + std::to_string(kApplicationId) +
@@ -73,6 +75,8 @@ std::string schema_sql(const FileDef& def) {
                     "; BEGIN;"
                     " CREATE TABLE meta(name TEXT PRIMARY KEY, value) WITHOUT ROWID;"
                     " CREATE TABLE free_numbers(recno INTEGER PRIMARY KEY);"
+                    " CREATE TABLE record_count(n INTEGER NOT NULL);"
+                    " INSERT INTO record_count VALUES(0);"
                     " CREATE TABLE records(recno INTEGER PRIMARY KEY, data BLOB NOT NULL";
   for (size_t c = 0; c < shape.columns.size(); ++c) {
     sql += ", c" + std::to_string(c) + " INTEGER NOT NULL";
@@ -80,20 +84,21 @@ std::string schema_sql(const FileDef& def) {
   if (shape.has_rn) sql += ", rn INTEGER NOT NULL";
   sql += ");";
   for (size_t k = 0; k < def.keys.size(); ++k) {
-    const KeyDef& key = def.keys[k];
-    std::string n = std::to_string(k);
-    if (key.is_index) {
-      std::vector<std::string> cols;
-      for (size_t i = 0; i < key.components.size(); ++i) cols.push_back("k" + std::to_string(i));
-      cols.push_back("recno");
-      sql += " CREATE TABLE index_" + n + "(" + sql_list(cols, " INTEGER NOT NULL") +
-             ", PRIMARY KEY(" + sql_list(cols) + ")) WITHOUT ROWID;";
-    } else {
-      sql += std::string(" CREATE ") + (key.unique ? "UNIQUE " : "") + "INDEX key_" + n +
-             " ON records(" + sql_list(shape.orders[k + 1].cols) + ");";
-    }
+    if (!def.keys[k].is_index) sql += " " + key_index_sql(def, k) + ";";
   }
   return sql;
+}
+
+std::string upgrade_sql(const FileDef& def) {
+  std::string sql;
+  for (size_t k = 0; k < def.keys.size(); ++k) {
+    if (def.keys[k].is_index) sql += "DROP TABLE IF EXISTS index_" + std::to_string(k) + "; ";
+  }
+  return sql +
+         "CREATE TABLE record_count(n INTEGER NOT NULL);"
+         " INSERT INTO record_count SELECT count(*) FROM records;"
+         " PRAGMA user_version = " +
+         std::to_string(kFormatVersion) + ";";
 }
 
 }  // namespace runtime::detail

@@ -1,16 +1,24 @@
 // The SQLite form of a record layout. A keyed file is one database holding
-//  - meta(name, value): the record length and the layout text the file was made with;
+//  - meta(name, value): the record length and the layout text the file was made with (other
+//    name/value rows kept with the file live there too);
 //  - records(recno INTEGER PRIMARY KEY, data BLOB, c0, c1, ...[, rn]): each record's exact bytes
 //    under its record number, plus one integer column per distinct key component (and rn, a copy
 //    of the record number, when a key allows duplicates, so that the tie-break is indexable);
 //  - key_<k>: an SQLite index on records per key, UNIQUE for a unique key, kept current;
-//  - index_<k>(k0, k1, ..., recno) WITHOUT ROWID: the snapshot of an index, refilled by build;
-//  - free_numbers(recno): numbers of deleted records (reused lowest first when reclaiming).
-// application_id marks the file as ours and user_version is the format version.
+//  - free_numbers(recno): numbers of deleted records (reused lowest first when reclaiming);
+//  - record_count(n): one row, the number of records, written in the transaction of every add
+//    and delete, so that the count is known without walking the table.
+// An index (a snapshot that changes only when it is built) has no table: it is built in memory
+// from the records (runtime/index_snapshot.h), so that building it never writes to the file.
+// application_id marks the file as ours and user_version is the format version. Format 1 (the
+// layout before this one) kept each index as a table index_<k>(k0, k1, ..., recno) and no count;
+// it is brought up to date when it is opened for writing (upgrade_sql) and read as it is when it
+// is opened for reading only.
 //
 // An "order" is -1 (record numbers) or a key's index in the definition; each reads from its own
-// columns (the key components, then the record number where the components alone do not tell
-// entries apart). Internal to the keyed file services.
+// columns: the key components, then the record number (rn for a key that allows duplicates),
+// so that every entry of an order has a place of its own even in a damaged file where a unique
+// key repeats a value. Internal to the keyed file services.
 #pragma once
 
 #include <string>
@@ -21,7 +29,8 @@
 namespace runtime::detail {
 
 inline constexpr int kApplicationId = 0x564E5845;  // "VNXE"
-inline constexpr int kFormatVersion = 1;
+inline constexpr int kFormatVersion = 2;
+inline constexpr int kOldestFormatVersion = 1;  // still opened, and upgraded when writable
 
 // How one order reads in SQL.
 struct Order {
@@ -30,7 +39,8 @@ struct Order {
   int components = 0;             // the leading cols that make up the key value
   std::string recno;              // the record number column
   std::string data;               // the record bytes column
-  bool index = false;
+  bool index = false;             // an index: read from its snapshot, not through SQL
+  bool unique = false;            // a key that refuses a second record with its value
 };
 
 // The tables and orders a definition gives.
@@ -51,6 +61,11 @@ struct Shape {
 // The statements that make the tables and indexes of an empty file: the application id and the
 // format version, then BEGIN and the tables; the caller fills meta and commits.
 std::string schema_sql(const FileDef& def);
+// The statement that makes the SQLite index of key k (not an index), as sqlite_master keeps it.
+std::string key_index_sql(const FileDef& def, size_t k);
+// The statements that bring a file of format 1 up to date inside the caller's transaction: the
+// index tables go, the record count is counted once, the format version is set.
+std::string upgrade_sql(const FileDef& def);
 
 // "a, b, c" (each part followed by suffix).
 std::string sql_list(const std::vector<std::string>& parts, const std::string& suffix = "");

@@ -1,19 +1,21 @@
 // Opening and creating the SQLite file of a keyed file: the checks that a file is ours before
-// anything is written to it, the settings of a connection, and the atomic making of an empty
-// file.
+// anything is written to it (a regular file, of our kind, of its full length), the settings of a
+// connection, the upgrade of a file of the older format, the reading of books the user may only
+// read, and the atomic making of an empty file.
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "runtime/keyed_file.h"
-#include "runtime/sorted_rows.h"
 #include "runtime/sqlite_errors.h"
+#include "runtime/sqlite_read_ahead.h"
 #include "runtime/sqlite_store.h"
 
 namespace runtime::detail {
@@ -67,6 +69,16 @@ off_t file_size(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? st.st_size : 0;
 }
 
+// What a file that is not a regular one is, for messages ("" for a regular file).
+std::string kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return "";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "not a regular file";
+}
+
 // The file a path names, following links. SQLite keeps the log and journal of a file reached
 // through a link beside the file it leads to; and a new file made at a link replaces that file
 // and keeps the link, so that books reached through a link (on another disk, say) are never cut
@@ -86,15 +98,23 @@ std::string through_links(const std::string& path) {
 // Looks at the file itself before SQLite does: an empty file, a file that is no database and a
 // database cut short are told apart here, where nothing can write to them.
 int check_header(const std::string& path, std::string* detail) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: should the file have become a FIFO since it was looked at, the open would
+  // otherwise wait for a writer for ever.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     *detail = path + ": " + std::strerror(errno);
     return errno == EACCES ? kAccessDenied : kDiskError;
   }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    *detail = path + ": is " + kind_of(st.st_mode) + ", not a data file";
+    return kInvalidFilename;
+  }
   unsigned char header[100];
   ssize_t got = ::read(fd, header, sizeof header);
   ::close(fd);
-  off_t size = file_size(path);
+  off_t size = st.st_size;
   if (size == 0) {
     *detail = path + ": not a data file of this program (the file is empty)";
     return kInvalidDataFile;
@@ -121,8 +141,10 @@ int check_header(const std::string& path, std::string* detail) {
   return 0;
 }
 
-// The checks of the path before SQLite opens it: there, a file, readable (and writable unless
-// read_only), with the header of a database of its full length. 0 or a code with *detail.
+// The checks of the path before SQLite opens it: there, a regular file (or a link to one),
+// readable (and writable unless read_only), beside side files that are regular files too, with
+// the header of a database of its full length. Anything else (a FIFO, a device) is refused here
+// at once: SQLite would wait in its open for ever. 0 or a code with *detail.
 int check_path(const std::string& path, bool read_only, std::string* detail) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
@@ -135,6 +157,19 @@ int check_path(const std::string& path, bool read_only, std::string* detail) {
     *detail = path + ": is a directory";
     return kInvalidFilename;
   }
+  if (!S_ISREG(st.st_mode)) {
+    *detail = path + ": is " + kind_of(st.st_mode) + ", not a data file";
+    return kInvalidFilename;
+  }
+  const std::string file = through_links(path);
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    struct stat side;
+    if (::stat((file + suffix).c_str(), &side) == 0 && !S_ISREG(side.st_mode)) {
+      *detail =
+          file + suffix + ": is " + kind_of(side.st_mode) + ", where " + path + " keeps its log";
+      return kInvalidFilename;
+    }
+  }
   if (::access(path.c_str(), read_only ? R_OK : R_OK | W_OK) != 0) {
     *detail = path + (read_only ? ": may not be read" : ": may not be read and written");
     return kAccessDenied;
@@ -143,8 +178,9 @@ int check_path(const std::string& path, bool read_only, std::string* detail) {
 }
 
 // Whether the opened database is a file of this program made with this layout, read without
-// writing anything. 0 or a code with the cause (without the path) in *why.
-int check_ours(sqlite3* db, const FileDef& def, std::string* why) {
+// writing anything; *format is its format version. 0 or a code with the cause (without the
+// path) in *why.
+int check_ours(sqlite3* db, const FileDef& def, int* format, std::string* why) {
   int64_t id = 0;
   int rc = query_int(db, "PRAGMA application_id", &id);
   if (rc != SQLITE_ROW) {
@@ -163,11 +199,12 @@ int check_ours(sqlite3* db, const FileDef& def, std::string* why) {
   }
   int64_t version = 0;
   query_int(db, "PRAGMA user_version", &version);
-  if (version != kFormatVersion) {
+  if (version < kOldestFormatVersion || version > kFormatVersion) {
     *why = "format version " + std::to_string(version) + ", this program reads version " +
            std::to_string(kFormatVersion);
     return kLayoutDiffers;
   }
+  *format = static_cast<int>(version);
   int64_t length = 0;
   rc = query_int(db, "SELECT value FROM meta WHERE name = 'record_length'", &length);
   if (rc != SQLITE_ROW) {
@@ -188,24 +225,33 @@ int check_ours(sqlite3* db, const FileDef& def, std::string* why) {
   return 0;
 }
 
+// Brings a file of the older format up to date in one transaction. Should that fail (the disk
+// is full, say) the file stays as it was and is used as it is: *format keeps the old version.
+void upgrade(sqlite3* db, const FileDef& def, int* format) {
+  if (*format >= kFormatVersion) return;
+  if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+  if (sqlite3_exec(db, upgrade_sql(def).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
+      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+    *format = kFormatVersion;
+    return;
+  }
+  if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 // Sets up a connection to a file known to be ours, and reads far enough to know its records
 // can be read. 0 or a code with the cause in *why.
-int configure(sqlite3* db, bool read_only, std::string* why) {
-  // From here on SQLite may write to the file (log recovery, the journal mode).
+int configure(sqlite3* db, const FileDef& def, bool read_only, int* format, std::string* why) {
+  // From here on SQLite may write to the file (log recovery, the journal mode, the upgrade).
   if (!read_only) {
     std::string mode;
     query_text(db, "PRAGMA journal_mode", &mode);
     if (mode != "wal") query_text(db, "PRAGMA journal_mode = WAL", &mode);
+    upgrade(db, def, format);
   }
-  // Reads go through a memory map of up to 256 MiB of the file: a report reads its records in
-  // the order of an index, all over the file, and a read from the map costs no system call.
-  sqlite3_exec(db,
-               "PRAGMA synchronous = FULL; PRAGMA temp_store = MEMORY;"
-               " PRAGMA mmap_size = 268435456;"
-               // A page cache of up to 32 MiB keeps the key indexes of a large file in memory
-               // during bulk work (SQLite's default of 2 MiB makes an import of a million
-               // records spill and crawl).
-               " PRAGMA cache_size = -32768",
+  // No part of the file is mapped into memory, and the page cache is small (bulk work enlarges
+  // it): what the program holds stays flat however large the file. Reports read in storage
+  // order or in batches (record_chunk.h), which a small cache serves as well as a large one.
+  sqlite3_exec(db, "PRAGMA synchronous = FULL; PRAGMA mmap_size = 0; PRAGMA cache_size = -1024",
                nullptr, nullptr, nullptr);
   int64_t highest = 0;
   int rc = query_int(db, "SELECT max(recno) FROM records", &highest);
@@ -215,11 +261,6 @@ int configure(sqlite3* db, bool read_only, std::string* why) {
     *why = code == kInvalidDataFile ? "the file is damaged (" + sqlite_message(db, rc) + ")"
                                     : sqlite_message(db, rc);
     return code;
-  }
-  rc = register_row_source(db);
-  if (rc != SQLITE_OK) {
-    *why = sqlite_message(db, rc);
-    return kDiskError;
   }
   return 0;
 }
@@ -252,10 +293,88 @@ void remove_side_files(const std::string& path) {
   for (const char* suffix : {"-wal", "-shm", "-journal"}) ::unlink((path + suffix).c_str());
 }
 
+enum class Mode { kRead, kWrite, kReadAsItLies };
+
+// "file:" URI of a path, every byte that could be taken for a part of a URI escaped.
+std::string uri_of(const std::string& path) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri;
+}
+
+// Opens a connection to the file. kReadAsItLies reads the file without locks or a log index (for
+// a directory the user may not write, where SQLite cannot keep the index beside a file in
+// write-ahead mode); it is used only when no log is waiting to be copied into the file. Should
+// the owner of the books write them meanwhile, what is read may mix pages of before and after:
+// books that may only be read are read when nobody writes them. 0 or a code with the cause in
+// *why (the connection, when made, is in *db either way).
+int connect(const std::string& path, Mode access, sqlite3** db, std::string* why) {
+  const int flags = (access == Mode::kWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) |
+                    SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX |  // one thread
+                    (access == Mode::kReadAsItLies ? SQLITE_OPEN_URI : 0);
+  const std::string name = access == Mode::kReadAsItLies ? uri_of(path) + "?immutable=1" : path;
+  const int rc = sqlite3_open_v2(name.c_str(), db, flags, nullptr);
+  if (rc == SQLITE_OK) return 0;
+  *why = sqlite_message(*db, rc);
+  return code_of(rc, sqlite3_system_errno(*db));
+}
+
+bool may_write(const std::string& path) {
+  const std::string file = through_links(path);
+  const std::string dir = file.substr(0, file.find_last_of('/') + 1);
+  return ::access(file.c_str(), W_OK) == 0 && ::access(dir.empty() ? "." : dir.c_str(), W_OK) == 0;
+}
+
+// Mends what a crash left beside the file (a rollback journal or a log to recover), as the
+// program does when it next opens the file: a connection that may write reads the file once.
+// True when that connection could read it.
+bool recover(const std::string& path) {
+  sqlite3* db = nullptr;
+  std::string why;
+  bool done = connect(path, Mode::kWrite, &db, &why) == 0;
+  int64_t id = 0;
+  done = done && query_int(db, "PRAGMA application_id", &id) == SQLITE_ROW;
+  sqlite3_close_v2(db);
+  return done;
+}
+
+// The second try at opening for reading only, after SQLite could not read the file: books in a
+// directory the user may not write, or on a disk too full for the log's index, are read as they
+// lie when no log waits beside them; what a crash left is mended first when the user may write
+// the books, and otherwise the user is told that the books need one start of the program. 0 or
+// a code with the cause in *why.
+int open_for_reading(const std::string& path, const FileDef& def, sqlite3** db, int* format,
+                     std::string* why) {
+  const std::string file = through_links(path);
+  const bool log_waits = file_size(file + "-wal") > 0 || file_size(file + "-journal") > 0;
+  Mode access = Mode::kRead;
+  if (!log_waits) {
+    access = Mode::kReadAsItLies;
+  } else if (!may_write(path) || !recover(path)) {
+    *why =
+        "a write that did not end (the program or the machine stopped in the middle of it) "
+        "is still to be undone or finished; the books need one start of the program by a "
+        "user who may write them";
+    return kAccessDenied;
+  }
+  int code = connect(path, access, db, why);
+  if (code == 0) code = check_ours(*db, def, format, why);
+  return code;
+}
+
 }  // namespace
 
-Store::Store(sqlite3* db, const FileDef& def) : db_(db), def_(def), shape_(def) {
-  entry_counts_.assign(def_.keys.size(), -1);
+Store::Store(sqlite3* db, const FileDef& def, int format)
+    : db_(db), def_(def), shape_(def), format_(format) {
   std::string cols = "recno, data", sets = "data = ?2";
   for (size_t c = 0; c < shape_.columns.size(); ++c) {
     cols += ", c" + std::to_string(c);
@@ -269,10 +388,9 @@ Store::Store(sqlite3* db, const FileDef& def) : db_(db), def_(def), shape_(def) 
 
 Store::~Store() {
   // The statements go before the connection they belong to.
-  end_scan();
+  ahead_.reset();
   statements_.clear();
   finds_.clear();
-  scans_.clear();
   sqlite3_close_v2(db_);
 }
 
@@ -280,24 +398,27 @@ int Store::open(const std::string& path, const FileDef& def, std::unique_ptr<Sto
                 std::string* detail, bool read_only) {
   if (int code = check_path(path, read_only, detail)) return code;
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db,
-                           (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
-                               SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX,  // one thread
-                           nullptr);
   std::string why;
-  int code = 0;
-  if (rc != SQLITE_OK) {
-    code = code_of(rc, sqlite3_system_errno(db));
-    why = sqlite_message(db, rc);
-  } else if ((code = check_ours(db, def, &why)) == 0) {
-    code = configure(db, read_only, &why);
+  int format = 0;
+  int code = connect(path, read_only ? Mode::kRead : Mode::kWrite, &db, &why);
+  if (code == 0) code = check_ours(db, def, &format, &why);
+  const int primary = db != nullptr ? sqlite3_extended_errcode(db) & 0xFF : SQLITE_OK;
+  if (code != 0 && read_only &&
+      (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR ||
+       primary == SQLITE_FULL)) {
+    // SQLite could not keep the log's index beside the file (the user may not write there, or
+    // the disk is full): read the books as they lie, or mend what a crash left first.
+    sqlite3_close_v2(db);
+    db = nullptr;
+    code = open_for_reading(path, def, &db, &format, &why);
   }
+  if (code == 0) code = configure(db, def, read_only, &format, &why);
   if (code != 0) {
     *detail = path + ": " + why;
     sqlite3_close_v2(db);
     return code;
   }
-  store->reset(new Store(db, def));
+  store->reset(new Store(db, def, format));
   return 0;
 }
 
@@ -336,6 +457,9 @@ int Store::create(const std::string& link, const FileDef& def, std::string* deta
   return 0;
 }
 
-std::string Store::message(int rc) const { return sqlite_message(db_, rc); }
+std::string Store::message(int rc) const {
+  if ((rc & 0xFF) == SQLITE_CORRUPT && !damage_.empty()) return damage_;
+  return sqlite_message(db_, rc);
+}
 
 }  // namespace runtime::detail

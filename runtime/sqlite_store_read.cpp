@@ -1,13 +1,43 @@
-// Reading a keyed file's SQLite storage: the kept positional queries of every order, the forward
-// scan that serves reading on, reads by record number and the counts.
+// Reading a keyed file's SQLite storage: the kept positional queries of every key, reads by
+// record number (one, or many in storage order), the entries an index is built from and the
+// record count.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/packed.h"
+#include "runtime/sqlite_read_ahead.h"
 #include "runtime/sqlite_store.h"
 
 namespace runtime::detail {
+namespace {
+
+// A run of wanted records this much sparser than the numbers it spans is read by look-ups; a
+// denser one by one pass over the numbers it spans.
+constexpr int64_t kLookupSpread = 16;
+
+// Keeps a read transaction open for a piece of work when none is, so that every statement of it
+// sees the file as of one moment and the file is locked once, not once a statement.
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(sqlite3* db) : db_(db) {
+    if (sqlite3_get_autocommit(db_) != 0) {
+      began_ = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+  }
+  ~ReadTransaction() {
+    if (began_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+ private:
+  sqlite3* db_;
+  bool began_ = false;
+};
+
+}  // namespace
 
 int Store::columns(int order) const { return static_cast<int>(shape_.order(order).cols.size()); }
 int Store::components(int order) const { return shape_.order(order).components; }
@@ -77,7 +107,11 @@ Statement* Store::find_statement(int order, Seek seek, int m) {
 
 int Store::find(int order, Seek seek, const std::vector<int64_t>& from, int64_t offset,
                 Entry* entry, uint8_t* record) {
-  if (seek == Seek::kAfter && offset == 0) return find_after(order, from, entry, record);
+  damage_.clear();
+  if (seek == Seek::kAfter && offset == 0) {
+    if (!ahead_) ahead_ = std::make_unique<ReadAhead>(*this);
+    return ahead_->after(order, from, entry, record);
+  }
   const Order& o = shape_.order(order);
   bool by_value = seek == Seek::kAtOrAfter || seek == Seek::kAtOrBefore || seek == Seek::kEqual;
   int m = by_value ? static_cast<int>(from.size()) : 0;
@@ -92,102 +126,205 @@ int Store::find(int order, Seek seek, const std::vector<int64_t>& from, int64_t 
   for (int i = 0; i < bound; ++i) stmt->bind(i + 2, from[static_cast<size_t>(i)]);
   int rc = stmt->step();
   if (rc != SQLITE_ROW) return rc;
-  int n = static_cast<int>(o.cols.size());
+  rc = take_row(*stmt, order, entry, record);
+  if (rc == SQLITE_ROW && offset == 0 && (seek == Seek::kAfter || seek == Seek::kBefore)) {
+    const int damage = repeated_value(order, from, *entry);
+    if (damage != SQLITE_OK) return damage;
+  }
+  return rc;
+}
+
+int Store::repeated_value(int order, const std::vector<int64_t>& from, const Entry& found) {
+  const Order& o = shape_.order(order);
+  const size_t n = static_cast<size_t>(o.components);
+  if (!o.unique || order < 0 || from.size() <= n || found.cols.size() <= n ||
+      !std::equal(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n),
+                  found.cols.begin())) {
+    return SQLITE_OK;
+  }
+  // The position may be the place of a record deleted since (or changed to another value): then
+  // the value is no one else's.
+  std::vector<std::string> value_cols(o.cols.begin(), o.cols.begin() + o.components);
+  Statement* there =
+      statement("SELECT count(*) FROM records WHERE recno = ?1 AND (" + sql_list(value_cols) +
+                ") = (" + sql_placeholders(2, o.components) + ")");
+  if (there == nullptr) return sqlite3_errcode(db_);
+  there->bind(1, from.back());
+  for (size_t i = 0; i < n; ++i) there->bind(static_cast<int>(i) + 2, from[i]);
+  int64_t count = 0;
+  const int rc = there->number(&count);
+  if (rc != SQLITE_ROW) return rc;
+  if (count == 0) return SQLITE_OK;
+  damage_ = "record " + std::to_string(std::min(from.back(), found.recno)) + " and record " +
+            std::to_string(std::max(from.back(), found.recno)) + " share one value of " +
+            def_.keys[static_cast<size_t>(order)].name + ", which allows none";
+  return SQLITE_CORRUPT;
+}
+
+int Store::take_row(Statement& stmt, int order, Entry* entry, uint8_t* record) {
+  const int n = columns(order);
   entry->cols.resize(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) entry->cols[static_cast<size_t>(i)] = stmt->column_int(i);
-  entry->recno = stmt->column_int(n);
+  for (int i = 0; i < n; ++i) entry->cols[static_cast<size_t>(i)] = stmt.column_int(i);
+  entry->recno = stmt.column_int(n);
   if (record != nullptr) {
-    if (stmt->column_bytes(n + 1) != def_.record_length) return SQLITE_CORRUPT;
-    std::memcpy(record, stmt->column_blob(n + 1), static_cast<size_t>(def_.record_length));
+    if (stmt.column_bytes(n + 1) != def_.record_length) {
+      return wrong_length(entry->recno, stmt.column_bytes(n + 1));
+    }
+    std::memcpy(record, stmt.column_blob(n + 1), static_cast<size_t>(def_.record_length));
+    ++records_read_;
   }
   return SQLITE_ROW;
+}
+
+int Store::wrong_length(int64_t recno, int bytes) {
+  damage_ = "record " + std::to_string(recno) + ": " + std::to_string(bytes) + " bytes, " +
+            std::to_string(def_.record_length) + " expected";
+  return SQLITE_CORRUPT;
 }
 
 void Store::end_scan() {
-  if (scan_ != nullptr) scan_->reset();
-  scan_ = nullptr;
-}
-
-int Store::take_scan_row(Entry* entry, uint8_t* record) {
-  const int n = static_cast<int>(scan_row_.size());
-  if (record != nullptr) {
-    if (scan_->column_bytes(n + 1) != def_.record_length) {
-      end_scan();
-      return SQLITE_CORRUPT;
-    }
-    std::memcpy(record, scan_->column_blob(n + 1), static_cast<size_t>(def_.record_length));
-  }
-  entry->cols = scan_row_;
-  entry->recno = scan_->column_int(n);
-  return SQLITE_ROW;
-}
-
-int Store::find_after(int order, const std::vector<int64_t>& from, Entry* entry, uint8_t* record) {
-  const bool open_here = scan_ != nullptr && scan_order_ == order;
-  if (open_here && from == scan_after_) {
-    // Asked again for the row the scan stands on (eof, then next).
-    if (scan_at_end_) return SQLITE_DONE;
-    return take_scan_row(entry, record);
-  }
-  if (!(open_here && !scan_at_end_ && from == scan_row_)) {
-    end_scan();
-    auto it = scans_.find(order);
-    if (it == scans_.end()) {
-      const Order& o = shape_.order(order);
-      std::string sql = "SELECT " + sql_list(o.cols) + ", " + o.recno + ", " + o.data + " FROM " +
-                        o.source + " WHERE (" + sql_list(o.cols) + ") > (" +
-                        sql_placeholders(1, static_cast<int>(o.cols.size())) + ") ORDER BY " +
-                        sql_list(o.cols);
-      Statement stmt(db_, sql, Statement::Life::kKept);
-      if (!stmt.ok()) return sqlite3_errcode(db_);
-      it = scans_.emplace(order, std::move(stmt)).first;
-    }
-    for (size_t i = 0; i < from.size(); ++i) it->second.bind(static_cast<int>(i) + 1, from[i]);
-    scan_ = &it->second;
-    scan_order_ = order;
-  }
-  // One step on from the row the scan stood on (or from the fresh start).
-  scan_after_ = from;
-  const int rc = scan_->step();
-  if (rc == SQLITE_DONE) {
-    scan_at_end_ = true;
-    return SQLITE_DONE;
-  }
-  if (rc != SQLITE_ROW) {
-    end_scan();
-    return rc;
-  }
-  scan_at_end_ = false;
-  scan_row_.resize(from.size());
-  for (size_t i = 0; i < from.size(); ++i) scan_row_[i] = scan_->column_int(static_cast<int>(i));
-  return take_scan_row(entry, record);
+  if (ahead_) ahead_->close();
 }
 
 int Store::read(int64_t recno, uint8_t* record) {
+  damage_.clear();
   Statement* stmt = statement("SELECT data FROM records WHERE recno = ?1");
   if (stmt == nullptr) return sqlite3_errcode(db_);
   ResetOnExit reset(*stmt);
   stmt->bind(1, recno);
   int rc = stmt->step();
   if (rc != SQLITE_ROW) return rc;
-  if (stmt->column_bytes(0) != def_.record_length) return SQLITE_CORRUPT;
+  if (stmt->column_bytes(0) != def_.record_length)
+    return wrong_length(recno, stmt->column_bytes(0));
   std::memcpy(record, stmt->column_blob(0), static_cast<size_t>(def_.record_length));
+  ++records_read_;
   return SQLITE_ROW;
 }
 
-int Store::count(int order, int64_t* n) {
-  const Order& o = shape_.order(order);
-  int64_t* cached = o.index ? &entry_counts_[static_cast<size_t>(order)] : &record_count_;
-  if (*cached < 0) {
-    std::string sql = o.index ? "SELECT count(*) FROM index_" + std::to_string(order)
-                              : std::string("SELECT count(*) FROM records");
-    int64_t value = 0;
-    int rc = query_number(sql, &value);
-    if (rc != SQLITE_ROW) return rc;
-    *cached = value;
+int Store::read_many(const int64_t* numbers, size_t n, int tag_bits,
+                     const std::function<void(size_t, const uint8_t*)>& each) {
+  damage_.clear();
+  if (n == 0) return SQLITE_DONE;
+  const auto recno = [&](size_t k) { return numbers[k] >> tag_bits; };
+  ReadTransaction transaction(db_);
+  const int64_t lowest = recno(0);
+  const int64_t highest = recno(n - 1);
+  const bool by_lookups = (highest - lowest) / kLookupSpread > static_cast<int64_t>(n);
+  Statement* stmt = statement(by_lookups
+                                  ? "SELECT recno, data FROM records WHERE recno = ?1"
+                                  : "SELECT recno, data FROM records WHERE recno BETWEEN ?1 AND ?2");
+  if (stmt == nullptr) return sqlite3_errcode(db_);
+  ResetOnExit reset(*stmt);
+  size_t k = 0;
+  int rc = SQLITE_DONE;
+  if (!by_lookups) {
+    stmt->bind(1, lowest);
+    stmt->bind(2, highest);
   }
-  *n = *cached;
+  while (k < n) {
+    if (by_lookups) {
+      stmt->reset();
+      stmt->bind(1, recno(k));
+    }
+    rc = stmt->step();
+    if (rc == SQLITE_DONE && by_lookups) {
+      ++k;  // no such record
+      continue;
+    }
+    if (rc != SQLITE_ROW) break;
+    const int64_t number = stmt->column_int(0);
+    while (k < n && recno(k) < number) ++k;  // numbers without a record
+    if (k < n && recno(k) == number) {
+      if (stmt->column_bytes(1) != def_.record_length) {
+        return wrong_length(number, stmt->column_bytes(1));
+      }
+      const auto* bytes = static_cast<const uint8_t*>(stmt->column_blob(1));
+      ++records_read_;
+      for (; k < n && recno(k) == number; ++k) each(k, bytes);
+    }
+  }
+  return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_DONE : rc;
+}
+
+int Store::count(int64_t* n) {
+  if (record_count_ < 0) {
+    int64_t value = 0;
+    int rc = query_number(
+        format_ >= kFormatVersion ? "SELECT n FROM record_count" : "SELECT count(*) FROM records",
+        &value);
+    if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
+    record_count_ = value;
+    count_in_file_ = value;
+  }
+  *n = record_count_;
   return SQLITE_OK;
+}
+
+int Store::index_entries(int order, const Window* window, bool with_records,
+                         const std::function<bool(const int64_t*, int64_t, const uint8_t*)>& each) {
+  damage_.clear();
+  const KeyDef& key = def_.keys[static_cast<size_t>(order)];
+  std::vector<std::string> cols;
+  for (const KeyComponent& c : key.components) cols.push_back(shape_.column_of(c));
+  // Without the records SQLite reads these through a key's index that holds every column
+  // wanted (the index of a key leading with the window's component, for a window); with them,
+  // through the records themselves, whose bytes then give the values (the columns kept beside
+  // them hold the same; verify tells when they do not).
+  std::string sql = with_records ? "SELECT recno, data FROM records NOT INDEXED"
+                                 : "SELECT " + sql_list(cols) + ", recno FROM records";
+  if (window != nullptr) {
+    bool known = false;
+    for (const KeyComponent& c : shape_.columns) known = known || c == window->component;
+    if (!known) return SQLITE_MISUSE;  // no column of its own: it cannot limit the read
+    sql += " WHERE " + shape_.column_of(window->component) + " BETWEEN ?1 AND ?2";
+  }
+  Statement stmt(db_, sql);
+  if (!stmt.ok()) return stmt.prepare_rc();
+  if (window != nullptr) {
+    stmt.bind(1, window->lo);
+    stmt.bind(2, window->hi);
+  }
+  std::vector<int64_t> values(cols.size());
+  const int n = static_cast<int>(cols.size());
+  int rc;
+  while ((rc = stmt.step()) == SQLITE_ROW) {
+    const uint8_t* record = nullptr;
+    int64_t recno = 0;
+    if (with_records) {
+      recno = stmt.column_int(0);
+      if (stmt.column_bytes(1) != def_.record_length)
+        return wrong_length(recno, stmt.column_bytes(1));
+      record = static_cast<const uint8_t*>(stmt.column_blob(1));
+      for (int i = 0; i < n; ++i) {
+        const KeyComponent& c = key.components[static_cast<size_t>(i)];
+        values[static_cast<size_t>(i)] = unpack_decimal(record + c.offset, c.digits);
+      }
+      ++records_read_;
+    } else {
+      for (int i = 0; i < n; ++i) values[static_cast<size_t>(i)] = stmt.column_int(i);
+      recno = stmt.column_int(n);
+    }
+    if (!each(values.data(), recno, record)) return SQLITE_ABORT;
+  }
+  return rc;
+}
+
+double Store::window_share(const Window& window) {
+  bool leading = false;
+  for (const KeyDef& key : def_.keys) {
+    leading = leading || (!key.is_index && key.components.front() == window.component);
+  }
+  if (!leading) return 1;
+  const std::string column = shape_.column_of(window.component);
+  int64_t least = 0, greatest = 0;
+  if (query_number("SELECT min(" + column + ") FROM records", &least) != SQLITE_ROW ||
+      query_number("SELECT max(" + column + ") FROM records", &greatest) != SQLITE_ROW) {
+    return 0;  // no records
+  }
+  const double span = static_cast<double>(greatest) - static_cast<double>(least) + 1;
+  const double overlap = static_cast<double>(std::min(window.hi, greatest)) -
+                         static_cast<double>(std::max(window.lo, least)) + 1;
+  return overlap <= 0 ? 0 : overlap / span;
 }
 
 }  // namespace runtime::detail

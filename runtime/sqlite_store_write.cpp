@@ -1,13 +1,26 @@
 // Writing a keyed file's SQLite storage: new record numbers, adds, changes and deletes with
-// their key columns, the rebuild of a key or index, and the transaction statements. Every write
-// first closes the forward scan, so that reading on afterwards sees what was written.
+// their key columns, the transactions and the record count written with them. Every write first
+// closes the read-ahead, so that reading on afterwards sees what was written.
+//
+// Each write is one statement that either changes what it should or, refused (a duplicate key
+// value, a record that is gone), changes nothing, so that bulk work needs no savepoint a step:
+// SQLite undoes a refused statement by itself. A write that takes or gives back a free number
+// runs a second statement; should that one fail the caller rolls everything back.
 #include <sqlite3.h>
 
 #include "runtime/packed.h"
-#include "runtime/sorted_rows.h"
 #include "runtime/sqlite_store.h"
 
 namespace runtime::detail {
+
+int Store::exec(const char* sql) {
+  Statement* stmt = statement(sql);
+  if (stmt == nullptr) return sqlite3_errcode(db_);
+  ResetOnExit reset(*stmt);
+  int rc = stmt->step();
+  while (rc == SQLITE_ROW) rc = stmt->step();
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
 
 void Store::bind_columns(Statement& stmt, int first, const uint8_t* record, int64_t recno) {
   int i = first;
@@ -46,18 +59,22 @@ int Store::new_number(int64_t* recno, bool* from_free) {
 
 int Store::insert(const uint8_t* record, int64_t* recno) {
   end_scan();
+  int64_t count = 0;
+  int rc = this->count(&count);  // known before the transaction changes it
+  if (rc != SQLITE_OK) return rc;
   int64_t number = 0;
   bool from_free = false;
-  int rc = new_number(&number, &from_free);
+  rc = new_number(&number, &from_free);
   if (rc != SQLITE_OK) return rc;
-  Statement* stmt = statement(insert_sql_);
-  if (stmt == nullptr) return sqlite3_errcode(db_);
+  if (insert_ == nullptr && (insert_ = statement(insert_sql_)) == nullptr) {
+    return sqlite3_errcode(db_);
+  }
   {
-    ResetOnExit reset(*stmt);
-    stmt->bind(1, number);
-    stmt->bind_blob(2, record, def_.record_length);
-    bind_columns(*stmt, 3, record, number);
-    rc = stmt->step();
+    ResetOnExit reset(*insert_);
+    insert_->bind(1, number);
+    insert_->bind_blob(2, record, def_.record_length);
+    bind_columns(*insert_, 3, record, number);
+    rc = insert_->step();
     if (rc != SQLITE_DONE) return (rc & 0xFF) == SQLITE_CONSTRAINT ? SQLITE_CONSTRAINT : rc;
   }
   if (from_free) {
@@ -70,35 +87,39 @@ int Store::insert(const uint8_t* record, int64_t* recno) {
   } else {
     ++next_number_;
   }
-  if (record_count_ >= 0) ++record_count_;
+  ++record_count_;
   *recno = number;
   return SQLITE_DONE;
 }
 
 int Store::update(int64_t recno, const uint8_t* record) {
   end_scan();
-  Statement* stmt = statement(update_sql_);
-  if (stmt == nullptr) return sqlite3_errcode(db_);
-  ResetOnExit reset(*stmt);
-  stmt->bind(1, recno);
-  stmt->bind_blob(2, record, def_.record_length);
+  if (update_ == nullptr && (update_ = statement(update_sql_)) == nullptr) {
+    return sqlite3_errcode(db_);
+  }
+  ResetOnExit reset(*update_);
+  update_->bind(1, recno);
+  update_->bind_blob(2, record, def_.record_length);
   int i = 3;
   for (const KeyComponent& c : shape_.columns) {
-    stmt->bind(i++, unpack_decimal(record + c.offset, c.digits));
+    update_->bind(i++, unpack_decimal(record + c.offset, c.digits));
   }
-  int rc = stmt->step();
+  int rc = update_->step();
   if (rc != SQLITE_DONE) return (rc & 0xFF) == SQLITE_CONSTRAINT ? SQLITE_CONSTRAINT : rc;
   return sqlite3_changes(db_) == 0 ? SQLITE_NOTFOUND : SQLITE_DONE;
 }
 
 int Store::remove(int64_t recno) {
   end_scan();
+  int64_t count = 0;
+  int rc = this->count(&count);
+  if (rc != SQLITE_OK) return rc;
   Statement* stmt = statement("DELETE FROM records WHERE recno = ?1");
   if (stmt == nullptr) return sqlite3_errcode(db_);
   {
     ResetOnExit reset(*stmt);
     stmt->bind(1, recno);
-    int rc = stmt->step();
+    rc = stmt->step();
     if (rc != SQLITE_DONE) return rc;
     if (sqlite3_changes(db_) == 0) return SQLITE_NOTFOUND;
   }
@@ -107,60 +128,64 @@ int Store::remove(int64_t recno) {
   if (keep == nullptr) return sqlite3_errcode(db_);
   ResetOnExit reset(*keep);
   keep->bind(1, recno);
-  int rc = keep->step();
+  rc = keep->step();
   if (rc != SQLITE_DONE) return rc;
-  if (record_count_ >= 0) --record_count_;
+  --record_count_;
   have_free_ = 1;
   return SQLITE_DONE;
 }
 
-int Store::rebuild(int order) {
+int Store::begin_write() {
   end_scan();
-  const KeyDef& key = def_.keys[static_cast<size_t>(order)];
-  std::string n = std::to_string(order);
-  if (!key.is_index) {
-    std::string sql = "REINDEX key_" + n;
-    int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
-    return rc == SQLITE_OK ? SQLITE_DONE : rc;
-  }
-  std::vector<std::string> record_cols;
-  for (const KeyComponent& c : key.components) record_cols.push_back(shape_.column_of(c));
-  record_cols.push_back("recno");
-  const std::string table = "index_" + n;
-  int64_t entries = 0;
-  int rc = count(-1, &entries);  // room for every entry at once, so the sort area is made once
+  const int rc = exec("BEGIN IMMEDIATE");
   if (rc != SQLITE_OK) return rc;
-  rc = fill_sorted(db_, "SELECT " + sql_list(record_cols) + " FROM records", table,
-                   static_cast<int>(record_cols.size()), &entries);
-  if (rc == SQLITE_TOOBIG) {  // too many components to sort here: let SQLite sort
-    std::string sql = "DELETE FROM " + table + "; INSERT INTO " + table + " SELECT " +
-                      sql_list(record_cols) + " FROM records ORDER BY " + sql_list(record_cols);
-    rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return rc;
-    entries = sqlite3_changes64(db_);
-    rc = SQLITE_DONE;
+  write_open_ = true;
+  if (format_ < kFormatVersion) {
+    // A file used as it is in its older format may have been brought up to date by another
+    // program since: from then on the count it keeps is kept here too.
+    int64_t version = 0;
+    if (query_number("PRAGMA user_version", &version) == SQLITE_ROW && version == kFormatVersion) {
+      format_ = kFormatVersion;
+      forget_cache();
+    }
   }
-  if (rc != SQLITE_DONE) return rc;
-  entry_counts_[static_cast<size_t>(order)] = entries;
-  return SQLITE_DONE;
+  return SQLITE_OK;
 }
 
-int Store::exec(const char* sql) {
+int Store::commit() {
   end_scan();
-  Statement* stmt = statement(sql);
-  if (stmt == nullptr) return sqlite3_errcode(db_);
-  ResetOnExit reset(*stmt);
-  int rc = stmt->step();
-  while (rc == SQLITE_ROW) rc = stmt->step();
-  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+  if (format_ >= kFormatVersion && record_count_ >= 0 && record_count_ != count_in_file_) {
+    Statement* put = statement("UPDATE record_count SET n = ?1");
+    if (put == nullptr) return sqlite3_errcode(db_);
+    const int rc = put->run({record_count_});
+    if (rc != SQLITE_DONE) return rc;
+  }
+  const int rc = exec("COMMIT");
+  if (rc != SQLITE_OK) return rc;
+  write_open_ = false;
+  count_in_file_ = record_count_;
+  return SQLITE_OK;
 }
 
-bool Store::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+void Store::rollback() {
+  end_scan();
+  if (sqlite3_get_autocommit(db_) == 0) exec("ROLLBACK");
+  write_open_ = false;
+  forget_cache();
+}
+
+bool Store::in_transaction() const { return write_open_ && sqlite3_get_autocommit(db_) == 0; }
+
+void Store::use_bulk_cache(bool bulk) {
+  // Bulk work keeps the key indexes of a large file in memory (a million random inserts into a
+  // key spill and crawl with a small cache); everything else reads through a small one.
+  exec(bulk ? "PRAGMA cache_size = -32768" : "PRAGMA cache_size = -1024");
+}
 
 void Store::forget_cache() {
   end_scan();
   record_count_ = -1;
-  entry_counts_.assign(def_.keys.size(), -1);
+  count_in_file_ = -1;
   next_number_ = -1;
   have_free_ = -1;
 }

@@ -28,11 +28,6 @@ bool open_file(runtime::KeyedFile& file, Access access, bool create, bool* creat
     *error = file.file_name() + ": " + file_error();
     return false;
   }
-  // The tool reads through the same memory map as the program: a report reads its records in
-  // index order all over the file, and without the map each page missed costs a system call
-  // (the report of a million transactions took 4 s instead of 2.4 s). The mapped pages are the
-  // file's pages in the system's cache, which reading by system calls would fill just the same;
-  // the memory the tool itself holds stays as it was (under 80 MB at a million transactions).
   return true;
 }
 

@@ -11,7 +11,9 @@
 // reported and the others are checked still. A file of the books that is not there yet is no
 // damage (the program makes it empty when it next starts): it is named, and the books are sound
 // when every file that is there is. The archive and the statement ids are passed over in silence
-// when they are not there: the first purge and the first statement import make them.
+// when they are not there: the first purge and the first statement import make them. Nor is a
+// file the user may not read, or one that a crash left for the program to mend first: it is
+// named, and the books are said not to be checked whole.
 #include <sys/stat.h>
 
 #include <optional>
@@ -126,6 +128,7 @@ struct Findings {
   Io io;
   int64_t problems = 0;
   int64_t warnings = 0;
+  int64_t unreadable = 0;  // files the user may not read (or that need the program first)
 
   // One problem; a text of several lines (the storage's own report) has the file on each.
   void problem(const runtime::KeyedFile& file, const std::string& text) {
@@ -169,7 +172,7 @@ void check_file(const FileCheck& c, Findings* findings) {
       }
       return;
     }
-    ++findings->problems;
+    ++(runtime::errorcode() == runtime::kAccessDenied ? findings->unreadable : findings->problems);
     findings->note(error);
     return;
   }
@@ -234,6 +237,12 @@ int check_books(Io io) {
   if (problems > 0) {
     std::fprintf(io.out, "%lld %s found: the books are damaged\n", static_cast<long long>(problems),
                  problems == 1 ? "problem" : "problems");
+    return 1;
+  }
+  if (findings.unreadable > 0) {
+    std::fprintf(io.out, "the books were not checked whole: %lld %s could not be read\n",
+                 static_cast<long long>(findings.unreadable),
+                 findings.unreadable == 1 ? "file" : "files");
     return 1;
   }
   if (findings.warnings > 0) {

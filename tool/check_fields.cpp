@@ -37,7 +37,7 @@ std::string day_text(int64_t day) {
 }
 
 // The problem of one field, "" when it keeps the rules.
-std::string field_problem(const runtime::FieldDef& f, const uint8_t* record) {
+std::string field_problem(const runtime::FieldDef& f, bool digits_only, const uint8_t* record) {
   if (f.kind == runtime::FieldKind::kString) {
     const void* nul = std::memchr(record + f.offset, '\0', static_cast<size_t>(f.width));
     if (nul == nullptr) return "";
@@ -48,7 +48,7 @@ std::string field_problem(const runtime::FieldDef& f, const uint8_t* record) {
   // A number whose bytes are no packed decimal is the storage's problem, reported by it.
   if (!runtime::packed_valid(record + f.offset, f.digits())) return "";
   const int64_t value = number_at(record, f);
-  if (kDigitsOnly.count(f.name) != 0 && value < 0) {
+  if (digits_only && value < 0) {
     return "field " + f.name + " holds " + std::to_string(value) +
            ", a negative number where the forms take digits only";
   }
@@ -59,23 +59,33 @@ std::string field_problem(const runtime::FieldDef& f, const uint8_t* record) {
 
 FieldCheck::FieldCheck(const runtime::KeyedFile& file,
                        std::function<void(const std::string&)> report)
-    : file_(file), report_(std::move(report)) {}
+    : file_(file),
+      report_(std::move(report)),
+      kind_(same_layout(file, data::accounts_layout())       ? Kind::kAccounts
+            : same_layout(file, data::types_layout())        ? Kind::kTypes
+            : same_layout(file, data::transactions_layout()) ? Kind::kTransactions
+            : same_layout(file, data::statement_ids_layout()) ? Kind::kStatementIds
+                                                              : Kind::kOther) {
+  for (const runtime::FieldDef& f : file.definition().fields) {
+    digits_only_.push_back(kDigitsOnly.count(f.name) != 0);
+  }
+}
 
 std::string FieldCheck::key_text(const uint8_t* record) const {
   const runtime::FileDef& def = file_.definition();
-  if (same_layout(file_, data::accounts_layout())) {
+  if (kind_ == Kind::kAccounts) {
     return "account " + std::to_string(number_at(record, field_named(def, "ACCT_NUMBER")));
   }
-  if (same_layout(file_, data::types_layout())) {
+  if (kind_ == Kind::kTypes) {
     return "type " + std::to_string(number_at(record, field_named(def, "KEY")));
   }
-  if (same_layout(file_, data::transactions_layout())) {
+  if (kind_ == Kind::kTransactions) {
     return day_text(number_at(record, field_named(def, "DATE"))) + ", type " +
            std::to_string(number_at(record, field_named(def, "TYPE"))) + ", account " +
            std::to_string(number_at(record, field_named(def, "ACCOUNT"))) + ", reference " +
            std::to_string(number_at(record, field_named(def, "REFERENCE")));
   }
-  if (same_layout(file_, data::statement_ids_layout())) {
+  if (kind_ == Kind::kStatementIds) {
     return "id hash " + std::to_string(number_at(record, field_named(def, "ID_HASH"))) +
            ", serial " + std::to_string(number_at(record, field_named(def, "SERIAL")));
   }
@@ -108,14 +118,19 @@ void FieldCheck::hand_on(int64_t record_number, const std::string& key) {
 }
 
 void FieldCheck::record(int64_t record_number, const uint8_t* record) {
+  const std::vector<runtime::FieldDef>& fields = file_.definition().fields;
+  std::vector<std::string> problems;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    std::string problem = field_problem(fields[i], digits_only_[i], record);
+    if (!problem.empty()) problems.push_back(std::move(problem));
+  }
+  // A sound record (the most of them, by far) is not named at all.
+  if (waiting_.empty() && problems.empty()) return;
   const std::string key = key_text(record);
   hand_on(record_number, key);
   const std::string named =
       "record " + std::to_string(record_number) + (key.empty() ? "" : " (" + key + ")");
-  for (const runtime::FieldDef& f : file_.definition().fields) {
-    const std::string problem = field_problem(f, record);
-    if (!problem.empty()) report_(named + ": " + problem);
-  }
+  for (const std::string& problem : problems) report_(named + ": " + problem);
 }
 
 void FieldCheck::flush() { hand_on(0, ""); }

@@ -36,9 +36,14 @@ class FieldCheck {
  private:
   void hand_on(int64_t record_number, const std::string& key);
 
+  // Which of the program's layouts the file has, found once (the key text is asked per record).
+  enum class Kind { kAccounts, kTypes, kTransactions, kStatementIds, kOther };
+
   const runtime::KeyedFile& file_;
   std::function<void(const std::string&)> report_;
   std::vector<std::string> waiting_;
+  Kind kind_;
+  std::vector<bool> digits_only_;  // per field of the layout
 };
 
 }  // namespace tool

@@ -108,7 +108,7 @@ class ArchiveSource : public reports::ReportSource {
   ArchiveSource(runtime::KeyedFile& archive, const runtime::Key& books_index,
                 reports::KeyedSource lookups)
       : archive_(archive), index_(archive, books_index.index()), lookups_(std::move(lookups)) {}
-  void build() override { runtime::build(index_); }
+  void build() override { reports::build_for_period(index_); }
   void start() override { runtime::set(index_); }
   bool eof() override { return runtime::eof(archive_); }
   void next() override {
@@ -221,12 +221,12 @@ void run_report(ReportKind kind, Sources& sources) {
   }
 }
 
-// Opens the file the report reads (for writing: the report rebuilds its index) and the look-up
-// files for reading (a missing one leaves the descriptions blank, as in the program). False
-// (the reason written to err) on a failure.
+// Opens the file the report reads and the look-up files, all for reading only: a report writes
+// nothing (its index is built in memory), and a missing look-up file leaves the descriptions
+// blank, as in the program. False (the reason written to err) on a failure.
 bool open_report_files(runtime::KeyedFile& read, Io io) {
   std::string error;
-  if (!open_file(read, Access::kWrite, false, nullptr, &error)) {
+  if (!open_file(read, Access::kRead, false, nullptr, &error)) {
     std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
     return false;
   }

@@ -48,7 +48,8 @@ std::string totals(std::string_view debits, std::string_view credits) {
 
 }  // namespace journal
 
-// One file read through both indexes into one record buffer, as the procedure reads it.
+// One file read once, through the account source, into one record buffer; the type source gives
+// the type descriptions only.
 class JournalTest : public PrintFixture {
  protected:
   JournalTest() : report_(variables()) {}
@@ -148,8 +149,8 @@ TEST_F(JournalTest, MarchDebitsByAccountCreditsByType) {
   EXPECT_EQ(count_lf(printed), 66);
   EXPECT_EQ(report_.debits().cents(), 127159);
   EXPECT_EQ(report_.credits().cents(), report_.debits().cents());
-  EXPECT_EQ(by_account_.builds, 1) << "the account index is rebuilt before it is read";
-  EXPECT_EQ(by_type_.builds, 1) << "the type index is rebuilt before it is read";
+  EXPECT_EQ(by_account_.builds, 1) << "what the transactions are read through is built first";
+  EXPECT_EQ(by_type_.builds, 0) << "the transactions are read once; types give descriptions only";
   EXPECT_EQ(page_, 1);
 }
 

@@ -87,16 +87,17 @@ TEST(DamagedFile, OpenRefusesWithAClearTextAndWritesNothing) {
       {"another record length", [] { make_other_layout(20, true); }, kLayoutDiffers,
        "record length 12 expected, file has 20"},
       {"other keys", [] { make_other_layout(12, false); }, kLayoutDiffers, "layout differs"},
-      {"another program's database", [] { sql("ITEMS.DAT", "CREATE TABLE t(x); INSERT INTO t VALUES(1)"); },
-       kInvalidDataFile, "not a data file of this program (another database)"},
+      {"another program's database",
+       [] { sql("ITEMS.DAT", "CREATE TABLE t(x); INSERT INTO t VALUES(1)"); }, kInvalidDataFile,
+       "not a data file of this program (another database)"},
       {"an empty database", [] { sql("ITEMS.DAT", "CREATE TABLE t(x); DROP TABLE t"); },
        kInvalidDataFile, "not a data file of this program (an empty database)"},
       {"a later format",
        [] {
          make_full_items(1);
-         sql("ITEMS.DAT", "PRAGMA user_version = 2");
+         sql("ITEMS.DAT", "PRAGMA user_version = 3");
        },
-       kLayoutDiffers, "format version 2, this program reads version 1"},
+       kLayoutDiffers, "format version 3, this program reads version 2"},
       {"lost layout",
        [] {
          make_full_items(1);
@@ -214,6 +215,53 @@ TEST(DamagedFile, DamageFoundWhileReadingEndsTheProgram) {
   }
   EXPECT_EQ(errorcode(), kInvalidDataFile);
   EXPECT_FALSE(items.file.is_open());  // the end of the program closed the files
+}
+
+// A value repeated in a unique key (its SQLite index no longer refusing it, the copy made with
+// the SQLite library): reading on moves past it and ends the program naming both records,
+// instead of reading one record for ever, however the reading comes to them.
+TEST(DamagedFile, AValueRepeatedInAUniqueKeyEndsReadingOnAsDamage) {
+  const struct {
+    const char* how;
+    std::function<void(Items&)> start;  // then eof and next until the end
+  } kCases[] = {
+      {"from the first record", [](Items& items) { set(items.num_key); }},
+      {"from the repeated record itself",
+       [](Items& items) {
+         items.num.set_scaled(20);
+         set(items.num_key, items.num_key);
+       }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.how);
+    TempDir dir;
+    make_full_items(50);
+    sql("ITEMS.DAT",
+        "DROP INDEX key_0; CREATE INDEX key_0 ON records(c0);"
+        " UPDATE records SET data = (SELECT data FROM records WHERE recno = 20), c0 = 20,"
+        " c1 = (SELECT c1 FROM records WHERE recno = 20) WHERE recno = 21");
+    CatchProgramEnd catching;
+    Items items(true, false);
+    open(items.file);
+    ASSERT_EQ(errorcode(), 0) << last_error_detail();
+    c.start(items);
+    int reads = 0;
+    try {
+      while (!eof(items.file) && reads < 1000) {
+        next(items.file);
+        ++reads;
+      }
+      FAIL() << "read on " << reads << " times over the damage";
+    } catch (const ProgramEnded& ended) {
+      EXPECT_NE(ended.status, 0);
+      EXPECT_NE(ended.message.find("ITEMS.DAT: error 80 INVALID DATA FILE"), std::string::npos)
+          << ended.message;
+      EXPECT_NE(ended.message.find("record 20 and record 21 share one value of NUM_KEY"),
+                std::string::npos)
+          << ended.message;
+    }
+    EXPECT_LE(reads, 21);
+  }
 }
 
 // Damage met deep in a file, as a browse table reads on, ends the program with a message that

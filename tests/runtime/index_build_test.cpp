@@ -1,7 +1,9 @@
-// Rebuilding an index after every kind of change, for values that fit 32 bits (sorted in
-// memory, only the differences written) and for larger ones (sorted by SQLite), and reading on
-// with next while the file changes under the position.
+// Building an index after every kind of change, for small values and for values far beyond 32
+// bits; an index whose components are too wide to pack into 16 bytes an entry, and one whose
+// stored key values lie beyond their digits (damage from outside), still read in order; and
+// reading on with next while the file changes under the position.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <vector>
@@ -88,6 +90,49 @@ TEST_F(IndexBuild, ReflectsAddsChangesAndDeletesForSmallAndLargeValues) {
     EXPECT_EQ(records(big.value_index), 6);
     close(big.file);
   }
+}
+
+// WIDE.DAT, 30 bytes: three decimals of 18 digits and a key over them in reverse: entries of
+// 3 x 61 bits and a record number do not fit 16 bytes, and are kept as rows of numbers.
+TEST_F(IndexBuild, WideEntriesAndValuesBeyondTheirDigitsReadInOrder) {
+  FieldDef a = decimal_field("A", 0, 18, 0), b = decimal_field("B", 10, 18, 0),
+           c = decimal_field("C", 20, 18, 0);
+  FileDef def{"WIDE", 30, {a, b, c}, {}};
+  def.keys.push_back(KeyDef{"A_KEY", {component(a)}, true, false});
+  def.keys.push_back(KeyDef{"CBA_INDEX", {component(c), component(b), component(a)}, false, true});
+  KeyedFile file(def);
+  DecimalField fa(file.buffer(), a), fb(file.buffer(), b), fc(file.buffer(), c);
+  Key cba(file, 1);
+  create(file);
+  const int64_t big = 999999999999999999;  // 18 nines
+  const struct {
+    int64_t a, b, c;
+  } kRecords[] = {{1, 5, big}, {2, -big, 7}, {3, big, 7}, {4, 0, -big}, {5, 1, 7}};
+  for (const auto& r : kRecords) {
+    clear(file);
+    fa.set_scaled(r.a);
+    fb.set_scaled(r.b);
+    fc.set_scaled(r.c);
+    add(file);
+    ASSERT_EQ(errorcode(), 0);
+  }
+  auto in_order = [&] {
+    std::vector<int64_t> as;
+    set(cba);
+    for (next(file); errorcode() == 0; next(file)) as.push_back(fa.scaled());
+    return as;
+  };
+  build(cba);
+  EXPECT_EQ(in_order(), (std::vector<int64_t>{4, 2, 5, 3, 1}));
+
+  // An index of BIG.DAT whose stored value of record 2 lies beyond its 15 digits.
+  Big big_file;
+  for (int64_t i = 1; i <= 4; ++i) big_file.add_record(i, 10 * i);
+  sqlite3_exec(big_file.file.database(),
+               "UPDATE records SET c1 = -9223372036854775807 WHERE recno = 2", nullptr, nullptr,
+               nullptr);
+  build(big_file.value_index);
+  EXPECT_EQ(big_file.by_value(), (std::vector<int64_t>{2, 1, 3, 4}));
 }
 
 TEST_F(IndexBuild, ReadingOnSeesWritesMadeOnTheWay) {

@@ -32,9 +32,9 @@ std::vector<int64_t> in_order(Items& items, Key& key) {
 }
 
 // Rows of the records table counted by SQL, beside the services' own count.
-int64_t stored_rows(KeyedFile& file, const char* table = "records") {
+int64_t stored_rows(KeyedFile& file) {
   sqlite3_stmt* stmt = nullptr;
-  std::string sql = std::string("SELECT count(*) FROM ") + table;
+  std::string sql = "SELECT count(*) FROM records";
   sqlite3_prepare_v2(file.database(), sql.c_str(), -1, &stmt, nullptr);
   sqlite3_step(stmt);
   int64_t n = sqlite3_column_int64(stmt, 0);
@@ -345,8 +345,8 @@ TEST_F(KeyedFileTest, AnIndexIsStaleUntilBuilt) {
   EXPECT_EQ(errorcode(), 0);
 }
 
-// A rebuild after a few changes writes only those; after many it refills the index whole.
-// Either way the index then holds exactly the records in its order, and reads them so.
+// A rebuild after a few changes or after many: the index then holds exactly the records in its
+// order, and reads them so; building it writes nothing to the file.
 TEST_F(KeyedFileTest, ARebuildAfterFewOrManyChangesGivesTheFileInOrder) {
   Items items;
   std::map<int64_t, int64_t> group_of;  // num -> group, the file as it should read
@@ -408,11 +408,12 @@ TEST_F(KeyedFileTest, ARebuildAfterFewOrManyChangesGivesTheFileInOrder) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     c.change();
+    const std::string before = read_bytes("ITEMS.DAT") + read_bytes("ITEMS.DAT-wal");
     build(items.group_index);
     ASSERT_EQ(errorcode(), 0);
+    EXPECT_EQ(read_bytes("ITEMS.DAT") + read_bytes("ITEMS.DAT-wal"), before);
     EXPECT_EQ(in_order(items, items.group_index), expected());
     EXPECT_EQ(records(items.group_index), static_cast<int64_t>(group_of.size()));
-    EXPECT_EQ(stored_rows(items.file, "index_2"), static_cast<int64_t>(group_of.size()));
   }
 }
 

@@ -1,5 +1,6 @@
-// Files opened for reading only: everything reads as after open, every write is refused with
-// ACCESS DENIED, and not a byte of the file (nor of a log beside it) changes.
+// Files opened for reading only: everything reads as after open, indexes are built (in memory),
+// every write is refused with ACCESS DENIED, and not a byte of the file (nor of a log beside it)
+// changes.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -32,8 +33,9 @@ TEST(ReadOnly, ReadsAndRefusesEveryWrite) {
     const char* name;
     std::function<void()> write;
   } kWrites[] = {
-      {"add", [&] { items.add_item(3, 1); }},          {"put", [&] { put(items.file); }},
-      {"erase", [&] { erase(items.file); }},           {"build", [&] { build(items.group_index); }},
+      {"add", [&] { items.add_item(3, 1); }},
+      {"put", [&] { put(items.file); }},
+      {"erase", [&] { erase(items.file); }},
       {"begin_bulk", [&] { begin_bulk(items.file); }},
   };
   for (const auto& w : kWrites) {
@@ -43,6 +45,12 @@ TEST(ReadOnly, ReadsAndRefusesEveryWrite) {
     EXPECT_EQ(errorcode(), kAccessDenied) << w.name;
   }
   EXPECT_EQ(records(items.file), 2);
+  build(items.group_index);
+  EXPECT_EQ(errorcode(), 0) << last_error_detail();
+  EXPECT_EQ(records(items.group_index), 2);
+  set(items.group_index);
+  next(items.file);
+  EXPECT_EQ(items.num.scaled(), 2) << "the index reads in its order";
   close(items.file);
   EXPECT_EQ(read_bytes("ITEMS.DAT"), before);
   EXPECT_EQ(read_bytes("ITEMS.DAT-wal"), "") << "nothing went into a log either";

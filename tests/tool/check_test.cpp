@@ -166,6 +166,7 @@ TEST_F(Check, TheStatementIdsAreCheckedWhenThere) {
     int record;       // the record whose key the line names, 0 for none
     const char* line;
     const char* serial = "0";  // the serial its key holds
+    const char* also = "";     // a second problem the damage brings with it
   } kCases[] = {
       {"a state that is none",
        "UPDATE records SET data = substr(data, 1, 11) || x'07' || substr(data, 13) WHERE recno = 1",
@@ -184,11 +185,12 @@ TEST_F(Check, TheStatementIdsAreCheckedWhenThere) {
       {"digits that are no digits, named once",
        "UPDATE records SET data = substr(data, 1, 11) || x'AA' || substr(data, 13) WHERE recno = 2",
        2, "field STATE holds no valid number"},
-      {"duplicate key",
+      {"duplicate key, its ordering no longer refusing duplicates",
        "DROP INDEX key_0; CREATE INDEX key_0 ON records(c0, c1);"
        "UPDATE records SET data = (SELECT data FROM records WHERE recno = 1), "
        "c0 = (SELECT c0 FROM records WHERE recno = 1) WHERE recno = 2",
-       0, "record 1 and record 2 share one value of ID_KEY"},
+       0, "the ordering of ID_KEY is not made as the layout says", "0",
+       "STMTIDS.DAT: record 1 and record 2 share one value of ID_KEY\n"},
       {"no database", "text", 0, "INVALID DATA FILE"},
   };
   const std::string saved = read_file("STMTIDS.DAT");
@@ -208,7 +210,9 @@ TEST_F(Check, TheStatementIdsAreCheckedWhenThere) {
     Outcome r = tool({"check"});
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_EQ(r.out.rfind(line, 0), 0u) << line << " first in:\n" << r.out;
-    EXPECT_EQ(r.out.substr(r.out.find('\n')), "\n1 problem found: the books are damaged\n")
+    EXPECT_EQ(r.out.substr(r.out.find('\n')),
+              std::string("\n") + c.also +
+                  (*c.also == '\0' ? "1 problem" : "2 problems") + " found: the books are damaged\n")
         << r.out;
     for (const char* side : {"-wal", "-shm"})
       std::remove((std::string("STMTIDS.DAT") + side).c_str());

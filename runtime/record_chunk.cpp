@@ -1,0 +1,107 @@
+// Reading the records of a run of entries in storage order.
+#include "runtime/record_chunk.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "runtime/sqlite_store.h"
+
+namespace runtime::detail {
+namespace {
+
+// The memory a chunk may hold: its records, a byte of presence and 8 bytes of sorting each
+// (over half a million transactions).
+constexpr size_t kChunkBytes = size_t{29} << 20;
+
+}  // namespace
+
+size_t RecordChunk::capacity(int record_length) {
+  return kChunkBytes / (static_cast<size_t>(std::max(record_length, 1)) + 9);
+}
+
+size_t RecordChunk::next_run(size_t last, int record_length) {
+  constexpr size_t kFirstRun = 32;
+  constexpr size_t kLongRun = 2048;
+  if (last == 0) return kFirstRun;
+  return last < kLongRun ? last * 4 : capacity(record_length);
+}
+
+int RecordChunk::load(Store& store, const EntryList& list, size_t first, size_t n,
+                      const void* owner) {
+  start(owner, first, n);
+  // The entries by record number, the order the store reads them in: one number each, the
+  // record number above the entry's place in the chunk, sorted as plain numbers.
+  const int tag_bits = std::bit_width(n);
+  std::vector<int64_t> numbers(n);
+  for (size_t k = 0; k < n; ++k) {
+    const int64_t recno = list.recno(first + k);
+    if (recno < 0 || recno >= (int64_t{1} << (62 - tag_bits))) {
+      clear();
+      return SQLITE_CORRUPT;  // no record number of this program
+    }
+    numbers[k] = recno << tag_bits | static_cast<int64_t>(k);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  const int64_t tag_mask = (int64_t{1} << tag_bits) - 1;
+  const int rc = store.read_many(numbers.data(), n, tag_bits, [&](size_t k, const uint8_t* record) {
+    put(first + static_cast<size_t>(numbers[k] & tag_mask), record);
+  });
+  if (rc != SQLITE_DONE) clear();
+  return rc;
+}
+
+void RecordChunk::start(const void* owner, size_t first, size_t n) {
+  clear();
+  bytes_.reset(new uint8_t[n * static_cast<size_t>(record_length_)]);
+  present_.assign(n, 0);
+  owner_ = owner;
+  first_ = first;
+  count_ = n;
+}
+
+void RecordChunk::put(size_t i, const uint8_t* record) {
+  const size_t length = static_cast<size_t>(record_length_);
+  std::memcpy(bytes_.get() + (i - first_) * length, record, length);
+  present_[i - first_] = 1;
+}
+
+void RecordChunk::adopt(const void* owner, size_t first, size_t n, std::unique_ptr<uint8_t[]> bytes,
+                        const std::vector<uint32_t>& place) {
+  clear();
+  // Each cycle of the permutation is followed once, one record held aside.
+  const size_t length = static_cast<size_t>(record_length_);
+  std::vector<uint8_t> done(n, 0);
+  std::vector<uint8_t> held(length);
+  uint8_t* at = bytes.get();
+  for (size_t j = 0; j < n; ++j) {
+    if (done[j]) continue;
+    std::memcpy(held.data(), at + j * length, length);
+    for (size_t k = j;;) {
+      done[k] = 1;
+      const size_t from = place[k];
+      if (from == j) {
+        std::memcpy(at + k * length, held.data(), length);
+        break;
+      }
+      std::memcpy(at + k * length, at + from * length, length);
+      k = from;
+    }
+  }
+  bytes_ = std::move(bytes);
+  present_ = std::move(done);  // every entry has its record
+  owner_ = owner;
+  first_ = first;
+  count_ = n;
+}
+
+void RecordChunk::clear() {
+  owner_ = nullptr;
+  first_ = count_ = 0;
+  bytes_.reset();
+  present_ = {};
+}
+
+}  // namespace runtime::detail
