@@ -184,6 +184,11 @@ TEST_F(Statement, RulesThatCannotBeReadRefuseTheImport) {
     EXPECT_NE(r.err.find(m), std::string::npos) << r.err;
   }
   EXPECT_FALSE(std::filesystem::exists("TRANSACT.DAT"));
+  // A directory given for the rules is named as such, not as a file of no rules.
+  std::filesystem::create_directory("rules.d");
+  r = tool({"import", "statement", "march.ofx", "--rules", "rules.d"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("rules.d: cannot be read (Is a directory)"), std::string::npos) << r.err;
 }
 
 // An import cut off between its two commits leaves ids marked "being imported": the next
