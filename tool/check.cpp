@@ -1,21 +1,20 @@
 // Checking the books: the three files, the archive and the statement ids (STMTIDS.DAT) are
-// opened for reading only and read whole. Each file's storage is verified by the keyed file services (structure, record lengths,
-// packed numbers, keys in order and unique); on top of that every record is held to the rules
-// the forms keep (a type code 1 ... 9, a transaction dated) and every stored field to the rules
-// of its kind (tool/check_fields.h). Codes of deleted accounts and types in transactions are no
-// damage: the program allows them. Nor is a transaction dated outside the books' date window
-// (data/date_window.h): the window may have been changed since it was written, which changes no
-// record, so it is listed as a warning and the books stay sound. A date that is no day at all
-// (0, or outside 1801 ... 2099) is damage, and so is a kept window that cannot be read. A text
-// that holds the glyph of a control code (which no key types and a printer acts on) is a
-// warning too. Each
-// problem names the file, the record and its key; a file that cannot be read to its end is
-// reported and the others are checked still. A file of the books that is not there yet is no
-// damage (the program makes it empty when it next starts): it is named, and the books are sound
-// when every file that is there is. The archive and the statement ids are passed over in silence
-// when they are not there: the first purge and the first statement import make them. Nor is a
-// file the user may not read, or one that a crash left for the program to mend first: it is
-// named, and the books are said not to be checked whole.
+// opened for reading only and read whole. Each file's storage is verified by the keyed file
+// services (structure, record lengths, packed numbers, keys in order and unique); on top of that
+// every record is held to the rules the forms keep (a type code 1 ... 9, a transaction dated) and
+// every stored field to the rules of its kind (tool/check_fields.h). Codes of deleted accounts and
+// types in transactions are no damage: the program allows them. Nor is a transaction dated outside
+// the books' date window (data/date_window.h): the window may have been changed since it was
+// written, which changes no record, so it is listed as a warning and the books stay sound. A date
+// that is no day at all (0, or outside 1801 ... 2099) is damage, and so is a kept window that
+// cannot be read. A text that holds the glyph of a control code (which no key types and a printer
+// acts on) is a warning too. Each problem names the file, the record and its key; a file that
+// cannot be read to its end is reported and the others are checked still. A file of the books that
+// is not there yet is no damage (the program makes it empty when it next starts): it is named, and
+// the books are sound when every file that is there is. The archive and the statement ids are
+// passed over in silence when they are not there: the first purge and the first statement import
+// make them. Nor is a file the user may not read, or one that a crash left for the program to mend
+// first: it is named, and the books are said not to be checked whole.
 #include <sys/stat.h>
 
 #include <optional>
@@ -134,7 +133,7 @@ struct Findings {
   int64_t problems = 0;
   int64_t warnings = 0;       // transactions dated outside the window
   int64_t text_warnings = 0;  // texts that hold a control code's glyph
-  int64_t unreadable = 0;  // files the user may not read (or that need the program first)
+  int64_t unreadable = 0;     // files the user may not read (or that need the program first)
 
   // One problem; a text of several lines (the storage's own report) has the file on each.
   void problem(const runtime::KeyedFile& file, const std::string& text) {

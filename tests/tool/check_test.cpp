@@ -49,7 +49,8 @@ TEST_F(Check, TextsHoldingAControlCodeAreWarningsOfSoundBooks) {
   ASSERT_EQ(tool({"import", "accounts", "a.csv", "--as-stored"}).status, 0);
   write_file("t.csv",
              "date,type,account,reference,amount,description\n"
-             "01/07/91,1,100,19,1.00,Pay\xe2\x97\x99" "ee\n"
+             "01/07/91,1,100,19,1.00,Pay\xe2\x97\x99"
+             "ee\n"
              "2026-12-22,1,100,20,1.00,Hotel\n");
   ASSERT_EQ(tool({"import", "transactions", "t.csv", "--as-stored"}).status, 0);
   Outcome r = tool({"check"});
