@@ -170,6 +170,15 @@ std::string read_day(const CommandLine& cl, const std::string& name, int64_t* da
   return "";
 }
 
+// A report's date, as import takes a date: within the books' date window, in either form.
+std::string read_report_day(const CommandLine& cl, const std::string& name, int64_t* day) {
+  if (std::string wrong = read_day(cl, name, day); !wrong.empty()) return wrong;
+  const data::DateWindow& w = data::date_window();
+  if (w.contains(*day)) return "";
+  return name + " \"" + cl.value(name) + "\" is outside the date window " + w.range_text() + "; " +
+         kDateWindowHint;
+}
+
 }  // namespace
 
 std::string read_import(const CommandLine& cl, Request* r) {
@@ -259,8 +268,8 @@ std::string read_report(const CommandLine& cl, Request* r) {
   } else {
     return "the report is detailed, by-type or journal";
   }
-  if (std::string wrong = read_day(cl, "--from", &r->from); !wrong.empty()) return wrong;
-  if (std::string wrong = read_day(cl, "--to", &r->to); !wrong.empty()) return wrong;
+  if (std::string wrong = read_report_day(cl, "--from", &r->from); !wrong.empty()) return wrong;
+  if (std::string wrong = read_report_day(cl, "--to", &r->to); !wrong.empty()) return wrong;
   r->output = absolute(cl.has("--output") ? cl.value("--output") : "");
   r->report.archive = cl.has("--archive");
   if (cl.has("--encoding")) {

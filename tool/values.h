@@ -15,6 +15,9 @@ namespace tool {
 // neither form or names no date (30 February). The two-digit year is the year of the hundred
 // years from two_digit_years on that ends in it (1900: 19yy; the books' date window gives it).
 std::optional<int64_t> parse_date(std::string_view text, int two_digit_years);
+// How a date outside the books' date window is let in, told wherever such a date is refused.
+inline constexpr const char* kDateWindowHint =
+    "expense-tool config date-window FIRST-YEAR sets another";
 // "1991-01-05"; "" for 0 (no date) or a day number outside 1801 ... 2099.
 std::string iso_date(int64_t day);
 

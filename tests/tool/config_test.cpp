@@ -188,7 +188,49 @@ TEST_F(Config, ImportAndReportReadTwoDigitYearsThroughTheWindow) {
                                              "12/01/26", "--to",     "12/31/26"};
   EXPECT_NE(tool(december).out.find("Hotel"), std::string::npos);
   ASSERT_EQ(tool({"config", "date-window", "legacy"}).status, 0);
-  EXPECT_EQ(tool(december).out.find("Hotel"), std::string::npos);
+  Outcome before = tool(december);
+  EXPECT_EQ(before.status, 2) << "December 1926 lies outside the legacy window";
+  EXPECT_EQ(before.out.find("Hotel"), std::string::npos);
+}
+
+// A report's dates are checked against the window in both forms, as import checks them: a
+// yyyy-mm-dd date is no way around it.
+TEST_F(Config, ReportDatesLieWithinTheWindowInEitherForm) {
+  books_with("01/05/91,1,100,1,1.00,Taxi\n");
+  struct {
+    const char* window;
+    const char* from;
+    const char* to;
+    const char* refused;  // the date named, "" when the report is printed
+    const char* range;
+  } kCases[] = {
+      {"legacy", "1989-01-01", "1999-12-31", "", ""},
+      {"legacy", "01/01/89", "12/31/99", "", ""},
+      {"legacy", "2026-12-01", "2026-12-31", "--from \"2026-12-01\"", "01/01/89 ... 12/31/99"},
+      {"legacy", "1991-01-01", "2000-01-01", "--to \"2000-01-01\"", "01/01/89 ... 12/31/99"},
+      {"legacy", "1988-12-31", "1991-01-01", "--from \"1988-12-31\"", "01/01/89 ... 12/31/99"},
+      {"legacy", "12/31/88", "1991-01-01", "--from \"12/31/88\"", "01/01/89 ... 12/31/99"},
+      {"1950", "2026-12-01", "12/31/26", "", ""},
+      {"1950", "1950-01-01", "2049-12-31", "", ""},
+      {"1950", "1949-12-31", "2026-12-31", "--from \"1949-12-31\"",
+       "01/01/1950 ... 12/31/2049"},
+      {"1950", "2026-12-01", "2050-01-01", "--to \"2050-01-01\"", "01/01/1950 ... 12/31/2049"},
+  };
+  for (const auto& c : kCases) {
+    ASSERT_EQ(tool({"config", "date-window", c.window}).status, 0);
+    Outcome r = tool({"report", "detailed", "--from", c.from, "--to", c.to});
+    if (*c.refused == '\0') {
+      EXPECT_EQ(r.status, 0) << c.window << " " << c.from << " " << c.to << ": " << r.err;
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.status, 2) << c.window << " " << c.from << " " << c.to;
+      EXPECT_EQ(r.err, std::string("expense-tool: ") + c.refused +
+                           " is outside the date window " + c.range +
+                           "; expense-tool config date-window FIRST-YEAR sets another (see "
+                           "expense-tool --help)\n");
+      EXPECT_EQ(r.out, "");
+    }
+  }
 }
 
 TEST_F(Config, CheckWarnsOfDatesOutsideTheWindowOfSoundBooks) {
