@@ -233,6 +233,42 @@ TEST_F(Config, ReportDatesLieWithinTheWindowInEitherForm) {
   }
 }
 
+// An import refusing a date outside the window says how to change the window, on the refused
+// row's one line; a row imported as stored is only warned of, as before.
+TEST_F(Config, ARefusedDateNamesHowToChangeTheWindowOnItsRowsLine) {
+  small_books();
+  struct {
+    const char* window;
+    const char* row;
+    const char* reasons;
+  } kCases[] = {
+      {"legacy", "12/22/26,1,100,1,1.00,Hotel",
+       "date outside 01/01/89 ... 12/31/99 (the books' date window; expense-tool config "
+       "date-window FIRST-YEAR sets another)"},
+      {"legacy", "2026-12-22,1,999,1,1.00,Hotel",
+       "date outside 01/01/89 ... 12/31/99 (the books' date window; expense-tool config "
+       "date-window FIRST-YEAR sets another); no account 999 in ACCOUNTS.DAT"},
+      {"1950", "2050-01-01,1,100,1,1.00,Too late",
+       "date outside 01/01/1950 ... 12/31/2049 (the books' date window; expense-tool config "
+       "date-window FIRST-YEAR sets another)"},
+      {"1950", "1949-12-31,1,100,1,1.00,Too early",
+       "date outside 01/01/1950 ... 12/31/2049 (the books' date window; expense-tool config "
+       "date-window FIRST-YEAR sets another)"},
+  };
+  for (const auto& c : kCases) {
+    ASSERT_EQ(tool({"config", "date-window", c.window}).status, 0);
+    const std::string file = fs::absolute("t.csv").string();
+    write_file("t.csv", std::string("date,type,account,reference,amount,description\n") + c.row +
+                            "\n01/05/91,1,100,2,1.00,Taxi\n");
+    Outcome r = tool({"import", "transactions", "t.csv"});
+    EXPECT_EQ(r.status, 1) << c.row;
+    EXPECT_EQ(r.err, file + ": line 2: " + c.reasons + "\nexpense-tool: 1 bad row in " + file +
+                         "; nothing imported\n");
+    Outcome stored = tool({"import", "transactions", "t.csv", "--as-stored", "--dry-run"});
+    EXPECT_EQ(stored.err.find("FIRST-YEAR"), std::string::npos) << stored.err;
+  }
+}
+
 TEST_F(Config, CheckWarnsOfDatesOutsideTheWindowOfSoundBooks) {
   ASSERT_EQ(tool({"config", "date-window", "1950"}).status, 0);
   books_with("12/31/99,1,100,1,1.00,Eve\n12/22/26,1,100,2,12.50,Hotel\n");
