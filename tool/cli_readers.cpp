@@ -227,7 +227,13 @@ std::string read_export(const CommandLine& cl, Request* r) {
     } else {
       return "export all needs --format journal or --format beancount";
     }
-    if (cl.has("--commodity")) e.commodity = cl.value("--commodity");
+    if (cl.has("--commodity")) {
+      e.commodity = cl.value("--commodity");
+      if (e.commodity.empty()) {
+        return "--commodity needs a value: a currency sign ($, \xe2\x82\xac, \xc2\xa3, \xc2\xa5) or "
+               "letters (EUR)";
+      }
+    }
     if (cl.has("--payment-root")) {
       e.payment_root = cl.value("--payment-root");
       if (e.payment_root != "liabilities" && e.payment_root != "assets") {
