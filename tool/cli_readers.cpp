@@ -230,7 +230,8 @@ std::string read_export(const CommandLine& cl, Request* r) {
     if (cl.has("--commodity")) {
       e.commodity = cl.value("--commodity");
       if (e.commodity.empty()) {
-        return "--commodity needs a value: a currency sign ($, \xe2\x82\xac, \xc2\xa3, \xc2\xa5) or "
+        return "--commodity needs a value: a currency sign ($, \xe2\x82\xac, \xc2\xa3, \xc2\xa5) "
+               "or "
                "letters (EUR)";
       }
     }

@@ -2,7 +2,6 @@
 #include "app/options.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cerrno>
@@ -190,11 +189,17 @@ TEST(Options, ADirectoryOfBooksThatIsNotThereIsNamed) {
     int status;
     std::string err;
   } const kCases[] = {
-      {{"--books", missing.c_str()}, 1, "expense: --books " + missing + ": No such file or directory\n"},
+      {{"--books", missing.c_str()},
+       1,
+       "expense: --books " + missing + ": No such file or directory\n"},
       {{spelled.c_str()}, 1, "expense: --books " + missing + ": No such file or directory\n"},
-      {{"--books", below.c_str()}, 1, "expense: --books " + below + ": No such file or directory\n"},
+      {{"--books", below.c_str()},
+       1,
+       "expense: --books " + below + ": No such file or directory\n"},
       {{"--books", file.c_str()}, 1, "expense: --books " + file + ": Not a directory\n"},
-      {{"--books", under_file.c_str()}, 1, "expense: --books " + under_file + ": Not a directory\n"},
+      {{"--books", under_file.c_str()},
+       1,
+       "expense: --books " + under_file + ": Not a directory\n"},
       {{"--books", dir.c_str()}, -1, ""},
       {{"--books", "postgresql://clerk@db/books"}, -1, ""},  // the opening reports on a server
       {{"--books", missing.c_str(), "--help"}, 0, ""},

@@ -57,10 +57,12 @@ TEST_F(CommandLine, WrongCommandLinesAreNamed) {
        "--payment-root is liabilities or assets"},
       // An empty value is a command line's fault, whichever way it is spelled.
       {{"export", "all", "--format", "journal", "--commodity="},
-       "--commodity needs a value: a currency sign ($, \xe2\x82\xac, \xc2\xa3, \xc2\xa5) or letters "
+       "--commodity needs a value: a currency sign ($, \xe2\x82\xac, \xc2\xa3, \xc2\xa5) or "
+       "letters "
        "(EUR)"},
       {{"export", "all", "--format", "beancount", "--commodity", ""},
-       "--commodity needs a value: a currency sign ($, \xe2\x82\xac, \xc2\xa3, \xc2\xa5) or letters "
+       "--commodity needs a value: a currency sign ($, \xe2\x82\xac, \xc2\xa3, \xc2\xa5) or "
+       "letters "
        "(EUR)"},
       {{"report", "detailed", "--from", "01/01/91", "--to", "12/31/91", "--encoding", "latin1"},
        "the --encoding of a report is utf-8 (or cp437, the printer's bytes)"},

@@ -212,8 +212,7 @@ TEST_F(Config, ReportDatesLieWithinTheWindowInEitherForm) {
       {"legacy", "12/31/88", "1991-01-01", "--from \"12/31/88\"", "01/01/89 ... 12/31/99"},
       {"1950", "2026-12-01", "12/31/26", "", ""},
       {"1950", "1950-01-01", "2049-12-31", "", ""},
-      {"1950", "1949-12-31", "2026-12-31", "--from \"1949-12-31\"",
-       "01/01/1950 ... 12/31/2049"},
+      {"1950", "1949-12-31", "2026-12-31", "--from \"1949-12-31\"", "01/01/1950 ... 12/31/2049"},
       {"1950", "2026-12-01", "2050-01-01", "--to \"2050-01-01\"", "01/01/1950 ... 12/31/2049"},
   };
   for (const auto& c : kCases) {
@@ -224,8 +223,8 @@ TEST_F(Config, ReportDatesLieWithinTheWindowInEitherForm) {
       EXPECT_EQ(r.err, "");
     } else {
       EXPECT_EQ(r.status, 2) << c.window << " " << c.from << " " << c.to;
-      EXPECT_EQ(r.err, std::string("expense-tool: ") + c.refused +
-                           " is outside the date window " + c.range +
+      EXPECT_EQ(r.err, std::string("expense-tool: ") + c.refused + " is outside the date window " +
+                           c.range +
                            "; expense-tool config date-window FIRST-YEAR sets another (see "
                            "expense-tool --help)\n");
       EXPECT_EQ(r.out, "");
