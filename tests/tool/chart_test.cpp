@@ -246,6 +246,83 @@ TEST_F(ChartOfBooks, EveryPeriodDrawsOnTheCanvas) {
   }
 }
 
+// Each month's total lies beyond the end of its bar, clear of it: above a month that comes to
+// zero or more, under one that comes to less (a refund alone, or refunds above the expenses), in
+// the strips of a long period as in one row.
+TEST_F(ChartOfBooks, EveryMonthsTotalLiesBeyondTheEndOfItsBar) {
+  ASSERT_EQ(::mkdir("refunds", 0755), 0);
+  std::vector<Tx> txs;
+  int reference = 1;
+  for (int y = 1990; y <= 1995; ++y) {
+    for (int m = 1; m <= 12; ++m) {
+      const std::vector<int64_t> amounts =
+          m == 2   ? std::vector<int64_t>{-45000}         // a refund alone
+          : m == 3 ? std::vector<int64_t>{30000, -80000}  // more refunded than spent
+          : m == 4 ? std::vector<int64_t>{80000, -30000}  // more spent than refunded
+                   : std::vector<int64_t>{50000 + m * 1000, 20000};
+      for (size_t k = 0; k < amounts.size(); ++k) {
+        txs.push_back({y, m, 1, 1, 100 + 10 * static_cast<int>(k), reference++, amounts[k]});
+      }
+    }
+  }
+  add(txs, "refunds");
+  const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  struct {
+    const char* name;
+    const char* from;
+    const char* to;
+  } const kCases[] = {
+      {"six years in strips", "1990-01-01", "1995-12-31"},
+      {"a year in one row", "1991-01-01", "1991-12-31"},
+      {"three months", "1991-02-01", "1991-04-30"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Outcome r =
+        tool({"chart", "--from", c.from, "--to", c.to, "-o", "chart.svg", "--dir", "refunds"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = read_file("chart.svg");
+    // The top and bottom of each month's stack ("1991-03"), from the tooltips of its bars.
+    std::map<std::string, std::pair<double, double>> stacks;
+    for (size_t at = svg.find("<rect "); at != std::string::npos; at = svg.find("<rect ", at + 1)) {
+      const std::string tag = svg.substr(at, svg.find('>', at) - at);
+      const size_t title = svg.find("<title>", at);
+      if (tag.back() == '/' || title == std::string::npos) continue;
+      const std::string month = svg.substr(title + 7, 3);
+      const int number = static_cast<int>(std::find(std::begin(kMonths), std::end(kMonths), month) -
+                                          std::begin(kMonths)) +
+                         1;
+      if (number > 12 || svg[title + 10] != ' ') continue;  // the panel's bars
+      char key[16];
+      std::snprintf(key, sizeof key, "%s-%02d", svg.substr(title + 11, 4).c_str(), number);
+      const double y = attribute(tag, "y"), h = attribute(tag, "height");
+      auto [it, first] = stacks.try_emplace(key, y, y + h);
+      it->second = {std::min(it->second.first, y), std::max(it->second.second, y + h)};
+    }
+    const size_t months = occurrences(svg, "class=\"month-total\"");
+    EXPECT_EQ(stacks.size(), months);
+    for (size_t at = svg.find("class=\"month-total\""); at != std::string::npos;
+         at = svg.find("class=\"month-total\"", at + 1)) {
+      const size_t start = svg.rfind("<text ", at);
+      const size_t end = svg.find('>', start);
+      const std::string tag = svg.substr(start, end - start);
+      const std::string text = unescaped(svg.substr(end + 1, svg.find('<', end) - end - 1));
+      const size_t id = tag.find("id=\"total-") + 10;
+      const std::string key = tag.substr(id, 7);
+      ASSERT_EQ(stacks.count(key), 1u) << key;
+      const auto [top, bottom] = stacks[key];
+      const Box b = text_box(tag, text);
+      if (cents_of(text) < 0) {
+        EXPECT_GE(b.top, bottom + 2) << key << " " << text << ": " << tag;
+      } else {
+        EXPECT_LE(b.bottom, top - 2) << key << " " << text << ": " << tag;
+      }
+    }
+    expect_on_canvas(svg);
+  }
+}
+
 TEST_F(ChartOfBooks, BrowserShowsThePage) {
   if (!have("chromium")) {
     GTEST_SKIP() << "chromium is missing: install the Debian package chromium (make deps does)";
