@@ -346,6 +346,76 @@ TEST_F(ChartOfBooks, BrowserShowsThePage) {
   EXPECT_GT(picture.pixels_of(kOtherColour), 200);
 }
 
+// Thirteen series (twelve accounts and "other") with long names and large amounts make a table
+// of months wider than a window: the page does not scroll sideways in a window of 1280 pixels,
+// or of 800; the table scrolls in its own box and its month names stay in view.
+TEST_F(ChartOfBooks, AWideTableOfMonthsLeavesThePageItsWidth) {
+  if (!have("chromium")) {
+    GTEST_SKIP() << "chromium is missing: install the Debian package chromium (make deps does)";
+  }
+  ASSERT_EQ(::mkdir("wide", 0755), 0);
+  std::string accounts = "number,description\n";
+  std::vector<Tx> txs;
+  for (int k = 0; k < 13; ++k) {
+    accounts += std::to_string(10000 + k) + ",Lodging & travel " + std::to_string(10 + k) + "\n";
+    for (int m = 1; m <= 12; ++m) {
+      for (int r = 0; r < 3; ++r)
+        txs.push_back({1991, m, 1 + r, 1, 10000 + k, 100 * m + 10 * r + k, 9999999 - k});
+    }
+  }
+  write_file("wide/accounts.csv", accounts);
+  ASSERT_EQ(tool({"import", "accounts", "wide/accounts.csv", "--dir", "wide"}).status, 0);
+  add(txs, "wide");
+  Outcome r = tool({"chart", "--from", "1991-01-01", "--to", "1991-12-31", "--output", "chart.html",
+                    "--dir", "wide"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The page, with a line that shows what the browser measured as its title.
+  std::string page = read_file("chart.html");
+  const size_t body = page.rfind("</body>");
+  ASSERT_NE(body, std::string::npos);
+  page.insert(body,
+              "<script>const e = document.documentElement; const t = document.querySelector("
+              "'table.months'); const b = t.parentElement.getBoundingClientRect(); "
+              "const h = t.querySelector('tbody th').getBoundingClientRect(); "
+              "document.title = 'measured ' + e.scrollWidth + ' ' + e.clientWidth + ' ' + "
+              "t.scrollWidth + ' ' + Math.round(b.right) + ' ' + Math.round(h.left);</script>");
+  write_file("measured.html", page);
+  const std::string dir = work_dir();
+  for (int width : {1280, 800}) {
+    SCOPED_TRACE(width);
+    const std::string command =
+        std::string("timeout 120 chromium --headless --disable-gpu --no-first-run ") +
+        "--disable-background-networking --disable-component-update --disable-sync " +
+        (::geteuid() == 0 ? "--no-sandbox " : "") + "--user-data-dir=" + dir + "/profile " +
+        "--window-size=" + std::to_string(width) + ",900 --virtual-time-budget=2000 --dump-dom " +
+        "file://" + dir + "/measured.html >dom.html 2>chromium.log";
+    ASSERT_EQ(shell(command), 0) << read_file("chromium.log");
+    const std::string dom = read_file("dom.html");
+    const size_t at = dom.find("<title>measured ");
+    ASSERT_NE(at, std::string::npos) << read_file("chromium.log");
+    int page_width = 0, window = 0, table = 0, box_right = 0, month_left = 0;
+    ASSERT_EQ(std::sscanf(dom.c_str() + at, "<title>measured %d %d %d %d %d", &page_width, &window,
+                          &table, &box_right, &month_left),
+              5);
+    EXPECT_GT(table, window) << "the table is wider than the window, as the case needs";
+    EXPECT_LE(page_width, window) << "the page scrolls sideways";
+    EXPECT_LE(box_right, window) << "the table's box ends in the window";
+    EXPECT_GE(month_left, 0);
+  }
+  // And as it looks: the chart drawn at the window's width.
+  const std::string shot =
+      std::string("timeout 120 chromium --headless --disable-gpu --no-first-run ") +
+      "--disable-background-networking --disable-component-update --disable-sync " +
+      (::geteuid() == 0 ? "--no-sandbox " : "") + "--user-data-dir=" + dir + "/profile " +
+      "--window-size=1280,2400 --screenshot=" + dir + "/page.png file://" + dir +
+      "/chart.html >chromium.log 2>&1";
+  ASSERT_EQ(shell(shot), 0) << read_file("chromium.log");
+  Picture picture;
+  ASSERT_TRUE(read_png("page.png", &picture)) << read_file("chromium.log");
+  EXPECT_EQ(picture.width, 1280);
+  EXPECT_GT(picture.pixels_of(kFirstColour), 2000);
+}
+
 TEST_F(ChartOfBooks, WrongCommandLinesAndMissingBooks) {
   struct {
     std::vector<std::string> args;
