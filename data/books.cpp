@@ -112,12 +112,6 @@ const runtime::BooksLocation& books_location() { return ACC::FILE.location(); }
 
 std::string open_books(const runtime::BooksLocation& location) {
   place_books(location);
-  if (location.is_server()) {
-    // The keyed files cannot reach a server yet: saying so beats making files in a directory
-    // that happens to be named like the URI.
-    return "cannot open the books at " + location.text() +
-           ": books on a PostgreSQL server cannot be opened by this version of the program yet";
-  }
   std::vector<runtime::KeyedFile*> missing;
   std::string why = open_present(&missing);
   // The books' date window rules every date from here on; it is read before any file is made.

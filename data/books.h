@@ -28,7 +28,7 @@ const runtime::BooksLocation& books_location();
 // is created. On any failure the files are closed and the answer says why: the file, the code
 // and its text, what exactly went wrong and what became of the file ("cannot open TYPES.DAT:
 // error 80 INVALID DATA FILE; ... The file was left as it is."). "" on success. Books on a
-// server are refused with a message saying that this version cannot open them yet.
+// server are opened the same way, each data file a set of tables of the server's database.
 std::string open_books(const runtime::BooksLocation& location);
 
 // Closes the three data files and clears their record buffers; they stay placed where they were.

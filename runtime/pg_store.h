@@ -3,14 +3,14 @@
 //  - meta(name, value): the mark of this program, the format version, the record length and
 //    the layout text the file was made with, and the settings kept with the file (store.h), one
 //    row each named "setting:NAME";
-//  - counts(name, n): the number of records ('records'), the number the next new record takes
-//    when none is free ('next') and the entries of each index as last rebuilt ('index_K');
+//  - counts(name, n): the number of records ('records') and the number the next new record takes
+//    when none is free ('next');
 //  - records(recno, data, c0, c1, ...): each record's exact bytes (bytea) under its record
 //    number, with one bigint column per distinct key component;
-//  - key_K: a btree index on records per key, UNIQUE for a key that refuses duplicates (so the
-//    server itself refuses a second record with its value); the record number follows the
-//    components of a key that allows duplicates;
-//  - index_K(k0, k1, ..., recno): the entries of an index as last rebuilt;
+//  - key_K: a btree index on records per key (not per index: the keyed files build those in
+//    memory from index_entries), UNIQUE for a key that refuses duplicates (so the server itself
+//    refuses a second record with its value); the record number follows the components of a key
+//    that allows duplicates;
 //  - free_numbers(recno): numbers of deleted records, reused lowest first when the file
 //    reclaims space.
 //
@@ -25,7 +25,9 @@
 // deadlock the server breaks is tried again.
 //
 // Reading is by prepared statements, one per order and kind of seek, each an indexed range from
-// a position given by a row value ((c0, c1, recno) > ($2, $3, $4)). The work is split by kind:
+// a position given by a row value ((c0, c1, recno) > ($2, $3, $4)); the entries an index is built
+// from come in one streamed query, records by number in batches of one query each. A moment of
+// reading (begin_read) is a read-only transaction of repeatable read. The work is split by kind:
 // opening and making a file (pg_store_open.cpp), reading (pg_store_read.cpp), writing
 // (pg_store_write.cpp) and looking for damage (pg_store_verify.cpp).
 #pragma once
@@ -44,11 +46,11 @@ namespace runtime::pg {
 
 // The mark of a data file of this program in its meta table, and the format it is written in.
 inline constexpr char kApplicationMark[] = "VNX expense keyed file";
-inline constexpr int kPgFormatVersion = 1;
+inline constexpr int kPgFormatVersion = 2;
 
 struct StoreOptions {
-  bool read_only = false;    // every write is refused (kDenied), also by the server
-  int lock_wait_ms = 10000;  // how long a write waits for a row another program holds
+  bool read_only = false;  // every write is refused (kDenied), also by the server
+  int lock_wait_ms = store::kDefaultLockWaitMs;  // how long a write waits for another's row
 };
 
 class PgStore : public store::Store {
@@ -66,17 +68,26 @@ class PgStore : public store::Store {
   // is), 5 when the user may not make it, 45, 89 as for open.
   static int create(const std::string& uri, const std::string& file_name, const FileDef& def,
                     std::string* detail);
+  // Whether the database holds anything under the file's name (a schema): 1 yes, 0 no, -1 when
+  // the server cannot be asked (the reason in *detail).
+  static int exists(const std::string& uri, const std::string& file_name, std::string* detail);
   ~PgStore() override;
 
   store::Status find(int order, store::Seek seek, const std::vector<int64_t>& from, int64_t offset,
                      store::Entry* entry, uint8_t* record) override;
   store::Status read(int64_t recno, uint8_t* record) override;
-  store::Status count(int order, int64_t* n) override;
+  store::Status read_many(const int64_t* numbers, size_t n, int tag_bits,
+                          const store::EachNumbered& each) override;
+  store::Status count(int64_t* n) override;
+  store::Status index_entries(int order, const store::Window* window, bool with_records,
+                              const store::EachEntry& each) override;
+  double window_share(const store::Window& window) override;
+  store::Status begin_read() override;
+  void end_read() override;
 
   store::Status insert(const uint8_t* record, int64_t* recno) override;
   store::Status update(int64_t recno, const uint8_t* was, const uint8_t* record) override;
   store::Status remove(int64_t recno, const uint8_t* was) override;
-  store::Status rebuild(int order) override;
 
   store::Status setting(const std::string& name, std::optional<std::string>* value) override;
   store::Status put_setting(const std::string& name, const std::string& value) override;
@@ -86,12 +97,10 @@ class PgStore : public store::Store {
   store::Status commit() override;
   store::Status rollback() override;
   bool in_transaction() const override;
-  void forget_cache() override {}
 
   store::Status verify(const store::Problem& problem, const store::EachRecord& each_record,
                        const store::Progress& progress) override;
 
-  std::string message() const override { return message_; }
   std::string where() const override;
 
   // The connection, for inspection and tests.
@@ -126,6 +135,10 @@ class PgStore : public store::Store {
   store::Status gone_or_changed(int64_t recno);
   // The record's key columns after the values already in p.
   void add_columns(Params& p, const uint8_t* record) const;
+  // The column of a key component ("c2"); "" for one no key holds.
+  std::string column_of(const KeyComponent& c) const;
+  // Runs work inside a moment of reading: the open transaction, or one of its own for the work.
+  store::Status in_one_moment(const std::function<store::Status()>& work);
 
   std::unique_ptr<Connection> conn_;
   std::string file_name_;
@@ -135,8 +148,8 @@ class PgStore : public store::Store {
   std::vector<Order> orders_;          // record numbers first, then the keys
   std::string insert_sql_, update_sql_;
   std::map<int, std::string> finds_;
-  std::string message_;
   std::string last_state_;  // SQLSTATE of the last failure
+  bool read_open_ = false;  // a transaction of begin_read is open
 };
 
 // The tables of an empty file (a schema of that quoted name) and its orders' columns, for

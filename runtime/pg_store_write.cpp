@@ -1,7 +1,7 @@
 // Writing a keyed file in PostgreSQL: each write whole inside a transaction of the server (its
 // own, or a savepoint of the caller's), new record numbers taken there, changes and deletes
-// that touch a record only while it holds the bytes that were read, the rebuild of an index,
-// the settings and the transactions of bulk work.
+// that touch a record only while it holds the bytes that were read, the settings and the
+// transactions of bulk work.
 #include "runtime/packed.h"
 #include "runtime/pg_store.h"
 
@@ -24,7 +24,13 @@ Status PgStore::failed(const Result& result) {
   if (conn_->broken()) return Status::kLost;
   const std::string& s = last_state_;
   if (s == "23505") return Status::kDuplicate;
-  if (s == "55P03" || deadlock(s)) return Status::kBusy;
+  if (s == "55P03") {
+    message_ = where() + ": the books are in use by another program, which held the file for" +
+               " longer than " + store::lock_wait_words(options_.lock_wait_ms) + " (" +
+               result.message() + ")";
+    return Status::kBusy;
+  }
+  if (deadlock(s)) return Status::kBusy;
   if (s == "25006" || s == "42501") return Status::kDenied;
   if (s.starts_with("08") || s.starts_with("57P")) return Status::kLost;
   if (s.starts_with("XX") || s.starts_with("42")) return Status::kDamaged;
@@ -64,6 +70,7 @@ Status PgStore::run_step(bool own, const std::function<Status()>& body) {
 
 Status PgStore::write(const std::function<Status()>& body) {
   if (options_.read_only) return refuse(Status::kDenied, "opened for reading only");
+  end_read();  // a write ends a moment of reading
   const bool own = !conn_->in_transaction();
   if (!own && conn_->transaction_failed()) {
     return refuse(Status::kFailed, "the transaction failed before this write");
@@ -181,30 +188,6 @@ Status PgStore::remove(int64_t recno, const uint8_t* was) {
   });
 }
 
-Status PgStore::rebuild(int order) {
-  if (!is_index(order))
-    return options_.read_only ? refuse(Status::kDenied, "opened for reading only")
-                              : Status::kOk;  // the server keeps a key current
-  const KeyDef& key = def_.keys[static_cast<size_t>(order)];
-  const std::string table = schema_ + ".index_" + std::to_string(order);
-  std::string cols;
-  for (const KeyComponent& c : key.components) {
-    for (size_t i = 0; i < columns_.size(); ++i) {
-      if (columns_[i] == c) cols += "c" + std::to_string(i) + ", ";
-    }
-  }
-  return write([&] {
-    Result r = conn_->run("TRUNCATE " + table);
-    if (!r.ok()) return failed(r);
-    r = conn_->run("INSERT INTO " + table + " SELECT " + cols + "recno FROM " + schema_ +
-                   ".records");
-    if (!r.ok()) return failed(r);
-    r = conn_->query("UPDATE " + schema_ + ".counts SET n = $1 WHERE name = $2",
-                     Params().add(r.affected()).add_text("index_" + std::to_string(order)));
-    return r.ok() ? Status::kOk : failed(r);
-  });
-}
-
 // ---- Settings ----
 // One row of meta per setting, its name prefixed "setting:" so that it never meets the rows of
 // the file's own (record_length, layout, ...), as in the SQLite store.
@@ -246,6 +229,8 @@ Status PgStore::remove_setting(const std::string& name) {
 // ---- Transactions ----
 
 Status PgStore::begin() {
+  if (options_.read_only) return refuse(Status::kDenied, "opened for reading only");
+  end_read();
   if (conn_->in_transaction()) return refuse(Status::kFailed, "a transaction is open already");
   Result r = conn_->begin();
   return r.ok() ? Status::kOk : failed(r);

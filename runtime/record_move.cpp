@@ -288,13 +288,21 @@ bool ready(KeyedFile& file, bool make) {
   return errorcode() == 0;
 }
 
+// Whether two files are one: the same path, or the same name in the same database.
+bool one_file(const KeyedFile& a, const KeyedFile& b) {
+  if (a.location().is_server() || b.location().is_server()) {
+    return a.location() == b.location() && a.file_name() == b.file_name();
+  }
+  return a.location().path_of(a.file_name()) == b.location().path_of(b.file_name());
+}
+
 // Whether the move may be made at all, before anything is read: false with the error left.
 bool acceptable(KeyedFile& from, KeyedFile& to, const MoveRange& range) {
   if (layout_text(from.definition()) != layout_text(to.definition())) {
     fail(kLayoutDiffers, to.file_name() + " has another layout than " + from.file_name());
     return false;
   }
-  if (from.location().path_of(from.file_name()) == to.location().path_of(to.file_name())) {
+  if (one_file(from, to)) {
     fail(kInvalidFilename, from.file_name() + " cannot receive its own records");
     return false;
   }
