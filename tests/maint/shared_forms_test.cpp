@@ -8,6 +8,7 @@
 // and when the books stay in use says so, moves nothing and lets the user try again; while it
 // moves, the other program's writes to the transactions wait for it (and give up after their
 // lock wait), so that no transaction changes, comes or goes between its copy and its deletion.
+// The browse table shows what the other program wrote on its next page fill.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -417,6 +418,46 @@ TEST_P(SharedForms, WhileAPurgeMovesAnotherProgramsWritesToTheTransactionsWait) 
     EXPECT_EQ(archived(), std::vector<std::vector<uint8_t>>{bytes_of(kOld)});
     at_copied() = nullptr;
   }
+}
+
+TEST_P(SharedForms, TheBrowseShowsWhatAnotherProgramWroteOnItsNextPageFill) {
+  const auto table = [this] {
+    std::string rows;
+    for (int r = 11; r <= 20; ++r) {
+      // The row's words, without the frame's lines.
+      std::string words;
+      for (const char c : row_text(r, 1, 80)) {
+        if (c == ' ' || (c & 0x80) != 0) {
+          if (!words.empty() && words.back() != ' ') words += ' ';
+        } else {
+          words += c;
+        }
+      }
+      if (!words.empty() && words.back() == ' ') words.pop_back();
+      if (!words.empty()) rows += (rows.empty() ? "" : " | ") + words;
+    }
+    return rows;
+  };
+  std::vector<std::string> seen;
+  const std::function<void()> look = [&] { seen.push_back(table()); };
+  const std::vector<uint8_t> lunch =
+      bytes_of({data::day_number(1995, 2, 1), 1, 10, 300, 500, "Lunch"});
+  ASSERT_TRUE(play_steps("SHOW_TRANS", 0,
+                         {look,
+                          [&] {
+                            other_changes(kHotel, 9999);
+                            other_deletes(kPaper);
+                            std::copy(lunch.begin(), lunch.end(), other().buffer());
+                            runtime::add(other());
+                            ASSERT_EQ(runtime::errorcode(), 0) << runtime::last_error_detail();
+                          },
+                          look, "Ctrl-PgUp", look, "Esc"}));
+  // The page stays as it was filled until the next fill, which shows the books as they are.
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "1/15/95 01 00100 12.34 | 1/15/95 02 00100 50.00",
+                      "1/15/95 01 00100 12.34 | 1/15/95 02 00100 50.00",
+                      "1/15/95 01 00100 99.99 | 2/01/95 01 00300 5.00",
+                  }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, SharedForms, ::testing::ValuesIn(testing_support::store_kinds()),
