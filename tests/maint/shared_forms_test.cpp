@@ -420,6 +420,42 @@ TEST_P(SharedForms, WhileAPurgeMovesAnotherProgramsWritesToTheTransactionsWait) 
   }
 }
 
+// A restore copies the archived transactions into the books, then deletes them from the
+// archive. Another program that changes or deletes a restored transaction in between has the
+// last word: the archive keeps no stale twin of it.
+TEST_P(SharedForms, ARestoreLeavesNoStaleTwinOfATransactionAnotherProgramWritesMeanwhile) {
+  const struct {
+    const char* what;
+    bool erase;
+    std::string books_after;
+  } kCases[] = {
+      {"a change", false,
+       "12/01/94 t1 a10 r50 1.00 Taxi, 1/15/95 t1 a10 r100 12.34 Hotel, "
+       "1/15/95 t2 a20 r100 50.00 Paper"},
+      {"a delete", true, "1/15/95 t1 a10 r100 12.34 Hotel, 1/15/95 t2 a20 r100 50.00 Paper"},
+  };
+  runtime::observe_moves(observe_copied);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    reset_program_state();
+    add_transaction(kOld);
+    ASSERT_EQ(data::purge_transactions(data::day_number(1995, 1, 1)), 1);
+    int code = -1;
+    at_copied() = [&] {
+      other_writes(kOld, 100, c.erase);
+      code = runtime::errorcode();
+    };
+    EXPECT_EQ(
+        data::restore_transactions(data::day_number(1994, 12, 1), data::day_number(1994, 12, 31)),
+        1)
+        << runtime::last_error_detail();
+    at_copied() = nullptr;
+    EXPECT_EQ(code, 0) << "the other program's write went through";
+    EXPECT_EQ(transactions(), c.books_after);
+    EXPECT_EQ(archived(), std::vector<std::vector<uint8_t>>{});
+  }
+}
+
 TEST_P(SharedForms, TheBrowseShowsWhatAnotherProgramWroteOnItsNextPageFill) {
   const auto table = [this] {
     std::string rows;
