@@ -169,6 +169,7 @@ class PgStore : public store::Store {
   std::string last_state_;     // SQLSTATE of the last failure
   bool read_open_ = false;     // a transaction of begin_read is open
   bool commit_asked_ = false;  // the write of its own under way has sent its COMMIT
+  bool bulk_open_ = false;     // begin has opened bulk work that has not ended yet
 };
 
 // The tables of an empty file (a schema of that quoted name) and its orders' columns, for
