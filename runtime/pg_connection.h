@@ -134,6 +134,14 @@ class Connection {
   size_t prepared() const { return prepared_.size(); }
   pg_conn* handle() { return conn_; }
 
+  // Work done before every statement that runs on the connection from now on (rows a store
+  // holds back to send together go first, so that every statement sees them). It answers false
+  // with its failure in *failure, which is then the statement's outcome, and the statement is
+  // not sent. Statements that the work itself runs do not run it again. An empty function ends
+  // it.
+  using BeforeStatement = std::function<bool(Result* failure)>;
+  void set_before_statement(BeforeStatement before) { before_ = std::move(before); }
+
  private:
   Connection(pg_conn* conn, std::string shown);
   // The result of a call that returned one; the failure's words begin with where().
@@ -141,10 +149,14 @@ class Connection {
   // The name of the statement prepared for sql (prepared now on its first use); "" with the
   // failure in *failure.
   std::string prepared_name(const std::string& sql, const Params& params, Result* failure);
+  // Runs the work of set_before_statement; false with its failure in *failure.
+  bool before_statement(Result* failure);
 
   pg_conn* conn_;
   std::string shown_;                            // the connection text without a password
   std::map<std::string, std::string> prepared_;  // statement text -> its name on the server
+  BeforeStatement before_;
+  bool in_before_ = false;
 };
 
 }  // namespace runtime::pg

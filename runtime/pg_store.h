@@ -48,6 +48,12 @@ namespace runtime::pg {
 inline constexpr char kApplicationMark[] = "VNX expense keyed file";
 inline constexpr int kPgFormatVersion = 2;
 
+// The records a bulk transaction adds, held back and sent together (pg_store_bulk.cpp).
+struct BulkLoad;
+struct BulkLoadEnd {
+  void operator()(BulkLoad* load) const;
+};
+
 struct StoreOptions {
   bool read_only = false;  // every write is refused (kDenied), also by the server
   int lock_wait_ms = store::kDefaultLockWaitMs;  // how long a write waits for another's row
@@ -97,6 +103,9 @@ class PgStore : public store::Store {
   store::Status commit() override;
   store::Status rollback() override;
   bool in_transaction() const override;
+  // In bulk work the records added are held back and sent to the server together
+  // (pg_store_bulk.cpp).
+  void bulk_hint(bool bulk) override;
 
   store::Status verify(const store::Problem& problem, const store::EachRecord& each_record,
                        const store::Progress& progress) override;
@@ -139,6 +148,17 @@ class PgStore : public store::Store {
   std::string column_of(const KeyComponent& c) const;
   // Runs work inside a moment of reading: the open transaction, or one of its own for the work.
   store::Status in_one_moment(const std::function<store::Status()>& work);
+  // Adding in bulk work (pg_store_bulk.cpp): whether an add is held back, the add itself, what
+  // a change or delete of the bulk work means to it (record: the new bytes of a change, null
+  // for a delete), and forgetting what is held back (a rollback).
+  bool bulk_loading() const;
+  store::Status bulk_insert(const uint8_t* record, int64_t* recno);
+  void bulk_wrote(const uint8_t* record);
+  void bulk_drop();
+  store::Status bulk_claim();
+  store::Status bulk_read_values();
+  // Sends what is held back; false with the failure in *failure.
+  bool bulk_send(Result* failure);
 
   std::unique_ptr<Connection> conn_;
   std::string file_name_;
@@ -150,6 +170,7 @@ class PgStore : public store::Store {
   std::map<int, std::string> finds_;
   std::string last_state_;  // SQLSTATE of the last failure
   bool read_open_ = false;  // a transaction of begin_read is open
+  std::unique_ptr<BulkLoad, BulkLoadEnd> bulk_;
 };
 
 // The tables of an empty file (a schema of that quoted name) and its orders' columns, for
