@@ -61,7 +61,7 @@ const Command kCommands[] = {
      [](const Request& r, Io io) { return draw_chart(r.by, r.from, r.to, r.output, io); }},
     {"check", kCheckHelp, read_check, [](const Request&, Io io) { return check_books(io); }},
     {"restore", kRestoreHelp, read_restore,
-     [](const Request& r, Io io) { return restore_archived(r.from, r.to, io); }},
+     [](const Request& r, Io io) { return restore_archived(r.from, r.to, io); }, true},
     {"config", kConfigHelp, read_config,
      [](const Request& r, Io io) { return configure(r.words, io); }},
 };
@@ -149,9 +149,16 @@ int run(const std::vector<std::string>& args, Io io) {
     return 1;
   }
   if (command->adds) {
-    if (std::string why; !finish_unfinished_move(&why)) {
+    std::string why;
+    std::string finished;
+    if (!finish_unfinished_move(&why, &finished)) {
       std::fprintf(io.err, "expense-tool: %s\n", why.c_str());
       return 1;
+    }
+    // The user is told, so that a restore run again after a crash does not seem to have lost
+    // the transactions it finds no more in the archive.
+    if (!finished.empty()) {
+      std::fprintf(io.out, "note: %s, cut short, was finished first\n", finished.c_str());
     }
   }
   return command->perform(request, io);
