@@ -16,10 +16,12 @@
 #include "data/books.h"
 #include "data/date_window.h"
 #include "runtime/books_location.h"
+#include "runtime/pg_uri.h"
 #include "tool/books.h"
 #include "tool/chart.h"
 #include "tool/cli_help.h"
 #include "tool/command_line.h"
+#include "tool/copy.h"
 
 namespace tool {
 namespace {
@@ -64,6 +66,10 @@ const Command kCommands[] = {
      [](const Request& r, Io io) { return restore_archived(r.from, r.to, io); }, true},
     {"config", kConfigHelp, read_config,
      [](const Request& r, Io io) { return configure(r.words, io); }},
+    // A purge or restore a crash cut short is finished first, so that the copy holds every
+    // transaction once.
+    {"copy", kCopyHelp, read_copy, [](const Request& r, Io io) { return copy_books(r.copy_to, io); },
+     true},
 };
 
 const Command* find_command(const std::string& name) {
@@ -84,6 +90,10 @@ std::string books_location(const CommandLine& cl, runtime::BooksLocation* locati
     return "";
   }
   const std::string& dir = cl.value("--dir");
+  if (runtime::pg::is_uri(dir)) {  // books on a server: the URI is read as libpq reads it
+    std::string why;
+    return runtime::BooksLocation::parse(dir, location, &why) ? "" : why;
+  }
   char real[PATH_MAX];
   struct stat st {};
   if (::realpath(dir.c_str(), real) == nullptr || ::stat(real, &st) != 0) {
@@ -141,7 +151,10 @@ int run(const std::vector<std::string>& args, Io io) {
     return usage_error(io, wrong);
   }
   if (!cause.empty()) {
-    std::fprintf(io.err, "expense-tool: --dir %s: %s\n", cl.value("--dir").c_str(), cause.c_str());
+    // A URI is shown without a password, should one have been written into it.
+    const std::string& dir = cl.value("--dir");
+    const std::string shown = runtime::pg::is_uri(dir) ? runtime::pg::without_password(dir) : dir;
+    std::fprintf(io.err, "expense-tool: --dir %s: %s\n", shown.c_str(), cause.c_str());
     return 1;
   }
   if (!window.empty() && cl.command != "check" && cl.command != "config") {

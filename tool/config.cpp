@@ -9,10 +9,8 @@
 // the program does when it starts in a new directory, and says so. A file that is there but
 // cannot be opened is named with its error and left as it is (status 1); so is a kept value
 // that is no window, which `config date-window VALUE` replaces.
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "data/books.h"
@@ -34,11 +32,8 @@ std::string window_line(const DateWindow& w) {
   return line + ")";
 }
 
-bool data_file_there(const runtime::KeyedFile& file) {
-  std::error_code ec;
-  const std::string path = file.location().path_of(file.file_name());
-  return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
-}
+// Anything under the file's name in its location (on a server, a schema of that name).
+bool data_file_there(runtime::KeyedFile& file) { return runtime::file_exists(file); }
 
 // The window the books keep into *window; status 0, else 1 with the reason written.
 int kept_window(DateWindow* window, Io io) {
@@ -68,7 +63,7 @@ int open_for_keeping(Io io) {
     return 1;
   }
   std::vector<const runtime::KeyedFile*> made;
-  for (const runtime::KeyedFile* file : {&ACC::FILE, &TYP::FILE, &TRA::FILE}) {
+  for (runtime::KeyedFile* file : {&ACC::FILE, &TYP::FILE, &TRA::FILE}) {
     if (!data_file_there(*file)) made.push_back(file);
   }
   if (const std::string why = data::open_books(data::books_location()); !why.empty()) {

@@ -165,8 +165,9 @@ TEST_F(Installed, ManPagesAreFoundAndDescribeEverySwitch) {
         {"report", "--help"},
         {"chart", "--help"},
         {"check", "--help"},
-        {"config", "--help"}},
-       {"import", "export", "report", "chart", "check", "config", "date-window", "legacy",
+        {"config", "--help"},
+        {"copy", "--help"}},
+       {"import", "export", "report", "chart", "check", "config", "copy", "date-window", "legacy",
         "by-type", "journal", "FILE.svg", "FILE.html", "EXIT STATUS"}},
   };
   for (const auto& c : kCases) {
@@ -211,7 +212,7 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
     std::vector<std::string> words;  // the command line, the last word the one being completed
     const char* offered;
   } const kCases[] = {
-      {{""}, "import export report chart check config"},
+      {{""}, "import export report chart check config copy"},
       {{"ex"}, "export"},
       {{"-"}, "--help --version"},
       {{"import", ""}, "accounts types transactions statement"},
@@ -238,6 +239,7 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
       {{"config", ""}, "date-window"},
       {{"config", "date-window", ""}, "legacy"},
       {{"config", "--"}, "--dir --help"},
+      {{"copy", "--"}, "--to --dir --help"},
       {{"export", "types", "-o", "m"}, "march.csv"},
       {{"import", "--", "accounts", "m"}, "march.csv"},
       {{"import", "accounts", "--", "-"}, ""},  // a file name, and no file begins with a dash
