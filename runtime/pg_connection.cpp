@@ -202,6 +202,7 @@ Result Connection::take(pg_result* result, Format format) {
 }
 
 bool Connection::before_statement(Result* failure) {
+  ++statements_;
   if (!before_ || in_before_) return true;
   in_before_ = true;
   const bool done = before_(failure);

@@ -132,6 +132,9 @@ class Connection {
   std::string identifier(std::string_view name) const;
   // The number of statements kept prepared.
   size_t prepared() const { return prepared_.size(); }
+  // The statements run on the connection so far (whatever reads ahead knows by it that nothing
+  // ran in between).
+  int64_t statements() const { return statements_; }
   pg_conn* handle() { return conn_; }
 
   // Work done before every statement that runs on the connection from now on (rows a store
@@ -157,6 +160,7 @@ class Connection {
   std::map<std::string, std::string> prepared_;  // statement text -> its name on the server
   BeforeStatement before_;
   bool in_before_ = false;
+  int64_t statements_ = 0;
 };
 
 }  // namespace runtime::pg

@@ -54,6 +54,12 @@ struct BulkLoadEnd {
   void operator()(BulkLoad* load) const;
 };
 
+// The entries after (or before) a position read a batch at a time (pg_store_read_ahead.cpp).
+struct ReadAhead;
+struct ReadAheadEnd {
+  void operator()(ReadAhead* ahead) const;
+};
+
 struct StoreOptions {
   bool read_only = false;  // every write is refused (kDenied), also by the server
   int lock_wait_ms = store::kDefaultLockWaitMs;  // how long a write waits for another's row
@@ -95,6 +101,8 @@ class PgStore : public store::Store {
   double window_share(const store::Window& window) override;
   store::Status begin_read() override;
   void end_read() override;
+  // Gives back what was read ahead (pg_store_read_ahead.cpp).
+  void end_reading() override;
 
   store::Status insert(const uint8_t* record, int64_t* recno) override;
   store::Status update(int64_t recno, const uint8_t* was, const uint8_t* record) override;
@@ -176,6 +184,11 @@ class PgStore : public store::Store {
   std::string last_state_;  // SQLSTATE of the last failure
   bool read_open_ = false;  // a transaction of begin_read is open
   std::unique_ptr<BulkLoad, BulkLoadEnd> bulk_;
+  // Reading on (pg_store_read_ahead.cpp): find of the entry after or before a position, served
+  // from a batch read ahead while no other statement ran on the connection.
+  store::Status read_on(int order, bool backwards, const std::vector<int64_t>& from,
+                        store::Entry* entry, uint8_t* record);
+  std::unique_ptr<ReadAhead, ReadAheadEnd> ahead_;
 };
 
 // The tables of an empty file (a schema of that quoted name) and its orders' columns, for

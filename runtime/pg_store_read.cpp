@@ -74,6 +74,9 @@ Status PgStore::find(int order_index, Seek seek, const std::vector<int64_t>& fro
   if (is_index(order_index)) {
     return refuse(Status::kFailed, "an index is not read through the store");
   }
+  if (offset == 0 && (seek == Seek::kAfter || seek == Seek::kBefore)) {
+    return read_on(order_index, seek == Seek::kBefore, from, entry, record);
+  }
   const Order& o = order(order_index);
   const int n = static_cast<int>(o.cols.size());
   int m = by_value(seek) ? static_cast<int>(from.size()) : 0;
