@@ -71,6 +71,10 @@ std::string unfinished_move_readable() {
 std::string finish_move() {
   const std::string move = unfinished_move();
   if (move.empty() || finish_unfinished_move() >= 0) return "";
+  // Another program holds the books for longer than the wait: it is the program making this
+  // move (which it finishes itself), or bulk work of its own; either way the move stays
+  // recorded for the next opening and the books open as they are.
+  if (runtime::errorcode() == runtime::kFileInUse) return "";
   std::string why = "cannot finish " + move + ": error " + std::to_string(runtime::errorcode()) +
                     " " + runtime::error();
   const std::string detail = runtime::last_error_detail();

@@ -4,12 +4,12 @@
 // store interface (store.h); nothing reaches past it.
 #include "runtime/keyed_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
-
-#include <sys/stat.h>
 
 #include "runtime/keyed_state.h"
 #include "runtime/pg_store.h"
@@ -19,8 +19,8 @@
 namespace runtime {
 
 using detail::fail;
-using detail::open_or_33;
 using detail::FileState;
+using detail::open_or_33;
 using detail::state_of;
 using detail::Status;
 using detail::succeed;
@@ -83,8 +83,8 @@ int open_store(KeyedFile& file, const std::string& name, bool read_only,
                std::unique_ptr<store::Store>* store, std::string* detail) {
   if (file.location().is_server()) {
     std::unique_ptr<pg::PgStore> pg;
-    const int code = pg::PgStore::open(file.location().text(), name, file.definition(), &pg,
-                                       detail, {read_only, g_lock_wait_ms});
+    const int code = pg::PgStore::open(file.location().text(), name, file.definition(), &pg, detail,
+                                       {read_only, g_lock_wait_ms});
     *store = std::move(pg);
     return code;
   }
@@ -225,7 +225,6 @@ std::string KeyedFile::file_name() const { return with_extension(def_.name); }
 
 std::string KeyedFile::path() const { return state_ ? state_->path : ""; }
 
-
 // ---- Opening and closing ----
 
 void open(KeyedFile& file) {
@@ -256,10 +255,10 @@ void create(KeyedFile& file) {
     return;
   }
   std::string detail;
-  const int code = file.location().is_server()
-                       ? pg::PgStore::create(file.location().text(), path, file.definition(),
-                                             &detail)
-                       : detail::SqliteStore::create(path, file.definition(), &detail);
+  const int code =
+      file.location().is_server()
+          ? pg::PgStore::create(file.location().text(), path, file.definition(), &detail)
+          : detail::SqliteStore::create(path, file.definition(), &detail);
   if (code != 0) {
     fail(code, detail);
     return;
@@ -533,7 +532,7 @@ bool in_bulk(KeyedFile& file) {
 
 void set_lock_wait(int milliseconds) { g_lock_wait_ms = milliseconds; }
 
-bool file_exists(KeyedFile& file) {
+bool file_exists(const KeyedFile& file) {
   if (file.is_open()) return true;
   const std::string name = resolve(file);
   if (name.empty()) return false;
@@ -543,6 +542,12 @@ bool file_exists(KeyedFile& file) {
   }
   struct stat st;
   return ::lstat(name.c_str(), &st) == 0;
+}
+
+std::string reach(const BooksLocation& location) {
+  if (!location.is_server()) return "";
+  std::string detail;
+  return pg::PgStore::exists(location.text(), "ACCOUNTS.DAT", &detail) < 0 ? detail : "";
 }
 
 void begin_read(KeyedFile& file) {

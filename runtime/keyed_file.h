@@ -268,7 +268,11 @@ void set_lock_wait(int milliseconds);
 // Whether anything stands under the file's name in its location (a data file, a link, anything
 // else; on a server, a schema of that name), without opening it. A server that cannot be reached
 // answers true: the open that follows tells why it cannot be opened.
-bool file_exists(KeyedFile& file);
+bool file_exists(const KeyedFile& file);
+
+// Whether the store of a location can be reached: "" for a directory, and for a server that
+// answers; else why not, naming the server and giving libpq's reason (never a password).
+std::string reach(const BooksLocation& location);
 
 // One moment of the file: from begin_read until end_read every read (gets, positions, counts,
 // indexes built and read) sees the file as it was at one moment, whatever other programs write

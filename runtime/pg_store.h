@@ -21,8 +21,10 @@
 // another, and one that waits holds nothing another waits for. A new record's number is then
 // taken inside that transaction: the lowest free number (FOR UPDATE SKIP LOCKED), else the
 // 'next' row. A change or delete names the bytes it read and touches the record only when it
-// still holds them. A lock held by another program is waited for up to the lock wait; a
-// deadlock the server breaks is tried again.
+// still holds them. Bulk work (begin) locks the file's tables in EXCLUSIVE mode, counts first:
+// it holds the whole file for writing, as SQLite's does, while other programs read on. A lock
+// held by another program is waited for up to the lock wait; a deadlock the server breaks is
+// tried again.
 //
 // Reading is by prepared statements, one per order and kind of seek, each an indexed range from
 // a position given by a row value ((c0, c1, recno) > ($2, $3, $4)); the entries an index is built

@@ -1,10 +1,10 @@
 // Adding records in bulk work on a PostgreSQL server: an import of a million rows cannot wait
 // for the server a few times per row, so the records a bulk transaction adds are held back and
 // sent together by COPY, a few thousand at a time, while every add is still answered at once:
-//  - the numbers: the first add of the bulk work takes the lock on the count of records (as every
-//    add and delete does, so no other program adds or deletes until the bulk work ends) and
-//    reads the next number and the free numbers once; the adds then take them in turn, lowest
-//    free first, exactly as one add at a time would;
+//  - the numbers: bulk work holds the whole file for writing (begin locks its tables), so no
+//    other program adds or deletes until it ends; the first add reads the next number and the
+//    free numbers once (under the lock on the count of records, as every add takes it), and the
+//    adds then take them in turn, lowest free first, exactly as one add at a time would;
 //  - the keys that refuse duplicates: each value added is remembered (a 64-bit hash of it), and a
 //    value is looked for on the server (one indexed look-up) only while the file's own values
 //    are not known here; after as many look-ups as it takes to read them all, the values of the
@@ -12,9 +12,8 @@
 //    there (its hash is known) is looked for on the server after the held-back records were sent;
 //  - every other statement on the connection (a read, a change, a delete, the commit) first sends
 //    what is held back, so it sees the file as one add at a time would have left it.
-// Sending may still fail (another program changed a record so that its key now holds a value
-// added here, a server that went away): the statement that sent it fails then, nothing of the
-// bulk work stays, and the failure says why.
+// Sending may still fail (the server refuses a record, runs out of room, goes away): the
+// statement that sent it fails then, nothing of the bulk work stays, and the failure says why.
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -362,8 +361,7 @@ bool PgStore::bulk_send(Result* failure) {
                          std::string_view(PQresultErrorField(done, PG_DIAG_SQLSTATE) != nullptr
                                               ? PQresultErrorField(done, PG_DIAG_SQLSTATE)
                                               : "") == "23505";
-      return fail(done, taken ? "another program gave a record a key value that this bulk work "
-                                "adds"
+      return fail(done, taken ? "a record added holds a key value that a stored record has"
                               : "the records added could not be stored");
     }
     PQclear(done);

@@ -236,7 +236,17 @@ Status PgStore::begin() {
   end_read();
   if (conn_->in_transaction()) return refuse(Status::kFailed, "a transaction is open already");
   Result r = conn_->begin();
-  return r.ok() ? Status::kOk : failed(r);
+  if (!r.ok()) return failed(r);
+  // Bulk work holds the whole file for writing, as on SQLite: it waits (up to the lock wait) for
+  // the writes other programs have under way and keeps theirs out until it ends, so that what it
+  // read stays true while it works; readers go on. The counts come first, as every add and
+  // delete changes them first: no program holds a table here while it waits for another.
+  r = conn_->run("LOCK TABLE " + schema_ + ".counts, " + schema_ + ".records, " + schema_ +
+                 ".free_numbers, " + schema_ + ".meta IN EXCLUSIVE MODE");
+  if (r.ok()) return Status::kOk;
+  const Status st = failed(r);
+  if (!conn_->broken() && conn_->in_transaction()) conn_->rollback();
+  return st;
 }
 
 Status PgStore::commit() {

@@ -165,6 +165,20 @@ void give_up_bulk(KeyedFile& file) {
   fail(code, why);
 }
 
+// Holds the giving file for writing for the rest of a move: bulk work of its own, which waits
+// for the writes other programs have under way (up to the lock wait, then 83) and keeps theirs
+// out until the deletions commit, so that no record of the range changes, comes or goes between
+// its copy and its deletion. Reads of other programs go on. False with the error.
+bool hold(KeyedFile& file) {
+  begin_bulk(file);
+  return errorcode() == 0;
+}
+
+// Lets go of a hold whose work is not committed, keeping the error.
+void release(KeyedFile& file) {
+  if (in_bulk(file)) give_up_bulk(file);
+}
+
 // Commits bulk work between the observer's two steps. False with the error.
 bool commit_step(KeyedFile& file, MoveStep before, MoveStep after) {
   observe(before);
@@ -201,11 +215,10 @@ bool copy_range(KeyedFile& from, KeyedFile& to, const MoveRange& range, bool str
   return commit_step(to, MoveStep::kCopyCommit, MoveStep::kCopied);
 }
 
-// Step 3: `from` loses, in one commit, every record of the range that `to` holds an exact copy
-// of. Answers how many it lost, or -1 with the error and nothing lost.
+// Step 3: `from`, held, loses every record of the range that `to` holds an exact copy of, and
+// the hold commits. Answers how many it lost, or -1 with the error, nothing lost and the hold
+// let go.
 int64_t delete_range(KeyedFile& from, KeyedFile& to, const MoveRange& range) {
-  begin_bulk(from);
-  if (errorcode() != 0) return -1;
   int64_t deleted = 0;
   for_each_in_range(from, range, [&] {
     const int held = held_by(from, to, range);
@@ -257,20 +270,26 @@ void abandon(KeyedFile& from, KeyedFile& to, const MoveRange& range, KeyedFile& 
   const int code = errorcode();
   const std::string why = last_error_detail();
   if (copied) {
+    // Held again while the copies go, so that each is still the record it copied.
+    const bool held = hold(from);
     undo_move(from, to, range, journal);
+    if (held) release(from);
   } else {
     forget_move(journal);
   }
   fail(code, why);
 }
 
-// Steps 2 to 4 of a move the journal holds. The number of records `from` lost, or -1.
+// Steps 2 to 4 of a move the journal holds, `from` held meanwhile. The number of records
+// `from` lost, or -1.
 int64_t finish(KeyedFile& from, KeyedFile& to, const MoveRange& range, KeyedFile& journal) {
+  if (!hold(from)) return -1;
   if (!copy_range(from, to, range, /*strict=*/false)) {
     // A key of the receiving file holds another record of the range: the move can never be
     // finished, so it is undone (the copies an earlier attempt made go again).
-    if (errorcode() == kDuplicateKey && undo_move(from, to, range, journal)) return 0;
-    return -1;
+    const bool undone = errorcode() == kDuplicateKey && undo_move(from, to, range, journal);
+    release(from);
+    return undone ? 0 : -1;
   }
   const int64_t moved = delete_range(from, to, range);
   if (moved < 0) return -1;
@@ -418,10 +437,23 @@ int64_t move(KeyedFile& from, KeyedFile& to, const MoveRange& range, KeyedFile& 
   if (!acceptable(from, to, range)) return -1;
   if (finish_move(from, to, journal) < 0) return -1;
   if (!ready(from, false) || !ready(to, false)) return -1;
+  if (!hold(from)) return -1;
   const int64_t count = count_movable(from, to, range);
-  if (count <= 0) return count;
-  if (!record_move(journal, from, to, range)) return -1;
+  if (count <= 0) {
+    if (count == 0) {
+      rollback_bulk(from);  // nothing was written
+      succeed();
+    } else {
+      release(from);
+    }
+    return count;
+  }
+  if (!record_move(journal, from, to, range)) {
+    release(from);
+    return -1;
+  }
   if (!copy_range(from, to, range, /*strict=*/true)) {
+    release(from);
     abandon(from, to, range, journal, /*copied=*/false);
     return -1;
   }

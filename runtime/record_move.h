@@ -17,9 +17,12 @@
 // skips what it has done already, so the move is finished whatever moment the crash came at,
 // and however often finishing is interrupted in its turn (a move that turns out never to be
 // possible, a record of the range meeting another one under its key, is undone instead). Until
-// then a record may be in both files, never in neither. The whole move uses the public operations
-// of the keyed files only (open, create, get, add, erase, set, next and bulk work), so it holds
-// over any store.
+// then a record may be in both files, never in neither. Other programs may have the files open
+// meanwhile: from before the records are counted until the deletions commit, the giving file is
+// held for writing (bulk work of its own), so that their writes wait for the move (and the move
+// for theirs, up to the lock wait) while their reads go on. The whole move uses the public
+// operations of the keyed files only (open, create, get, add, erase, set, next and bulk work), so
+// it holds over any store.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +53,7 @@ FileDef move_journal_layout(std::string name);
 // or -1 with the error, nothing moved:
 //  40 a unique key of `to` holds the value of a record of the range already: that record is
 //     left in the buffer of `from` (the first one found, in the order of the key);
+//  83 another program held the giving file for writing for longer than the lock wait;
 //  81 the layouts differ; 45 both are one file; 33 bulk work is under way in a file, or the key
 //     is no unique key; the code of the open, create or write that failed otherwise (a move a
 //     crash left unfinished that cannot be finished now, see finish_move, is one of them).

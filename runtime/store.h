@@ -174,9 +174,9 @@ class Store {
   // ---- Transactions ----
 
   // Starts a transaction in which the writes that follow are steps (bulk work: a purge, an
-  // import). A store may hold the whole file for writing at once (SQLite does) or lock what each
-  // step writes (PostgreSQL); either waits for the writes of other programs up to the lock wait.
-  // kBusy when another program holds the file for longer than that.
+  // import). It holds the whole file for writing until it ends: it waits for the writes other
+  // programs have under way (up to the lock wait), and theirs wait for it, while their reads go
+  // on. kBusy when another program holds the file for longer than the wait.
   virtual Status begin() = 0;
   // Makes every step durable at once. A failure rolls everything back (kFailed, kLost).
   virtual Status commit() = 0;

@@ -14,7 +14,6 @@
 // when they are not there: the first purge and the first statement import make them. Nor is a
 // file the user may not read, or one that a crash left for the program to mend first: it is
 // named, and the books are said not to be checked whole.
-#include <sys/stat.h>
 
 #include <optional>
 #include <utility>
@@ -117,11 +116,7 @@ std::string statement_id_rules(const uint8_t* r, std::string*) {
   return why;
 }
 
-bool exists(const runtime::KeyedFile& file) {
-  struct stat st;
-  const std::string path = file.location().path_of(file.file_name());
-  return !path.empty() && ::lstat(path.c_str(), &st) == 0;
-}
+bool exists(const runtime::KeyedFile& file) { return runtime::file_exists(file); }
 
 // Everything check has found so far.
 struct Findings {

@@ -81,18 +81,23 @@ const Command* find_command(const std::string& name) {
 
 // ---- Where the books are ----
 
-// The books location --dir names (the working directory without it). A directory is checked as
-// entering it would check it, so a wrong one is named in the system's words ("No such file or
-// directory"): "" or that cause.
+// The books location --dir names (the working directory without it): a directory, or a
+// postgresql:// URI of books on a server. A directory is checked as entering it would check it,
+// so a wrong one is named in the system's words ("No such file or directory"); a URI libpq
+// cannot read, or one with a password in it, is refused with the reason, and a server that
+// cannot be reached is named with libpq's: "" or that cause.
 std::string books_location(const CommandLine& cl, runtime::BooksLocation* location) {
   if (!cl.has("--dir")) {
     *location = runtime::BooksLocation();
     return "";
   }
   const std::string& dir = cl.value("--dir");
-  if (runtime::pg::is_uri(dir)) {  // books on a server: the URI is read as libpq reads it
-    std::string why;
-    return runtime::BooksLocation::parse(dir, location, &why) ? "" : why;
+  runtime::BooksLocation parsed;
+  std::string why;
+  if (!runtime::BooksLocation::parse(dir, &parsed, &why)) return why;
+  if (parsed.is_server()) {
+    *location = parsed;
+    return runtime::reach(parsed);
   }
   char real[PATH_MAX];
   struct stat st {};
@@ -151,7 +156,7 @@ int run(const std::vector<std::string>& args, Io io) {
     return usage_error(io, wrong);
   }
   if (!cause.empty()) {
-    // A URI is shown without a password, should one have been written into it.
+    // A URI refused for its password is not repeated.
     const std::string& dir = cl.value("--dir");
     const std::string shown = runtime::pg::is_uri(dir) ? runtime::pg::without_password(dir) : dir;
     std::fprintf(io.err, "expense-tool: --dir %s: %s\n", shown.c_str(), cause.c_str());

@@ -11,6 +11,7 @@
 // that is no window, which `config date-window VALUE` replaces.
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "data/books.h"
@@ -32,8 +33,7 @@ std::string window_line(const DateWindow& w) {
   return line + ")";
 }
 
-// Anything under the file's name in its location (on a server, a schema of that name).
-bool data_file_there(runtime::KeyedFile& file) { return runtime::file_exists(file); }
+bool data_file_there(const runtime::KeyedFile& file) { return runtime::file_exists(file); }
 
 // The window the books keep into *window; status 0, else 1 with the reason written.
 int kept_window(DateWindow* window, Io io) {
@@ -63,7 +63,7 @@ int open_for_keeping(Io io) {
     return 1;
   }
   std::vector<const runtime::KeyedFile*> made;
-  for (runtime::KeyedFile* file : {&ACC::FILE, &TYP::FILE, &TRA::FILE}) {
+  for (const runtime::KeyedFile* file : {&ACC::FILE, &TYP::FILE, &TRA::FILE}) {
     if (!data_file_there(*file)) made.push_back(file);
   }
   if (const std::string why = data::open_books(data::books_location()); !why.empty()) {

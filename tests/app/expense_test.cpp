@@ -187,8 +187,8 @@ TEST_F(ExpenseTest, AFileThatCannotBeOpenedEndsTheProgramBeforeTheTitleLeftAsItI
   }
 }
 
-// Books on a server (--books postgresql://...) cannot be opened by this version: the program
-// says so and ends before the title, with status 1, making no file anywhere.
+// Books on a server (--books postgresql://...) that cannot be reached: the program names the
+// server and libpq's reason and ends before the title, with status 1, making no file anywhere.
 TEST_F(ExpenseTest, BooksOnAServerThatCannotBeReachedEndTheProgramBeforeTheTitle) {
   runtime::BooksLocation server;
   std::string why;

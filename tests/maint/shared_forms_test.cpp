@@ -3,7 +3,12 @@
 // it is refused with its message in the program-stop box, writes nothing and leaves the form
 // open with the user's values; an add of a key the other program took meanwhile is refused the
 // same way; a lock the other program holds for a moment is waited for without a box, and one
-// held too long is told as the books in use, the user's values kept for another try.
+// held too long is told as the books in use, the user's values kept for another try. A purge
+// goes through while the other program has the books open, waits for a write of it under way,
+// and when the books stay in use says so, moves nothing and lets the user try again; while it
+// moves, the other program's writes to the transactions wait for it (and give up after their
+// lock wait), so that no transaction changes, comes or goes between its copy and its deletion.
+// The browse table shows what the other program wrote on its next page fill.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,11 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "data/archive.h"
 #include "data/books.h"
 #include "data/dates.h"
 #include "data/records.h"
 #include "runtime/fields.h"
 #include "runtime/keyed_file.h"
+#include "runtime/record_move.h"
 #include "tests/support/form_fixture.h"
 #include "tests/support/store_makers.h"
 
@@ -31,6 +38,16 @@ using namespace std::chrono_literals;
 
 const Transaction kHotel{data::day_number(1995, 1, 15), 1, 10, 100, 1234, "Hotel"};
 const Transaction kPaper{data::day_number(1995, 1, 15), 2, 20, 100, 5000, "Paper"};
+const Transaction kOld{data::day_number(1994, 12, 1), 1, 10, 50, 800, "Taxi"};
+
+// Called when a move has copied its records and not yet deleted them (a test's own work).
+std::function<void()>& at_copied() {
+  static std::function<void()> work;
+  return work;
+}
+void observe_copied(runtime::MoveStep step) {
+  if (step == runtime::MoveStep::kCopied && at_copied()) at_copied()();
+}
 
 class SharedForms : public FormTest, public ::testing::WithParamInterface<StoreKind> {
  protected:
@@ -43,6 +60,9 @@ class SharedForms : public FormTest, public ::testing::WithParamInterface<StoreK
     FormTest::SetUp();
   }
   void TearDown() override {
+    runtime::observe_moves(nullptr);
+    at_copied() = nullptr;
+    data::close_archive();
     other_.reset();
     runtime::set_lock_wait(runtime::store::kDefaultLockWaitMs);
     FormTest::TearDown();
@@ -53,10 +73,12 @@ class SharedForms : public FormTest, public ::testing::WithParamInterface<StoreK
     FormTest::reset_program_state();
     data::close_books();
     data::place_books(maker_->location());
-    for (runtime::KeyedFile* f : {&ACC::FILE, &TYP::FILE, &TRA::FILE}) {
+    data::place_archive();
+    for (runtime::KeyedFile* f : {&ACC::FILE, &TYP::FILE, &TRA::FILE, &data::archive_file()}) {
       runtime::create(*f);
       ASSERT_EQ(runtime::errorcode(), 0) << runtime::last_error_detail();
     }
+    data::close_archive();
     add_type(1, "Cash");
     add_type(2, "Check");
     add_account(10, "Travel");
@@ -92,6 +114,15 @@ class SharedForms : public FormTest, public ::testing::WithParamInterface<StoreK
     }
     ASSERT_EQ(runtime::errorcode(), 0) << runtime::last_error_detail();
   }
+  // Another program reads the transaction of that key (its browse table's bar on it).
+  void read_by(runtime::KeyedFile& file, const Transaction& t) {
+    const std::vector<uint8_t> bytes = bytes_of(t);
+    std::copy(bytes.begin(), bytes.end(), file.buffer());
+    runtime::Key key(file, 0);
+    runtime::get(file, key);
+    ASSERT_EQ(runtime::errorcode(), 0) << runtime::last_error_detail();
+  }
+  void read_by_other(const Transaction& t) { read_by(other(), t); }
   // The record bytes of a transaction, as another program would add them.
   std::vector<uint8_t> bytes_of(const Transaction& t) {
     runtime::clear(TRA::FILE);
@@ -128,9 +159,41 @@ class SharedForms : public FormTest, public ::testing::WithParamInterface<StoreK
     return done;
   }
 
+  // The record bytes of every transaction in the archive, in record number order.
+  std::vector<std::vector<uint8_t>> archived() {
+    std::vector<std::vector<uint8_t>> out;
+    data::place_archive();
+    runtime::KeyedFile& archive = data::archive_file();
+    runtime::open(archive);
+    if (runtime::errorcode() == runtime::kFileNotFound) return out;
+    EXPECT_EQ(runtime::errorcode(), 0) << runtime::last_error_detail();
+    runtime::set(archive);
+    for (;;) {
+      runtime::next(archive);
+      if (runtime::errorcode() != 0) break;
+      out.emplace_back(archive.buffer(), archive.buffer() + archive.record_length());
+    }
+    data::close_archive();
+    return out;
+  }
+
+  // Another program's TRANSACT.DAT whose writes wait at most `lock_wait_ms` for a lock.
+  std::unique_ptr<runtime::KeyedFile> hasty_other(int lock_wait_ms) {
+    runtime::set_lock_wait(lock_wait_ms);
+    auto file = std::make_unique<runtime::KeyedFile>(TRA::FILE.definition());
+    file->set_location(maker_->location());
+    runtime::open(*file);
+    EXPECT_EQ(runtime::errorcode(), 0) << runtime::last_error_detail();
+    runtime::set_lock_wait(runtime::store::kDefaultLockWaitMs);
+    return file;
+  }
+
   std::unique_ptr<testing_support::StoreMaker> maker_;
   std::unique_ptr<runtime::KeyedFile> other_;
 };
+
+// The keys of a purge of the transactions dated before 1/01/95, up to its outcome.
+const std::vector<std::string> kPurgeOld = {"010195", "Enter", "Enter", "?"};
 
 TEST_P(SharedForms, AChangeOrDeleteOfARecordAnotherProgramWroteIsRefused) {
   const std::string changed = "1/15/95 t1 a10 r100 99.99 Hotel, 1/15/95 t2 a20 r100 50.00 Paper";
@@ -243,6 +306,158 @@ TEST_P(SharedForms, AShortLockIsWaitedForALongOneIsToldAsTheBooksInUse) {
   EXPECT_EQ(transactions(),
             "1/15/95 t1 a10 r100 12.34 Hotel, 1/15/95 t1 a10 r200 7.00 , "
             "1/15/95 t2 a20 r100 50.00 Paper, 2/01/95 t1 a10 r300 5.00 Lunch");
+}
+
+TEST_P(SharedForms, APurgeGoesThroughWhileAnotherProgramHasTheBooksOpen) {
+  const std::vector<uint8_t> lunch =
+      bytes_of({data::day_number(1995, 2, 1), 1, 10, 300, 500, "Lunch"});
+  std::future<bool> held;
+  struct {
+    const char* what;
+    std::function<void()> before;  // what the other program does before the purge
+    std::function<void()> after;   // and after it
+    std::string books_after;
+  } const kCases[] = {
+      {"its table's bar on the transaction purged", [&] { read_by_other(kOld); },
+       [&] {
+         runtime::erase(other());  // the record it shows is gone now
+         EXPECT_EQ(runtime::errorcode(), runtime::kRecordNotAvailable);
+       },
+       "1/15/95 t1 a10 r100 12.34 Hotel, 1/15/95 t2 a20 r100 50.00 Paper"},
+      {"in the middle of a report",
+       [&] {
+         runtime::begin_read(other());
+         ASSERT_EQ(runtime::errorcode(), 0) << runtime::last_error_detail();
+         read_by_other(kOld);
+       },
+       [&] { runtime::end_read(other()); },
+       "1/15/95 t1 a10 r100 12.34 Hotel, 1/15/95 t2 a20 r100 50.00 Paper"},
+      {"a write of it under way for a moment", [&] { held = other_holds_the_file(lunch, 700ms); },
+       [&] { EXPECT_TRUE(held.get()); },
+       "1/15/95 t1 a10 r100 12.34 Hotel, 1/15/95 t2 a20 r100 50.00 Paper, "
+       "2/01/95 t1 a10 r300 5.00 Lunch"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    reset_program_state();
+    add_transaction(kOld);
+    c.before();
+    std::vector<std::string> keys = kPurgeOld;
+    keys.push_back("Esc");
+    ASSERT_TRUE(play("PURGE", 0, keys));
+    c.after();
+    EXPECT_EQ(looks_, Texts{"1 transaction purged @2"});
+    EXPECT_EQ(transactions(), c.books_after);
+    EXPECT_EQ(archived(), std::vector<std::vector<uint8_t>>{bytes_of(kOld)});
+  }
+}
+
+TEST_P(SharedForms, APurgeWhileTheBooksStayInUseMovesNothingAndMayBeTriedAgain) {
+  reset_program_state();
+  add_transaction(kOld);
+  runtime::set_lock_wait(300);
+  data::close_books();
+  ASSERT_EQ(data::open_books(maker_->location()), "");
+  const std::string books = transactions();
+  std::future<bool> held = other_holds_the_file(
+      bytes_of({data::day_number(1995, 2, 1), 1, 10, 300, 500, "Lunch"}), 1500ms);
+  std::vector<testing_support::Step> keys(kPurgeOld.begin(), kPurgeOld.end());
+  keys.insert(keys.end(), {"Enter", "?",
+                           [&] {
+                             EXPECT_EQ(transactions(), books) << "nothing was purged";
+                             EXPECT_EQ(archived(), std::vector<std::vector<uint8_t>>{});
+                             EXPECT_TRUE(held.get());
+                           },
+                           "Enter", "Enter", "?", "Esc"});
+  ASSERT_TRUE(play_steps("PURGE", 0, keys));
+  EXPECT_EQ(looks_, (Texts{"STOP 'FILE IN USE BY ANOTHER PROGRAM'", "Nothing was purged @2",
+                           "1 transaction purged @2"}));
+  EXPECT_EQ(transactions(),
+            "1/15/95 t1 a10 r100 12.34 Hotel, 1/15/95 t2 a20 r100 50.00 Paper, "
+            "2/01/95 t1 a10 r300 5.00 Lunch");
+  EXPECT_EQ(archived(), std::vector<std::vector<uint8_t>>{bytes_of(kOld)});
+}
+
+TEST_P(SharedForms, WhileAPurgeMovesAnotherProgramsWritesToTheTransactionsWait) {
+  const Transaction kEarlier{data::day_number(1994, 12, 15), 2, 20, 60, 900, "Stamps"};
+  struct {
+    const char* what;
+    std::function<void(runtime::KeyedFile&)> write;
+  } const kCases[] = {
+      {"a change of the transaction purged",
+       [](runtime::KeyedFile& f) {
+         runtime::DecimalField(f.buffer(), TRA::AMOUNT.offset(), TRA::AMOUNT.integer_digits(),
+                               TRA::AMOUNT.decimals())
+             .set_scaled(1);
+         runtime::put(f);
+       }},
+      {"a delete of it", [](runtime::KeyedFile& f) { runtime::erase(f); }},
+      {"an add of another one dated before the day",
+       [&](runtime::KeyedFile& f) {
+         const std::vector<uint8_t> earlier = bytes_of(kEarlier);
+         std::copy(earlier.begin(), earlier.end(), f.buffer());
+         runtime::add(f);
+       }},
+  };
+  runtime::observe_moves(observe_copied);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    reset_program_state();
+    add_transaction(kOld);
+    std::unique_ptr<runtime::KeyedFile> hasty = hasty_other(200);
+    read_by(*hasty, kOld);
+    int code = -1;
+    at_copied() = [&] {
+      c.write(*hasty);
+      code = runtime::errorcode();
+    };
+    ASSERT_TRUE(play("PURGE", 0, {"010195", "Enter", "Enter", "?", "Esc"}));
+    EXPECT_EQ(code, runtime::kFileInUse) << "the other program's write waited and gave up";
+    EXPECT_EQ(looks_, Texts{"1 transaction purged @2"});
+    EXPECT_EQ(transactions(), "1/15/95 t1 a10 r100 12.34 Hotel, 1/15/95 t2 a20 r100 50.00 Paper");
+    EXPECT_EQ(archived(), std::vector<std::vector<uint8_t>>{bytes_of(kOld)});
+    at_copied() = nullptr;
+  }
+}
+
+TEST_P(SharedForms, TheBrowseShowsWhatAnotherProgramWroteOnItsNextPageFill) {
+  const auto table = [this] {
+    std::string rows;
+    for (int r = 11; r <= 20; ++r) {
+      // The row's words, without the frame's lines.
+      std::string words;
+      for (const char c : row_text(r, 1, 80)) {
+        if (c == ' ' || (c & 0x80) != 0) {
+          if (!words.empty() && words.back() != ' ') words += ' ';
+        } else {
+          words += c;
+        }
+      }
+      if (!words.empty() && words.back() == ' ') words.pop_back();
+      if (!words.empty()) rows += (rows.empty() ? "" : " | ") + words;
+    }
+    return rows;
+  };
+  std::vector<std::string> seen;
+  const std::function<void()> look = [&] { seen.push_back(table()); };
+  const std::vector<uint8_t> lunch =
+      bytes_of({data::day_number(1995, 2, 1), 1, 10, 300, 500, "Lunch"});
+  ASSERT_TRUE(play_steps("SHOW_TRANS", 0,
+                         {look,
+                          [&] {
+                            other_changes(kHotel, 9999);
+                            other_deletes(kPaper);
+                            std::copy(lunch.begin(), lunch.end(), other().buffer());
+                            runtime::add(other());
+                            ASSERT_EQ(runtime::errorcode(), 0) << runtime::last_error_detail();
+                          },
+                          look, "Ctrl-PgUp", look, "Esc"}));
+  // The page stays as it was filled until the next fill, which shows the books as they are.
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "1/15/95 01 00100 12.34 | 1/15/95 02 00100 50.00",
+                      "1/15/95 01 00100 12.34 | 1/15/95 02 00100 50.00",
+                      "1/15/95 01 00100 99.99 | 2/01/95 01 00300 5.00",
+                  }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, SharedForms, ::testing::ValuesIn(testing_support::store_kinds()),

@@ -4,8 +4,8 @@
 // answered at once exactly as one add at a time would be: the number it takes (free numbers
 // lowest first), a duplicate of a stored record, of an earlier add or of a changed record
 // refused; reads in between see every add; the commit keeps it all and a rollback nothing. On a
-// server another program may meanwhile give a record a key value that an add held back has:
-// the commit then fails, and nothing of the bulk work stays.
+// server the adds held back may still be refused when they are sent: the commit then fails, and
+// nothing of the bulk work stays.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/keyed_file.h"
+#include "runtime/pg_connection.h"
 #include "tests/runtime/store_fixture.h"
 #include "tests/support/store_makers.h"
 
@@ -132,8 +133,10 @@ INSTANTIATE_TEST_SUITE_P(Stores, StoreBulk, ::testing::ValuesIn(testing_support:
                            return std::string(info.param.name);
                          });
 
-// On a server another program may change a record while the bulk work holds adds back.
-TEST(PgStoreBulk, AKeyValueTakenMeanwhileByAnotherProgramFailsTheCommitAndNothingStays) {
+// On a server the adds held back may still be refused when they are sent (here by a trigger of
+// the database's owner, as a full disk would): the commit fails saying so, and nothing of the
+// bulk work stays.
+TEST(PgStoreBulk, AddsTheServerRefusesWhenTheyAreSentFailTheCommitAndNothingStays) {
   testing_support::PgStoreMaker maker;
   bool skip = false;
   const std::string why = maker.prepare(&skip);
@@ -142,26 +145,34 @@ TEST(PgStoreBulk, AKeyValueTakenMeanwhileByAnotherProgramFailsTheCommitAndNothin
   const FileDef def = runtime::testing::items_layout();
   std::string detail;
   ASSERT_EQ(maker.create(def, &detail), 0) << detail;
-  std::unique_ptr<Store> mine, other;
+  std::unique_ptr<Store> mine;
   ASSERT_EQ(maker.open(def, false, &mine, &detail), 0) << detail;
-  ASSERT_EQ(maker.open(def, false, &other, &detail), 0) << detail;
   add(*mine, item(1));
   add(*mine, item(2));
+  std::unique_ptr<runtime::pg::Connection> owner =
+      runtime::pg::Connection::connect(maker.uri(), &detail);
+  ASSERT_NE(owner, nullptr) << detail;
+  ASSERT_TRUE(owner
+                  ->run("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+                        " IF NEW.recno = 4 THEN RAISE EXCEPTION 'disk full'; END IF;"
+                        " RETURN NEW; END $$;"
+                        "CREATE TRIGGER refuse BEFORE INSERT ON \"ITEMS.DAT\".records"
+                        " FOR EACH ROW EXECUTE FUNCTION refuse()")
+                  .ok());
 
   ASSERT_EQ(mine->begin(), Status::kOk);
   mine->bulk_hint(true);
   EXPECT_EQ(add(*mine, item(500)), 3);
-  EXPECT_EQ(add(*mine, item(501)), 4);
-  // The other program's change does not wait for the bulk work: it holds no row of it.
-  ASSERT_EQ(other->update(2, item(2).data(), item(501).data()), Status::kOk) << other->message();
+  EXPECT_EQ(add(*mine, item(501)), 4);  // answered at once, refused when it is sent
+  EXPECT_EQ(add(*mine, item(502)), 5);
   mine->bulk_hint(false);
   EXPECT_EQ(mine->commit(), Status::kFailed);
-  EXPECT_NE(mine->message().find("another program"), std::string::npos) << mine->message();
+  EXPECT_NE(mine->message().find("disk full"), std::string::npos) << mine->message();
   EXPECT_NE(mine->message().find("nothing of the bulk work stays"), std::string::npos)
       << mine->message();
   EXPECT_FALSE(mine->in_transaction());
   mine->forget_cache();
-  EXPECT_EQ(walk(*mine, kNumKey), (std::vector<int64_t>{1, 501}));
+  EXPECT_EQ(walk(*mine, kNumKey), (std::vector<int64_t>{1, 2}));
   EXPECT_EQ(count(*mine), 2);
   EXPECT_EQ(add(*mine, item(500)), 3);  // the numbers as before the bulk work
 }
