@@ -13,8 +13,7 @@
 #include "data/books.h"
 #include "data/dates.h"
 #include "runtime/pg_store.h"
-#include "tests/support/pg_server.h"
-#include "tests/tool/tool_fixture.h"
+#include "tests/tool/server_fixture.h"
 
 namespace tool_test {
 namespace {
@@ -22,21 +21,8 @@ namespace {
 const char* const kBooksFiles[] = {"ACCOUNTS.DAT", "TYPES.DAT", "TRANSACT.DAT", "ARCHIVE.DAT",
                                    "STMTIDS.DAT", "MOVES.DAT"};
 
-class Copy : public ToolTest {
+class Copy : public ServerToolTest {
  protected:
-  void SetUp() override {
-    ToolTest::SetUp();
-    std::string why;
-    bool installed = false;
-    server_ = testing_support::PgServer::get(&why, &installed);
-    if (!installed) GTEST_SKIP() << why;
-    ASSERT_NE(server_, nullptr) << why;
-    static int databases = 0;
-    database_ = "copy_" + std::to_string(++databases);
-    ASSERT_EQ(server_->fresh_database(database_), "");
-    uri_ = server_->uri(database_);
-  }
-
   // Books with an archive, a kept date window, texts that need quoting and the PC character
   // set, refunds, and numbers reused after a purge (record order no longer key order).
   void rich_books() {
@@ -111,9 +97,6 @@ class Copy : public ToolTest {
     return there;
   }
 
-  testing_support::PgServer* server_ = nullptr;
-  std::string database_;
-  std::string uri_;
 };
 
 TEST_F(Copy, ToTheServerAndBackTheBooksShowTheSameBytes) {
