@@ -3,8 +3,9 @@
 // hundred thousand and a million transactions (PgDn, PgUp, Ctrl-PgDn, Ctrl-PgUp, Down on the
 // last row, Up on the first, each timed alone from a page in the middle of the file, as
 // bench_browse times them), the detailed expense report of a million transactions printed to a
-// file (as bench_expense_report prints it), and the import of a million transactions by the real
-// expense-tool into empty books (the CSV of bench_books).
+// file (as bench_expense_report prints it), the import of a million transactions by the real
+// expense-tool into empty books (the CSV of bench_books), and expense-tool copy of the books of
+// the report to the other kind of location.
 //
 // The server is the tests' own (tests/support/pg_server.h): Debian's PostgreSQL, initdb into a
 // temporary directory as an unprivileged user, a Unix socket in that directory only, stopped and
@@ -398,6 +399,37 @@ void BM_Import(benchmark::State& state) {
 }
 BENCHMARK(BM_Import)
     ->ArgNames({"server", "transactions"})
+    ->Args({kSqlite, 1000000})
+    ->Args({kServer, 1000000})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// ---- The copy ----
+
+// expense-tool copy of the report's books of a million transactions from one kind of location
+// to a fresh one of the other.
+void BM_Copy(benchmark::State& state) {
+  const auto from = static_cast<Kind>(state.range(0));
+  const Kind to = from == kSqlite ? kServer : kSqlite;
+  int64_t last_day = 0;
+  if (!place_report_books(state, from, state.range(1), &last_day)) return;
+  const std::string books = data::books_location().text();
+  runtime::close_all_files();
+  data::place_books(runtime::BooksLocation());
+  for (auto _ : state) {
+    state.PauseTiming();
+    runtime::BooksLocation there;
+    if (!fresh_place(state, to, std::string("copy_") + kind_name(to), &there)) return;
+    state.ResumeTiming();
+    if (tool({"copy", "--dir", books, "--to", there.text()}) != 0) {
+      state.SkipWithError("the copy failed");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_Copy)
+    ->ArgNames({"from_server", "transactions"})
     ->Args({kSqlite, 1000000})
     ->Args({kServer, 1000000})
     ->Iterations(1)

@@ -162,7 +162,7 @@ const char* const kConfigHelp =
     "             changes no record.\n";
 
 const char* const kCopyHelp =
-    "usage: expense-tool copy --to DIR|URI [--dir DIR|URI]\n"
+    "usage: expense-tool copy --to DIR|URI [--dir DIR]\n"
     "\n"
     "Copies the books (ACCOUNTS.DAT, TYPES.DAT and TRANSACT.DAT, with the archive and the\n"
     "statement ids when they are there, and the settings kept with them) to another\n"
