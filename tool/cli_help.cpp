@@ -170,8 +170,9 @@ const char* const kCopyHelp =
     "named by a URI postgresql://[user@]host[:port]/dbname (the password comes from\n"
     "~/.pgpass, PGPASSWORD or a service file, never from the URI). The location must hold\n"
     "no books yet. All of the books are copied or none: when anything fails, what the copy\n"
-    "made there is removed again and the reason is given (exit status 1). The books are\n"
-    "only read; exports and reports of the copy are those of the books, byte for byte.\n"
+    "made there is removed again and the reason is given (exit status 1); an interrupt\n"
+    "(Ctrl-C) removes it too before the program ends. The books are only read; exports and\n"
+    "reports of the copy are those of the books, byte for byte.\n"
     "A restore or purge that a crash cut short is finished first.\n";
 
 }  // namespace tool

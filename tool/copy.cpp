@@ -3,8 +3,9 @@
 // statement ids) is read for reading only, as of one moment, in record number order, and written
 // into a file made afresh at the other location in one bulk transaction, with the settings it
 // keeps; the transactions are committed together at the end. Until every one of them is, every
-// way out (a refusal, a failure, the program ended from inside the file services) removes what
-// the copy made there, so the location is left without books. Records keep their order, so
+// way out (a refusal, a failure, the program ended from inside the file services, an interrupt
+// or a hang-up: the copy stops at the next record, removes what it made, and then ends as the
+// signal would) removes what the copy made there, so the location is left without books. Records keep their order, so
 // exports and reports of the copy are those of the books, byte for byte.
 #include "tool/copy.h"
 
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -29,6 +31,37 @@
 
 namespace tool {
 namespace {
+
+// The signal that asks the copy to stop (0 none yet): the copy stops at its next record.
+volatile std::sig_atomic_t g_stop = 0;
+
+extern "C" void stop_copy(int signal_number) { g_stop = signal_number; }
+
+// An interrupt, a termination or a hang-up stops the copy instead of ending the program at once,
+// for as long as the copy runs; afterwards the signal ends the program as it would have.
+class StopOnSignals {
+ public:
+  StopOnSignals() {
+    g_stop = 0;
+    for (size_t i = 0; i < std::size(kSignals); ++i) before_[i] = std::signal(kSignals[i], stop_copy);
+  }
+  ~StopOnSignals() {
+    for (size_t i = 0; i < std::size(kSignals); ++i) std::signal(kSignals[i], before_[i]);
+    if (g_stop != 0) std::raise(g_stop);
+  }
+  StopOnSignals(const StopOnSignals&) = delete;
+  StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  void (*before_[3])(int) = {};
+};
+
+// Why the copy stops, "" while it goes on.
+std::string stopped() {
+  if (g_stop == 0) return "";
+  return std::string("stopped by ") + (g_stop == SIGINT ? "an interrupt" : "a signal");
+}
 
 // The settings a data file may keep.
 const char* const kSettings[] = {data::kDateWindowSetting};
@@ -132,6 +165,10 @@ bool copy_file(runtime::KeyedFile& from, runtime::KeyedFile& into, std::string* 
       return false;
     }
     progress.update(++done);
+    if (std::string why_stopped = stopped(); !why_stopped.empty()) {
+      *why = why_stopped;
+      return false;
+    }
   }
   return true;
 }
@@ -139,6 +176,8 @@ bool copy_file(runtime::KeyedFile& from, runtime::KeyedFile& into, std::string* 
 }  // namespace
 
 int copy_books(const runtime::BooksLocation& to, Io io) {
+  // Declared first, so that the signal is raised again only when everything else is undone.
+  const StopOnSignals signals;
   const std::string where = shown(to);
   auto refuse = [&](const std::string& why) {
     std::fprintf(io.err, "expense-tool: copy: %s; nothing was copied\n", why.c_str());
@@ -212,6 +251,7 @@ int copy_books(const runtime::BooksLocation& to, Io io) {
     std::string why;
     if (!copy_file(*file, into, &why)) return refuse(why);
   }
+  if (std::string why = stopped(); !why.empty()) return refuse(why);
   for (auto& into : made->files) {
     runtime::commit_bulk(*into);
     if (runtime::errorcode() != 0) {

@@ -4,7 +4,10 @@
 // already is refused; a failure half-way (a file that cannot be made, a record the server
 // refuses) leaves the location without books and says so; a server that cannot be reached is
 // named; a URI with a password is refused.
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -193,6 +196,33 @@ TEST_F(Copy, AFailureHalfWayLeavesTheLocationWithoutBooks) {
     EXPECT_EQ(files_on_server(), std::vector<std::string>{});
     EXPECT_EQ(differing(shown("."), books), std::vector<std::string>{});
   }
+}
+
+// An interrupt in the middle of the copy: the copy stops, removes what it made and ends as the
+// interrupt would have ended it.
+TEST_F(Copy, AnInterruptedCopyLeavesTheLocationWithoutBooks) {
+  small_books();
+  std::string csv = "date,type,account,reference,amount,description\n";
+  for (int i = 0; i < 100000; ++i) {
+    csv += "1991-0" + std::to_string(1 + i % 9) + "-1" + std::to_string(i % 10) + ",1,100," +
+           std::to_string(i) + ",1.00,Paper\n";
+  }
+  import("transactions", csv);
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(tool({"copy", "--to", uri_}).status);
+  // TYPES.DAT is made once ACCOUNTS.DAT is copied: the transactions are under way then.
+  std::string detail;
+  for (int i = 0; i < 10000 && runtime::pg::PgStore::exists(uri_, "TYPES.DAT", &detail) != 1;
+       ++i) {
+    ::usleep(2000);
+  }
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the copy ended with status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  EXPECT_EQ(files_on_server(), std::vector<std::string>{});
 }
 
 TEST_F(Copy, AServerThatCannotBeReachedOrAPasswordInTheUriIsRefused) {
