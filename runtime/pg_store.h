@@ -174,8 +174,24 @@ class PgStore : public store::Store {
   store::Status bulk_read_values();
   // Sends what is held back; false with the failure in *failure.
   bool bulk_send(Result* failure);
+  // The reads themselves, on the connection as it is.
+  store::Status find_once(int order, store::Seek seek, const std::vector<int64_t>& from,
+                          int64_t offset, store::Entry* entry, uint8_t* record);
+  store::Status read_once(int64_t recno, uint8_t* record);
+  store::Status count_once(int64_t* n);
+  store::Status index_entries_once(int order, const store::Window* window, bool with_records,
+                                   const store::EachEntry& each);
+  store::Status begin_read_once();
+  store::Status setting_once(const std::string& name, std::optional<std::string>* value);
+  // Connects again after the connection was lost, for as long as the handler of lost connections
+  // (store.h) says to try. False (the loss in message_) when it says no more or there is none.
+  bool reconnect();
+  // Runs a read, again on a new connection when the connection was lost before or during it
+  // outside a moment of reading and a transaction, unless it had handed something on (*handed).
+  store::Status reading(const std::function<store::Status()>& read, const bool* handed = nullptr);
 
   std::unique_ptr<Connection> conn_;
+  std::string uri_;  // the server's, for connecting again
   std::string file_name_;
   std::string schema_;  // quoted
   StoreOptions options_;
@@ -183,8 +199,9 @@ class PgStore : public store::Store {
   std::vector<Order> orders_;          // record numbers first, then the keys
   std::string insert_sql_, update_sql_;
   std::map<int, std::string> finds_;
-  std::string last_state_;  // SQLSTATE of the last failure
-  bool read_open_ = false;  // a transaction of begin_read is open
+  std::string last_state_;     // SQLSTATE of the last failure
+  bool read_open_ = false;     // a transaction of begin_read is open
+  bool commit_asked_ = false;  // the write of its own under way has sent its COMMIT
   std::unique_ptr<BulkLoad, BulkLoadEnd> bulk_;
   // Reading on (pg_store_read_ahead.cpp): find of the entry after or before a position, served
   // from a batch read ahead while no other statement ran on the connection.

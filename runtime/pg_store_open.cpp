@@ -293,6 +293,7 @@ int PgStore::open(const std::string& uri, const std::string& file_name, const Fi
     return code;
   }
   store->reset(new PgStore(std::move(conn), file_name, def, options));
+  (*store)->uri_ = uri;
   return 0;
 }
 

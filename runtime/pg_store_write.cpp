@@ -48,6 +48,7 @@ Status PgStore::run_step(bool own, const std::function<Status()>& body) {
   if (!r.ok()) return failed(r);
   Status st = body();
   if (st == Status::kOk) {
+    commit_asked_ = own;
     r = conn_->run(own ? "COMMIT" : "RELEASE SAVEPOINT step");
     if (r.ok()) return Status::kOk;
     st = failed(r);
@@ -75,9 +76,18 @@ Status PgStore::write(const std::function<Status()>& body) {
   if (!own && conn_->transaction_failed()) {
     return refuse(Status::kFailed, "the transaction failed before this write");
   }
+  if (own && conn_->broken()) {
+    message_ = where() + ": the connection was lost";
+    if (!reconnect()) return Status::kLost;
+  }
   for (int tries = 1;; ++tries) {
+    commit_asked_ = false;
     const Status st = run_step(own, body);
-    if (!(own && st == Status::kBusy && deadlock(last_state_) && tries < kDeadlockTries)) return st;
+    if (own && st == Status::kBusy && deadlock(last_state_) && tries < kDeadlockTries) continue;
+    // Lost before its commit was asked for, the write made nothing: it is made again on a new
+    // connection when the handler says so.
+    if (own && st == Status::kLost && !commit_asked_ && reconnect()) continue;
+    return st;
   }
 }
 
@@ -200,6 +210,10 @@ std::string setting_row(const std::string& name) { return "setting:" + name; }
 }  // namespace
 
 Status PgStore::setting(const std::string& name, std::optional<std::string>* value) {
+  return reading([&] { return setting_once(name, value); });
+}
+
+Status PgStore::setting_once(const std::string& name, std::optional<std::string>* value) {
   Result r = conn_->query("SELECT value FROM " + schema_ + ".meta WHERE name = $1",
                           Params().add_text(setting_row(name)));
   if (!r.ok()) return failed(r);
@@ -235,6 +249,10 @@ Status PgStore::begin() {
   if (options_.read_only) return refuse(Status::kDenied, "opened for reading only");
   end_read();
   if (conn_->in_transaction()) return refuse(Status::kFailed, "a transaction is open already");
+  if (conn_->broken()) {
+    message_ = where() + ": the connection was lost";
+    if (!reconnect()) return Status::kLost;
+  }
   Result r = conn_->begin();
   if (!r.ok()) return failed(r);
   // Bulk work holds the whole file for writing, as on SQLite: it waits (up to the lock wait) for

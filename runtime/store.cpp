@@ -42,6 +42,19 @@ std::string lock_wait_words(int milliseconds) {
   return text + " seconds";
 }
 
+namespace {
+LostConnection& handler_of_losses() {
+  static auto* handler = new LostConnection;
+  return *handler;
+}
+}  // namespace
+
+void set_lost_connection_handler(LostConnection handler) {
+  handler_of_losses() = std::move(handler);
+}
+
+const LostConnection& lost_connection_handler() { return handler_of_losses(); }
+
 Store::Store(FileDef def) : def_(std::move(def)) {}
 
 Status Store::damaged(const std::string& why) {

@@ -52,6 +52,17 @@ inline constexpr int kDefaultLockWaitMs = 10000;
 // The lock wait in words for messages ("10 seconds", "1 second", "0.2 seconds").
 std::string lock_wait_words(int milliseconds);
 
+// What a store on a server does when its connection is lost where the work may safely be done
+// again: a read outside a moment of reading and a transaction (before it handed anything on),
+// or a write of its own that had not asked for its commit yet. It asks the handler with the
+// words of the loss (naming the server, never a password) and the attempt (0, 1, ...); while the
+// handler answers true it connects again and, once connected, does the work again. Without a
+// handler (the default), or when it answers false, the work fails with kLost. A write whose
+// commit was asked for when the connection went is never done again (it may have been made).
+using LostConnection = std::function<bool(const std::string& message, int attempt)>;
+void set_lost_connection_handler(LostConnection handler);
+const LostConnection& lost_connection_handler();
+
 // An entry of an order: its columns (see above) and its record number.
 struct Entry {
   std::vector<int64_t> cols;

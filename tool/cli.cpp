@@ -129,9 +129,18 @@ class BooksPlaced {
   runtime::BooksLocation before_;
 };
 
-}  // namespace
+// What a command wrote to standard output is its result: a command that did its work but could
+// not write it (a full disk, a closed pipe) has failed. Status 0 when the stream took it all.
+int output_written(Io io) {
+  errno = 0;
+  if (std::fflush(io.out) == 0 && !std::ferror(io.out)) return 0;
+  const int err = errno;
+  std::fprintf(io.err, "expense-tool: standard output: write failed%s%s%s\n",
+               err != 0 ? " (" : "", err != 0 ? std::strerror(err) : "", err != 0 ? ")" : "");
+  return 1;
+}
 
-int run(const std::vector<std::string>& args, Io io) {
+int run_command(const std::vector<std::string>& args, Io io) {
   CommandLine cl;
   if (std::string wrong = parse(args, &cl); !wrong.empty()) return usage_error(io, wrong);
   if (cl.version) {
@@ -180,6 +189,13 @@ int run(const std::vector<std::string>& args, Io io) {
     }
   }
   return command->perform(request, io);
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, Io io) {
+  const int status = run_command(args, io);
+  return status == 0 ? output_written(io) : status;
 }
 
 }  // namespace tool

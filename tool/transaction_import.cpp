@@ -178,6 +178,7 @@ void Writer::fill(const Entry& e) {
     reasons_.add(fits);
   } else {
     TRA::DESC = bytes;
+    forms_rule(data::check_typed_text(bytes, "description"));
   }
 }
 

@@ -76,6 +76,11 @@ TEST_F(StoredValues, AsStoredTakesWhatTheFilesCanHoldAndWarnsOfTheRest) {
        "amount does not fit in 5 digits", false},
       {"01/05/91,1,100,12,1.00,price in \xe2\x82\xac", "outside the PC character set",
        "outside the PC character set", false},
+      // The glyph of a control code (CR): no key types it, but the files hold it.
+      {"01/05/91,1,100,13,1.00,note \xe2\x99\xaa", "a printer's control code",
+       "description holds \"\xe2\x99\xaa\", a character whose code in the PC character set is a "
+       "printer's control code",
+       true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.row);
