@@ -29,9 +29,12 @@
 // Reading is by prepared statements, one per order and kind of seek, each an indexed range from
 // a position given by a row value ((c0, c1, recno) > ($2, $3, $4)); the entries an index is built
 // from come in one streamed query, records by number in batches of one query each. A moment of
-// reading (begin_read) is a read-only transaction of repeatable read. The work is split by kind:
-// opening and making a file (pg_store_open.cpp), reading (pg_store_read.cpp), writing
-// (pg_store_write.cpp) and looking for damage (pg_store_verify.cpp).
+// reading (begin_read) is a read-only transaction of repeatable read. Reading on, entry after
+// entry, comes a batch at a time; the adds of bulk work are held back and sent together by COPY.
+// The work is split by kind: opening and making a file (pg_store_open.cpp), reading
+// (pg_store_read.cpp), reading on (pg_store_read_ahead.cpp), writing (pg_store_write.cpp), the
+// adds of bulk work (pg_store_bulk.cpp), removing a file (pg_store_remove.cpp) and looking for
+// damage (pg_store_verify.cpp).
 #pragma once
 
 #include <cstdint>
