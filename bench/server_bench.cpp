@@ -363,8 +363,8 @@ const fs::path& import_files(int64_t n) {
     const int month = 1 + static_cast<int>(random() % 12);
     const int day = 1 + static_cast<int>(random() % 28);
     const long cents = static_cast<long>(random() % 1000000) - 10000;
-    std::fprintf(f, "%04d-%02d-%02d,%d,%lld,%lld,%s%ld.%02ld,Payee number %lld\n", year, month,
-                 day, 1 + static_cast<int>(random() % 9), static_cast<long long>(101 + i % 60),
+    std::fprintf(f, "%04d-%02d-%02d,%d,%lld,%lld,%s%ld.%02ld,Payee number %lld\n", year, month, day,
+                 1 + static_cast<int>(random() % 9), static_cast<long long>(101 + i % 60),
                  static_cast<long long>(i / 60 % 100000), cents < 0 ? "-" : "",
                  std::labs(cents) / 100, std::labs(cents) % 100, static_cast<long long>(i));
   }

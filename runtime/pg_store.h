@@ -88,8 +88,7 @@ class PgStore : public store::Store {
   // Removes the data file of that name from the database in one transaction (pg_store_remove.cpp).
   // 0 (also when there is none), or a code: 80 when the schema of that name holds something
   // else (it is left as it is), 5, 45, 89 as for open.
-  static int remove_file(const std::string& uri, const std::string& file_name,
-                         std::string* detail);
+  static int remove_file(const std::string& uri, const std::string& file_name, std::string* detail);
   // Whether the database holds anything under the file's name (a schema): 1 yes, 0 no, -1 when
   // the server cannot be asked (the reason in *detail).
   static int exists(const std::string& uri, const std::string& file_name, std::string* detail);

@@ -64,11 +64,11 @@ void put_i64(std::string& out, int64_t value) {
 
 // The words of the last failure of libpq on one line.
 std::string words_of(PGconn* conn, PGresult* result) {
-  const char* primary = result != nullptr ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)
-                                          : nullptr;
+  const char* primary =
+      result != nullptr ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
   std::string text = primary != nullptr ? primary : PQerrorMessage(conn);
-  const char* detail = result != nullptr ? PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL)
-                                         : nullptr;
+  const char* detail =
+      result != nullptr ? PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL) : nullptr;
   if (detail != nullptr) text += std::string(" (") + detail + ")";
   for (char& c : text) {
     if (c == '\n' || c == '\t' || c == '\r') c = ' ';
@@ -82,8 +82,8 @@ std::string words_of(PGconn* conn, PGresult* result) {
 // A key that refuses duplicates, as the bulk work looks its values up.
 struct UniqueKey {
   std::vector<KeyComponent> components;
-  std::string lookup_sql;          // one indexed look-up of a value on the server
-  std::vector<uint64_t> known;     // sorted hashes of values there
+  std::string lookup_sql;               // one indexed look-up of a value on the server
+  std::vector<uint64_t> known;          // sorted hashes of values there
   std::unordered_set<uint64_t> recent;  // hashes of values added since
 
   bool may_hold(uint64_t h) const {
@@ -106,7 +106,7 @@ struct BulkLoad {
   bool quiet = false;     // the load's own statements: nothing is sent before them
   // The numbers, read once under the lock on the count of records.
   bool claimed = false;
-  bool stale = false;  // a delete of the bulk work freed a number: read them again
+  bool stale = false;   // a delete of the bulk work freed a number: read them again
   int64_t records = 0;  // on the server when claimed
   int64_t next = 0;
   std::vector<int64_t> free;  // ascending
@@ -114,8 +114,8 @@ struct BulkLoad {
   // What is held back.
   std::string rows;
   int64_t held = 0;
-  int64_t next_sent = 0;       // the next number as last sent
-  size_t free_sent = 0;        // free numbers taken as last sent
+  int64_t next_sent = 0;  // the next number as last sent
+  size_t free_sent = 0;   // free numbers taken as last sent
   // The keys refusing duplicates.
   std::vector<UniqueKey> keys;
   bool values_read = false;  // the values of the records on the server are known here
@@ -155,8 +155,8 @@ void PgStore::bulk_hint(bool bulk) {
     u.components = key.components;
     u.lookup_sql = "SELECT 1 FROM " + schema_ + ".records WHERE ";
     for (size_t i = 0; i < key.components.size(); ++i) {
-      u.lookup_sql += (i ? " AND " : "") + column_of(key.components[i]) + " = $" +
-                      std::to_string(i + 1);
+      u.lookup_sql +=
+          (i ? " AND " : "") + column_of(key.components[i]) + " = $" + std::to_string(i + 1);
     }
     u.lookup_sql += " LIMIT 1";
     b.keys.push_back(std::move(u));
@@ -305,7 +305,8 @@ Status PgStore::bulk_insert(const uint8_t* record, int64_t* recno) {
   put_i64(b.rows, number);
   put_u32(b.rows, static_cast<uint32_t>(def_.record_length));
   b.rows.append(reinterpret_cast<const char*>(record), static_cast<size_t>(def_.record_length));
-  for (const KeyComponent& c : columns_) put_i64(b.rows, unpack_decimal(record + c.offset, c.digits));
+  for (const KeyComponent& c : columns_)
+    put_i64(b.rows, unpack_decimal(record + c.offset, c.digits));
   ++b.held;
   *recno = number;
   if (b.held >= kRowsPerSend || b.rows.size() >= kBytesPerSend) {
@@ -357,10 +358,10 @@ bool PgStore::bulk_send(Result* failure) {
     }
     PGresult* done = PQgetResult(pg);
     if (done == nullptr || PQresultStatus(done) != PGRES_COMMAND_OK) {
-      const bool taken = done != nullptr &&
-                         std::string_view(PQresultErrorField(done, PG_DIAG_SQLSTATE) != nullptr
-                                              ? PQresultErrorField(done, PG_DIAG_SQLSTATE)
-                                              : "") == "23505";
+      const bool taken =
+          done != nullptr && std::string_view(PQresultErrorField(done, PG_DIAG_SQLSTATE) != nullptr
+                                                  ? PQresultErrorField(done, PG_DIAG_SQLSTATE)
+                                                  : "") == "23505";
       return fail(done, taken ? "a record added holds a key value that a stored record has"
                               : "the records added could not be stored");
     }

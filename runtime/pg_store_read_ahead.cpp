@@ -108,9 +108,8 @@ Status PgStore::read_on(int order_index, bool backwards, const std::vector<int64
     if (data.size() != length) {
       const std::string recno = std::to_string(r.number(row, cols));
       ahead_.reset();
-      return refuse(Status::kDamaged, "record " + recno + " holds " +
-                                          std::to_string(data.size()) + " bytes, " +
-                                          std::to_string(length) + " expected");
+      return refuse(Status::kDamaged, "record " + recno + " holds " + std::to_string(data.size()) +
+                                          " bytes, " + std::to_string(length) + " expected");
     }
     store::Entry e;
     e.cols.resize(n);

@@ -46,8 +46,9 @@ int PgStore::remove_file(const std::string& uri, const std::string& file_name,
   }
   if (!ours) {
     conn->rollback();
-    *detail = where + ": the schema of that name is no data file of this program; it was left as"
-                      " it is";
+    *detail = where +
+              ": the schema of that name is no data file of this program; it was left as"
+              " it is";
     return kInvalidDataFile;
   }
   r = conn->run("DROP SCHEMA " + schema + " CASCADE");

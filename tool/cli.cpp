@@ -68,8 +68,8 @@ const Command kCommands[] = {
      [](const Request& r, Io io) { return configure(r.words, io); }},
     // A purge or restore a crash cut short is finished first, so that the copy holds every
     // transaction once.
-    {"copy", kCopyHelp, read_copy, [](const Request& r, Io io) { return copy_books(r.copy_to, io); },
-     true},
+    {"copy", kCopyHelp, read_copy,
+     [](const Request& r, Io io) { return copy_books(r.copy_to, io); }, true},
 };
 
 const Command* find_command(const std::string& name) {

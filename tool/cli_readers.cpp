@@ -315,7 +315,9 @@ std::string read_copy(const CommandLine& cl, Request* r) {
   std::string why;
   if (!runtime::BooksLocation::parse(cl.value("--to"), &r->copy_to, &why)) return "--to: " + why;
   if (r->copy_to.text().empty()) return "--to needs a directory or a postgresql:// URI";
-  if (!r->copy_to.is_server()) r->copy_to = runtime::BooksLocation::directory(absolute(r->copy_to.text()));
+  if (!r->copy_to.is_server()) {
+    r->copy_to = runtime::BooksLocation::directory(absolute(r->copy_to.text()));
+  }
   return "";
 }
 

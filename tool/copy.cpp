@@ -1,12 +1,13 @@
 // Copying the books to another location: a directory or a database on a server, which holds no
 // books yet. Every data file of the books that is there (the three files, the archive and the
-// statement ids) is read for reading only, as of one moment, in record number order, and written
+// statement ids) is opened for reading only and read as of one moment, in record number order,
 // into a file made afresh at the other location in one bulk transaction, with the settings it
 // keeps; the transactions are committed together at the end. Until every one of them is, every
-// way out (a refusal, a failure, the program ended from inside the file services, an interrupt
-// or a hang-up: the copy stops at the next record, removes what it made, and then ends as the
-// signal would) removes what the copy made there, so the location is left without books. Records keep their order, so
-// exports and reports of the copy are those of the books, byte for byte.
+// way out removes what the copy made there, so the location is left without books: a refusal, a
+// failure, the program ended from inside the file services, and an interrupt, a termination or a
+// hang-up (the copy stops at its next record, removes what it made, and the signal then ends the
+// program as it would have). Records keep their order, so exports and reports of the copy are
+// those of the books, byte for byte.
 #include "tool/copy.h"
 
 #include <sys/stat.h>
@@ -43,7 +44,8 @@ class StopOnSignals {
  public:
   StopOnSignals() {
     g_stop = 0;
-    for (size_t i = 0; i < std::size(kSignals); ++i) before_[i] = std::signal(kSignals[i], stop_copy);
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+      before_[i] = std::signal(kSignals[i], stop_copy);
   }
   ~StopOnSignals() {
     for (size_t i = 0; i < std::size(kSignals); ++i) std::signal(kSignals[i], before_[i]);
@@ -73,24 +75,30 @@ struct Made {
   std::vector<std::unique_ptr<runtime::KeyedFile>> files;
   bool done = false;
 
-  void undo() {
-    if (done) return;
+  // Removes it all; "" or what could not be removed.
+  std::string undo() {
+    if (done) return "";
     done = true;
+    std::string left;
+    auto note = [&](const std::string& what) { left += (left.empty() ? "" : "; ") + what; };
     for (auto& file : files) {
       if (runtime::in_bulk(*file)) runtime::rollback_bulk(*file);
       const std::string name = file->file_name();
       if (file->is_open()) runtime::close(*file);
       if (to.is_server()) {
         std::string detail;
-        runtime::pg::PgStore::remove_file(to.text(), name, &detail);
+        if (runtime::pg::PgStore::remove_file(to.text(), name, &detail) != 0) note(detail);
       } else {
         const std::string path = to.path_of(name);
         for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-          ::unlink((path + suffix).c_str());
+          if (::unlink((path + suffix).c_str()) != 0 && errno != ENOENT) {
+            note(path + suffix + ": " + std::strerror(errno));
+          }
         }
       }
     }
-    if (!directory.empty()) ::rmdir(directory.c_str());
+    if (!directory.empty()) ::rmdir(directory.c_str());  // only when nothing else got in
+    return left;
   }
 };
 
@@ -179,8 +187,18 @@ int copy_books(const runtime::BooksLocation& to, Io io) {
   // Declared first, so that the signal is raised again only when everything else is undone.
   const StopOnSignals signals;
   const std::string where = shown(to);
+  // What the copy made at the other location, once it made something.
+  std::shared_ptr<Made> made;
   auto refuse = [&](const std::string& why) {
-    std::fprintf(io.err, "expense-tool: copy: %s; nothing was copied\n", why.c_str());
+    const std::string left = made == nullptr ? "" : made->undo();
+    if (left.empty()) {
+      std::fprintf(io.err, "expense-tool: copy: %s; nothing was copied\n", why.c_str());
+    } else {
+      std::fprintf(io.err,
+                   "expense-tool: copy: %s; the copy is not whole, and what it made could not"
+                   " all be removed (%s)\n",
+                   why.c_str(), left.c_str());
+    }
     return 1;
   };
   const std::vector<runtime::KeyedFile*> books = books_files();
@@ -202,8 +220,8 @@ int copy_books(const runtime::BooksLocation& to, Io io) {
   } const closer;
   bool any_of_the_books = false;
   for (runtime::KeyedFile* file : present) {
-    any_of_the_books = any_of_the_books || file == &ACC::FILE || file == &TYP::FILE ||
-                       file == &TRA::FILE;
+    any_of_the_books =
+        any_of_the_books || file == &ACC::FILE || file == &TYP::FILE || file == &TRA::FILE;
   }
   if (!any_of_the_books) {
     return refuse("there are no books at " + shown(from) + " (no ACCOUNTS.DAT, TYPES.DAT or" +
@@ -211,9 +229,9 @@ int copy_books(const runtime::BooksLocation& to, Io io) {
   }
 
   // The other location holds no books: no file of the books' names, not even an empty one.
-  auto made = std::make_shared<Made>();
+  made = std::make_shared<Made>();
   made->to = to;
-  runtime::at_end([made] { made->undo(); });
+  runtime::at_end([made = made] { made->undo(); });
   struct Undo {
     std::shared_ptr<Made> made;
     ~Undo() { made->undo(); }

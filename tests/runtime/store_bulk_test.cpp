@@ -82,7 +82,7 @@ TEST_P(StoreBulk, EveryAddIsAnsweredAsOneAddAtATimeWouldBe) {
       const int64_t recno = add(*store_, item(100 + n, n % 7));
       ASSERT_EQ(recno, expected++) << n;
     }
-    EXPECT_EQ(add(*store_, item(105), Status::kDuplicate), 0);  // sent long ago
+    EXPECT_EQ(add(*store_, item(105), Status::kDuplicate), 0);         // sent long ago
     EXPECT_EQ(add(*store_, item(99 + kMany), Status::kDuplicate), 0);  // the last add
     EXPECT_EQ(add(*store_, item(50), Status::kDuplicate), 0);
     // Reads in the middle see every add.

@@ -85,9 +85,9 @@ TEST_P(StoreReadOn, EveryAnswerIsWhatOneLookUpWouldGive) {
     ASSERT_EQ(store_->update(next / 10, item(next).data(), item(next, 7, "new").data()),
               Status::kOk);
     Bytes r(12);
-    ASSERT_EQ(store_->find(kNumKey, forward ? Seek::kAfter : Seek::kBefore, position, 0, &at,
-                           r.data()),
-              Status::kOk);
+    ASSERT_EQ(
+        store_->find(kNumKey, forward ? Seek::kAfter : Seek::kBefore, position, 0, &at, r.data()),
+        Status::kOk);
     EXPECT_EQ(r, item(next, 7, "new"));
     position = at.cols;
     ASSERT_EQ(store_->remove(after_next / 10, item(after_next).data()), Status::kOk);
@@ -105,9 +105,9 @@ TEST_P(StoreReadOn, EveryAnswerIsWhatOneLookUpWouldGive) {
     store_->end_reading();
     EXPECT_EQ(step(position, forward, &at), num + sign * 40);
     position = at.cols;
-    ASSERT_EQ(store_->find(kNumKey, forward ? Seek::kAfter : Seek::kBefore, position, 0, &at,
-                           r.data()),
-              Status::kOk);
+    ASSERT_EQ(
+        store_->find(kNumKey, forward ? Seek::kAfter : Seek::kBefore, position, 0, &at, r.data()),
+        Status::kOk);
     EXPECT_EQ(r, item(ahead, 9, "oth"));
   }
 }

@@ -21,8 +21,8 @@
 namespace tool_test {
 namespace {
 
-const char* const kBooksFiles[] = {"ACCOUNTS.DAT", "TYPES.DAT", "TRANSACT.DAT", "ARCHIVE.DAT",
-                                   "STMTIDS.DAT", "MOVES.DAT"};
+const char* const kBooksFiles[] = {"ACCOUNTS.DAT", "TYPES.DAT",   "TRANSACT.DAT",
+                                   "ARCHIVE.DAT",  "STMTIDS.DAT", "MOVES.DAT"};
 
 class Copy : public ServerToolTest {
  protected:
@@ -30,8 +30,9 @@ class Copy : public ServerToolTest {
   // set, refunds, and numbers reused after a purge (record order no longer key order).
   void rich_books() {
     import("types", "code,description\n1,Cash\n2,\"Card, gold\"\n3,Chèque\n");
-    import("accounts", "number,description\n100,Office Supplies\n200,\"Travel \"\"abroad\"\"\"\n"
-                       "300,Unused\n");
+    import("accounts",
+           "number,description\n100,Office Supplies\n200,\"Travel \"\"abroad\"\"\"\n"
+           "300,Unused\n");
     std::string csv = "date,type,account,reference,amount,description\n";
     for (int i = 0; i < 60; ++i) {
       csv += std::to_string(1990 + i % 4) + "-0" + std::to_string(1 + i % 9) + "-1" +
@@ -99,7 +100,6 @@ class Copy : public ServerToolTest {
     }
     return there;
   }
-
 };
 
 TEST_F(Copy, ToTheServerAndBackTheBooksShowTheSameBytes) {
@@ -213,8 +213,7 @@ TEST_F(Copy, AnInterruptedCopyLeavesTheLocationWithoutBooks) {
   if (pid == 0) ::_exit(tool({"copy", "--to", uri_}).status);
   // TYPES.DAT is made once ACCOUNTS.DAT is copied: the transactions are under way then.
   std::string detail;
-  for (int i = 0; i < 10000 && runtime::pg::PgStore::exists(uri_, "TYPES.DAT", &detail) != 1;
-       ++i) {
+  for (int i = 0; i < 10000 && runtime::pg::PgStore::exists(uri_, "TYPES.DAT", &detail) != 1; ++i) {
     ::usleep(2000);
   }
   ::kill(pid, SIGINT);
