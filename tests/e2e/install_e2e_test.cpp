@@ -295,6 +295,8 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
       {{"config", "date-window", ""}, "legacy"},
       {{"config", "--"}, "--dir --help"},
       {{"copy", "--"}, "--to --dir --help"},
+      {{"copy", "--to", "s"}, "sub"},
+      {{"report", "detailed", "--to", "s"}, ""},
       {{"export", "types", "-o", "m"}, "march.csv"},
       {{"import", "--", "accounts", "m"}, "march.csv"},
       {{"import", "accounts", "--", "-"}, ""},  // a file name, and no file begins with a dash
