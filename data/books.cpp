@@ -116,6 +116,10 @@ const runtime::BooksLocation& books_location() { return ACC::FILE.location(); }
 
 std::string open_books(const runtime::BooksLocation& location) {
   place_books(location);
+  // A server that cannot be reached is told as such, not as a file that cannot be opened.
+  if (const std::string why = runtime::reach(location); !why.empty()) {
+    return "cannot open the books: " + why;
+  }
   std::vector<runtime::KeyedFile*> missing;
   std::string why = open_present(&missing);
   // The books' date window rules every date from here on; it is read before any file is made.

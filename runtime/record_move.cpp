@@ -216,12 +216,15 @@ bool copy_range(KeyedFile& from, KeyedFile& to, const MoveRange& range, bool str
 }
 
 // Step 3: `from`, held, loses every record of the range that `to` holds an exact copy of, and
-// the hold commits. Answers how many it lost, or -1 with the error, nothing lost and the hold
-// let go.
-int64_t delete_range(KeyedFile& from, KeyedFile& to, const MoveRange& range) {
+// the hold commits. Right after the copy (`all_copied`: `from` has been held since the records
+// were counted, so each one of the range was copied) every record of the range goes, also one
+// whose copy another program has changed or deleted meanwhile in `to`, which is its own: the
+// move leaves no stale twin behind. Answers how many it lost, or -1 with the error, nothing lost
+// and the hold let go.
+int64_t delete_range(KeyedFile& from, KeyedFile& to, const MoveRange& range, bool all_copied) {
   int64_t deleted = 0;
   for_each_in_range(from, range, [&] {
-    const int held = held_by(from, to, range);
+    const int held = all_copied ? 1 : held_by(from, to, range);
     if (held < 0) return false;
     if (held != 1) return true;  // not copied: it stays
     erase(from);
@@ -291,7 +294,7 @@ int64_t finish(KeyedFile& from, KeyedFile& to, const MoveRange& range, KeyedFile
     release(from);
     return undone ? 0 : -1;
   }
-  const int64_t moved = delete_range(from, to, range);
+  const int64_t moved = delete_range(from, to, range, /*all_copied=*/false);
   if (moved < 0) return -1;
   if (!forget_move(journal)) return -1;
   observe(MoveStep::kFinished);
@@ -457,7 +460,7 @@ int64_t move(KeyedFile& from, KeyedFile& to, const MoveRange& range, KeyedFile& 
     abandon(from, to, range, journal, /*copied=*/false);
     return -1;
   }
-  const int64_t moved = delete_range(from, to, range);
+  const int64_t moved = delete_range(from, to, range, /*all_copied=*/true);
   if (moved < 0) {
     abandon(from, to, range, journal, /*copied=*/true);
     return -1;

@@ -11,7 +11,8 @@
 //  2. the receiving file takes a copy of every record of the range, in one bulk commit; a record
 //     it holds already, byte for byte, under the same key is one an earlier attempt copied;
 //  3. the giving file loses every record of the range whose exact copy the receiving file holds,
-//     in one bulk commit;
+//     in one bulk commit (right after step 2 of a move: every record of the range, each copied
+//     then; a copy another program has changed or deleted since is its own to change);
 //  4. the journal forgets the move.
 // A crash before 1 leaves nothing done. After it, finish_move repeats 2 to 4, each of which
 // skips what it has done already, so the move is finished whatever moment the crash came at,

@@ -192,8 +192,8 @@ TEST_F(ExpenseTest, AFileThatCannotBeOpenedEndsTheProgramBeforeTheTitleLeftAsItI
 TEST_F(ExpenseTest, BooksOnAServerThatCannotBeReachedEndTheProgramBeforeTheTitle) {
   runtime::BooksLocation server;
   std::string why;
-  ASSERT_TRUE(runtime::BooksLocation::parse(
-      "postgresql://clerk@%2Fnonexistent%2Fsocket:5499/books", &server, &why))
+  ASSERT_TRUE(runtime::BooksLocation::parse("postgresql://clerk@%2Fnonexistent%2Fsocket:5499/books",
+                                            &server, &why))
       << why;
   data::place_books(server);
   const int keys = terminal_.keys_read();
@@ -207,11 +207,12 @@ TEST_F(ExpenseTest, BooksOnAServerThatCannotBeReachedEndTheProgramBeforeTheTitle
   }
   data::place_books(runtime::BooksLocation());
   EXPECT_EQ(ended.status, 1);
-  EXPECT_EQ(ended.message.rfind("cannot open ACCOUNTS.DAT: error 89 DISK ERROR; cannot connect to "
-                                "socket directory /nonexistent/socket port 5499",
+  EXPECT_EQ(ended.message.rfind("cannot open the books: cannot connect to socket directory "
+                                "/nonexistent/socket port 5499",
                                 0),
             0u)
       << ended.message;
+  EXPECT_NE(ended.message.find("No such file or directory"), std::string::npos) << ended.message;
   EXPECT_EQ(terminal_.keys_read(), keys);
   EXPECT_TRUE(fs::is_empty(fs::current_path()));
 }

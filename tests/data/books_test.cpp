@@ -11,9 +11,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "data/date_window.h"
 #include "data/records.h"
 #include "runtime/keyed_file.h"
-#include "data/date_window.h"
 #include "tests/support/program_test.h"
 #include "tests/support/store_makers.h"
 
@@ -40,10 +40,16 @@ TEST_F(BooksTest, OpensCreatesOrRefusesAsTheFilesAre) {
   } kCases[] = {
       {"first run", false, false, "", {"ACCOUNTS.DAT", "TRANSACT.DAT", "TYPES.DAT"}},
       {"some missing", true, false, "", {"ACCOUNTS.DAT", "TRANSACT.DAT", "TYPES.DAT"}},
-      {"damaged, nothing made", false, true, "cannot open TYPES.DAT: error 80 INVALID DATA FILE",
+      {"damaged, nothing made",
+       false,
+       true,
+       "cannot open TYPES.DAT: error 80 INVALID DATA FILE",
        {"TYPES.DAT"}},
-      {"damaged, the one before there", true, true,
-       "cannot open TYPES.DAT: error 80 INVALID DATA FILE", {"ACCOUNTS.DAT", "TYPES.DAT"}},
+      {"damaged, the one before there",
+       true,
+       true,
+       "cannot open TYPES.DAT: error 80 INVALID DATA FILE",
+       {"ACCOUNTS.DAT", "TYPES.DAT"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -152,11 +158,11 @@ TEST_F(BooksTest, BooksOnAServerAreMadeAndOpenedThere) {
 
   runtime::BooksLocation nowhere;
   std::string unread;
-  ASSERT_TRUE(runtime::BooksLocation::parse(
-      "postgresql://clerk@%2Fnonexistent%2Fsocket:5499/books", &nowhere, &unread));
+  ASSERT_TRUE(runtime::BooksLocation::parse("postgresql://clerk@%2Fnonexistent%2Fsocket:5499/books",
+                                            &nowhere, &unread));
   const std::string refused = data::open_books(nowhere);
-  EXPECT_EQ(refused.rfind("cannot open ACCOUNTS.DAT: error 89 DISK ERROR; cannot connect to "
-                          "socket directory /nonexistent/socket port 5499",
+  EXPECT_EQ(refused.rfind("cannot open the books: cannot connect to socket directory "
+                          "/nonexistent/socket port 5499",
                           0),
             0u)
       << refused;

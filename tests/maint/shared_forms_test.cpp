@@ -420,6 +420,72 @@ TEST_P(SharedForms, WhileAPurgeMovesAnotherProgramsWritesToTheTransactionsWait) 
   }
 }
 
+// A restore copies the archived transactions into the books, then deletes them from the
+// archive. Another program that changes or deletes a restored transaction in between has the
+// last word: the archive keeps no stale twin of it.
+TEST_P(SharedForms, ARestoreLeavesNoStaleTwinOfATransactionAnotherProgramWritesMeanwhile) {
+  const struct {
+    const char* what;
+    bool erase;
+    std::string books_after;
+  } kCases[] = {
+      {"a change", false,
+       "12/01/94 t1 a10 r50 1.00 Taxi, 1/15/95 t1 a10 r100 12.34 Hotel, "
+       "1/15/95 t2 a20 r100 50.00 Paper"},
+      {"a delete", true, "1/15/95 t1 a10 r100 12.34 Hotel, 1/15/95 t2 a20 r100 50.00 Paper"},
+  };
+  runtime::observe_moves(observe_copied);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    reset_program_state();
+    add_transaction(kOld);
+    ASSERT_EQ(data::purge_transactions(data::day_number(1995, 1, 1)), 1);
+    int code = -1;
+    at_copied() = [&] {
+      other_writes(kOld, 100, c.erase);
+      code = runtime::errorcode();
+    };
+    EXPECT_EQ(
+        data::restore_transactions(data::day_number(1994, 12, 1), data::day_number(1994, 12, 31)),
+        1)
+        << runtime::last_error_detail();
+    at_copied() = nullptr;
+    EXPECT_EQ(code, 0) << "the other program's write went through";
+    EXPECT_EQ(transactions(), c.books_after);
+    EXPECT_EQ(archived(), std::vector<std::vector<uint8_t>>{});
+  }
+}
+
+// Books with a purge a crash left unfinished open while another program holds them for longer
+// than the wait (it may be the program making that very purge): the move stays recorded, and
+// the next opening once they are free finishes it.
+TEST_P(SharedForms, BooksOpenWhileAnotherProgramHoldsTheirUnfinishedMove) {
+  reset_program_state();
+  add_transaction(kOld);
+  struct Crash {};
+  runtime::observe_moves(observe_copied);
+  at_copied() = [] { throw Crash{}; };
+  EXPECT_THROW(data::purge_transactions(data::day_number(1995, 1, 1)), Crash);
+  at_copied() = nullptr;
+  data::close_books();  // what the crash left: the copy made, the books not yet purged
+  ASSERT_NE(data::unfinished_move(), "");
+
+  runtime::set_lock_wait(300);
+  std::future<bool> held = other_holds_the_file(
+      bytes_of({data::day_number(1995, 2, 1), 1, 10, 300, 500, "Lunch"}), 1500ms);
+  EXPECT_EQ(data::open_books(maker_->location()), "");
+  EXPECT_TRUE(TRA::FILE.is_open());
+  EXPECT_EQ(data::unfinished_move(), "a purge of the transactions dated before 1/01/95");
+  EXPECT_TRUE(held.get());
+  data::close_books();
+  EXPECT_EQ(data::open_books(maker_->location()), "");
+  EXPECT_EQ(data::unfinished_move(), "");
+  EXPECT_EQ(transactions(),
+            "1/15/95 t1 a10 r100 12.34 Hotel, 1/15/95 t2 a20 r100 50.00 Paper, "
+            "2/01/95 t1 a10 r300 5.00 Lunch");
+  EXPECT_EQ(archived(), std::vector<std::vector<uint8_t>>{bytes_of(kOld)});
+}
+
 TEST_P(SharedForms, TheBrowseShowsWhatAnotherProgramWroteOnItsNextPageFill) {
   const auto table = [this] {
     std::string rows;

@@ -4,6 +4,10 @@
 // with libpq's reason. On every kind of store, an import while another program holds the books
 // for longer than the wait says that the books are in use, imports nothing and may be tried
 // again; one held for a moment waits and goes in.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -11,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "runtime/pg_connection.h"
 #include "tests/support/store_makers.h"
 #include "tests/tool/tool_fixture.h"
 
@@ -100,6 +105,73 @@ TEST_F(ServerBooks, AUriWithAPasswordOrAServerOutOfReachIsRefusedWithTheReason) 
   // libpq's own reason for a socket that is not there.
   Outcome r = tool({"check", "--dir", "postgresql://clerk@%2Fnonexistent%2Fsocket:5499/books"});
   EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
+}
+
+// The real expense-tool killed with -9 while its import is being written on the server: what
+// was committed before is all there, nothing of the import is, the books check sound, and no
+// lock is left behind: the next import goes in at once.
+TEST_F(ServerBooks, AnImportKilledInTheMiddleLosesNothingCommitted) {
+  const std::string uri = server_.uri();
+  import_to("types", "code,description\n1,Cash\n2,Credit Card\n", uri);
+  import_to("accounts", "number,description\n100,Office Supplies\n200,Travel\n", uri);
+  import_to("transactions", kTransactions, uri);
+  std::string rows = "date,type,account,reference,amount,description\n";
+  constexpr int kRows = 60000;
+  for (int n = 0; n < kRows; ++n) {
+    // Each run of 84 rows has 84 different days, and a reference of its own.
+    char line[96];
+    std::snprintf(line, sizeof line, "1992-%02d-%02d,1,100,%d,%d.00,Row %d\n", 1 + n % 12,
+                  1 + n % 28, 1 + n / 84, n % 9000, n);
+    rows += line;
+  }
+  write_file("many.csv", rows);
+
+  std::string why;
+  const std::unique_ptr<runtime::pg::Connection> watch =
+      runtime::pg::Connection::connect(uri, &why, true, 1000);
+  ASSERT_NE(watch, nullptr) << why;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) {
+      ::_exit(126);
+    }
+    ::alarm(60);
+    ::execl(EXPENSE_TOOL_BINARY, EXPENSE_TOOL_BINARY, "import", "transactions", "many.csv", "--dir",
+            uri.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Killed once its transaction has written on the server (it holds a transaction id).
+  bool writing = false;
+  for (int i = 0; i < 6000 && !writing; ++i) {
+    const runtime::pg::Result r = watch->query(
+        "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
+        " AND pid <> pg_backend_pid() AND backend_xid IS NOT NULL",
+        runtime::pg::Params(), runtime::pg::Format::kText);
+    writing = r.ok() && r.bytes(0, 0) != "0";
+    if (!writing) std::this_thread::sleep_for(5ms);
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(writing) << "the import never wrote";
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "it ended first: " << status;
+
+  Outcome exported = tool({"export", "transactions", "--dir", uri});
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(exported.out,
+            "date,type,account,reference,amount,description\n"
+            "1991-01-05,1,100,17,12.38,Office Depot\n"
+            "1991-01-06,2,200,18,1234.50,Flight\n");
+  Outcome checked = tool({"check", "--dir", uri});
+  EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+  write_file("one.csv",
+             "date,type,account,reference,amount,description\n"
+             "1992-03-01,1,100,1,5.00,Row 0\n");
+  Outcome again = tool({"import", "transactions", "one.csv", "--dir", uri});
+  EXPECT_EQ(again.status, 0) << again.err;
+  exported = tool({"export", "transactions", "--dir", uri});
+  EXPECT_EQ(std::count(exported.out.begin(), exported.out.end(), '\n'), 4);
 }
 
 class SharedImport : public LocationTest, public ::testing::WithParamInterface<StoreKind> {
