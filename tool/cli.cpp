@@ -135,8 +135,8 @@ int output_written(Io io) {
   errno = 0;
   if (std::fflush(io.out) == 0 && !std::ferror(io.out)) return 0;
   const int err = errno;
-  std::fprintf(io.err, "expense-tool: standard output: write failed%s%s%s\n",
-               err != 0 ? " (" : "", err != 0 ? std::strerror(err) : "", err != 0 ? ")" : "");
+  std::fprintf(io.err, "expense-tool: standard output: write failed%s%s%s\n", err != 0 ? " (" : "",
+               err != 0 ? std::strerror(err) : "", err != 0 ? ")" : "");
   return 1;
 }
 

@@ -137,7 +137,8 @@ const char* const kCheckHelp =
     "with the file, the record and its key. A file that is not there yet is named but is no\n"
     "damage (the program makes it empty when it next starts), and a purge or restore left\n"
     "unfinished by a crash is named. A transaction dated outside the books' date window is\n"
-    "listed as a warning: it is sound, but the forms would not take its date.\n";
+    "listed as a warning: it is sound, but the forms would not take its date. So is a text\n"
+    "holding the glyph of a control code (a printed report sends the code to the printer).\n";
 
 const char* const kRestoreHelp =
     "usage: expense-tool restore --from DATE --to DATE [--dir DIR]\n"
