@@ -12,6 +12,8 @@
 // removed when the benchmark ends. Where none can be started every benchmark of the server is
 // skipped with the reason; the SQLite figures are measured still. The books are made once per
 // size and kind in one bulk transaction each (the time it took is written to standard error).
+// In the names, server:0 is the SQLite books and server:1 the books on the server (from_server
+// likewise for the copy, which goes to the other kind).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
