@@ -204,6 +204,7 @@ class PgStore : public store::Store {
   std::string last_state_;     // SQLSTATE of the last failure
   bool read_open_ = false;     // a transaction of begin_read is open
   bool commit_asked_ = false;  // the write of its own under way has sent its COMMIT
+  bool bulk_open_ = false;     // begin has opened bulk work that has not ended yet
   std::unique_ptr<BulkLoad, BulkLoadEnd> bulk_;
   // Reading on (pg_store_read_ahead.cpp): find of the entry after or before a position, served
   // from a batch read ahead while no other statement ran on the connection.

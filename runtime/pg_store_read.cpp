@@ -331,11 +331,13 @@ bool PgStore::reconnect() {
 Status PgStore::reading(const std::function<Status()>& read, const bool* handed) {
   if (conn_->broken()) {
     if (read_open_) return refuse(Status::kLost, "the connection was lost in a moment of reading");
+    if (bulk_open_)
+      return refuse(Status::kLost, "the connection was lost in the middle of bulk work");
     message_ = where() + ": the connection was lost";
     if (!reconnect()) return Status::kLost;
   }
   for (;;) {
-    const bool in_work = read_open_ || conn_->in_transaction();
+    const bool in_work = read_open_ || bulk_open_ || conn_->in_transaction();
     const Status st = read();
     if (st != Status::kLost || in_work || (handed != nullptr && *handed) || !reconnect()) {
       return st;

@@ -72,6 +72,10 @@ Status PgStore::run_step(bool own, const std::function<Status()>& body) {
 Status PgStore::write(const std::function<Status()>& body) {
   if (options_.read_only) return refuse(Status::kDenied, "opened for reading only");
   end_read();  // a write ends a moment of reading
+  // A step of bulk work whose transaction went with the connection is no write of its own.
+  if (bulk_open_ && !conn_->in_transaction()) {
+    return refuse(Status::kLost, "the connection was lost in the middle of bulk work");
+  }
   const bool own = !conn_->in_transaction();
   if (!own && conn_->transaction_failed()) {
     return refuse(Status::kFailed, "the transaction failed before this write");
@@ -261,14 +265,22 @@ Status PgStore::begin() {
   // delete changes them first: no program holds a table here while it waits for another.
   r = conn_->run("LOCK TABLE " + schema_ + ".counts, " + schema_ + ".records, " + schema_ +
                  ".free_numbers, " + schema_ + ".meta IN EXCLUSIVE MODE");
-  if (r.ok()) return Status::kOk;
+  if (r.ok()) {
+    bulk_open_ = true;
+    return Status::kOk;
+  }
   const Status st = failed(r);
   if (!conn_->broken() && conn_->in_transaction()) conn_->rollback();
   return st;
 }
 
 Status PgStore::commit() {
-  if (!conn_->in_transaction()) return refuse(Status::kFailed, "no transaction to commit");
+  const bool bulk = bulk_open_;
+  bulk_open_ = false;
+  if (!conn_->in_transaction()) {
+    return bulk ? refuse(Status::kLost, "the connection was lost in the middle of bulk work")
+                : refuse(Status::kFailed, "no transaction to commit");
+  }
   if (conn_->transaction_failed()) {
     conn_->rollback();
     return refuse(Status::kFailed, "the transaction failed and was rolled back");
@@ -281,6 +293,7 @@ Status PgStore::commit() {
 }
 
 Status PgStore::rollback() {
+  bulk_open_ = false;
   bulk_drop();
   if (!conn_->in_transaction()) return Status::kOk;
   Result r = conn_->rollback();

@@ -138,5 +138,28 @@ TEST_F(LostConnection, EscInTheBoxEndsTheProgramNamingTheServerAndNothingIsLost)
   EXPECT_EQ(committed(), "1/15/95 t1 a10 r100 12.34 Hotel");
 }
 
+// Bulk work whose connection is lost is lost whole: its next step is not made on a new
+// connection as a write of its own, and the commit says the work was rolled back.
+TEST_F(LostConnection, BulkWorkLostWithItsConnectionWritesNothing) {
+  runtime::begin_bulk(TRA::FILE);
+  ASSERT_EQ(runtime::errorcode(), 0) << runtime::last_error_detail();
+  add_transaction({data::day_number(1995, 1, 16), 1, 10, 300, 100, "First"});
+  cut_connections();
+  runtime::clear(TRA::FILE);
+  TRA::DATE.set_scaled(data::day_number(1995, 1, 17));
+  TRA::TYPE.set_scaled(1);
+  TRA::ACCOUNT.set_scaled(10);
+  TRA::REFERENCE.set_scaled(400);
+  runtime::add(TRA::FILE);
+  EXPECT_EQ(runtime::errorcode(), runtime::kDiskError);
+  EXPECT_NE(runtime::last_error_detail().find("connection"), std::string::npos)
+      << runtime::last_error_detail();
+  runtime::commit_bulk(TRA::FILE);
+  EXPECT_EQ(runtime::errorcode(), runtime::kDiskError);
+  EXPECT_FALSE(runtime::in_bulk(TRA::FILE));
+  EXPECT_EQ(looks_, Texts{});
+  EXPECT_EQ(committed(), "1/15/95 t1 a10 r100 12.34 Hotel");
+}
+
 }  // namespace
 }  // namespace form_test
