@@ -201,7 +201,17 @@ Result Connection::take(pg_result* result, Format format) {
   return Result(result, format, where() + ": " + words);
 }
 
+bool Connection::before_statement(Result* failure) {
+  ++statements_;
+  if (!before_ || in_before_) return true;
+  in_before_ = true;
+  const bool done = before_(failure);
+  in_before_ = false;
+  return done;
+}
+
 Result Connection::run(const std::string& sql, Format format) {
+  if (Result failure; !before_statement(&failure)) return failure;
   return take(PQexec(conn_, sql.c_str()), format);
 }
 
@@ -241,6 +251,7 @@ std::string Connection::prepared_name(const std::string& sql, const Params& para
 
 Result Connection::query(const std::string& sql, const Params& params, Format format) {
   Result failure;
+  if (!before_statement(&failure)) return failure;
   const std::string name = prepared_name(sql, params, &failure);
   if (name.empty()) return failure;
   const SentValues sent(params);
@@ -252,6 +263,7 @@ Result Connection::query(const std::string& sql, const Params& params, Format fo
 Result Connection::stream(const std::string& sql, const Params& params,
                           const std::function<void(const Result& row)>& each_row, Format format) {
   Result failure;
+  if (!before_statement(&failure)) return failure;
   const std::string name = prepared_name(sql, params, &failure);
   if (name.empty()) return failure;
   const SentValues sent(params);

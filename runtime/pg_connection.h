@@ -132,7 +132,18 @@ class Connection {
   std::string identifier(std::string_view name) const;
   // The number of statements kept prepared.
   size_t prepared() const { return prepared_.size(); }
+  // The statements run on the connection so far (whatever reads ahead knows by it that nothing
+  // ran in between).
+  int64_t statements() const { return statements_; }
   pg_conn* handle() { return conn_; }
+
+  // Work done before every statement that runs on the connection from now on (rows a store
+  // holds back to send together go first, so that every statement sees them). It answers false
+  // with its failure in *failure, which is then the statement's outcome, and the statement is
+  // not sent. Statements that the work itself runs do not run it again. An empty function ends
+  // it.
+  using BeforeStatement = std::function<bool(Result* failure)>;
+  void set_before_statement(BeforeStatement before) { before_ = std::move(before); }
 
  private:
   Connection(pg_conn* conn, std::string shown);
@@ -141,10 +152,15 @@ class Connection {
   // The name of the statement prepared for sql (prepared now on its first use); "" with the
   // failure in *failure.
   std::string prepared_name(const std::string& sql, const Params& params, Result* failure);
+  // Runs the work of set_before_statement; false with its failure in *failure.
+  bool before_statement(Result* failure);
 
   pg_conn* conn_;
   std::string shown_;                            // the connection text without a password
   std::map<std::string, std::string> prepared_;  // statement text -> its name on the server
+  BeforeStatement before_;
+  bool in_before_ = false;
+  int64_t statements_ = 0;
 };
 
 }  // namespace runtime::pg

@@ -29,9 +29,12 @@
 // Reading is by prepared statements, one per order and kind of seek, each an indexed range from
 // a position given by a row value ((c0, c1, recno) > ($2, $3, $4)); the entries an index is built
 // from come in one streamed query, records by number in batches of one query each. A moment of
-// reading (begin_read) is a read-only transaction of repeatable read. The work is split by kind:
-// opening and making a file (pg_store_open.cpp), reading (pg_store_read.cpp), writing
-// (pg_store_write.cpp) and looking for damage (pg_store_verify.cpp).
+// reading (begin_read) is a read-only transaction of repeatable read. Reading on, entry after
+// entry, comes a batch at a time; the adds of bulk work are held back and sent together by COPY.
+// The work is split by kind: opening and making a file (pg_store_open.cpp), reading
+// (pg_store_read.cpp), reading on (pg_store_read_ahead.cpp), writing (pg_store_write.cpp), the
+// adds of bulk work (pg_store_bulk.cpp), removing a file (pg_store_remove.cpp) and looking for
+// damage (pg_store_verify.cpp).
 #pragma once
 
 #include <cstdint>
@@ -49,6 +52,18 @@ namespace runtime::pg {
 // The mark of a data file of this program in its meta table, and the format it is written in.
 inline constexpr char kApplicationMark[] = "VNX expense keyed file";
 inline constexpr int kPgFormatVersion = 2;
+
+// The records a bulk transaction adds, held back and sent together (pg_store_bulk.cpp).
+struct BulkLoad;
+struct BulkLoadEnd {
+  void operator()(BulkLoad* load) const;
+};
+
+// The entries after (or before) a position read a batch at a time (pg_store_read_ahead.cpp).
+struct ReadAhead;
+struct ReadAheadEnd {
+  void operator()(ReadAhead* ahead) const;
+};
 
 struct StoreOptions {
   bool read_only = false;  // every write is refused (kDenied), also by the server
@@ -70,6 +85,10 @@ class PgStore : public store::Store {
   // is), 5 when the user may not make it, 45, 89 as for open.
   static int create(const std::string& uri, const std::string& file_name, const FileDef& def,
                     std::string* detail);
+  // Removes the data file of that name from the database in one transaction (pg_store_remove.cpp).
+  // 0 (also when there is none), or a code: 80 when the schema of that name holds something
+  // else (it is left as it is), 5, 45, 89 as for open.
+  static int remove_file(const std::string& uri, const std::string& file_name, std::string* detail);
   // Whether the database holds anything under the file's name (a schema): 1 yes, 0 no, -1 when
   // the server cannot be asked (the reason in *detail).
   static int exists(const std::string& uri, const std::string& file_name, std::string* detail);
@@ -86,6 +105,8 @@ class PgStore : public store::Store {
   double window_share(const store::Window& window) override;
   store::Status begin_read() override;
   void end_read() override;
+  // Gives back what was read ahead (pg_store_read_ahead.cpp).
+  void end_reading() override;
 
   store::Status insert(const uint8_t* record, int64_t* recno) override;
   store::Status update(int64_t recno, const uint8_t* was, const uint8_t* record) override;
@@ -99,6 +120,9 @@ class PgStore : public store::Store {
   store::Status commit() override;
   store::Status rollback() override;
   bool in_transaction() const override;
+  // In bulk work the records added are held back and sent to the server together
+  // (pg_store_bulk.cpp).
+  void bulk_hint(bool bulk) override;
 
   store::Status verify(const store::Problem& problem, const store::EachRecord& each_record,
                        const store::Progress& progress) override;
@@ -141,6 +165,17 @@ class PgStore : public store::Store {
   std::string column_of(const KeyComponent& c) const;
   // Runs work inside a moment of reading: the open transaction, or one of its own for the work.
   store::Status in_one_moment(const std::function<store::Status()>& work);
+  // Adding in bulk work (pg_store_bulk.cpp): whether an add is held back, the add itself, what
+  // a change or delete of the bulk work means to it (record: the new bytes of a change, null
+  // for a delete), and forgetting what is held back (a rollback).
+  bool bulk_loading() const;
+  store::Status bulk_insert(const uint8_t* record, int64_t* recno);
+  void bulk_wrote(const uint8_t* record);
+  void bulk_drop();
+  store::Status bulk_claim();
+  store::Status bulk_read_values();
+  // Sends what is held back; false with the failure in *failure.
+  bool bulk_send(Result* failure);
   // The reads themselves, on the connection as it is.
   store::Status find_once(int order, store::Seek seek, const std::vector<int64_t>& from,
                           int64_t offset, store::Entry* entry, uint8_t* record);
@@ -170,6 +205,12 @@ class PgStore : public store::Store {
   bool read_open_ = false;     // a transaction of begin_read is open
   bool commit_asked_ = false;  // the write of its own under way has sent its COMMIT
   bool bulk_open_ = false;     // begin has opened bulk work that has not ended yet
+  std::unique_ptr<BulkLoad, BulkLoadEnd> bulk_;
+  // Reading on (pg_store_read_ahead.cpp): find of the entry after or before a position, served
+  // from a batch read ahead while no other statement ran on the connection.
+  store::Status read_on(int order, bool backwards, const std::vector<int64_t>& from,
+                        store::Entry* entry, uint8_t* record);
+  std::unique_ptr<ReadAhead, ReadAheadEnd> ahead_;
 };
 
 // The tables of an empty file (a schema of that quoted name) and its orders' columns, for

@@ -246,6 +246,7 @@ PgStore::PgStore(std::unique_ptr<Connection> conn, std::string file_name, const 
 }
 
 PgStore::~PgStore() {
+  bulk_drop();
   if (conn_ != nullptr && conn_->in_transaction() && !conn_->broken()) conn_->rollback();
 }
 

@@ -79,6 +79,9 @@ Status PgStore::find_once(int order_index, Seek seek, const std::vector<int64_t>
   if (is_index(order_index)) {
     return refuse(Status::kFailed, "an index is not read through the store");
   }
+  if (offset == 0 && (seek == Seek::kAfter || seek == Seek::kBefore)) {
+    return read_on(order_index, seek == Seek::kBefore, from, entry, record);
+  }
   const Order& o = order(order_index);
   const int n = static_cast<int>(o.cols.size());
   int m = by_value(seek) ? static_cast<int>(from.size()) : 0;
@@ -314,6 +317,8 @@ bool PgStore::reconnect() {
     std::unique_ptr<Connection> again =
         Connection::connect(uri_, &why, options_.read_only, options_.lock_wait_ms);
     if (again != nullptr) {
+      bulk_drop();     // nothing held back or read ahead outlives its connection
+      ahead_.reset();
       conn_ = std::move(again);
       read_open_ = false;
       return true;

@@ -132,6 +132,7 @@ Status PgStore::new_number(int64_t* recno) {
 }
 
 Status PgStore::insert(const uint8_t* record, int64_t* recno) {
+  if (bulk_loading()) return bulk_insert(record, recno);
   int64_t number = 0;
   const Status st = write([&] {
     Status counted = count_by(1);
@@ -164,6 +165,7 @@ Status PgStore::gone_or_changed(int64_t recno) {
 }
 
 Status PgStore::update(int64_t recno, const uint8_t* was, const uint8_t* record) {
+  bulk_wrote(record);
   return write([&] {
     const auto length = static_cast<size_t>(def_.record_length);
     Params p;
@@ -183,6 +185,7 @@ Status PgStore::update(int64_t recno, const uint8_t* was, const uint8_t* record)
 }
 
 Status PgStore::remove(int64_t recno, const uint8_t* was) {
+  bulk_wrote(nullptr);
   return write([&] {
     Status counted = count_by(-1);
     if (counted != Status::kOk) return counted;
@@ -291,6 +294,7 @@ Status PgStore::commit() {
 
 Status PgStore::rollback() {
   bulk_open_ = false;
+  bulk_drop();
   if (!conn_->in_transaction()) return Status::kOk;
   Result r = conn_->rollback();
   return r.ok() ? Status::kOk : failed(r);

@@ -21,6 +21,7 @@
 #include "tool/chart.h"
 #include "tool/cli_help.h"
 #include "tool/command_line.h"
+#include "tool/copy.h"
 
 namespace tool {
 namespace {
@@ -65,6 +66,10 @@ const Command kCommands[] = {
      [](const Request& r, Io io) { return restore_archived(r.from, r.to, io); }, true},
     {"config", kConfigHelp, read_config,
      [](const Request& r, Io io) { return configure(r.words, io); }},
+    // A purge or restore a crash cut short is finished first, so that the copy holds every
+    // transaction once.
+    {"copy", kCopyHelp, read_copy,
+     [](const Request& r, Io io) { return copy_books(r.copy_to, io); }, true},
 };
 
 const Command* find_command(const std::string& name) {
@@ -130,8 +135,8 @@ int output_written(Io io) {
   errno = 0;
   if (std::fflush(io.out) == 0 && !std::ferror(io.out)) return 0;
   const int err = errno;
-  std::fprintf(io.err, "expense-tool: standard output: write failed%s%s%s\n",
-               err != 0 ? " (" : "", err != 0 ? std::strerror(err) : "", err != 0 ? ")" : "");
+  std::fprintf(io.err, "expense-tool: standard output: write failed%s%s%s\n", err != 0 ? " (" : "",
+               err != 0 ? std::strerror(err) : "", err != 0 ? ")" : "");
   return 1;
 }
 
