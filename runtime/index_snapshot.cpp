@@ -1,8 +1,6 @@
 // Building an index in memory and finding entries in it.
 #include "runtime/index_snapshot.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -24,13 +22,13 @@ IndexSnapshot::IndexSnapshot(const FileDef& def, int order)
       record_length_(def.record_length),
       entries_(def.keys[static_cast<size_t>(order)].components) {}
 
-int IndexSnapshot::build(Store& store, RecordChunk& chunk, const Window* window) {
+Status IndexSnapshot::build(store::Store& store, RecordChunk& chunk, const store::Window* window) {
   entries_.clear();
   answered_ = SIZE_MAX;
   last_from_.clear();
   int64_t records = 0;
-  int rc = store.count(&records);
-  if (rc != SQLITE_OK) return rc;
+  Status status = store.count(&records);
+  if (status != Status::kOk) return status;
   records = std::max<int64_t>(records, 0);
   // Room for every record at once (pages not filled are never taken from the system), short of
   // what a damaged count could ask for.
@@ -43,25 +41,24 @@ int IndexSnapshot::build(Store& store, RecordChunk& chunk, const Window* window)
   FirstRecords first(with_records ? std::min(capacity, static_cast<size_t>(records)) : 0,
                      record_length_);
   bool keeping = with_records;
-  rc = store.index_entries(order_, window, with_records,
-                           [&](const int64_t* values, int64_t recno, const uint8_t* record) {
-                             entries_.push(values, recno);
-                             keeping = keeping && entries_.packed();
-                             if (keeping) {
-                               first.offer(entries_.packed_entry(entries_.size() - 1), record);
-                             }
-                             return true;
-                           });
-  if (rc != SQLITE_DONE) {
+  status = store.index_entries(order_, window, with_records,
+                               [&](const int64_t* values, int64_t recno, const uint8_t* record) {
+                                 entries_.push(values, recno);
+                                 keeping = keeping && entries_.packed();
+                                 if (keeping) {
+                                   first.offer(entries_.packed_entry(entries_.size() - 1), record);
+                                 }
+                               });
+  if (status != Status::kOk) {
     entries_.clear();
-    return rc;
+    return status;
   }
   entries_.sort();
   if (keeping) {
     first.into(chunk, this);
     run_ = chunk.count();
   }
-  return SQLITE_DONE;
+  return Status::kOk;
 }
 
 size_t IndexSnapshot::bound(const std::vector<int64_t>& cols, size_t n, bool after) const {
@@ -98,8 +95,8 @@ size_t IndexSnapshot::upper(const std::vector<int64_t>& cols, size_t n) {
   return found;
 }
 
-int IndexSnapshot::present(Store& store, RecordChunk& chunk, size_t i, bool forward,
-                           const uint8_t** bytes) {
+Status IndexSnapshot::present(store::Store& store, RecordChunk& chunk, size_t i, bool forward,
+                              const uint8_t** bytes) {
   if (!chunk.holds(this, i)) {
     // Reading on from the chunk before: the next one is larger.
     const bool reading_on = chunk.count() > 0 && chunk.holds(this, chunk.first()) &&
@@ -109,16 +106,16 @@ int IndexSnapshot::present(Store& store, RecordChunk& chunk, size_t i, bool forw
     const size_t first = forward ? i : (i + 1 >= run_ ? i + 1 - run_ : 0);
     const size_t end = forward ? std::min(n, i + run_) : i + 1;
     store.end_reading();  // the read-ahead of a key gives its memory back first
-    const int rc = chunk.load(store, entries_, first, end - first, this);
-    if (rc != SQLITE_DONE) return rc;
+    const Status status = chunk.load(store, entries_, first, end - first, this);
+    if (status != Status::kOk) return status;
   }
   *bytes = chunk.record(i);
-  return *bytes != nullptr ? SQLITE_ROW : SQLITE_DONE;
+  return *bytes != nullptr ? Status::kOk : Status::kNotFound;
 }
 
-int IndexSnapshot::find(Store& store, RecordChunk& chunk, Seek seek,
-                        const std::vector<int64_t>& from, int64_t offset, Entry* entry,
-                        uint8_t* record) {
+Status IndexSnapshot::find(store::Store& store, RecordChunk& chunk, Seek seek,
+                           const std::vector<int64_t>& from, int64_t offset, Entry* entry,
+                           uint8_t* record) {
   const size_t n = entries_.size();
   const size_t m = std::min(from.size(), static_cast<size_t>(entries_.components()));
   bool forward = true;
@@ -153,22 +150,22 @@ int IndexSnapshot::find(Store& store, RecordChunk& chunk, Seek seek,
   // Passes over `offset` entries whose record is there, and over every entry whose record is
   // not, to the entry wanted. i wraps to SIZE_MAX going back past the first entry.
   for (; i < n; forward ? ++i : --i) {
-    if (seek == Seek::kEqual && entries_.compare(i, from, m) != 0) return SQLITE_DONE;
+    if (seek == Seek::kEqual && entries_.compare(i, from, m) != 0) return Status::kNotFound;
     const uint8_t* bytes = nullptr;
-    const int rc = present(store, chunk, i, forward, &bytes);
-    if (rc == SQLITE_DONE) continue;
-    if (rc != SQLITE_ROW) return rc;
+    const Status status = present(store, chunk, i, forward, &bytes);
+    if (status == Status::kNotFound) continue;
+    if (status != Status::kOk) return status;
     if (offset-- > 0) continue;
     entries_.cols(i, &entry->cols);
     entry->recno = entries_.recno(i);
     if (record != nullptr) std::memcpy(record, bytes, static_cast<size_t>(record_length_));
     answered_ = i;
     answered_cols_ = entry->cols;
-    return SQLITE_ROW;
+    return Status::kOk;
   }
   // Read to the end: the records read ahead go (a later read back loads what it needs again).
   if (forward && chunk.holds(this, n - 1)) chunk.clear();
-  return SQLITE_DONE;
+  return Status::kNotFound;
 }
 
 }  // namespace runtime::detail

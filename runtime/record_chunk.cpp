@@ -1,13 +1,11 @@
 // Reading the records of a run of entries in storage order.
 #include "runtime/record_chunk.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string>
 
-#include "runtime/sqlite_store.h"
 
 namespace runtime::detail {
 namespace {
@@ -29,8 +27,8 @@ size_t RecordChunk::next_run(size_t last, int record_length) {
   return last < kLongRun ? last * 4 : capacity(record_length);
 }
 
-int RecordChunk::load(Store& store, const EntryList& list, size_t first, size_t n,
-                      const void* owner) {
+store::Status RecordChunk::load(store::Store& store, const EntryList& list, size_t first,
+                                size_t n, const void* owner) {
   start(owner, first, n);
   // The entries by record number, the order the store reads them in: one number each, the
   // record number above the entry's place in the chunk, sorted as plain numbers.
@@ -40,17 +38,19 @@ int RecordChunk::load(Store& store, const EntryList& list, size_t first, size_t 
     const int64_t recno = list.recno(first + k);
     if (recno < 0 || recno >= (int64_t{1} << (62 - tag_bits))) {
       clear();
-      return SQLITE_CORRUPT;  // no record number of this program
+      return store.damaged("an entry names record number " + std::to_string(recno) +
+                           ", which no record of this program has");
     }
     numbers[k] = recno << tag_bits | static_cast<int64_t>(k);
   }
   std::sort(numbers.begin(), numbers.end());
   const int64_t tag_mask = (int64_t{1} << tag_bits) - 1;
-  const int rc = store.read_many(numbers.data(), n, tag_bits, [&](size_t k, const uint8_t* record) {
-    put(first + static_cast<size_t>(numbers[k] & tag_mask), record);
-  });
-  if (rc != SQLITE_DONE) clear();
-  return rc;
+  const store::Status status =
+      store.read_many(numbers.data(), n, tag_bits, [&](size_t k, const uint8_t* record) {
+        put(first + static_cast<size_t>(numbers[k] & tag_mask), record);
+      });
+  if (status != store::Status::kOk) clear();
+  return status;
 }
 
 void RecordChunk::start(const void* owner, size_t first, size_t n) {

@@ -121,11 +121,7 @@ std::string statement_id_rules(const uint8_t* r, std::string*) {
   return why;
 }
 
-bool exists(const runtime::KeyedFile& file) {
-  struct stat st;
-  const std::string path = file.location().path_of(file.file_name());
-  return !path.empty() && ::lstat(path.c_str(), &st) == 0;
-}
+bool exists(const runtime::KeyedFile& file) { return runtime::file_exists(file); }
 
 // Everything check has found so far.
 struct Findings {

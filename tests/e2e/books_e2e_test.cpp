@@ -7,7 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "data/dates.h"
+#include "data/records.h"
+#include "runtime/keyed_file.h"
 #include "tests/e2e/tmux_harness.h"
 
 namespace e2e {
@@ -81,6 +85,120 @@ TEST(BooksE2e, BooksThatCannotBeOpenedGetNoNewFile) {
   for (std::ifstream in(dir + "/err.txt"); in;) err += static_cast<char>(in.get());
   EXPECT_NE(err.find("cannot open TRANSACT.DAT: error 80 INVALID DATA FILE"), std::string::npos)
       << err;
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// Books on a server at start-up: a server that cannot be reached is named with libpq's reason
+// and the program ends with status 1, the terminal restored and no file made; a URI with a
+// password in it is refused with the reason (status 2) and the password is written nowhere.
+TEST(BooksE2e, BooksOnAServerOutOfReachOrWithAPasswordEndTheStart) {
+  if (!TmuxHarness::available()) GTEST_SKIP() << "tmux is not installed";
+  const struct {
+    const char* uri;
+    int status;
+    std::vector<std::string> says;
+  } kCases[] = {
+      {"postgresql://clerk@%2Fnonexistent%2Fsocket:5499/books",
+       1,
+       {"cannot connect to socket directory /nonexistent/socket port 5499",
+        "No such file or directory"}},
+      {"postgresql://clerk:s3cret@localhost/books", 2, {"the URI holds a password"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.uri);
+    TmuxHarness tmux;
+    ASSERT_TRUE(tmux.start({EXPENSE_BINARY, "--books", c.uri}));
+    EXPECT_EQ(tmux.wait_exit(), c.status);
+    EXPECT_TRUE(tmux.wait_display("#{alternate_on}", "0"));
+    ASSERT_TRUE(tmux.wait_for(c.says.front().substr(0, 20))) << tmux.capture();
+    // The pane as the user sees it, lines joined (a long message wraps).
+    std::string shown;
+    for (char ch : tmux.capture()) {
+      if (ch != '\n') shown += ch;
+    }
+    for (const std::string& text : c.says) EXPECT_NE(shown.find(text), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("s3cret"), std::string::npos) << shown;
+    for (const char* name : {"ACCOUNTS.DAT", "TYPES.DAT", "TRANSACT.DAT", "COMPANY.DAT"}) {
+      EXPECT_FALSE(fs::exists(tmux.scratch_dir() + "/" + name)) << name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// Two real programs on the same books: while one sits in its browse table of the transactions,
+// the other purges the old ones from the Utility Menu; the purge goes through (it said DISK
+// ERROR before while another program merely had the books open) and both end normally.
+TEST(BooksE2e, APurgeGoesThroughWhileAnotherProgramHasTheBooksOpen) {
+  if (!TmuxHarness::available()) GTEST_SKIP() << "tmux is not installed";
+  TmuxHarness clerk, owner;
+  const std::string books = clerk.scratch_dir();
+  {
+    const auto old = fs::current_path();
+    fs::current_path(books);
+    for (runtime::KeyedFile* f : {&ACC::FILE, &TYP::FILE, &TRA::FILE}) runtime::create(*f);
+    int reference = 0;
+    for (const int64_t date : {data::day_number(1991, 2, 1), data::day_number(1991, 3, 5)}) {
+      runtime::clear(TRA::FILE);
+      TRA::DATE.set_scaled(date);
+      TRA::TYPE.set_scaled(1);
+      TRA::ACCOUNT.set_scaled(110);
+      TRA::REFERENCE.set_scaled(++reference);
+      TRA::AMOUNT.set_scaled(100);
+      TRA::DESC = "Purchase";
+      runtime::add(TRA::FILE);
+    }
+    const int code = runtime::errorcode();
+    runtime::close_all_files();
+    fs::current_path(old);
+    ASSERT_EQ(code, 0) << runtime::last_error_detail();
+  }
+  ASSERT_TRUE(clerk.start({EXPENSE_BINARY}));
+  ASSERT_TRUE(clerk.wait_for("Please press ENTER")) << clerk.capture();
+  clerk.send_keys({"Enter"});
+  ASSERT_TRUE(clerk.wait_for("M A I N    M E N U")) << clerk.capture();
+  clerk.send_keys({"Enter"});  // Enter Expenses: the table of the transactions
+  ASSERT_TRUE(clerk.wait_for("2/01/91   01   00001")) << clerk.capture();
+
+  ASSERT_TRUE(owner.start({EXPENSE_BINARY, "--books", books}));
+  ASSERT_TRUE(owner.wait_for("Please press ENTER")) << owner.capture();
+  owner.send_keys({"Enter"});
+  ASSERT_TRUE(owner.wait_for("M A I N    M E N U")) << owner.capture();
+  owner.send_keys({"u", "Enter"});
+  ASSERT_TRUE(owner.wait_for("UTILITY MENU")) << owner.capture();
+  owner.send_keys({"Down", "Enter"});  // Purge Old Transactions
+  ASSERT_TRUE(owner.wait_for("Purge transactions dated")) << owner.capture();
+  owner.send_text("030191");
+  owner.send_keys({"Enter"});
+  ASSERT_TRUE(owner.wait_for("Press Enter to Purge")) << owner.capture();
+  owner.send_keys({"Enter"});
+  EXPECT_TRUE(owner.wait_for("1 transaction purged")) << owner.capture();
+  EXPECT_EQ(owner.capture().find("Program Stop"), std::string::npos) << owner.capture();
+  owner.send_keys({"Escape"});
+  ASSERT_TRUE(owner.wait_for("UTILITY MENU")) << owner.capture();
+  owner.send_keys({"Escape"});
+  ASSERT_TRUE(owner.wait_for("M A I N    M E N U")) << owner.capture();
+  owner.send_keys({"Escape"});
+  ASSERT_TRUE(owner.wait_for("Please press ENTER")) << owner.capture();
+  owner.send_keys({"Escape"});
+  EXPECT_EQ(owner.wait_exit(), 0);
+
+  clerk.send_keys({"Escape"});
+  ASSERT_TRUE(clerk.wait_for("M A I N    M E N U")) << clerk.capture();
+  clerk.send_keys({"Escape"});
+  ASSERT_TRUE(clerk.wait_for("Please press ENTER")) << clerk.capture();
+  clerk.send_keys({"Escape"});
+  EXPECT_EQ(clerk.wait_exit(), 0);
+  EXPECT_TRUE(fs::exists(books + "/ARCHIVE.DAT"));
 }
 
 }  // namespace
