@@ -146,8 +146,9 @@ void ExpenseReport::run(ReportSource& source) {
       report_.print(sections_.group_heading);
       while (!done) {
         report_.print(sections_.detail);
-        group_total_.add(*variables_.amount);
-        grand_total_.add(*variables_.amount);
+        const int64_t cents = to_cents(*variables_.amount);
+        group_total_.add(cents);
+        grand_total_.add(cents);
         done = !read_on(source);
         if (group_->number() != saved_group) break;
       }

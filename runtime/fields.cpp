@@ -67,6 +67,12 @@ std::string StringField::str() const {
   return std::string(reinterpret_cast<const char*>(buffer_ + offset_), static_cast<size_t>(width_));
 }
 
+void StringField::copy_text(char* out, int width) const {
+  const int n = width < width_ ? width : width_;
+  if (n > 0) std::memcpy(out, buffer_ + offset_, static_cast<size_t>(n));
+  if (width > n) std::memset(out + n, ' ', static_cast<size_t>(width - n));
+}
+
 std::string StringField::trimmed() const {
   std::string s = str();
   s.erase(s.find_last_not_of(' ') + 1);

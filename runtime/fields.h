@@ -66,6 +66,10 @@ class StringField : public screens::Variable {
 
   // The field's bytes, always width long (blank padded).
   std::string str() const;
+  // The field's bytes in the buffer, width long: valid while the buffer is.
+  std::string_view bytes() const {
+    return {reinterpret_cast<const char*>(buffer_ + offset_), static_cast<size_t>(width_)};
+  }
   // The bytes without the padding blanks at the right.
   std::string trimmed() const;
   int width() const { return width_; }
@@ -77,6 +81,7 @@ class StringField : public screens::Variable {
 
   bool is_text() const override { return true; }
   std::string text() const override { return str(); }
+  void copy_text(char* out, int width) const override;
   void set_text(std::string_view cp437) override { *this = cp437; }
 
  private:

@@ -93,14 +93,20 @@ struct Lookups {
   std::map<int64_t, std::string> types;
   CodeLookup type_exists{&data::type_exists, false};
   CodeLookup account_exists{&data::account_exists, false};
+  // What the writing keeps from record to record: the date of the last transaction as the
+  // format spells it, and the place the description is spelled in.
+  DayTexts days;
+  std::string text;
 };
 
 // A transaction's date as the CSV form holds it: yyyy-mm-dd, "" for none, or the bare day
 // number when it names no date of the calendar.
-std::string csv_date(int64_t day) {
-  const std::string iso = iso_date(day);
-  return iso.empty() && day != 0 ? std::to_string(day) : iso;
+void append_csv_date(int64_t day, std::string* out) {
+  if (!append_iso_date(day, out) && day != 0) append_whole(day, out);
 }
+
+// A transaction's date as the journal holds it: yyyy-mm-dd, "" when it names no date.
+void append_journal_date(int64_t day, std::string* out) { append_iso_date(day, out); }
 
 // Each appends the current record of its table in the format to the chunk; false (the reason
 // in *why) when the format cannot hold it.
@@ -124,29 +130,52 @@ bool append_type(Format format, Lookups&, std::string* chunk, std::string*) {
   return true;
 }
 
-bool append_transaction(Format format, Lookups& names, std::string* chunk, std::string* why) {
+// The transaction is written straight into the chunk, each field decoded once.
+bool append_transaction(Format format, Lookups& l, std::string* chunk, std::string* why) {
+  const int64_t day = TRA::DATE.scaled();
+  const int64_t cents = TRA::AMOUNT.scaled();
+  l.text.clear();
+  append_field_text(TRA::DESC.bytes(), &l.text);
   if (format == Format::kCsv) {
-    append_csv_record(
-        {csv_date(TRA::DATE.scaled()), std::to_string(TRA::TYPE.scaled()),
-         std::to_string(TRA::ACCOUNT.scaled()), std::to_string(TRA::REFERENCE.scaled()),
-         format_cents(TRA::AMOUNT.scaled()), field_text(TRA::DESC.str())},
-        chunk);
+    // Dates and numbers hold nothing that needs quotes.
+    *chunk += l.days.of(day, append_csv_date);
+    *chunk += ',';
+    append_whole(TRA::TYPE.scaled(), chunk);
+    *chunk += ',';
+    append_whole(TRA::ACCOUNT.scaled(), chunk);
+    *chunk += ',';
+    append_whole(TRA::REFERENCE.scaled(), chunk);
+    *chunk += ',';
+    append_cents(cents, chunk);
+    *chunk += ',';
+    append_csv_field(l.text, chunk);
+    *chunk += '\n';
     return true;
   }
-  const std::string date = iso_date(TRA::DATE.scaled());
+  const std::string& date = l.days.of(day, append_journal_date);
   if (date.empty()) {
     *why =
         "a journal cannot hold a transaction without a date of the calendar (export it as "
         "CSV)";
     return false;
   }
-  const int64_t cents = TRA::AMOUNT.scaled();
-  std::string payee = std::string(trim(field_text(TRA::DESC.str())));
-  *chunk += date + " (" + std::to_string(TRA::REFERENCE.scaled()) + ")" +
-            (payee.empty() ? "" : " " + payee) + "\n    " +
-            name_in(names.accounts, TRA::ACCOUNT.scaled(), account_name) + "  " +
-            format_cents(cents) + "\n    " + name_in(names.types, TRA::TYPE.scaled(), type_name) +
-            "  " + format_cents(-cents) + "\n\n";
+  *chunk += date;
+  *chunk += " (";
+  append_whole(TRA::REFERENCE.scaled(), chunk);
+  *chunk += ')';
+  if (const std::string_view payee = trim(l.text); !payee.empty()) {
+    *chunk += ' ';
+    *chunk += payee;
+  }
+  *chunk += "\n    ";
+  *chunk += name_in(l.accounts, TRA::ACCOUNT.scaled(), account_name);
+  *chunk += "  ";
+  append_cents(cents, chunk);
+  *chunk += "\n    ";
+  *chunk += name_in(l.types, TRA::TYPE.scaled(), type_name);
+  *chunk += "  ";
+  append_cents(-cents, chunk);
+  *chunk += "\n\n";
   return true;
 }
 

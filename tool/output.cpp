@@ -15,6 +15,9 @@
 namespace tool {
 namespace {
 
+// The block a file on the disk is written in.
+constexpr size_t kBlock = size_t{1} << 20;
+
 // The temporary file being written, removed when the run is interrupted. One at a time.
 char g_temporary[4096];
 
@@ -177,6 +180,23 @@ bool Output::open_temporary() {
 
 bool Output::write(std::string_view bytes) {
   if (failed_ || file_ == nullptr) return false;
+  // Standard output, devices and FIFOs get the bytes as they come (a reader may be waiting).
+  if (to_stdout_ || direct_) return write_through(bytes);
+  if (pending_.size() + bytes.size() > kBlock && !flush_pending()) return false;
+  if (bytes.size() >= kBlock) return write_through(bytes);
+  if (pending_.capacity() < kBlock) pending_.reserve(kBlock);
+  pending_.append(bytes);
+  return true;
+}
+
+bool Output::flush_pending() {
+  const bool ok = write_through(pending_);
+  pending_.clear();
+  return ok;
+}
+
+bool Output::write_through(std::string_view bytes) {
+  if (failed_) return false;
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
     failed_ = true;
     error_ = (to_stdout_ ? std::string("standard output") : path_) + ": write failed (" +
@@ -188,7 +208,8 @@ bool Output::write(std::string_view bytes) {
 
 // Flushes and closes the file (a file on the disk forced to it first). False with the cause.
 bool Output::close_file() {
-  bool ok = !failed_;
+  bool ok = pending_.empty() || flush_pending();
+  ok = ok && !failed_;
   if (ok && (std::fflush(file_) != 0 || (!direct_ && ::fsync(::fileno(file_)) != 0))) {
     ok = false;
     error_ = path_ + ": write failed (" + cause(errno) + ")";
@@ -227,6 +248,7 @@ bool Output::commit() {
 }
 
 void Output::discard() {
+  pending_.clear();
   if (file_ != nullptr) {
     std::fclose(file_);
     file_ = nullptr;

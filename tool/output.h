@@ -36,6 +36,9 @@ class Output {
   const std::string& path() const { return path_; }
 
  private:
+  // Writes the bytes gathered for a file on the disk; false once a write has failed.
+  bool flush_pending();
+  bool write_through(std::string_view bytes);
   bool open_directly();
   bool open_temporary();
   bool close_file();
@@ -49,6 +52,9 @@ class Output {
   bool direct_ = false;  // a device or a FIFO, written into as it is
   bool failed_ = false;
   std::string error_;
+  // A file on the disk is written in large blocks: the bytes of many small writes (a report's
+  // lines) are gathered here first.
+  std::string pending_;
 };
 
 }  // namespace tool

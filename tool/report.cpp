@@ -54,7 +54,7 @@ class OutputPrinter : public runtime::Printer {
   bool begin_job(std::string*) override { return true; }
   bool write(std::string_view bytes, std::string* cause) override {
     progress_->update(runtime::counters(*read_).reads - reads_before_);
-    if (out_->write(utf8_ ? as_utf8(bytes) : std::string(bytes))) return true;
+    if (utf8_ ? out_->write(as_utf8(bytes)) : out_->write(bytes)) return true;
     *cause = "WRITE ERROR";
     return false;
   }
