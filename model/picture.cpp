@@ -107,7 +107,11 @@ void put_date(int64_t n, int width, char* out) {
     text[5] = '/';
     put_two_digits(d.year % 100, text + 6);
   }
-  put_left(text, 8, width, out);
+  if (width == 8) {
+    std::memcpy(out, text, 8);
+  } else {
+    put_left(text, 8, width, out);
+  }
 }
 
 void put_time(int64_t seconds, int width, char* out) {
@@ -127,48 +131,63 @@ void put_time(int64_t seconds, int width, char* out) {
   put_left(text, 7, width, out);
 }
 
+// The number of decimal digits of m (1 for 0).
+int digit_count(uint64_t m) {
+  int n = 1;
+  while (m >= 10) {
+    m /= 10;
+    ++n;
+  }
+  return n;
+}
+
+// The fields are written in place from their right end: short runs, written byte by byte.
+void put_run(char* from, char* to, char c) {
+  for (; from < to; ++from) *from = c;
+}
+
 void put_zero_filled(int64_t v, int width, char* out) {
   const bool negative = v < 0;
-  char scratch[kScratch];
-  char* end = scratch + kScratch;
-  const char* digits = digits_before(end, magnitude_of(v));
-  const int n = static_cast<int>(end - digits);
+  const uint64_t m = magnitude_of(v);
   const int room = width - (negative ? 1 : 0);
-  if (n > room) {
+  if (digit_count(m) > room) {
     put_stars(width, out);
     return;
   }
-  if (negative) *out++ = '-';
-  std::memset(out, '0', static_cast<size_t>(room - n));
-  std::memcpy(out + (room - n), digits, static_cast<size_t>(n));
+  char* const first = out + (negative ? 1 : 0);
+  put_run(first, digits_before(out + width, m), '0');
+  if (negative) out[0] = '-';
 }
 
 void put_amount(int64_t cents, int width, char* out) {
   const uint64_t m = magnitude_of(cents);
-  uint64_t whole = m / 100;
+  const uint64_t whole = m / 100;
   if (whole >= 100000) {  // more than five integer digits
     put_stars(width, out);
     return;
   }
-  char scratch[kScratch];
-  char* end = scratch + kScratch;
-  char* p = end - 2;
+  // [-]d,ddd.cc: the integer digits, a comma before the last three of four or five, the point
+  // and the cents.
+  const int digits = digit_count(whole);
+  const int length = (cents < 0 ? 1 : 0) + digits + (digits > 3 ? 1 : 0) + 3;
+  if (length > width) {
+    put_stars(width, out);
+    return;
+  }
+  char* p = out + width - 2;
   std::memcpy(p, &kDigitPairs.text[(m % 100) * 2], 2);
   *--p = '.';
-  // The integer digits from the right, a comma before each group of three that has more
-  // digits in front of it.
-  int in_group = 0;
-  do {
-    if (in_group == 3) {
-      *--p = ',';
-      in_group = 0;
-    }
-    *--p = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-    ++in_group;
-  } while (whole != 0);
+  if (digits > 3) {
+    char* const group = p - 3;  // the last three integer digits, zero filled
+    put_run(group, digits_before(p, whole % 1000), '0');
+    p = group;
+    *--p = ',';
+    p = digits_before(p, whole / 1000);
+  } else {
+    p = digits_before(p, whole);
+  }
   if (cents < 0) *--p = '-';
-  put_right(p, static_cast<int>(end - p), width, out);
+  put_run(out, p, ' ');
 }
 
 void put_signed(int64_t v, bool right, int width, char* out) {

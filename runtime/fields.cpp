@@ -24,8 +24,6 @@ bool DecimalField::set_scaled(int64_t scaled) {
   return pack_decimal(scaled, digits(), buffer_ + offset_);
 }
 
-int64_t DecimalField::scaled() const { return unpack_decimal(buffer_ + offset_, digits()); }
-
 DecimalField& DecimalField::operator=(double value) {
   store(value);
   return *this;

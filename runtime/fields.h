@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "runtime/layout.h"
+#include "runtime/packed.h"
 #include "model/variable.h"
 
 namespace runtime {
@@ -30,7 +31,7 @@ class DecimalField : public screens::Variable {
   // false when it does not fit.
   bool set_scaled(int64_t scaled);
   // The value times 10^decimals.
-  int64_t scaled() const;
+  int64_t scaled() const { return unpack_decimal(buffer_ + offset_, integer_digits_ + decimals_); }
 
   DecimalField& operator=(double value);
   // Copies the other field's value, rounded to this field's places; refused like any store.

@@ -11,27 +11,6 @@ namespace {
 
 uint64_t magnitude(int64_t v) { return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v); }
 
-// Every byte of digit nibbles read as its two digits, each nibble above 9 as 9 (0x47 is 47,
-// 0x4C is 49), and whether both of its nibbles are digits: one look-up a byte instead of two
-// nibbles each tested and clamped.
-struct PairTables {
-  uint8_t value[256];
-  bool digits[256];
-};
-
-constexpr PairTables make_pair_tables() {
-  PairTables t{};
-  for (int b = 0; b < 256; ++b) {
-    const int high = b >> 4;
-    const int low = b & 0x0F;
-    t.value[b] = static_cast<uint8_t>((high > 9 ? 9 : high) * 10 + (low > 9 ? 9 : low));
-    t.digits[b] = high <= 9 && low <= 9;
-  }
-  return t;
-}
-
-constexpr PairTables kPairs = make_pair_tables();
-
 }  // namespace
 
 bool pack_decimal(int64_t scaled, int digits, uint8_t* out) {
@@ -49,34 +28,6 @@ bool pack_decimal(int64_t scaled, int digits, uint8_t* out) {
   if (scaled < 0) bytes[0] |= 0x80;
   std::memcpy(out, bytes, static_cast<size_t>(size));
   return true;
-}
-
-int64_t unpack_decimal(const uint8_t* in, int digits) {
-  if (digits < 1 || digits > kMaxDigits) return 0;
-  const int size = packed_size(digits);
-  // An odd digit count begins in the low nibble of the sign byte; an even one has a leading
-  // nibble beyond the field's digits there, which is passed over.
-  const int low = in[0] & 0x0F;
-  int64_t v = digits % 2 == 1 ? (low > 9 ? 9 : low) : 0;
-  for (int i = 1; i < size; ++i) v = v * 100 + kPairs.value[in[i]];
-  return (in[0] & 0x80) != 0 ? -v : v;
-}
-
-bool packed_valid(const uint8_t* in, int digits) {
-  if (digits < 1 || digits > kMaxDigits) return false;
-  const int size = packed_size(digits);
-  const int sign = in[0] >> 4;
-  if (sign != 0 && sign != 8) return false;
-  // The low nibble of the sign byte is the first digit (odd count) or a leading nibble beyond
-  // the field's digits, which must be 0 (even count).
-  const int low = in[0] & 0x0F;
-  if (low > (digits % 2 == 1 ? 9 : 0)) return false;
-  bool zero = low == 0;
-  for (int i = 1; i < size; ++i) {
-    if (!kPairs.digits[in[i]]) return false;
-    zero = zero && in[i] == 0;
-  }
-  return !(zero && sign == 8);
 }
 
 bool scaled_from_double(double value, int decimals, int64_t* out) {

@@ -16,6 +16,7 @@
 // number. --archive exports ARCHIVE.DAT, the purged transactions, in the same forms.
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "data/archive.h"
 #include "data/records.h"
@@ -60,11 +61,41 @@ std::string type_name(int64_t code, std::string_view desc) {
   return journal_name("Types", zero_filled(code, 2), desc);
 }
 
-// The names of every account or type, by code (a code without a record gets a bare name).
-// False (the reason in *why) when a record does not decode.
+// The names of the journal's accounts or types, by code. Those of the codes of the fields (up
+// to five digits) are found again through a table, as the export asks a million times.
+class CodeNames {
+ public:
+  explicit CodeNames(std::string (*name)(int64_t, std::string_view)) : name_(name) {}
+  void set(int64_t code, std::string_view desc) {
+    names_[code] = name_(code, desc);
+    table_.clear();  // the table points into the names: made again as they are asked
+  }
+  // The name of the code; a code without a record gets a bare name.
+  const std::string& of(int64_t code) {
+    const bool tabled = code >= 0 && code < kTableCodes;
+    if (tabled && !table_.empty() && table_[static_cast<size_t>(code)] != nullptr) {
+      return *table_[static_cast<size_t>(code)];
+    }
+    auto it = names_.find(code);
+    if (it == names_.end()) it = names_.emplace(code, name_(code, "")).first;
+    if (tabled) {
+      if (table_.empty()) table_.assign(static_cast<size_t>(kTableCodes), nullptr);
+      table_[static_cast<size_t>(code)] = &it->second;
+    }
+    return it->second;
+  }
+
+ private:
+  static constexpr int64_t kTableCodes = 100000;
+  std::string (*name_)(int64_t, std::string_view);
+  std::map<int64_t, std::string> names_;
+  std::vector<const std::string*> table_;
+};
+
+// The names of every account or type, by code. False (the reason in *why) when a record does
+// not decode.
 bool names_of(runtime::KeyedFile& file, runtime::Key& key, const runtime::DecimalField& code,
-              const runtime::StringField& desc, std::string (*name)(int64_t, std::string_view),
-              std::map<int64_t, std::string>* names, std::string* why) {
+              const runtime::StringField& desc, CodeNames* names, std::string* why) {
   if (!file.is_open()) return true;
   runtime::set(key);
   while (!runtime::eof(file)) {
@@ -74,23 +105,16 @@ bool names_of(runtime::KeyedFile& file, runtime::Key& key, const runtime::Decima
       *why = record_named(file) + ": " + bad;
       return false;
     }
-    (*names)[code.scaled()] = name(code.scaled(), desc.str());
+    names->set(code.scaled(), desc.str());
   }
   return true;
-}
-
-const std::string& name_in(std::map<int64_t, std::string>& names, int64_t code,
-                           std::string (*name)(int64_t, std::string_view)) {
-  auto it = names.find(code);
-  if (it == names.end()) it = names.emplace(code, name(code, "")).first;
-  return it->second;
 }
 
 // What the export looks up while it writes: the names of the journal's accounts and types, by
 // code, and whether a transaction's codes exist.
 struct Lookups {
-  std::map<int64_t, std::string> accounts;
-  std::map<int64_t, std::string> types;
+  CodeNames accounts{account_name};
+  CodeNames types{type_name};
   CodeLookup type_exists{&data::type_exists, false};
   CodeLookup account_exists{&data::account_exists, false};
   // What the writing keeps from record to record: the date of the last transaction as the
@@ -130,24 +154,37 @@ bool append_type(Format format, Lookups&, std::string* chunk, std::string*) {
   return true;
 }
 
-// The transaction is written straight into the chunk, each field decoded once.
+// Copies the text to out; answers the end of the copy.
+char* put(std::string_view text, char* out) {
+  text.copy(out, text.size());
+  return out + text.size();
+}
+
+// The transaction is written straight into the chunk, each field decoded once: the parts of
+// bounded length (dates, numbers, the payee) are gathered in a line of their own first, so
+// that the chunk grows a few times a transaction rather than at every part.
 bool append_transaction(Format format, Lookups& l, std::string* chunk, std::string* why) {
   const int64_t day = TRA::DATE.scaled();
   const int64_t cents = TRA::AMOUNT.scaled();
   l.text.clear();
   append_field_text(TRA::DESC.bytes(), &l.text);
+  // A date or a number takes at most kMaxNumberText bytes, the payee three for each of its
+  // 30 characters.
+  char line[8 * kMaxNumberText + 3 * 30];
+  char* p = line;
   if (format == Format::kCsv) {
     // Dates and numbers hold nothing that needs quotes.
-    *chunk += l.days.of(day, append_csv_date);
-    *chunk += ',';
-    append_whole(TRA::TYPE.scaled(), chunk);
-    *chunk += ',';
-    append_whole(TRA::ACCOUNT.scaled(), chunk);
-    *chunk += ',';
-    append_whole(TRA::REFERENCE.scaled(), chunk);
-    *chunk += ',';
-    append_cents(cents, chunk);
-    *chunk += ',';
+    p = put(l.days.of(day, append_csv_date), p);
+    *p++ = ',';
+    p = write_whole(TRA::TYPE.scaled(), p);
+    *p++ = ',';
+    p = write_whole(TRA::ACCOUNT.scaled(), p);
+    *p++ = ',';
+    p = write_whole(TRA::REFERENCE.scaled(), p);
+    *p++ = ',';
+    p = write_cents(cents, p);
+    *p++ = ',';
+    chunk->append(line, p);
     append_csv_field(l.text, chunk);
     *chunk += '\n';
     return true;
@@ -159,23 +196,26 @@ bool append_transaction(Format format, Lookups& l, std::string* chunk, std::stri
         "CSV)";
     return false;
   }
-  *chunk += date;
-  *chunk += " (";
-  append_whole(TRA::REFERENCE.scaled(), chunk);
-  *chunk += ')';
+  p = put(date, p);
+  p = put(" (", p);
+  p = write_whole(TRA::REFERENCE.scaled(), p);
+  *p++ = ')';
   if (const std::string_view payee = trim(l.text); !payee.empty()) {
-    *chunk += ' ';
-    *chunk += payee;
+    *p++ = ' ';
+    p = put(payee, p);
   }
-  *chunk += "\n    ";
-  *chunk += name_in(l.accounts, TRA::ACCOUNT.scaled(), account_name);
-  *chunk += "  ";
-  append_cents(cents, chunk);
-  *chunk += "\n    ";
-  *chunk += name_in(l.types, TRA::TYPE.scaled(), type_name);
-  *chunk += "  ";
-  append_cents(-cents, chunk);
-  *chunk += "\n\n";
+  p = put("\n    ", p);
+  chunk->append(line, p);
+  *chunk += l.accounts.of(TRA::ACCOUNT.scaled());
+  p = put("  ", line);
+  p = write_cents(cents, p);
+  p = put("\n    ", p);
+  chunk->append(line, p);
+  *chunk += l.types.of(TRA::TYPE.scaled());
+  p = put("  ", line);
+  p = write_cents(-cents, p);
+  p = put("\n\n", p);
+  chunk->append(line, p);
   return true;
 }
 
@@ -238,10 +278,9 @@ bool open_sources(const TableExport& t, Table table, Lookups* lookups, Io io) {
   }
   lookups->account_exists = CodeLookup(&data::account_exists, accounts_present);
   lookups->type_exists = CodeLookup(&data::type_exists, types_present);
-  if (!names_of(ACC::FILE, ACC::ACCT_KEY, ACC::ACCT_NUMBER, ACC::ACCT_DESC, account_name,
-                &lookups->accounts, &error) ||
-      !names_of(TYP::FILE, TYP::TYPE_KEY, TYP::KEY, TYP::DESCRIPTION, type_name, &lookups->types,
-                &error)) {
+  if (!names_of(ACC::FILE, ACC::ACCT_KEY, ACC::ACCT_NUMBER, ACC::ACCT_DESC, &lookups->accounts,
+                &error) ||
+      !names_of(TYP::FILE, TYP::TYPE_KEY, TYP::KEY, TYP::DESCRIPTION, &lookups->types, &error)) {
     std::fprintf(io.err, "expense-tool: %s; nothing exported\n", error.c_str());
     return false;
   }

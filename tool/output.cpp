@@ -190,8 +190,16 @@ bool Output::write(std::string_view bytes) {
 }
 
 bool Output::flush_pending() {
+  const auto size = static_cast<off_t>(pending_.size());
   const bool ok = write_through(pending_);
   pending_.clear();
+  // The disk starts on the block at once, while the next one is made, so that the forcing to
+  // the disk at the end waits for little more than the last block. A hint only: a failure
+  // shows at the end.
+  if (ok && std::fflush(file_) == 0) {
+    const off_t end = ::lseek(::fileno(file_), 0, SEEK_CUR);
+    if (end >= size) ::sync_file_range(::fileno(file_), end - size, size, SYNC_FILE_RANGE_WRITE);
+  }
   return ok;
 }
 

@@ -109,22 +109,29 @@ std::optional<int64_t> parse_cents(std::string_view text) {
   return negative ? -cents : cents;
 }
 
-void append_whole(int64_t value, std::string* out) {
-  char text[24];
-  const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
-  out->append(text, r.ptr);
+char* write_whole(int64_t value, char* out) {
+  return std::to_chars(out, out + kMaxNumberText, value).ptr;
 }
 
-void append_cents(int64_t cents, std::string* out) {
+char* write_cents(int64_t cents, char* out) {
   const uint64_t m = cents < 0 ? 0 - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);
-  char text[32];
-  char* p = text;
+  char* p = out;
   if (cents < 0) *p++ = '-';
-  p = std::to_chars(p, text + sizeof text - 3, m / 100).ptr;
+  p = std::to_chars(p, out + kMaxNumberText - 3, m / 100).ptr;
   *p++ = '.';
   *p++ = static_cast<char>('0' + m / 10 % 10);
   *p++ = static_cast<char>('0' + m % 10);
-  out->append(text, p);
+  return p;
+}
+
+void append_whole(int64_t value, std::string* out) {
+  char text[kMaxNumberText];
+  out->append(text, write_whole(value, text));
+}
+
+void append_cents(int64_t cents, std::string* out) {
+  char text[kMaxNumberText];
+  out->append(text, write_cents(cents, text));
 }
 
 std::string format_cents(int64_t cents) {

@@ -31,6 +31,11 @@ std::string format_cents(int64_t cents);
 void append_cents(int64_t cents, std::string* out);
 // std::to_string(value) appended to out.
 void append_whole(int64_t value, std::string* out);
+// The same written at out, which has room for kMaxNumberText bytes; each answers the end of
+// what it wrote.
+inline constexpr int kMaxNumberText = 24;
+char* write_cents(int64_t cents, char* out);
+char* write_whole(int64_t value, char* out);
 
 // The CP437 bytes of a string field as UTF-8 with the padding blanks at the right dropped.
 std::string field_text(std::string_view cp437);
