@@ -216,7 +216,9 @@ TEST_F(BooksFaults, ReportsExportsAndChecksPrintFromAFullDisk) {
     for (const auto& args : kCommands) printed.push_back(tool(args));
   }
   for (size_t i = 0; i < kCommands.size(); ++i) {
-    SCOPED_TRACE(kCommands[i][0] + " " + kCommands[i][1]);
+    std::string command;
+    for (const std::string& word : kCommands[i]) command += word + " ";
+    SCOPED_TRACE(command);
     EXPECT_EQ(printed[i].status, 0) << printed[i].err;
     EXPECT_EQ(printed[i].out, expected[i]);
   }
