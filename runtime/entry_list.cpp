@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "runtime/packed.h"
+#include "runtime/radix_sort.h"
 
 namespace runtime::detail {
 namespace {
@@ -16,61 +17,6 @@ using u128 = unsigned __int128;
 constexpr int kLeastRecnoBits = 33;
 
 int sign_of(int64_t a, int64_t b) { return a < b ? -1 : a > b ? 1 : 0; }
-
-// Runs shorter than this are left to a comparison sort.
-constexpr size_t kShortRun = 64;
-
-int highest_bit(u128 v) {
-  const auto high = static_cast<uint64_t>(v >> 64);
-  return high != 0 ? 127 - std::countl_zero(high)
-                   : 63 - std::countl_zero(static_cast<uint64_t>(v));
-}
-
-// Sorts 128-bit numbers in place, a byte of their bits at a time from the highest bit in which
-// they differ (American flag sort): each pass counts the run's numbers by that byte, moves every
-// number straight into its byte's part of the run, and sorts each part on from its own highest
-// differing bit. No memory beyond the counts, and about half a comparison sort's time on a
-// million entries.
-void radix_sort(u128* a, size_t n) {
-  if (n < kShortRun) {
-    std::sort(a, a + n);
-    return;
-  }
-  u128 differ = 0;
-  for (size_t i = 1; i < n; ++i) differ |= a[i] ^ a[0];
-  if (differ == 0) return;  // all equal
-  const int shift = std::max(highest_bit(differ) - 7, 0);
-  const auto byte_of = [shift](u128 v) { return static_cast<size_t>(v >> shift) & 0xFF; };
-  size_t count[256] = {};
-  for (size_t i = 0; i < n; ++i) ++count[byte_of(a[i])];
-  size_t next[256];  // where the next number of each byte goes
-  size_t end[256];
-  size_t at = 0;
-  for (size_t b = 0; b < 256; ++b) {
-    next[b] = at;
-    at += count[b];
-    end[b] = at;
-  }
-  for (size_t b = 0; b < 256; ++b) {
-    while (next[b] < end[b]) {
-      u128 v = a[next[b]];
-      size_t vb = byte_of(v);
-      // Carries each number to its part, taking the one it displaces, until one of this part
-      // comes back.
-      while (vb != b) {
-        std::swap(v, a[next[vb]++]);
-        vb = byte_of(v);
-      }
-      a[next[b]++] = v;
-    }
-  }
-  if (shift == 0) return;  // the last byte: each part holds one value
-  size_t first = 0;
-  for (size_t b = 0; b < 256; ++b) {
-    if (count[b] > 1) radix_sort(a + first, count[b]);
-    first += count[b];
-  }
-}
 
 }  // namespace
 
@@ -141,7 +87,7 @@ void EntryList::widen() {
   }
   wide_ = true;
   rows_ = std::move(rows);
-  packed_ = {};
+  std::vector<unsigned __int128>().swap(packed_);  // its memory goes back
 }
 
 void EntryList::cols(size_t i, std::vector<int64_t>* out) const {

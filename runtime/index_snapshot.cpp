@@ -58,7 +58,7 @@ int IndexSnapshot::build(Store& store, RecordChunk& chunk, const Window* window)
   }
   entries_.sort();
   if (keeping) {
-    first.into(chunk, this);
+    first.into(chunk, this, entries_);
     run_ = chunk.count();
   }
   return SQLITE_DONE;

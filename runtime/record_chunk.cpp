@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 
+#include "runtime/radix_sort.h"
 #include "runtime/sqlite_store.h"
 
 namespace runtime::detail {
@@ -44,7 +45,8 @@ int RecordChunk::load(Store& store, const EntryList& list, size_t first, size_t 
     }
     numbers[k] = recno << tag_bits | static_cast<int64_t>(k);
   }
-  std::sort(numbers.begin(), numbers.end());
+  // Never negative, so they sort as unsigned numbers.
+  radix_sort(reinterpret_cast<uint64_t*>(numbers.data()), n);
   const int64_t tag_mask = (int64_t{1} << tag_bits) - 1;
   const int rc = store.read_many(numbers.data(), n, tag_bits, [&](size_t k, const uint8_t* record) {
     put(first + static_cast<size_t>(numbers[k] & tag_mask), record);
@@ -101,7 +103,7 @@ void RecordChunk::clear() {
   owner_ = nullptr;
   first_ = count_ = 0;
   bytes_.reset();
-  present_ = {};
+  std::vector<uint8_t>().swap(present_);  // its memory goes back too
 }
 
 }  // namespace runtime::detail
