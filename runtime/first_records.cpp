@@ -21,8 +21,10 @@ constexpr u128 kFree = ~u128{0};
 FirstRecords::FirstRecords(size_t capacity, int record_length)
     : capacity_(capacity),
       length_(static_cast<size_t>(record_length)),
-      // Not cleared: pages never filled are never taken from the system.
-      pool_(capacity > 0 ? new uint8_t[capacity * length_] : nullptr),
+      // Room for the largest chunk, so that the chunk read after this one can take over its
+      // pages. Not cleared: pages never filled are never taken from the system.
+      room_(capacity > 0 ? std::max(capacity, RecordChunk::capacity(record_length)) : 0),
+      pool_(room_ > 0 ? new uint8_t[room_ * length_] : nullptr),
       bound_(kFree) {
   entries_.reserve(capacity);
 }
@@ -159,7 +161,7 @@ void FirstRecords::into(RecordChunk& chunk, const void* owner, const EntryList& 
   const std::vector<uint32_t> place = places(sorted);
   // Kept entries that are not the first ones of the index hand nothing over: the chunk is
   // loaded from the store when it is read.
-  if (place.size() == n) chunk.adopt(owner, 0, n, std::move(pool_), place);
+  if (place.size() == n) chunk.adopt(owner, 0, n, std::move(pool_), place, room_);
   pool_.reset();
   kept_ = 0;
 }

@@ -40,6 +40,7 @@ class FirstRecords {
 
   size_t capacity_;
   size_t length_;
+  size_t room_;  // the records the pool has room for: the capacity or more
   // The records kept: the record of entries_[i] at place i; a place whose entry left holds
   // kFree until another entry takes it.
   std::unique_ptr<uint8_t[]> pool_;

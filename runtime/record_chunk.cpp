@@ -56,8 +56,19 @@ int RecordChunk::load(Store& store, const EntryList& list, size_t first, size_t 
 }
 
 void RecordChunk::start(const void* owner, size_t first, size_t n) {
+  // The bytes of the chunk before serve again when they have room: their pages are the
+  // program's already, so the next chunk costs no fresh memory from the system.
+  std::unique_ptr<uint8_t[]> bytes = std::move(bytes_);
+  const size_t room = room_;
   clear();
-  bytes_.reset(new uint8_t[n * static_cast<size_t>(record_length_)]);
+  if (bytes != nullptr && room >= n) {
+    bytes_ = std::move(bytes);
+    room_ = room;
+  } else {
+    bytes.reset();
+    bytes_.reset(new uint8_t[n * static_cast<size_t>(record_length_)]);
+    room_ = n;
+  }
   present_.assign(n, 0);
   owner_ = owner;
   first_ = first;
@@ -71,7 +82,7 @@ void RecordChunk::put(size_t i, const uint8_t* record) {
 }
 
 void RecordChunk::adopt(const void* owner, size_t first, size_t n, std::unique_ptr<uint8_t[]> bytes,
-                        const std::vector<uint32_t>& place) {
+                        const std::vector<uint32_t>& place, size_t room) {
   clear();
   // Each cycle of the permutation is followed once, one record held aside.
   const size_t length = static_cast<size_t>(record_length_);
@@ -93,6 +104,7 @@ void RecordChunk::adopt(const void* owner, size_t first, size_t n, std::unique_p
     }
   }
   bytes_ = std::move(bytes);
+  room_ = std::max(room, n);
   present_ = std::move(done);  // every entry has its record
   owner_ = owner;
   first_ = first;
@@ -103,6 +115,7 @@ void RecordChunk::clear() {
   owner_ = nullptr;
   first_ = count_ = 0;
   bytes_.reset();
+  room_ = 0;
   std::vector<uint8_t>().swap(present_);  // its memory goes back too
 }
 
