@@ -60,7 +60,6 @@ class EntryList {
     uint64_t mask = 0;  // of its bits
     int64_t bias = 0;   // the largest magnitude the digits allow; value + bias >= 0
   };
-  bool fits(const int64_t* values, int64_t recno) const;
   void widen();
 
   std::vector<Field> fields_;
