@@ -159,7 +159,13 @@ int IndexSnapshot::find(Store& store, RecordChunk& chunk, Seek seek,
     if (rc == SQLITE_DONE) continue;
     if (rc != SQLITE_ROW) return rc;
     if (offset-- > 0) continue;
-    entries_.cols(i, &entry->cols);
+    // Reading on finds each entry twice (the look ahead of eof, then next): its columns are
+    // taken from the first time.
+    if (i == answered_) {
+      entry->cols = answered_cols_;
+    } else {
+      entries_.cols(i, &entry->cols);
+    }
     entry->recno = entries_.recno(i);
     if (record != nullptr) std::memcpy(record, bytes, static_cast<size_t>(record_length_));
     answered_ = i;
