@@ -117,7 +117,7 @@ int EntryList::compare(size_t i, const std::vector<int64_t>& cols, size_t n) con
 
 void EntryList::sort() {
   if (!wide_) {
-    radix_sort(packed_.data(), packed_.size());
+    radix_sort_in_parallel(packed_.data(), packed_.size(), sort_threads());
     return;
   }
   std::vector<size_t> order(size());

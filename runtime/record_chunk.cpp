@@ -46,7 +46,7 @@ int RecordChunk::load(Store& store, const EntryList& list, size_t first, size_t 
     numbers[k] = recno << tag_bits | static_cast<int64_t>(k);
   }
   // Never negative, so they sort as unsigned numbers.
-  radix_sort(reinterpret_cast<uint64_t*>(numbers.data()), n);
+  radix_sort_in_parallel(reinterpret_cast<uint64_t*>(numbers.data()), n, sort_threads());
   const int64_t tag_mask = (int64_t{1} << tag_bits) - 1;
   const int rc = store.read_many(numbers.data(), n, tag_bits, [&](size_t k, const uint8_t* record) {
     put(first + static_cast<size_t>(numbers[k] & tag_mask), record);

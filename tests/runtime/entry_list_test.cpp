@@ -2,7 +2,8 @@
 // over the shapes of data a file gives: random values, many entries of one value, entries that
 // differ only in the record number, values already in order or in reverse, negative values and
 // the largest the digits allow, lists shorter and far longer than a run the sort leaves to
-// comparisons.
+// comparisons. The record numbers of a chunk (64-bit numbers) sort as a comparison sort sorts
+// them, by one thread or several.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "runtime/entry_list.h"
+#include "runtime/radix_sort.h"
 
 namespace runtime::detail {
 namespace {
@@ -84,6 +86,23 @@ TEST(EntryList, SortsAsThePositionsOrder) {
       const Row got{list.value(i, 0), list.value(i, 1), list.recno(i)};
       ASSERT_EQ(got, rows[i]) << "at entry " << i;
     }
+  }
+}
+
+TEST(RadixSort, SixtyFourBitNumbersSortByOneThreadOrSeveral) {
+  std::mt19937_64 random(3);
+  std::vector<uint64_t> numbers(300000);
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    // Record numbers above a place, as a chunk makes them, some of them repeated.
+    numbers[i] = (random() % 200000) << 19 | (i % 1000);
+  }
+  std::vector<uint64_t> expected = numbers;
+  std::sort(expected.begin(), expected.end());
+  for (unsigned threads : {1u, 2u, 4u}) {
+    SCOPED_TRACE(threads);
+    std::vector<uint64_t> sorted = numbers;
+    radix_sort_in_parallel(sorted.data(), sorted.size(), threads);
+    EXPECT_EQ(sorted, expected);
   }
 }
 
