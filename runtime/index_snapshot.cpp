@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/batch_worker.h"
 #include "runtime/first_records.h"
 
 namespace runtime::detail {
@@ -17,6 +18,10 @@ constexpr double kMostOfTheFile = 0.5;
 constexpr size_t kLongRun = 2048;
 // Entries made room for at once at most (the list grows past them as it must).
 constexpr int64_t kMostReserved = int64_t{1} << 24;
+// A build from this many records or more makes its entries beside the reading, a batch of rows
+// at a time.
+constexpr size_t kLongPass = size_t{1} << 16;
+constexpr size_t kRowsABatch = 1024;
 
 }  // namespace
 IndexSnapshot::IndexSnapshot(const FileDef& def, int order)
@@ -43,15 +48,34 @@ int IndexSnapshot::build(Store& store, RecordChunk& chunk, const Window* window)
   FirstRecords first(with_records ? std::min(capacity, static_cast<size_t>(records)) : 0,
                      record_length_);
   bool keeping = with_records;
+  // Each row read (its values, record number and record) is copied into a batch, and the
+  // entries are made from the batches beside the reading of a large file.
+  const size_t columns = static_cast<size_t>(entries_.components());
+  const size_t values_bytes = (columns + 1) * sizeof(int64_t);
+  const size_t row_bytes = values_bytes + (with_records ? static_cast<size_t>(record_length_) : 0);
+  std::vector<int64_t> values(columns + 1);
+  BatchWorker worker(row_bytes, kRowsABatch, records >= static_cast<int64_t>(kLongPass),
+                     [&](const uint8_t* row) {
+                       std::memcpy(values.data(), row, values_bytes);
+                       entries_.push(values.data(), values[columns]);
+                       keeping = keeping && entries_.packed();
+                       if (keeping) {
+                         first.offer(entries_.packed_entry(entries_.size() - 1),
+                                     row + values_bytes);
+                       }
+                     });
   rc = store.index_entries(order_, window, with_records,
-                           [&](const int64_t* values, int64_t recno, const uint8_t* record) {
-                             entries_.push(values, recno);
-                             keeping = keeping && entries_.packed();
-                             if (keeping) {
-                               first.offer(entries_.packed_entry(entries_.size() - 1), record);
+                           [&](const int64_t* row_values, int64_t recno, const uint8_t* record) {
+                             uint8_t* row = worker.next_row();
+                             std::memcpy(row, row_values, columns * sizeof(int64_t));
+                             std::memcpy(row + columns * sizeof(int64_t), &recno, sizeof recno);
+                             if (record != nullptr) {
+                               std::memcpy(row + values_bytes, record,
+                                           static_cast<size_t>(record_length_));
                              }
                              return true;
                            });
+  worker.finish();
   if (rc != SQLITE_DONE) {
     entries_.clear();
     return rc;

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 
+#include "runtime/batch_worker.h"
 #include "runtime/radix_sort.h"
 #include "runtime/sqlite_store.h"
 
@@ -16,6 +17,9 @@ namespace {
 // The memory a chunk may hold: its records, a byte of presence and 8 bytes of sorting each
 // (over half a million transactions).
 constexpr size_t kChunkBytes = size_t{29} << 20;
+// A chunk of this many records or more is filled beside the reading, a batch of rows at a time.
+constexpr size_t kLongLoad = size_t{1} << 16;
+constexpr size_t kRowsABatch = 1024;
 
 }  // namespace
 
@@ -48,9 +52,21 @@ int RecordChunk::load(Store& store, const EntryList& list, size_t first, size_t 
   // Never negative, so they sort as unsigned numbers.
   radix_sort_in_parallel(reinterpret_cast<uint64_t*>(numbers.data()), n, sort_threads());
   const int64_t tag_mask = (int64_t{1} << tag_bits) - 1;
-  const int rc = store.read_many(numbers.data(), n, tag_bits, [&](size_t k, const uint8_t* record) {
-    put(first + static_cast<size_t>(numbers[k] & tag_mask), record);
+  // The records of a large chunk are put in their places beside the reading, a batch at a time:
+  // each row the place and the record.
+  const size_t length = static_cast<size_t>(record_length_);
+  BatchWorker worker(sizeof(size_t) + length, kRowsABatch, n >= kLongLoad, [&](const uint8_t* row) {
+    size_t place = 0;
+    std::memcpy(&place, row, sizeof place);
+    put(place, row + sizeof place);
   });
+  const int rc = store.read_many(numbers.data(), n, tag_bits, [&](size_t k, const uint8_t* record) {
+    const size_t place = first + static_cast<size_t>(numbers[k] & tag_mask);
+    uint8_t* row = worker.next_row();
+    std::memcpy(row, &place, sizeof place);
+    std::memcpy(row + sizeof place, record, length);
+  });
+  worker.finish();
   if (rc != SQLITE_DONE) clear();
   return rc;
 }

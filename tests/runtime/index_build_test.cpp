@@ -92,6 +92,30 @@ TEST_F(IndexBuild, ReflectsAddsChangesAndDeletesForSmallAndLargeValues) {
   }
 }
 
+// A file far larger than a batch of rows, its values in no order: the index, built beside
+// its reading, reads every record once in the index's order, from the first entry and after a
+// jump into the middle.
+TEST_F(IndexBuild, ALargeFileReadsInOrder) {
+  Big big;
+  constexpr int64_t kRecords = 70000;
+  begin_bulk(big.file);
+  for (int64_t i = 1; i <= kRecords; ++i) big.add_record(i, (i * 7919) % 1000 - 500);
+  commit_bulk(big.file);
+  ASSERT_EQ(errorcode(), 0);
+  build(big.value_index);
+  ASSERT_EQ(errorcode(), 0);
+  std::vector<std::pair<int64_t, int64_t>> expected;  // value, id
+  for (int64_t i = 1; i <= kRecords; ++i) expected.emplace_back((i * 7919) % 1000 - 500, i);
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::pair<int64_t, int64_t>> read;
+  set(big.value_index);
+  for (next(big.file); errorcode() == 0; next(big.file)) {
+    read.emplace_back(big.value.scaled(), big.id.scaled());
+  }
+  EXPECT_EQ(read, expected);
+  close(big.file);
+}
+
 // WIDE.DAT, 30 bytes: three decimals of 18 digits and a key over them in reverse: entries of
 // 3 x 61 bits and a record number do not fit 16 bytes, and are kept as rows of numbers.
 TEST_F(IndexBuild, WideEntriesAndValuesBeyondTheirDigitsReadInOrder) {
