@@ -1,6 +1,8 @@
 // Parsing the start-up switches and the texts that --help, --version and a bad switch print.
 #include "app/options.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 
 namespace app {
@@ -133,15 +135,19 @@ int handle_start_switches(const ParsedOptions& parsed, std::FILE* out, std::FILE
                  usage_text().c_str());
     return 2;
   }
+  if (!parsed.options.help && !parsed.options.version) return -1;
   if (parsed.options.help) {
     std::fputs(help_text().c_str(), out);
-    return 0;
-  }
-  if (parsed.options.version) {
+  } else {
     std::fprintf(out, "%s\n", kVersionText);
-    return 0;
   }
-  return -1;
+  // The text is the result: one that cannot be written (a full disk, a closed pipe) fails.
+  errno = 0;
+  if (std::fflush(out) == 0 && !std::ferror(out)) return 0;
+  const int cause = errno;
+  std::fprintf(err, "expense: standard output: write failed%s%s%s\n", cause != 0 ? " (" : "",
+               cause != 0 ? std::strerror(cause) : "", cause != 0 ? ")" : "");
+  return 1;
 }
 
 }  // namespace app

@@ -38,6 +38,18 @@ std::string check_text(const runtime::StringField& field, std::string_view cp437
   return "";
 }
 
+std::string check_typed_text(std::string_view cp437, std::string_view what) {
+  for (char c : cp437) {
+    const auto code = static_cast<uint8_t>(c);
+    if (code == 0 || code >= 0x20) continue;
+    std::string shown;
+    screens::append_utf8(screens::to_unicode(code), &shown);
+    return std::string(what) + " holds \"" + shown +
+           "\", a character whose code in the PC character set is a printer's control code";
+  }
+  return "";
+}
+
 std::optional<std::string> exact_cp437(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());

@@ -5,7 +5,8 @@
 //    (date_window.h; by default 1 January 1989 ... 31 December 1999);
 //  - a type code is 1 ... 9;
 //  - a transaction's type and account exist when it is entered;
-//  - a number fits its field's digits, a text its field's width, in the PC character set.
+//  - a number fits its field's digits, a text its field's width, in the PC character set, and
+//    a text holds only characters the keyboard types.
 //
 // Each check_* answers "" when the value may be stored, else the reason as a short lower-case
 // text ("date outside 01/01/89 ... 12/31/99") for a message or a list of refused rows.
@@ -39,6 +40,13 @@ std::string check_fits(const runtime::DecimalField& field, int64_t scaled, std::
 // CP437 text for a string field: "<what> longer than <n> characters".
 std::string check_text(const runtime::StringField& field, std::string_view cp437,
                        std::string_view what);
+
+// CP437 text as the keyboard types it: the characters 32 ... 255 only. The glyphs of the codes
+// below 32 show on the screen, but no key of the forms types them, and a printed report sends
+// them as they are, where a printer acts on them (a line feed, a carriage return, an escape
+// sequence): "<what> holds "♪", a character whose code in the PC character set is a printer's
+// control code" (the character in UTF-8).
+std::string check_typed_text(std::string_view cp437, std::string_view what);
 
 // UTF-8 text as CP437 bytes, character for character; nullopt when the UTF-8 is malformed or a
 // character has no place in code page 437 (nothing is replaced by a stand-in).

@@ -76,9 +76,10 @@ bool find_id(std::string_view id, int64_t* last_serial) {
 
 const runtime::FileDef& statement_ids_layout() { return kStatementIds; }
 
-IdFound statement_id_imported(std::string_view id) {
+IdFound statement_id_imported(std::string_view id, const std::unordered_set<int64_t>& own) {
   int64_t serial = 0;
   if (!find_id(id, &serial)) return IdFound::kNew;
+  if (own.count(runtime::pointer(STM::FILE)) != 0) return IdFound::kRepeated;
   if (STM::STATE.scaled() == kIdImported) return IdFound::kImported;
   // Cut off between the two commits: the transaction decides.
   runtime::clear(TRA::FILE);

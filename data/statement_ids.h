@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "runtime/fields.h"
@@ -42,13 +43,15 @@ inline constexpr int64_t kIdImported = 2;
 
 const runtime::FileDef& statement_ids_layout();
 
-enum class IdFound { kNew, kImported, kFailed };
+enum class IdFound { kNew, kImported, kRepeated, kFailed };
 
 // Whether the entry of that id was imported before. An id still being imported counts only
 // when its transaction is in TRANSACT.DAT (it is then marked imported; else it is forgotten).
+// An id this import remembered itself (its record among `own`) is kRepeated, and its record is
+// left as it is: it may be marked imported only once its transaction is durable.
 // STMTIDS.DAT must be open for writing and TRANSACT.DAT open; reads into the transaction record
 // buffer. kFailed with the error left when a write to STMTIDS.DAT failed.
-IdFound statement_id_imported(std::string_view id);
+IdFound statement_id_imported(std::string_view id, const std::unordered_set<int64_t>& own);
 
 // Remembers the id as being imported as the transaction now in TRA's record buffer. Answers the
 // record number of the new record, for confirm_statement_ids; 0 with the error left on failure.

@@ -116,10 +116,12 @@ std::string TransactionCsv::map_columns(const std::vector<std::string>& header) 
       }
     }
   }
+  // A column --columns names must be there, even for a field the file may leave out: a name
+  // mistyped would otherwise lose that field of every row without a word.
   std::string missing;
   for (size_t f = 0; f < std::size(kTransactionFields); ++f) {
     const bool needed = f == 0 || f == 4 || (f == 1 && needs_type_column(options_)) ||
-                        (f == 2 && needs_account_column(options_));
+                        (f == 2 && needs_account_column(options_)) || named[f];
     if (needed && *slots[f] < 0) {
       missing += (missing.empty() ? "" : ", ") + std::string(kTransactionFields[f]) +
                  (named[f] ? " (\"" + wanted[f] + "\")" : "");

@@ -3,7 +3,8 @@
 // the names in the header, in any order, other columns ignored; --columns gives other names
 // for them (date=Buchungstag). The date and the amount must be there; the type and the account
 // unless the whole file's options or the rules give them; the reference (0 when absent or
-// empty), the description and a statement id are optional. Each row becomes an Entry, its
+// empty), the description and a statement id are optional, but a column --columns names must
+// be there whatever its field. Each row becomes an Entry, its
 // values read in the file's dialect (tool/import_options.h).
 //
 // Two things stop the reading with one message rather than a refusal of every row: a header

@@ -31,16 +31,17 @@ bool open_file(runtime::KeyedFile& file, Access access, bool create, bool* creat
   return true;
 }
 
-bool finish_unfinished_move(std::string* error) {
+bool finish_unfinished_move(std::string* error, std::string* finished) {
   const std::string move = data::unfinished_move();
-  bool finished =
+  const bool done =
       runtime::errorcode() == 0 && (move.empty() || data::finish_unfinished_move() >= 0);
-  if (!finished) {
+  if (!done) {
     *error = move.empty() ? data::moves_file().file_name() + ": " + file_error()
                           : "cannot finish " + move + ": " + file_error();
   }
+  *finished = done ? move : "";
   close_books();
-  return finished;
+  return done;
 }
 
 void close_books() {

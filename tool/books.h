@@ -19,8 +19,10 @@ bool open_file(runtime::KeyedFile& file, Access access, bool create, bool* creat
 std::string file_error();
 
 // Finishes a purge or restore a crash cut short in the books (data::finish_unfinished_move),
-// leaving every file closed. False with the message in *error when it cannot be finished now.
-bool finish_unfinished_move(std::string* error);
+// leaving every file closed. *finished then names the move finished ("a restore of the archived
+// transactions dated 1/01/91 ... 12/31/91"), "" when none was unfinished. False with the message
+// in *error when it cannot be finished now.
+bool finish_unfinished_move(std::string* error, std::string* finished);
 
 // Closes the three data files.
 void close_books();

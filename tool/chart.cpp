@@ -10,6 +10,7 @@
 #include "tool/chart_render.h"
 #include "tool/output.h"
 #include "tool/progress.h"
+#include "tool/record_check.h"
 #include "tool/values.h"
 
 namespace tool {
@@ -25,8 +26,9 @@ bool ends_with(const std::string& text, std::string_view end) {
   return true;
 }
 
-// The description of every code of the sums, from the look-up file when it is open.
-void look_up_names(ChartInput* input) {
+// The description of every code of the sums, from the look-up file when it is open; a record
+// that does not decode is named in *problem.
+void look_up_names(ChartInput* input, std::string* problem) {
   const bool accounts = input->by == ChartBy::kAccount;
   runtime::KeyedFile& file = accounts ? ACC::FILE : TYP::FILE;
   for (const MonthSum& s : input->sums) {
@@ -41,8 +43,12 @@ void look_up_names(ChartInput* input) {
       runtime::get(TYP::FILE, TYP::TYPE_KEY);
     }
     name.found = runtime::errorcode() == 0;
-    if (name.found)
-      name.text = field_text(accounts ? ACC::ACCT_DESC.str() : TYP::DESCRIPTION.str());
+    if (!name.found) continue;
+    if (std::string bad = undecodable(file); !bad.empty()) {
+      *problem = record_named(file) + ": " + bad;
+      return;
+    }
+    name.text = field_text(accounts ? ACC::ACCT_DESC.str() : TYP::DESCRIPTION.str());
   }
 }
 
@@ -60,7 +66,7 @@ std::optional<ChartBy> chart_by(std::string_view word) {
   return std::nullopt;
 }
 
-ChartInput read_chart_input(ChartBy by, int64_t from, int64_t to) {
+ChartInput read_chart_input(ChartBy by, int64_t from, int64_t to, std::string* problem) {
   ChartInput input;
   input.by = by;
   input.from = from;
@@ -79,6 +85,11 @@ ChartInput read_chart_input(ChartBy by, int64_t from, int64_t to) {
   int64_t done = 0;
   for (runtime::next(TRA::FILE); runtime::errorcode() == 0; runtime::next(TRA::FILE)) {
     progress.update(++done);
+    if (std::string bad = undecodable(TRA::FILE); !bad.empty()) {
+      *problem = record_named(TRA::FILE) + ": " + bad;
+      progress.finish();
+      return input;
+    }
     const int64_t day = TRA::DATE.scaled();
     if (day < from) continue;
     if (day > to) break;
@@ -94,7 +105,7 @@ ChartInput read_chart_input(ChartBy by, int64_t from, int64_t to) {
   }
   progress.finish();
   for (const auto& [key, sum] : sums) input.sums.push_back(sum);
-  look_up_names(&input);
+  look_up_names(&input, problem);
   return input;
 }
 
@@ -115,7 +126,13 @@ int draw_chart(ChartBy by, int64_t from, int64_t to, const std::string& output, 
     std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
     return 1;
   }
-  const Chart chart = build_chart(read_chart_input(by, from, to));
+  std::string problem;
+  const ChartInput input = read_chart_input(by, from, to, &problem);
+  if (!problem.empty()) {
+    std::fprintf(io.err, "expense-tool: %s; nothing drawn\n", problem.c_str());
+    return 1;
+  }
+  const Chart chart = build_chart(input);
   Output out(output, io.out);
   if (!out.open() ||
       !out.write(*format == ChartFormat::kHtml ? chart_page(chart) : chart_svg(chart)) ||

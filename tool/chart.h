@@ -24,13 +24,17 @@ std::optional<ChartFormat> chart_format(const std::string& output);
 std::optional<ChartBy> chart_by(std::string_view word);
 
 // Reads the sums of the period from ... to (day numbers, both included) by month and account
-// (or type) from TRANSACT.DAT, open, and the names from the look-up file when it is open.
-ChartInput read_chart_input(ChartBy by, int64_t from, int64_t to);
+// (or type) from TRANSACT.DAT, open, and the names from the look-up file when it is open. Every
+// record read is decoded strictly: the first one that does not decode (digits that are no
+// digits, a NUL byte in a text) is named in *problem ("TRANSACT.DAT: record 2 (...): the field
+// AMOUNT holds no valid number"), and the reading stops there; *problem stays "" otherwise.
+ChartInput read_chart_input(ChartBy by, int64_t from, int64_t to, std::string* problem);
 
 // Draws the chart of the period from the data files of the working directory into output (""
 // for standard output; a file appears whole, in the form chart_format gives). 1 with the reason
 // on err when TRANSACT.DAT or the look-up file cannot be read (a missing look-up file only
-// leaves the descriptions out) or the output cannot be written.
+// leaves the descriptions out), a record read does not decode (nothing is then written), or the
+// output cannot be written.
 int draw_chart(ChartBy by, int64_t from, int64_t to, const std::string& output, Io io);
 
 }  // namespace tool

@@ -61,7 +61,7 @@ const Command kCommands[] = {
      [](const Request& r, Io io) { return draw_chart(r.by, r.from, r.to, r.output, io); }},
     {"check", kCheckHelp, read_check, [](const Request&, Io io) { return check_books(io); }},
     {"restore", kRestoreHelp, read_restore,
-     [](const Request& r, Io io) { return restore_archived(r.from, r.to, io); }},
+     [](const Request& r, Io io) { return restore_archived(r.from, r.to, io); }, true},
     {"config", kConfigHelp, read_config,
      [](const Request& r, Io io) { return configure(r.words, io); }},
 };
@@ -114,9 +114,18 @@ class BooksPlaced {
   runtime::BooksLocation before_;
 };
 
-}  // namespace
+// What a command wrote to standard output is its result: a command that did its work but could
+// not write it (a full disk, a closed pipe) has failed. Status 0 when the stream took it all.
+int output_written(Io io) {
+  errno = 0;
+  if (std::fflush(io.out) == 0 && !std::ferror(io.out)) return 0;
+  const int err = errno;
+  std::fprintf(io.err, "expense-tool: standard output: write failed%s%s%s\n",
+               err != 0 ? " (" : "", err != 0 ? std::strerror(err) : "", err != 0 ? ")" : "");
+  return 1;
+}
 
-int run(const std::vector<std::string>& args, Io io) {
+int run_command(const std::vector<std::string>& args, Io io) {
   CommandLine cl;
   if (std::string wrong = parse(args, &cl); !wrong.empty()) return usage_error(io, wrong);
   if (cl.version) {
@@ -149,12 +158,26 @@ int run(const std::vector<std::string>& args, Io io) {
     return 1;
   }
   if (command->adds) {
-    if (std::string why; !finish_unfinished_move(&why)) {
+    std::string why;
+    std::string finished;
+    if (!finish_unfinished_move(&why, &finished)) {
       std::fprintf(io.err, "expense-tool: %s\n", why.c_str());
       return 1;
     }
+    // The user is told, so that a restore run again after a crash does not seem to have lost
+    // the transactions it finds no more in the archive.
+    if (!finished.empty()) {
+      std::fprintf(io.out, "note: %s, cut short, was finished first\n", finished.c_str());
+    }
   }
   return command->perform(request, io);
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, Io io) {
+  const int status = run_command(args, io);
+  return status == 0 ? output_written(io) : status;
 }
 
 }  // namespace tool

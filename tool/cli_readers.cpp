@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <initializer_list>
 #include <optional>
@@ -263,7 +264,9 @@ std::string read_report(const CommandLine& cl, Request* r) {
   r->output = absolute(cl.has("--output") ? cl.value("--output") : "");
   r->report.archive = cl.has("--archive");
   if (cl.has("--encoding")) {
-    const std::string& e = cl.value("--encoding");
+    // In any case, as import reads the names of encodings.
+    std::string e = cl.value("--encoding");
+    for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (e == "utf-8" || e == "utf8") {
       r->report.utf8 = true;
     } else if (e != "cp437") {

@@ -1,6 +1,7 @@
 // Splitting expense-tool's arguments into the command, its words and its options: an option
 // that takes a value takes it as "--name VALUE", "--name=VALUE" or "-o VALUE"; a switch takes
 // none; "--help", "-h" and "--version" are noted wherever they stand, and "--" ends the options.
+// Before it, a word that begins with a dash is an option ("-" alone is a word: standard input).
 #include "tool/command_line.h"
 
 #include <optional>
@@ -73,7 +74,9 @@ std::string parse(const std::vector<std::string>& args, CommandLine* cl) {
       cl->help = true;
     } else if (!options_end && a == "--version") {
       cl->version = true;
-    } else if (!options_end && (a == "-o" || a.rfind("--", 0) == 0)) {
+    } else if (!options_end && a.size() > 1 && a[0] == '-') {
+      // Every dash word but "-" itself (standard input) is an option: "-x" is named as an
+      // unknown option, never taken for a table or a file.
       if (std::string wrong = read_option(args, &i, cl); !wrong.empty()) return wrong;
     } else if (cl->command.empty()) {
       cl->command = a;

@@ -74,7 +74,10 @@ void text_into(runtime::StringField& field, const std::string& text, const char*
   }
   std::string fits = data::check_text(field, bytes, what);
   r.reasons->add(fits);
-  if (fits.empty()) field = bytes;
+  if (fits.empty()) {
+    field = bytes;
+    r.forms_rule(data::check_typed_text(bytes, what));
+  }
 }
 
 void parse_account(const Row& row, const RowReading& r) {

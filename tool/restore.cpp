@@ -44,9 +44,10 @@ int restore_archived(int64_t from, int64_t to, Io io) {
   }
   const int64_t moved = data::restore_transactions(from, to);
   if (moved < 0) {
+    // The error's detail names the file that failed (the archive, the books or MOVES.DAT).
     const std::string why = runtime::errorcode() == runtime::kDuplicateKey
                                 ? archived_key() + " is in the books already (TRANSACT.DAT)"
-                                : data::archive_file().file_name() + ": " + file_error();
+                                : file_error();
     std::fprintf(io.err, "expense-tool: restore: %s; nothing was restored\n", why.c_str());
     return 1;
   }

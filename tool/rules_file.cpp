@@ -3,6 +3,7 @@
 #include "tool/rules_file.h"
 
 #include <regex.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -41,9 +42,13 @@ std::string last_word(std::string_view* text) {
 }  // namespace
 
 bool Rules::load(const std::string& path, std::vector<std::string>* errors) {
+  // A directory opens as a stream that holds nothing: it is named as what it is.
+  struct stat st;
+  const bool directory = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    errors->push_back(path + ": cannot be read (" + std::strerror(errno) + ")");
+  if (directory || !in) {
+    errors->push_back(path + ": cannot be read (" + std::strerror(directory ? EISDIR : errno) +
+                      ")");
     return false;
   }
   std::string text;

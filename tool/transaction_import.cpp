@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <unordered_set>
 #include <vector>
 
 #include "data/records.h"
@@ -37,6 +38,7 @@ struct Counts {
   int64_t bad = 0;
   int64_t assigned = 0;
   int64_t passed_over = 0;  // imported before
+  int64_t repeated = 0;     // the id of an earlier entry of the same file
 };
 
 // Checks and adds the entries, one at a time.
@@ -83,6 +85,7 @@ class Writer {
   Reasons warnings_;
   std::string assigned_;
   std::vector<int64_t> id_records_;
+  std::unordered_set<int64_t> own_ids_;  // the same records, to know an id given twice
   // The next reference to try for a date, type and account that collided.
   std::map<std::tuple<int64_t, int64_t, int64_t>, int64_t> next_reference_;
 };
@@ -175,6 +178,7 @@ void Writer::fill(const Entry& e) {
     reasons_.add(fits);
   } else {
     TRA::DESC = bytes;
+    forms_rule(data::check_typed_text(bytes, "description"));
   }
 }
 
@@ -215,6 +219,7 @@ bool Writer::add(const Entry& e) {
     const int64_t record = data::remember_statement_id(e.id);
     if (record == 0) return failed("STMTIDS.DAT");
     id_records_.push_back(record);
+    own_ids_.insert(record);
   }
   return true;
 }
@@ -252,9 +257,18 @@ bool Writer::write(Entry& e) {
   warnings_ = Reasons();
   assigned_.clear();
   if (reasons_.empty() && source_.statement && !e.id.empty()) {
-    switch (data::statement_id_imported(e.id)) {
+    switch (data::statement_id_imported(e.id, own_ids_)) {
       case data::IdFound::kImported:
         ++counts_.passed_over;
+        return true;
+      case data::IdFound::kRepeated:
+        // The bank gave two entries one id: the second cannot be told from the first when the
+        // statement comes again, so it is passed over, but not without a word.
+        ++counts_.repeated;
+        std::fprintf(io_.err,
+                     "%s: %s: warning: an earlier entry of this file has the same id; passed "
+                     "over\n",
+                     source_.name.c_str(), e.where.c_str());
         return true;
       case data::IdFound::kFailed:
         return failed("STMTIDS.DAT");
@@ -286,6 +300,8 @@ std::string besides(const Counts& c) {
   part(c.assigned, "reference assigned", "references assigned");
   part(c.passed_over, "entry imported before and passed over",
        "entries imported before and passed over");
+  part(c.repeated, "entry with the id of an earlier one passed over",
+       "entries with the id of an earlier one passed over");
   return text.empty() ? text : text + ")";
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -165,6 +166,30 @@ TEST(Options, WhatMainPrints) {
   EXPECT_NE(bad.err.find("usage: expense"), std::string::npos);
 
   EXPECT_EQ(run({"--printer", "x"}).status, -1);  // start the program
+}
+
+// The help and the version that cannot be written (a full disk, a closed pipe) end the program
+// with status 1 and the cause, not with the 0 of a text shown.
+TEST(Options, HelpOrVersionThatCannotBeWrittenIsAFailure) {
+  for (const char* what : {"--help", "--version"}) {
+    SCOPED_TRACE(what);
+    cookie_io_functions_t io{};
+    io.write = [](void*, const char*, size_t) -> ssize_t {
+      errno = ENOSPC;
+      return -1;
+    };
+    std::FILE* out = fopencookie(nullptr, "w", io);
+    ASSERT_NE(out, nullptr);
+    std::FILE* err = std::tmpfile();
+    const int status = handle_start_switches(parse({what}), out, err);
+    std::fclose(out);
+    std::string message;
+    std::rewind(err);
+    for (int ch; (ch = std::fgetc(err)) != EOF;) message.push_back(static_cast<char>(ch));
+    std::fclose(err);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(message, "expense: standard output: write failed (No space left on device)\n");
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -201,6 +202,59 @@ TEST_F(Installed, ManPagesAreFoundAndDescribeEverySwitch) {
   }
 }
 
+// The commands that the tool's --help lists ("  import accounts|types|..." under "commands:").
+std::vector<std::string> tool_commands(const std::string& help) {
+  std::vector<std::string> commands;
+  const size_t start = help.find("\ncommands:\n");
+  if (start == std::string::npos) return commands;
+  std::istringstream in(help.substr(start + 11));
+  const std::regex kCommand(R"(^  ([a-z][a-z-]*)(?: |$))");
+  for (std::string line; std::getline(in, line) && !line.empty();) {
+    std::smatch m;
+    if (std::regex_search(line, m, kCommand) &&
+        std::find(commands.begin(), commands.end(), m[1].str()) == commands.end()) {
+      commands.push_back(m[1]);
+    }
+  }
+  return commands;
+}
+
+// Every command the tool's --help lists has a synopsis line and an entry in the manual page,
+// with every switch of its own --help, and is offered by the completion.
+TEST_F(Installed, EveryCommandOfTheToolIsInItsManPageAndItsCompletion) {
+  const Ran help = run_in("/", {bin("expense-tool").string(), "--help"});
+  ASSERT_EQ(help.status, 0);
+  const std::vector<std::string> commands = tool_commands(help.out);
+  ASSERT_GE(commands.size(), 5u) << help.out;
+
+  const std::string script = (prefix() / "share/bash-completion/completions/expense-tool").string();
+  const Ran offered =
+      run_in("/", {"bash", "--norc", "--noprofile", "-c",
+                   "source " + shell_quote(script) +
+                       " && COMP_WORDS=(expense-tool '') && COMP_CWORD=1 && _expense_tool && "
+                       "echo \" ${COMPREPLY[*]} \""});
+  ASSERT_EQ(offered.status, 0) << offered.err;
+
+  const bool man = man_available();
+  Ran shown;
+  if (man) {
+    shown = run_in("/", {"man", "-l", (prefix() / "share/man/man1/expense-tool.1").string()},
+                   {"LC_ALL=C", "MANWIDTH=200", "MANPAGER=cat", "PAGER=cat"});
+    ASSERT_EQ(shown.status, 0);
+  }
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    EXPECT_NE(offered.out.find(" " + command + " "), std::string::npos) << offered.out;
+    const Ran own = run_in("/", {bin("expense-tool").string(), command, "--help"});
+    EXPECT_EQ(own.status, 0) << own.err;
+    if (!man) continue;
+    EXPECT_NE(shown.out.find("expense-tool " + command), std::string::npos);
+    const std::regex kSwitch(R"((?:^|[^A-Za-z0-9-])(--?[a-z][a-z-]*))");
+    for (std::sregex_iterator it(own.out.begin(), own.out.end(), kSwitch), end; it != end; ++it)
+      EXPECT_NE(shown.out.find((*it)[1].str()), std::string::npos) << (*it)[1].str();
+  }
+}
+
 // What bash offers on Tab, from the installed completion in a shell of its own.
 TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
   const fs::path script = prefix() / "share/bash-completion/completions/expense-tool";
@@ -211,7 +265,8 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
     std::vector<std::string> words;  // the command line, the last word the one being completed
     const char* offered;
   } const kCases[] = {
-      {{""}, "import export report chart check config"},
+      {{""}, "import export report chart check restore config"},
+      {{"restore", "--"}, "--from --to --dir --help"},
       {{"ex"}, "export"},
       {{"-"}, "--help --version"},
       {{"import", ""}, "accounts types transactions statement"},

@@ -162,6 +162,11 @@ TEST_F(BankImport, AFileOfAnotherDialectIsNamedAsSuch) {
        {"--columns", "description=Type"},
        "Date,Type,Account,Amount\n1995-03-01,Debit card,100,1.00\n",
        {"line 1: the header has no column for the type (the columns are"}},
+      {"a column --columns names for a field the file may leave out, not in the header",
+       {"--columns", "description=Payee,reference=Check No"},
+       "Date,Type,Account,Amount,Empfaenger\n1995-03-01,1,100,1.00,Office Depot\n",
+       {"line 1: the header has no column for the reference (\"check no\"), description "
+        "(\"payee\")"}},
       {"no type column and no --type",
        {},
        "date,account,amount\n1995-03-01,100,1.00\n",

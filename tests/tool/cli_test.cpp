@@ -1,4 +1,7 @@
 // The command line: help, and one clear line with status 2 for every wrong command line.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "runtime/books_location.h"
@@ -26,6 +29,11 @@ TEST_F(CommandLine, WrongCommandLinesAreNamed) {
       {{"report", "monthly", "--from", "01/01/91", "--to", "12/31/91"},
        "the report is detailed, by-type or journal"},
       {{"check", "--verbose"}, "unknown option --verbose"},
+      // One dash and a letter is an option too, not a word (a table, a file, a kind of report).
+      {{"export", "types", "-x"}, "unknown option -x"},
+      {{"export", "types", "-ofile.csv"}, "unknown option -ofile.csv"},
+      {{"report", "detailed", "-f", "01/01/91", "--to", "12/31/91"}, "unknown option -f"},
+      {{"import", "types", "-n"}, "unknown option -n"},
       {{"check", "--dir"}, "--dir needs a value"},
       {{"import", "statement", "x.ofx"},
        "import statement needs --rules RULES (or --type N and --account N)"},
@@ -144,6 +152,43 @@ TEST_F(CommandLine, ShortOutputAndTheEndOfTheOptions) {
   r = tool({"--help"});
   EXPECT_NE(r.out.find("[-o|--output FILE]"), std::string::npos);
   EXPECT_NE(r.out.find("-- ends the options"), std::string::npos);
+}
+
+// A stream whose every write fails as a full disk does.
+std::FILE* full_stream() {
+  cookie_io_functions_t io{};
+  io.write = [](void*, const char*, size_t) -> ssize_t {
+    errno = ENOSPC;
+    return -1;
+  };
+  return fopencookie(nullptr, "w", io);
+}
+
+// What a command prints on standard output is its result: when it cannot be written, the
+// command fails with the cause, whatever it did besides.
+TEST_F(CommandLine, OutputThatCannotBeWrittenIsAFailure) {
+  small_books();
+  const std::vector<std::vector<std::string>> kCases = {
+      {"--version"},           {"--help"},  {"check", "--help"}, {"config"},
+      {"config", "date-window"}, {"check"},
+      {"export", "types"},  // written through the output file, as before
+  };
+  for (const auto& args : kCases) {
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    std::FILE* out = full_stream();
+    ASSERT_NE(out, nullptr);
+    char* err_data = nullptr;
+    size_t err_size = 0;
+    std::FILE* err = open_memstream(&err_data, &err_size);
+    const int status = tool::run(args, tool::Io{out, err, stdin});
+    std::fclose(err);
+    const std::string message(err_data, err_size);
+    std::free(err_data);
+    std::fclose(out);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(message,
+              "expense-tool: standard output: write failed (No space left on device)\n");
+  }
 }
 
 }  // namespace

@@ -69,6 +69,11 @@ TEST_F(Import, EveryBadTransactionRowIsRefusedAndNothingChanges) {
       {"01/05/91,1,100,1,1.00,0123456789012345678901234567890",
        "description longer than 30 characters"},
       {"01/05/91,1,100,1,1.00,price in \xe2\x82\xac", "outside the PC character set"},
+      // The PC characters whose codes are control codes (here the glyphs of LF, CR and ESC): no
+      // key of the forms types them, and in a printed report a printer would act on them.
+      {"01/05/91,1,100,1,1.00,a \xe2\x97\x99 line", "a printer's control code"},
+      {"01/05/91,1,100,1,1.00,note \xe2\x99\xaa", "a printer's control code"},
+      {"01/05/91,1,100,1,1.00,\xe2\x86\x90 back", "a printer's control code"},
       {"01/05/91,1,100,1,1.00,bad \xc3", "the file is not UTF-8 text"},
       {"01/05/91,1,100,1,1.00", "5 fields, 6 expected"},
       {"01/05/91,1,100,1,1.00,\"never closed", "a quoted field is not closed"},
@@ -194,6 +199,8 @@ TEST_F(Import, BadAccountAndTypeRows) {
       {"accounts", "number,description\n-4,Negative\n", "\"-4\" is not a whole number"},
       {"accounts", "number,description\n100000,Big\n", "account number does not fit in 5"},
       {"accounts", "name,description\n1,x\n", "the header must be number,description"},
+      {"accounts", "number,description\n7,Smile \xe2\x98\xba\n", "a printer's control code"},
+      {"types", "code,description\n3,Tab\xe2\x97\x8b\n", "a printer's control code"},
   };
   const std::string before = dump_books();
   for (const auto& c : kCases) {

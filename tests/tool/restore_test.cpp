@@ -1,6 +1,7 @@
 // Restoring archived transactions: the period moves back whole, a key the books hold already
 // refuses the restore whole and is named, and a restore killed at any step, its books moved
-// elsewhere, is finished by the next command that adds to the books.
+// elsewhere, is finished by the next command that adds to the books, which says so; a file that
+// fails is named as itself.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,10 +141,13 @@ TEST_F(Restore, ARestoreKilledAtAnyStepIsFinishedWhereverTheBooksWent) {
                                         "1/01/91 ... 12/31/91 is unfinished"),
               std::string::npos)
         << read_file("out.txt");
-    // The next command that adds to the books finishes it first.
+    // The next command that adds to the books finishes it first, and says so.
     write_file("cheque.csv", "code,description\n3,Cheque\n");
     Outcome r = tool({"import", "types", "cheque.csv", "--dir", moved});
     EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "note: a restore of the archived transactions dated 1/01/91 ... 12/31/91, cut "
+              "short, was finished first\n1 types imported into TYPES.DAT\n");
     data::place_books(runtime::BooksLocation::directory(moved));
     EXPECT_EQ(count(TRA::FILE), 5u) << r.err;
     EXPECT_EQ(count(data::archive_file()), 10u);
@@ -153,6 +157,40 @@ TEST_F(Restore, ARestoreKilledAtAnyStepIsFinishedWhereverTheBooksWent) {
         << read_file("out.txt");
     EXPECT_EQ(read_file("out.txt"), "the books are sound\n");
   }
+}
+
+// The restore itself, run again after it was cut short, first finishes the one under way and
+// says so: the transactions it then finds no more in the archive are not lost.
+TEST_F(Restore, ARestoreRunAgainAfterACrashSaysItFinishedTheFirst) {
+  const std::vector<std::string> before = books_and_archive();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    g_stop_at = runtime::MoveStep::kDeleted;
+    runtime::observe_moves(&stop_at_step);
+    tool({"restore", "--from", "1991-01-01", "--to", "1991-12-31"});
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the restore was killed";
+  Outcome r = tool({"restore", "--from", "1991-01-01", "--to", "1991-12-31"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "note: a restore of the archived transactions dated 1/01/91 ... 12/31/91, cut short, "
+            "was finished first\n"
+            "0 transactions dated 1991-01-01 ... 1991-12-31 restored from the archive\n");
+  EXPECT_EQ(count(TRA::FILE), 5u);
+  EXPECT_EQ(books_and_archive(), before);
+}
+
+// A file of the move that fails is named as itself, not as the archive.
+TEST_F(Restore, AFailureNamesTheFileThatFailed) {
+  write_file("MOVES.DAT", "no data file of this program, but text");
+  Outcome r = tool({"restore", "--from", "1991-01-01", "--to", "1991-12-31"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.find("ARCHIVE.DAT"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("MOVES.DAT: INVALID DATA FILE"), std::string::npos) << r.err;
+  EXPECT_EQ(count(TRA::FILE), 0u);
 }
 
 }  // namespace

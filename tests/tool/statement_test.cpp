@@ -1,7 +1,8 @@
 // Importing bank statements: OFX and QIF files written here, each entry given its account and
 // type by the first rule that matches its payee; entries no rule matches refuse the import
 // unless defaults are given; a statement imported twice (or one that overlaps an earlier one)
-// imports nothing twice, even when an import was cut off between its two commits.
+// imports nothing twice, even when an import was cut off between its two commits; an id the
+// file gives two entries is named.
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -183,6 +184,11 @@ TEST_F(Statement, RulesThatCannotBeReadRefuseTheImport) {
     EXPECT_NE(r.err.find(m), std::string::npos) << r.err;
   }
   EXPECT_FALSE(std::filesystem::exists("TRANSACT.DAT"));
+  // A directory given for the rules is named as such, not as a file of no rules.
+  std::filesystem::create_directory("rules.d");
+  r = tool({"import", "statement", "march.ofx", "--rules", "rules.d"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("rules.d: cannot be read (Is a directory)"), std::string::npos) << r.err;
 }
 
 // An import cut off between its two commits leaves ids marked "being imported": the next
@@ -222,6 +228,46 @@ TEST_F(Statement, AnImportCutOffBetweenItsCommitsIsMadeGoodByTheNext) {
   EXPECT_EQ(transactions(), all);
   r = tool(import);
   EXPECT_NE(r.out.find("0 transactions imported"), std::string::npos) << r.out;
+}
+
+// A bank that gives two entries one id: the second cannot be told from the first when the
+// statement comes again, so it is passed over, with a warning that names it, and the count.
+TEST_F(Statement, AnIdTheFileGivesTwiceIsNamed) {
+  std::string ofx = kOfx;
+  const size_t second = ofx.find("<FITID>F0002");
+  ASSERT_NE(second, std::string::npos);
+  ofx.replace(second, 12, "<FITID>F0001");
+  write_file("march.ofx", ofx);
+  const std::vector<std::string> import = {"import",  "statement",      "march.ofx",
+                                           "--rules", "rules.txt",      "--default-account",
+                                           "300",     "--default-type", "2"};
+  for (const bool dry_run : {true, false}) {
+    SCOPED_TRACE(dry_run ? "dry run" : "import");
+    std::vector<std::string> args = import;
+    if (dry_run) args.push_back("--dry-run");
+    Outcome r = tool(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("march.ofx: entry 2 (id F0001): warning: an earlier entry of this "
+                         "file has the same id; passed over\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.out.find(std::string(dry_run ? "dry run: 3 transactions would be imported"
+                                             : "3 transactions imported") +
+                         " into TRANSACT.DAT (1 entry with the id of an earlier one passed over)"),
+              std::string::npos)
+        << r.out;
+  }
+  EXPECT_EQ(transactions(), day(1995, 3, 1) + " 1 100 0 1238 OFFICE DEPOT #12\n" + day(1995, 3, 2) +
+                                " 2 200 117 123450 Caf\x82 Rouge\n" + day(1995, 3, 31) +
+                                " 2 300 0 -500 REFUND\n");
+  // Again: the id is known, for both entries.
+  Outcome r = tool(import);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("0 transactions imported into TRANSACT.DAT (4 entries imported before "
+                       "and passed over)"),
+            std::string::npos)
+      << r.out;
 }
 
 TEST_F(Statement, ADryRunAndStandardInput) {

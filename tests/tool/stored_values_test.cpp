@@ -1,7 +1,7 @@
 // Books as the files hold them: rows the forms would refuse go in as stored when asked (each
 // warned of), so that books the program allows (an account or type deleted while in use)
-// export and read back whole; a record that does not decode stops export and reports, named;
-// the archive a purge fills is exported and reported like the books; a report can be UTF-8.
+// export and read back whole; a record that does not decode stops export, reports and the chart,
+// named; the archive a purge fills is exported and reported like the books; a report can be UTF-8.
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -76,6 +76,11 @@ TEST_F(StoredValues, AsStoredTakesWhatTheFilesCanHoldAndWarnsOfTheRest) {
        "amount does not fit in 5 digits", false},
       {"01/05/91,1,100,12,1.00,price in \xe2\x82\xac", "outside the PC character set",
        "outside the PC character set", false},
+      // The glyph of a control code (CR): no key types it, but the files hold it.
+      {"01/05/91,1,100,13,1.00,note \xe2\x99\xaa", "a printer's control code",
+       "description holds \"\xe2\x99\xaa\", a character whose code in the PC character set is a "
+       "printer's control code",
+       true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.row);
@@ -191,6 +196,7 @@ TEST_F(StoredValues, ARecordThatDoesNotDecodeStopsExportAndReports) {
       {"export", "all", "--format", "beancount", "-o", "out"},
       {"report", "detailed", "--from", "01/01/91", "--to", "12/31/91", "-o", "out"},
       {"report", "journal", "--from", "01/01/91", "--to", "12/31/91", "-o", "out"},
+      {"chart", "--from", "01/01/91", "--to", "12/31/91", "-o", "out.svg"},
   };
   for (const auto& d : kDamage) {
     SCOPED_TRACE(d.name);
@@ -199,8 +205,8 @@ TEST_F(StoredValues, ARecordThatDoesNotDecodeStopsExportAndReports) {
     run_sql(d.file, d.sql);
     for (const auto& command : kCommands) {
       SCOPED_TRACE(command[0] + " " + command[1] + " " + command[2]);
-      const bool reads_accounts =
-          command[0] == "report" || command[1] == "all" || command[2] == "--format";
+      const bool reads_accounts = command[0] == "report" || command[0] == "chart" ||
+                                  command[1] == "all" || command[2] == "--format";
       if (std::string(d.file) == "ACCOUNTS.DAT" && !reads_accounts) continue;
       std::string args;
       for (const std::string& word : command) args += word + " ";
@@ -208,7 +214,7 @@ TEST_F(StoredValues, ARecordThatDoesNotDecodeStopsExportAndReports) {
       const std::string err = read_file("err.txt");
       EXPECT_NE(err.find(d.message), std::string::npos) << err;
       EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-      EXPECT_FALSE(std::filesystem::exists("out"));
+      EXPECT_FALSE(std::filesystem::exists(command.back()));
     }
     std::filesystem::rename(std::string(d.file) + ".sound", d.file);
   }
@@ -280,6 +286,17 @@ TEST_F(StoredValues, AReportAsUtf8Text) {
   EXPECT_EQ(text.out.find('\r'), std::string::npos);
   EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'),
             std::count(bytes.out.begin(), bytes.out.end(), '\n'));
+  // The names of the encodings in any case, as import takes them.
+  for (const char* name : {"UTF-8", "Utf8"}) {
+    Outcome again =
+        tool({"report", "detailed", "--from", "01/01/91", "--to", "01/31/91", "--encoding", name});
+    EXPECT_EQ(again.status, 0) << name << ": " << again.err;
+    EXPECT_EQ(again.out, expected) << name;
+  }
+  Outcome printer =
+      tool({"report", "detailed", "--from", "01/01/91", "--to", "01/31/91", "--encoding", "CP437"});
+  EXPECT_EQ(printer.status, 0) << printer.err;
+  EXPECT_EQ(printer.out, bytes.out);
 }
 
 }  // namespace
