@@ -27,7 +27,11 @@ constexpr size_t kRowsABatch = 1024;
 IndexSnapshot::IndexSnapshot(const FileDef& def, int order)
     : order_(order),
       record_length_(def.record_length),
-      entries_(def.keys[static_cast<size_t>(order)].components) {}
+      entries_(def.keys[static_cast<size_t>(order)].components) {
+  for (const KeyDef& key : def.keys) {
+    if (!key.is_index && !key.components.empty()) leading_.push_back(key.components.front());
+  }
+}
 
 int IndexSnapshot::build(Store& store, RecordChunk& chunk, const Window* window) {
   entries_.clear();
@@ -43,8 +47,15 @@ int IndexSnapshot::build(Store& store, RecordChunk& chunk, const Window* window)
   // Built from most of a large file, it reads the records themselves and keeps the first chunk's
   // on the way: the pass that reading from the start would cost is saved.
   const size_t capacity = RecordChunk::capacity(record_length_) * 7 / 8;
-  const bool with_records = entries_.packed() && records > static_cast<int64_t>(kLongRun) &&
-                            (window == nullptr || store.window_share(*window) > kMostOfTheFile);
+  const bool large = entries_.packed() && records > static_cast<int64_t>(kLongRun);
+  const double share = large && window != nullptr ? store.window_share(*window) : 1;
+  const bool with_records = large && share > kMostOfTheFile;
+  // A window over a key's first component that takes in its least and greatest values holds
+  // every record: the records are read without testing each against it.
+  if (large && window != nullptr && share >= 1 &&
+      std::find(leading_.begin(), leading_.end(), window->component) != leading_.end()) {
+    window = nullptr;
+  }
   FirstRecords first(with_records ? std::min(capacity, static_cast<size_t>(records)) : 0,
                      record_length_);
   bool keeping = with_records;

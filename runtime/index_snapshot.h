@@ -51,6 +51,9 @@ class IndexSnapshot {
 
   int order_;
   int record_length_;
+  // The first components of the file's keys (not its indexes): a window over one of them has
+  // its share measured from its least and greatest values (Store::window_share).
+  std::vector<KeyComponent> leading_;
   EntryList entries_;
   // The entry last found and the last position searched from, to read on without a search.
   size_t answered_ = SIZE_MAX;
