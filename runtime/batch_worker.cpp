@@ -52,8 +52,14 @@ void BatchWorker::run() {
   for (;;) {
     changed_.wait(lock, [this] { return waiting_ || stopping_; });
     if (!waiting_) return;
+    // Taken into locals: the work does not see the reader's side of the worker change under it,
+    // and reading it row by row would pull the reader's data back and forth between the cores.
+    const uint8_t* row = handed_.data();
+    const size_t rows = handed_rows_;
+    const size_t row_bytes = row_bytes_;
+    const std::function<void(const uint8_t*)>& work = work_;
     lock.unlock();
-    for (size_t i = 0; i < handed_rows_; ++i) work_(handed_.data() + row_bytes_ * i);
+    for (size_t i = 0; i < rows; ++i) work(row + row_bytes * i);
     lock.lock();
     waiting_ = false;
     changed_.notify_all();

@@ -41,7 +41,8 @@ class BatchWorker {
   std::vector<uint8_t> filling_;
   size_t filled_ = 0;  // rows of filling_
   bool inline_ = false;  // no thread: each row's work is done as the next one is asked for
-  std::thread thread_;
+  // What the thread and the reader share, on cache lines of its own.
+  alignas(64) std::thread thread_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<uint8_t> handed_;  // the batch the thread works on
