@@ -19,10 +19,12 @@
 #include "app/procedures.h"
 #include "data/books.h"
 #include "runtime/books_location.h"
+#include "runtime/boxes.h"
 #include "runtime/curses_terminal.h"
 #include "runtime/platform.h"
 #include "runtime/printers.h"
 #include "runtime/program.h"
+#include "runtime/store.h"
 #include "runtime/system_clock.h"
 
 namespace {
@@ -58,6 +60,9 @@ int main(int argc, char** argv) {
   runtime::install(runtime::Platform{&terminal, &clock, printer.get(), &process_exit});
 
   data::place_books(parsed.options.books);
+  // A connection to the books' server that is lost is made again, the user asked after the
+  // first try (runtime/boxes.h).
+  runtime::store::set_lost_connection_handler(runtime::lost_connection_box);
   try {
     app::register_procedures();
     runtime::call("EXPENSE");

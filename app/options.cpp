@@ -89,8 +89,7 @@ Switches
   --books LOCATION the directory of the books; the default is the directory it is started
                    in. A postgresql://[user@]host[:port]/dbname URI names books on a
                    PostgreSQL server instead (never with a password in it: libpq's
-                   ~/.pgpass, PGPASSWORD or a service file give it); this version cannot
-                   open books on a server yet and says so.
+                   ~/.pgpass, PGPASSWORD or a service file give it).
   --printer DEST   where printed reports go; the default is the file PRINTOUT.TXT here.
                      FILE        each report is appended to the file (created when missing)
                      /dev/NAME   a printer device, written as it is

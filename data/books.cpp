@@ -71,6 +71,10 @@ std::string unfinished_move_readable() {
 std::string finish_move() {
   const std::string move = unfinished_move();
   if (move.empty() || finish_unfinished_move() >= 0) return "";
+  // Another program holds the books for longer than the wait: it is the program making this
+  // move (which it finishes itself), or bulk work of its own; either way the move stays
+  // recorded for the next opening and the books open as they are.
+  if (runtime::errorcode() == runtime::kFileInUse) return "";
   std::string why = "cannot finish " + move + ": error " + std::to_string(runtime::errorcode()) +
                     " " + runtime::error();
   const std::string detail = runtime::last_error_detail();
@@ -112,11 +116,9 @@ const runtime::BooksLocation& books_location() { return ACC::FILE.location(); }
 
 std::string open_books(const runtime::BooksLocation& location) {
   place_books(location);
-  if (location.is_server()) {
-    // The keyed files cannot reach a server yet: saying so beats making files in a directory
-    // that happens to be named like the URI.
-    return "cannot open the books at " + location.text() +
-           ": books on a PostgreSQL server cannot be opened by this version of the program yet";
+  // A server that cannot be reached is told as such, not as a file that cannot be opened.
+  if (const std::string why = runtime::reach(location); !why.empty()) {
+    return "cannot open the books: " + why;
   }
   std::vector<runtime::KeyedFile*> missing;
   std::string why = open_present(&missing);

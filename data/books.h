@@ -25,10 +25,12 @@ const runtime::BooksLocation& books_location();
 // that is not there. The date window TRANSACT.DAT keeps is then put in force (date_window.h); a
 // window that cannot be read refuses the books as well. Last, a purge or restore a crash left
 // unfinished is finished (data/archive.h); its journal and the archive are read before anything
-// is created. On any failure the files are closed and the answer says why: the file, the code
-// and its text, what exactly went wrong and what became of the file ("cannot open TYPES.DAT:
-// error 80 INVALID DATA FILE; ... The file was left as it is."). "" on success. Books on a
-// server are refused with a message saying that this version cannot open them yet.
+// is created. Books on a server that cannot be reached answer "cannot open the books: " and the
+// server named with libpq's reason. On any failure the files are closed and the answer says why:
+// the file, the code and its text, what exactly went wrong and what became of the file ("cannot
+// open TYPES.DAT: error 80 INVALID DATA FILE; ... The file was left as it is."). "" on success.
+// Books on a server are opened the same way, each data file a set of tables of the server's
+// database.
 std::string open_books(const runtime::BooksLocation& location);
 
 // Closes the three data files and clears their record buffers; they stay placed where they were.

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "data/records.h"
-#include "runtime/packed.h"
 #include "model/cp437.h"
+#include "runtime/packed.h"
 
 namespace data {
 

@@ -15,9 +15,10 @@
 #include "data/books.h"
 #include "data/companies.h"
 #include "data/rules.h"
-#include "runtime/keyed_file.h"
-#include "runtime/program.h"
 #include "model/cp437.h"
+#include "runtime/keyed_file.h"
+#include "runtime/pg_uri.h"
+#include "runtime/program.h"
 
 namespace maint {
 namespace fs = std::filesystem;
@@ -89,6 +90,7 @@ std::string open_company_list() {
 std::string resolve_directory(std::string_view written) {
   const std::string text = screens::to_utf8(trimmed(written));
   if (text.empty()) return "";
+  if (runtime::pg::is_uri(text)) return text;
   fs::path p(text);
   if (p.is_relative()) p = fs::path(home_directory()) / p;
   std::string out = p.lexically_normal().string();
@@ -120,6 +122,9 @@ std::string make_directory(const std::string& path) {
 std::string open_books_directory() { return data::books_location().resolved().text(); }
 
 bool is_open_books_directory(const std::string& path) {
+  if (runtime::pg::is_uri(path)) {
+    return data::books_location().is_server() && data::books_location().text() == path;
+  }
   std::error_code ec;
   return fs::equivalent(path, open_books_directory(), ec) && !ec;
 }
@@ -135,14 +140,34 @@ bool find_open_books_entry() {
   return false;
 }
 
-std::string switch_books(const std::string& directory) {
-  const runtime::BooksLocation before = data::books_location();
+namespace {
+
+// The location of books a directory or URI names, checked before the books open now are closed:
+// "" with *location, or why it cannot be used.
+std::string usable_location(const std::string& directory, runtime::BooksLocation* location) {
+  if (runtime::pg::is_uri(directory)) {
+    std::string why;
+    if (!runtime::BooksLocation::parse(directory, location, &why)) {
+      return runtime::pg::without_password(directory) + ": " + why;
+    }
+    return runtime::reach(*location);
+  }
   const DirectoryCheck check = check_directory(directory);
   if (check.state != DirectoryCheck::kUsable) {
     return directory + ": " + check.message + (check.cause.empty() ? "" : " (" + check.cause + ")");
   }
+  *location = runtime::BooksLocation::directory(directory);
+  return "";
+}
+
+}  // namespace
+
+std::string switch_books(const std::string& directory) {
+  const runtime::BooksLocation before = data::books_location();
+  runtime::BooksLocation location;
+  if (std::string why = usable_location(directory, &location); !why.empty()) return why;
   data::close_books();
-  const std::string why = data::open_books(runtime::BooksLocation::directory(directory));
+  const std::string why = data::open_books(location);
   if (why.empty()) return "";
   const std::string again = data::open_books(before);
   if (!again.empty()) runtime::end_program(1, why + "; and the books open before: " + again);

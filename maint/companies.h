@@ -23,7 +23,8 @@ std::string open_company_list();
 
 // The absolute path, without "." and ".." steps, of a directory as the list writes it (in the
 // screen's characters; the path is the file system's UTF-8): leading and trailing blanks do not
-// count, and a relative path counts from the home directory.
+// count, and a relative path counts from the home directory. A postgresql:// URI of books on a
+// server stays as it is written (without the blanks).
 std::string resolve_directory(std::string_view written);
 
 // What a directory is good for.
@@ -45,7 +46,8 @@ std::string make_directory(const std::string& path);
 // names it (links followed).
 std::string open_books_directory();
 
-// True when the path names the directory of the books now open.
+// True when the path names the directory of the books now open (a URI: the server's books now
+// open, named alike).
 bool is_open_books_directory(const std::string& path);
 
 // Looks through the list for the entry of the books now open (its directory is theirs) and
@@ -53,10 +55,12 @@ bool is_open_books_directory(const std::string& path);
 // list's position. The list must be open.
 bool find_open_books_entry();
 
-// Closes the books and opens the books of the directory (data::open_books with its location).
-// When the directory cannot be used or its books cannot be opened, the books it had are opened
-// again where they were, and the answer says why; when even that fails, the program ends with a
-// message naming both failures. "" on success.
+// Closes the books and opens the books of the directory, or of the server a postgresql:// URI
+// names (data::open_books with its location). A directory that cannot be used, a URI that cannot
+// be read or holds a password, and a server that cannot be reached (named with libpq's reason)
+// leave the books open as they are, and the answer says why. When the books cannot be opened,
+// the books it had are opened again where they were, and the answer says why; when even that
+// fails, the program ends with a message naming both failures. "" on success.
 std::string switch_books(const std::string& directory);
 
 // Closes COMPANY.DAT and forgets the home directory: a fresh program state for tests.

@@ -2,20 +2,26 @@
 // over COMPANY.DAT. An entry needs a code from 1 to 999 that no other entry has, a name, and a
 // directory in which books can be kept: a directory that does not exist is created once the user
 // has said so, one that cannot be created or entered is refused with the reason on the message
-// line. Deleting an entry takes it off the list and nothing else: its directory and the books in
-// it stay as they are.
+// line. A postgresql:// URI of books on a server may stand for the directory; one with a password
+// in it is refused ("URI HOLDS A PASSWORD", the password taken out of the field at once, so that
+// it is neither kept nor shown), and so is one libpq cannot read. A server is not asked at this
+// point: it may be down for now, and Select Directory says so when it cannot be reached. Deleting
+// an entry takes it off the list and nothing else: its directory and the books in it stay as
+// they are.
 #include <string>
 
 #include "data/companies.h"
 #include "data/records.h"
 #include "maint/companies.h"
 #include "maint/update_form.h"
+#include "model/cp437.h"
+#include "model/keys.h"
 #include "runtime/accept.h"
+#include "runtime/books_location.h"
+#include "runtime/pg_uri.h"
 #include "runtime/screen.h"
 #include "runtime/window.h"
 #include "screens/company_screens.h"
-#include "model/cp437.h"
-#include "model/keys.h"
 
 namespace {
 
@@ -47,8 +53,27 @@ Check refuse_directory(const std::string& message) {
   return maint::refuse(kDirectoryField);
 }
 
+// A URI of books on a server: refused when it holds a password (which goes from the field
+// there and then) or cannot be read.
+Check check_server_field(const std::string& uri) {
+  runtime::BooksLocation location;
+  std::string why;
+  if (runtime::BooksLocation::parse(uri, &location, &why)) return Check::kGoOn;
+  const std::string without = runtime::pg::without_password(uri);
+  if (without != uri) {
+    CMP::DIRECTORY = screens::cp437_plain(without);
+    runtime::show_fields(kDirectoryField, kDirectoryField);
+    return refuse_directory("URI HOLDS A PASSWORD");
+  }
+  return refuse_directory("URI CANNOT BE READ");
+}
+
 Check check_directory_field() {
   if (CMP::DIRECTORY.trimmed().empty()) return maint::refuse(kDirectoryField);
+  if (const std::string uri = screens::to_utf8(CMP::DIRECTORY.trimmed());
+      runtime::pg::is_uri(uri)) {
+    return check_server_field(uri);
+  }
   const std::string path = maint::resolve_directory(CMP::DIRECTORY.str());
   maint::DirectoryCheck check = maint::check_directory(path);
   if (check.state == maint::DirectoryCheck::kMissing) {

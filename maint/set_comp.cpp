@@ -1,8 +1,9 @@
 // SET_COMP, the choice of the books to work on. Its window at the foot of the screen shows the
 // books that are open (their name on the list and their directory); the list of directories is
 // offered at once as a pick list over it. Choosing an entry opens its books (the three data files
-// are closed and opened in its directory as at start-up, a missing one created empty); when that
-// fails the program stays with the books it had, and the window says why. Afterwards Enter
+// are closed and opened in its directory, or on the server its URI names, as at start-up, a
+// missing one created empty); when that fails (a server that cannot be reached among the causes,
+// named with libpq's reason) the program stays with the books it had, and the window says why. Afterwards Enter
 // offers the list again and Esc leaves. Every browse table and report called later works on the
 // books that are open then.
 #include <string>

@@ -6,6 +6,7 @@
 // commit and confirmation fields are found in the form's screen definition.
 #include "maint/update_form.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,13 +51,19 @@ Check leading_field(const FormFields& fields) {
 // nothing, so the form must not report it as done: after the program-stop box (whose Esc ends
 // the program) the form stays open with the values the user typed, the request unchanged and
 // the error text on the message line, and the user can try again or leave with Esc.
-Check commit_field(const UpdateForm& form, const FormFields& fields) {
+Check commit_field(const UpdateForm& form, const FormFields& fields, const FormPass& pass) {
   switch (WRK::REQUEST) {
     case 1:
       runtime::add(*form.file);
       break;
     case 2:
-      runtime::put(*form.file);
+      if (pass.changed_since_shown) {
+        runtime::set_error(runtime::kRecordChanged,
+                           form.file->path() + ": record " + std::to_string(pass.saved_record) +
+                               " was changed by another user since the form showed it");
+      } else {
+        runtime::put(*form.file);
+      }
       break;
     case 3:
       runtime::erase(*form.file);
@@ -87,7 +94,7 @@ Check confirm_field(const FormFields& fields, const FormPass& pass) {
 
 Check check_field(const UpdateForm& form, const FormFields& fields, FormPass& pass, int n) {
   if (n == 1) return leading_field(fields);
-  if (n == fields.commit) return commit_field(form, fields);
+  if (n == fields.commit) return commit_field(form, fields, pass);
   if (n == fields.confirm) return confirm_field(fields, pass);
   if (form.check != nullptr) return form.check(pass, n);
   return Check::kGoOn;
@@ -111,17 +118,27 @@ Check refuse(int field) {
   return Check::kEndPass;
 }
 
-Check probe_duplicate(const FormPass& pass, runtime::Key& key, int field) {
+// Reads the record being changed again (none when adding). Found otherwise than the form showed
+// it, another program has changed it meanwhile: the pass remembers that.
+void read_again(FormPass& pass, runtime::KeyedFile& file) {
+  runtime::get(file, pass.saved_record);
+  if (pass.saved_record != 0 && runtime::errorcode() == 0 && !pass.shown.empty() &&
+      !std::equal(pass.shown.begin(), pass.shown.end(), file.buffer())) {
+    pass.changed_since_shown = true;
+  }
+}
+
+Check probe_duplicate(FormPass& pass, runtime::Key& key, int field) {
   runtime::KeyedFile& file = key.file();
   runtime::get(file, key);
   if (runtime::errorcode() == 0 && runtime::pointer(file) != pass.saved_record) {
     runtime::clear(file);
-    runtime::get(file, pass.saved_record);  // none when adding: the buffer stays cleared
+    read_again(pass, file);  // none when adding: the buffer stays cleared
     runtime::update_fields();
     WRK::MESSAGE = "CREATES DUPLICATE KEY";
     return refuse(field);
   }
-  runtime::get(file, pass.saved_record);
+  read_again(pass, file);
   runtime::update_fields();
   return Check::kGoOn;
 }
@@ -133,7 +150,11 @@ void run_update_form(const UpdateForm& form) {
   runtime::hide_cursor();
   runtime::show_fields();
   FormPass pass;
-  if (WRK::REQUEST == 2) pass.saved_record = runtime::pointer(*form.file);
+  if (WRK::REQUEST == 2) {
+    pass.saved_record = runtime::pointer(*form.file);
+    const uint8_t* shown = form.file->buffer();
+    pass.shown.assign(shown, shown + form.file->record_length());
+  }
   for (;;) {
     WRK::MESSAGE = runtime::centred(WRK::MESSAGE.str(), WRK::MESSAGE.width());
     if (form.before_wait != nullptr) form.before_wait();

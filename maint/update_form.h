@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "runtime/keyed_file.h"
 #include "model/screen_def.h"
@@ -30,6 +31,11 @@ struct FormPass {
   int64_t saved_record = 0;  // the record being changed; 0 when adding
   int key = 0;               // the key that ended the editing
   int field_left = 0;        // the field the editing ended on
+  // The record being changed as the form showed it first (empty when adding), and whether a
+  // read of it since found it otherwise: another program changed it meanwhile, and the change
+  // is refused so that the other program's is not lost.
+  std::vector<uint8_t> shown;
+  bool changed_since_shown = false;
 };
 
 // The numbers of a form screen's commit field (its last place-holder, after the data fields)
@@ -56,8 +62,11 @@ struct UpdateForm {
 // failed write shows the program-stop box with the error text; Esc there ends the program,
 // Enter leaves the form open with the user's values and WRK::REQUEST unchanged, the cursor on
 // the first data field (on the confirmation for a delete), so that the user can try again or
-// leave. The screen stays open while a check calls another procedure. The screen must have its
-// commit and confirmation fields (form_fields); without them the form never writes.
+// leave. A change or delete of a record another program has changed since the form showed it
+// fails so ("RECORD CHANGED BY ANOTHER USER"), and one of a record another program has deleted
+// ("RECORD NOT AVAILABLE"): nothing is written. The screen stays open while a check calls
+// another procedure. The screen must have its commit and confirmation fields (form_fields);
+// without them the form never writes.
 void run_update_form(const UpdateForm& form);
 
 // ---- Helpers of the checks ----
@@ -70,8 +79,9 @@ Check refuse(int field);
 // the record with the key value now in the record buffer. When it is another record than the
 // one being changed, the buffer gets the user's screen values back, WRK::MESSAGE says "CREATES
 // DUPLICATE KEY" and the field is refused. Otherwise the record being changed is read again
-// (it is the file's current record once more, which the rewrite relies on), the screen values
-// go back on top of it, and the pass goes on.
-Check probe_duplicate(const FormPass& pass, runtime::Key& key, int field);
+// (it is the file's current record once more, which the rewrite relies on; found otherwise than
+// the form showed it, the pass notes that another program changed it), the screen values go
+// back on top of it, and the pass goes on.
+Check probe_duplicate(FormPass& pass, runtime::Key& key, int field);
 
 }  // namespace maint

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "data/records.h"
 #include "reports/keyed_source.h"
 #include "runtime/keyed_file.h"
 
@@ -103,6 +104,7 @@ void JournalReport::run(ReportSource& transactions, ReportSource& types) {
 
 void JOURN_RPT() {
   static reports::JournalReport report(reports::transaction_variables());
+  const runtime::ReadMoment moment({&TRA::FILE, &ACC::FILE, &TYP::FILE});
   reports::KeyedSource transactions = reports::transactions_by_account();
   reports::KeyedSource types = reports::transactions_by_type();  // for the type descriptions
   report.run(transactions, types);

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "model/cp437.h"
+#include "model/keys.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
 #include "runtime/screen_state.h"
 #include "runtime/window.h"
-#include "model/cp437.h"
-#include "model/keys.h"
 
 namespace runtime {
 namespace {
@@ -98,7 +98,10 @@ int lower(int key) { return key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key; }
 
 }  // namespace
 
-void program_stop(std::string_view message) {
+namespace {
+
+// The program-stop box; Esc ends the program with the quoted message and the words after it.
+void stop_box(std::string_view message, std::string_view ending) {
   std::string quoted = join({"'", message.substr(0, 46), "'"});
   ScreenDef def = framed_box(7, "Program Stop");
   def.elements.push_back(centred(4, quoted));
@@ -108,10 +111,19 @@ void program_stop(std::string_view message) {
   for (;;) {
     int key = internal::read_key();
     if (key == keys::kEsc || key == keys::kCtrlEsc)
-      end_program(1, join({"program stopped after an error: ", quoted}));
+      end_program(1, join({"program stopped after an error: ", quoted, ending}));
     if (key == keys::kEnter || key == keys::kCtrlEnter) return;
     beep();
   }
+}
+
+}  // namespace
+
+void program_stop(std::string_view message) { stop_box(message, ""); }
+
+bool lost_connection_box(const std::string& message, int attempt) {
+  if (attempt > 0) stop_box("CONNECTION TO THE SERVER LOST", join({" (", message, ")"}));
+  return true;
 }
 
 DeviceAction device_error(std::string_view device, std::string_view cause, bool can_ignore) {

@@ -4,6 +4,7 @@
 // on the screen and closed again before they return.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace runtime {
@@ -12,6 +13,12 @@ namespace runtime {
 // with "Press Esc to quit program, Enter to continue". Esc or Ctrl-Esc ends the program through
 // end_program; Enter or Ctrl-Enter closes the box and returns; other keys beep.
 void program_stop(std::string_view message);
+
+// The handler of lost connections (store.h) of the program: the first attempt connects again
+// at once without a word (a server that was restarted); after that the program-stop box shows
+// "CONNECTION TO THE SERVER LOST" before each attempt: Enter tries again, Esc ends the program
+// with the words of the loss (the server and libpq's reason). Answers true.
+bool lost_connection_box(const std::string& message, int attempt);
 
 enum class DeviceAction { kRetry, kIgnore };
 

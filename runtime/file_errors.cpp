@@ -1,10 +1,7 @@
 // The error code and text every file operation leaves, and the end of the program on a file
 // failure that no procedure can handle.
-#include <sqlite3.h>
-
 #include "runtime/keyed_state.h"
 #include "runtime/program.h"
-#include "runtime/sqlite_errors.h"
 
 namespace runtime {
 namespace {
@@ -34,16 +31,41 @@ void fail(int code, std::string detail) {
   errors().detail = std::move(detail);
 }
 
-int code_of_failure(int sqlite_rc) {
-  int primary = sqlite_rc & 0xFF;
-  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? kInvalidDataFile : kDiskError;
+int code_of(Status status) {
+  switch (status) {
+    case Status::kOk:
+    case Status::kNotFound:
+      return 0;
+    case Status::kDuplicate:
+      return kDuplicateKey;
+    case Status::kGone:
+      return kRecordNotAvailable;
+    case Status::kChanged:
+      return kRecordChanged;
+    case Status::kBusy:
+      return kFileInUse;
+    case Status::kDenied:
+      return kAccessDenied;
+    case Status::kDamaged:
+      return kInvalidDataFile;
+    case Status::kLost:
+    case Status::kFailed:
+      return kDiskError;
+  }
+  return kDiskError;
 }
 
-void fatal(const char* operation, KeyedFile& file, int sqlite_rc, const std::string& where) {
-  int code = code_of_failure(sqlite_rc);
+std::string store_cause(const FileState& s) {
+  const std::string& told = s.store->message();
+  const std::string named = s.store->where() + ": ";
+  return told.compare(0, named.size(), named) == 0 ? told.substr(named.size()) : told;
+}
+
+void fatal(const char* operation, KeyedFile& file, Status status, const std::string& where) {
+  int code = code_of(status);
+  if (code == 0) code = kDiskError;
   std::unique_ptr<FileState>& state = Access::state(file);
-  std::string cause =
-      state ? state->store->message(sqlite_rc) : sqlite_message(nullptr, sqlite_rc);
+  std::string cause = state ? store_cause(*state) : std::string("the file is not open");
   fail(code, file.path() + ": " + cause + (where.empty() ? "" : ", " + where));
   end_program(1, std::string(operation) + " " + file.file_name() + ": error " +
                      std::to_string(code) + " " + error_text(code) + " (" + cause + ")" +
@@ -70,6 +92,7 @@ std::string error_text(int code) {
     case kInvalidDataFile: return "INVALID DATA FILE";
     case kLayoutDiffers: return "FILE LAYOUT DIFFERS";
     case kRecordChanged: return "RECORD CHANGED BY ANOTHER USER";
+    case kFileInUse: return "FILE IN USE BY ANOTHER PROGRAM";
     case kDiskError: return "DISK ERROR";
     default: return "ERROR " + std::to_string(code);
   }

@@ -2,8 +2,6 @@
 // set, next, previous and skip move (the rules are told in keyed_file.h). Every move is one
 // indexed query from the position's key value and record number (in an index, a search of its
 // snapshot), so its cost does not grow with the file; a skip of n passes over n entries.
-#include <sqlite3.h>
-
 #include <cstring>
 #include <string>
 
@@ -20,19 +18,20 @@ using detail::FileState;
 using detail::Position;
 using detail::Seek;
 using detail::state_of;
+using detail::Status;
 using detail::succeed;
 using detail::Where;
 
 namespace detail {
 
-int find_entry(FileState& s, int order, Seek seek, const std::vector<int64_t>& from, int64_t offset,
-               Entry* entry, uint8_t* record) {
+Status find_entry(FileState& s, int order, Seek seek, const std::vector<int64_t>& from,
+                  int64_t offset, Entry* entry, uint8_t* record) {
   if (!s.store->is_index(order)) {
     if (s.chunk) s.chunk->clear();  // reading a key: what was read through an index goes
     return s.store->find(order, seek, from, offset, entry, record);
   }
   IndexSnapshot* snapshot = s.snapshots[static_cast<size_t>(order)].get();
-  if (snapshot == nullptr) return SQLITE_DONE;  // never built: it holds nothing
+  if (snapshot == nullptr) return Status::kNotFound;  // never built: it holds nothing
   return snapshot->find(*s.store, *s.chunk, seek, from, offset, entry, record);
 }
 
@@ -83,10 +82,12 @@ std::string where_reading(KeyedFile& file, int order, Seek seek, const std::vect
 bool find(KeyedFile& file, const char* operation, int order, Seek seek,
           const std::vector<int64_t>& from, int64_t offset, bool read) {
   FileState& s = *state_of(file);
-  int rc =
+  const Status status =
       detail::find_entry(s, order, seek, from, offset, &s.found, read ? s.scratch.data() : nullptr);
-  if (rc == SQLITE_ROW) return true;
-  if (rc != SQLITE_DONE) detail::fatal(operation, file, rc, where_reading(file, order, seek, from));
+  if (status == Status::kOk) return true;
+  if (status != Status::kNotFound) {
+    detail::fatal(operation, file, status, where_reading(file, order, seek, from));
+  }
   return false;
 }
 
@@ -99,7 +100,7 @@ void move_to_found(FileState& s, Where where) {
 // Copies the record just read into the buffer; it becomes the current record.
 void take_found_record(KeyedFile& file, FileState& s) {
   std::memcpy(file.buffer(), s.scratch.data(), s.scratch.size());
-  s.current = s.found.recno;
+  detail::make_current(s, s.found.recno, s.scratch.data());
   ++detail::Access::counters(file).reads;
 }
 
@@ -163,17 +164,18 @@ void get(KeyedFile& file, Key& key) {
 void get(KeyedFile& file, int64_t record_number) {
   if (!detail::ensure_open(file)) return;
   FileState& s = *state_of(file);
-  int rc = record_number > 0 ? s.store->read(record_number, s.scratch.data()) : SQLITE_DONE;
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-    detail::fatal("GET", file, rc, "reading record " + std::to_string(record_number));
+  const Status status = record_number > 0 ? s.store->read(record_number, s.scratch.data())
+                                           : Status::kNotFound;
+  if (status != Status::kOk && status != Status::kNotFound) {
+    detail::fatal("GET", file, status, "reading record " + std::to_string(record_number));
   }
-  if (rc == SQLITE_DONE) {
+  if (status == Status::kNotFound) {
     s.current = 0;
     fail(kRecordNotFound, s.path + ": no record number " + std::to_string(record_number));
     return;
   }
   std::memcpy(file.buffer(), s.scratch.data(), s.scratch.size());
-  s.current = record_number;
+  detail::make_current(s, record_number, s.scratch.data());
   ++detail::Access::counters(file).reads;
   succeed();
 }

@@ -1,8 +1,6 @@
 // Building an index in memory and finding entries in it.
 #include "runtime/index_snapshot.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -28,18 +26,34 @@ IndexSnapshot::IndexSnapshot(const FileDef& def, int order)
     : order_(order),
       record_length_(def.record_length),
       entries_(def.keys[static_cast<size_t>(order)].components) {
-  for (const KeyDef& key : def.keys) {
-    if (!key.is_index && !key.components.empty()) leading_.push_back(key.components.front());
+  for (size_t k = 0; k < def.keys.size(); ++k) {
+    const KeyDef& key = def.keys[k];
+    if (!key.is_index && !key.components.empty()) {
+      leading_.emplace_back(static_cast<int>(k), key.components.front());
+    }
   }
 }
 
-int IndexSnapshot::build(Store& store, RecordChunk& chunk, const Window* window) {
+bool IndexSnapshot::holds_every_record(store::Store& store, const store::Window& window) {
+  for (const auto& [order, first_component] : leading_) {
+    if (!(first_component == window.component)) continue;
+    Entry least, greatest;
+    const bool known = store.find(order, Seek::kFirst, {}, 0, &least, nullptr) == Status::kOk &&
+                       store.find(order, Seek::kLast, {}, 0, &greatest, nullptr) == Status::kOk &&
+                       !least.cols.empty() && !greatest.cols.empty();
+    store.end_reading();  // what the look-ups read ahead goes back
+    return known && least.cols[0] >= window.lo && greatest.cols[0] <= window.hi;
+  }
+  return false;
+}
+
+Status IndexSnapshot::build(store::Store& store, RecordChunk& chunk, const store::Window* window) {
   entries_.clear();
   answered_ = SIZE_MAX;
   last_from_.clear();
   int64_t records = 0;
-  int rc = store.count(&records);
-  if (rc != SQLITE_OK) return rc;
+  Status status = store.count(&records);
+  if (status != Status::kOk) return status;
   records = std::max<int64_t>(records, 0);
   // Room for every record at once (pages not filled are never taken from the system), short of
   // what a damaged count could ask for.
@@ -48,14 +62,11 @@ int IndexSnapshot::build(Store& store, RecordChunk& chunk, const Window* window)
   // on the way: the pass that reading from the start would cost is saved.
   const size_t capacity = RecordChunk::capacity(record_length_) * 7 / 8;
   const bool large = entries_.packed() && records > static_cast<int64_t>(kLongRun);
-  const double share = large && window != nullptr ? store.window_share(*window) : 1;
-  const bool with_records = large && share > kMostOfTheFile;
-  // A window over a key's first component that takes in its least and greatest values holds
-  // every record: the records are read without testing each against it.
-  if (large && window != nullptr && share >= 1 &&
-      std::find(leading_.begin(), leading_.end(), window->component) != leading_.end()) {
-    window = nullptr;
-  }
+  // A window that takes in every record is no window: the records are then read without a test
+  // each against it.
+  if (large && window != nullptr && holds_every_record(store, *window)) window = nullptr;
+  const bool with_records =
+      large && (window == nullptr || store.window_share(*window) > kMostOfTheFile);
   FirstRecords first(with_records ? std::min(capacity, static_cast<size_t>(records)) : 0,
                      record_length_);
   bool keeping = with_records;
@@ -75,28 +86,28 @@ int IndexSnapshot::build(Store& store, RecordChunk& chunk, const Window* window)
                                      row + values_bytes);
                        }
                      });
-  rc = store.index_entries(order_, window, with_records,
-                           [&](const int64_t* row_values, int64_t recno, const uint8_t* record) {
-                             uint8_t* row = worker.next_row();
-                             std::memcpy(row, row_values, columns * sizeof(int64_t));
-                             std::memcpy(row + columns * sizeof(int64_t), &recno, sizeof recno);
-                             if (record != nullptr) {
-                               std::memcpy(row + values_bytes, record,
-                                           static_cast<size_t>(record_length_));
-                             }
-                             return true;
-                           });
+  status =
+      store.index_entries(order_, window, with_records,
+                          [&](const int64_t* row_values, int64_t recno, const uint8_t* record) {
+                            uint8_t* row = worker.next_row();
+                            std::memcpy(row, row_values, columns * sizeof(int64_t));
+                            std::memcpy(row + columns * sizeof(int64_t), &recno, sizeof recno);
+                            if (record != nullptr) {
+                              std::memcpy(row + values_bytes, record,
+                                          static_cast<size_t>(record_length_));
+                            }
+                          });
   worker.finish();
-  if (rc != SQLITE_DONE) {
+  if (status != Status::kOk) {
     entries_.clear();
-    return rc;
+    return status;
   }
   entries_.sort();
   if (keeping) {
     first.into(chunk, this, entries_);
     run_ = chunk.count();
   }
-  return SQLITE_DONE;
+  return Status::kOk;
 }
 
 size_t IndexSnapshot::bound(const std::vector<int64_t>& cols, size_t n, bool after) const {
@@ -133,8 +144,8 @@ size_t IndexSnapshot::upper(const std::vector<int64_t>& cols, size_t n) {
   return found;
 }
 
-int IndexSnapshot::present(Store& store, RecordChunk& chunk, size_t i, bool forward,
-                           const uint8_t** bytes) {
+Status IndexSnapshot::present(store::Store& store, RecordChunk& chunk, size_t i, bool forward,
+                              const uint8_t** bytes) {
   if (!chunk.holds(this, i)) {
     // Reading on from the chunk before: the next one is larger.
     const bool reading_on = chunk.count() > 0 && chunk.holds(this, chunk.first()) &&
@@ -144,16 +155,16 @@ int IndexSnapshot::present(Store& store, RecordChunk& chunk, size_t i, bool forw
     const size_t first = forward ? i : (i + 1 >= run_ ? i + 1 - run_ : 0);
     const size_t end = forward ? std::min(n, i + run_) : i + 1;
     store.end_reading();  // the read-ahead of a key gives its memory back first
-    const int rc = chunk.load(store, entries_, first, end - first, this);
-    if (rc != SQLITE_DONE) return rc;
+    const Status status = chunk.load(store, entries_, first, end - first, this);
+    if (status != Status::kOk) return status;
   }
   *bytes = chunk.record(i);
-  return *bytes != nullptr ? SQLITE_ROW : SQLITE_DONE;
+  return *bytes != nullptr ? Status::kOk : Status::kNotFound;
 }
 
-int IndexSnapshot::find(Store& store, RecordChunk& chunk, Seek seek,
-                        const std::vector<int64_t>& from, int64_t offset, Entry* entry,
-                        uint8_t* record) {
+Status IndexSnapshot::find(store::Store& store, RecordChunk& chunk, Seek seek,
+                           const std::vector<int64_t>& from, int64_t offset, Entry* entry,
+                           uint8_t* record) {
   const size_t n = entries_.size();
   const size_t m = std::min(from.size(), static_cast<size_t>(entries_.components()));
   bool forward = true;
@@ -188,11 +199,11 @@ int IndexSnapshot::find(Store& store, RecordChunk& chunk, Seek seek,
   // Passes over `offset` entries whose record is there, and over every entry whose record is
   // not, to the entry wanted. i wraps to SIZE_MAX going back past the first entry.
   for (; i < n; forward ? ++i : --i) {
-    if (seek == Seek::kEqual && entries_.compare(i, from, m) != 0) return SQLITE_DONE;
+    if (seek == Seek::kEqual && entries_.compare(i, from, m) != 0) return Status::kNotFound;
     const uint8_t* bytes = nullptr;
-    const int rc = present(store, chunk, i, forward, &bytes);
-    if (rc == SQLITE_DONE) continue;
-    if (rc != SQLITE_ROW) return rc;
+    const Status status = present(store, chunk, i, forward, &bytes);
+    if (status == Status::kNotFound) continue;
+    if (status != Status::kOk) return status;
     if (offset-- > 0) continue;
     // Reading on finds each entry twice (the look ahead of eof, then next): its columns are
     // taken from the first time.
@@ -205,11 +216,11 @@ int IndexSnapshot::find(Store& store, RecordChunk& chunk, Seek seek,
     if (record != nullptr) std::memcpy(record, bytes, static_cast<size_t>(record_length_));
     answered_ = i;
     answered_cols_ = entry->cols;
-    return SQLITE_ROW;
+    return Status::kOk;
   }
   // Read to the end: the records read ahead go (a later read back loads what it needs again).
   if (forward && chunk.holds(this, n - 1)) chunk.clear();
-  return SQLITE_DONE;
+  return Status::kNotFound;
 }
 
 }  // namespace runtime::detail

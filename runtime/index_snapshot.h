@@ -15,13 +15,18 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "runtime/entry_list.h"
 #include "runtime/record_chunk.h"
-#include "runtime/sqlite_store.h"
+#include "runtime/store.h"
 
 namespace runtime::detail {
+
+using store::Entry;
+using store::Seek;
+using store::Status;
 
 class IndexSnapshot {
  public:
@@ -30,30 +35,34 @@ class IndexSnapshot {
 
   // Rebuilds it from the records of the store, all of them or those in the window. Built from
   // most of a large file, it reads the records themselves and leaves those of its first entries
-  // in the chunk. SQLITE_DONE or a failure (the snapshot is then empty).
-  int build(Store& store, RecordChunk& chunk, const Window* window);
+  // in the chunk. kOk or a failure (the snapshot is then empty).
+  Status build(store::Store& store, RecordChunk& chunk, const store::Window* window);
   int64_t size() const { return static_cast<int64_t>(entries_.size()); }
 
   // Finds an entry as Store::find does for a key, passing over entries whose record has gone;
-  // records come through the chunk. SQLITE_ROW, SQLITE_DONE or a failure.
-  int find(Store& store, RecordChunk& chunk, Seek seek, const std::vector<int64_t>& from,
-           int64_t offset, Entry* entry, uint8_t* record);
+  // records come through the chunk. kOk, kNotFound or a failure.
+  Status find(store::Store& store, RecordChunk& chunk, Seek seek, const std::vector<int64_t>& from,
+              int64_t offset, Entry* entry, uint8_t* record);
 
  private:
+  // Whether every record's value of the window's component lies within it (false when no key
+  // leads with the component or its least and greatest values cannot be read).
+  bool holds_every_record(store::Store& store, const store::Window& window);
   // The first entry not below (lower) or above (upper) the first n columns of `cols`.
   size_t bound(const std::vector<int64_t>& cols, size_t n, bool after) const;
   size_t lower(const std::vector<int64_t>& cols, size_t n) const;
   size_t upper(const std::vector<int64_t>& cols, size_t n);
-  // Whether entry i's record is in the file (*bytes then points at it): SQLITE_ROW,
-  // SQLITE_DONE, or a failure. Loads the chunk that holds entry i when it is not loaded,
-  // larger while the entries are read one after the other in `forward` direction.
-  int present(Store& store, RecordChunk& chunk, size_t i, bool forward, const uint8_t** bytes);
+  // Whether entry i's record is in the file (*bytes then points at it): kOk, kNotFound, or a
+  // failure. Loads the chunk that holds entry i when it is not loaded, larger while the entries
+  // are read one after the other in `forward` direction.
+  Status present(store::Store& store, RecordChunk& chunk, size_t i, bool forward,
+                 const uint8_t** bytes);
 
   int order_;
   int record_length_;
-  // The first components of the file's keys (not its indexes): a window over one of them has
-  // its share measured from its least and greatest values (Store::window_share).
-  std::vector<KeyComponent> leading_;
+  // The file's keys (not its indexes) by their order, with their first components: the least
+  // and greatest values of a component are found at once through a key that leads with it.
+  std::vector<std::pair<int, KeyComponent>> leading_;
   EntryList entries_;
   // The entry last found and the last position searched from, to read on without a search.
   size_t answered_ = SIZE_MAX;

@@ -1,23 +1,28 @@
-// Opening, creating and closing keyed files, the record buffer, counts, the writes with their
-// transactions, building indexes, and bulk work.
+// Opening, creating and closing keyed files on the store their location names (SQLite files in a
+// directory, tables on a PostgreSQL server), the record buffer, counts, the writes and the error
+// codes of their refusals, building indexes, and bulk work. Everything here goes through the
+// store interface (store.h); nothing reaches past it.
 #include "runtime/keyed_file.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
 
-#include <sqlite3.h>
-
 #include "runtime/keyed_state.h"
+#include "runtime/pg_store.h"
 #include "runtime/program.h"
+#include "runtime/sqlite_store.h"
 
 namespace runtime {
 
 using detail::fail;
-using detail::open_or_33;
 using detail::FileState;
+using detail::open_or_33;
 using detail::state_of;
+using detail::Status;
 using detail::succeed;
 
 namespace {
@@ -57,11 +62,37 @@ std::string with_extension(const std::string& name) {
   return last.find('.') == std::string::npos ? name + ".DAT" : name;
 }
 
-// The full path of the file in its location; "" when its name cannot be a file there.
+// The full path of the file in its location; "" when its name cannot be a file there. On a
+// server, the name of its schema.
 std::string resolve(const KeyedFile& file) {
   const std::string& name = file.definition().name;
   if (name.empty() || name.find('\0') != std::string::npos || name.back() == '/') return "";
+  if (file.location().is_server()) {
+    return name.find('/') == std::string::npos ? with_extension(name) : "";
+  }
   return file.location().path_of(with_extension(name));
+}
+
+int g_lock_wait_ms = store::kDefaultLockWaitMs;
+
+// Lets go of what every open file read ahead (before the program waits for a key).
+void end_reading_of_all_files();
+
+// Opens the store of the file where its location says: 0 or the code with *detail.
+int open_store(KeyedFile& file, const std::string& name, bool read_only,
+               std::unique_ptr<store::Store>* store, std::string* detail) {
+  if (file.location().is_server()) {
+    std::unique_ptr<pg::PgStore> pg;
+    const int code = pg::PgStore::open(file.location().text(), name, file.definition(), &pg, detail,
+                                       {read_only, g_lock_wait_ms});
+    *store = std::move(pg);
+    return code;
+  }
+  std::unique_ptr<detail::SqliteStore> sqlite;
+  const int code = detail::SqliteStore::open(name, file.definition(), &sqlite, detail,
+                                             {read_only, g_lock_wait_ms});
+  *store = std::move(sqlite);
+  return code;
 }
 
 // Opens the file; 0 or the code left as the error.
@@ -77,12 +108,12 @@ int open_file(KeyedFile& file, bool read_only = false) {
   }
   auto state = std::make_unique<FileState>();
   std::string detail;
-  int code = detail::Store::open(path, file.definition(), &state->store, &detail, read_only);
+  int code = open_store(file, path, read_only, &state->store, &detail);
   if (code != 0) {
     fail(code, detail);
     return code;
   }
-  state->path = path;
+  state->path = state->store->where();
   state->read_only = read_only;
   state->scratch.resize(static_cast<size_t>(file.record_length()));
   state->snapshots.resize(file.definition().keys.size());
@@ -95,9 +126,16 @@ int open_file(KeyedFile& file, bool read_only = false) {
       end_work_registered = false;
       close_all_files();
     });
+    set_wait_work(end_reading_of_all_files);
   }
   succeed();
   return 0;
+}
+
+void end_reading_of_all_files() {
+  for (KeyedFile* file : open_files()) {
+    if (FileState* s = state_of(*file)) s->store->end_reading();
+  }
 }
 
 // Adds the records the storage has read since the last time to the file's counters.
@@ -107,28 +145,19 @@ void sync_counters(KeyedFile& file, FileState& s) {
   s.storage_reads_counted = read;
 }
 
-// Runs one write as its own committed transaction, or as one step of the bulk work. The body
-// answers SQLITE_DONE on success; a refusal (a duplicate key value, a record that is gone) has
-// written nothing, and any other failure undoes everything the transaction wrote (in bulk work
-// the whole of it, which is then lost).
-int write_step(FileState& s, const std::function<int()>& body) {
-  const bool bulk = s.bulk_depth > 0;
-  if (bulk && s.bulk_lost) return SQLITE_ABORT;
+// Runs one write through the store: its own committed transaction, or one step of the bulk
+// work. A refusal (a duplicate key value, a record gone or changed) has written nothing; any
+// other failure in bulk work undoes the whole of it, which is then lost.
+Status write_step(FileState& s, const std::function<Status()>& body) {
   detail::records_changed(s);
-  int rc = bulk ? SQLITE_OK : s.store->begin_write();
-  if (rc != SQLITE_OK) return rc;
-  rc = body();
-  if (rc == SQLITE_DONE && !bulk) {
-    const int done = s.store->commit();
-    if (done == SQLITE_OK) return SQLITE_DONE;
-    rc = done;
-  }
-  if (rc == SQLITE_DONE) return SQLITE_DONE;
-  const bool refused = (rc & 0xFF) == SQLITE_CONSTRAINT || rc == SQLITE_NOTFOUND;
-  if (bulk && refused && s.store->in_transaction()) return rc;  // the work goes on
-  s.store->rollback();
-  if (bulk) s.bulk_lost = true;
-  return rc;
+  const Status status = body();
+  if (status == Status::kOk || s.bulk_depth == 0) return status;
+  const bool refused =
+      status == Status::kDuplicate || status == Status::kGone || status == Status::kChanged;
+  if (refused && s.store->in_transaction()) return status;  // the work goes on
+  if (s.store->in_transaction()) s.store->rollback();
+  s.bulk_lost = true;
+  return status;
 }
 
 // True (with 5 left) when the file was opened for reading only.
@@ -138,16 +167,31 @@ bool refused_read_only(FileState& s) {
   return true;
 }
 
+// True (with 89 left) when the bulk work under way was lost after a storage failure: every
+// write of it is refused until it ends.
+bool bulk_already_lost(FileState& s) {
+  if (s.bulk_depth == 0 || !s.bulk_lost) return false;
+  fail(kDiskError, s.path + ": the bulk work was lost after a storage failure");
+  return true;
+}
+
 // Leaves the error of a failed write.
-void write_failed(KeyedFile& file, FileState& s, int rc) {
-  if (rc == SQLITE_ABORT && s.bulk_lost) {
-    fail(kDiskError, s.path + ": the bulk work was lost after a storage failure");
-  } else if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
-    fail(kDuplicateKey, s.path + ": a unique key of " + file.file_name() + " already holds this value");
-  } else if (rc == SQLITE_NOTFOUND) {
-    fail(kRecordNotAvailable, s.path + ": the current record no longer exists");
-  } else {
-    fail(detail::code_of_failure(rc), s.path + ": " + s.store->message(rc));
+void write_failed(KeyedFile& file, FileState& s, Status status) {
+  switch (status) {
+    case Status::kDuplicate:
+      fail(kDuplicateKey,
+           s.path + ": a unique key of " + file.file_name() + " already holds this value");
+      break;
+    case Status::kGone:
+      fail(kRecordNotAvailable, s.path + ": the current record no longer exists");
+      break;
+    case Status::kChanged:
+      fail(kRecordChanged,
+           s.path + ": the current record was changed by another user since it was read");
+      break;
+    default:
+      fail(detail::code_of(status), s.path + ": " + detail::store_cause(s));
+      break;
   }
 }
 
@@ -181,8 +225,6 @@ std::string KeyedFile::file_name() const { return with_extension(def_.name); }
 
 std::string KeyedFile::path() const { return state_ ? state_->path : ""; }
 
-sqlite3* KeyedFile::database() { return state_ ? state_->store->handle() : nullptr; }
-
 // ---- Opening and closing ----
 
 void open(KeyedFile& file) {
@@ -213,7 +255,11 @@ void create(KeyedFile& file) {
     return;
   }
   std::string detail;
-  if (int code = detail::Store::create(path, file.definition(), &detail)) {
+  const int code =
+      file.location().is_server()
+          ? pg::PgStore::create(file.location().text(), path, file.definition(), &detail)
+          : detail::SqliteStore::create(path, file.definition(), &detail);
+  if (code != 0) {
     fail(code, detail);
     return;
   }
@@ -261,8 +307,8 @@ int64_t records(KeyedFile& file) {
   FileState* s = state_of(file);
   if (s == nullptr) return 0;
   int64_t n = 0;
-  int rc = s->store->count(&n);
-  if (rc != SQLITE_OK) detail::fatal("RECORDS", file, rc);
+  const Status status = s->store->count(&n);
+  if (status != Status::kOk) detail::fatal("RECORDS", file, status);
   return n;
 }
 
@@ -287,14 +333,14 @@ void add(KeyedFile& file) {
   if (!detail::ensure_open(file)) return;
   if (injected_failure(file)) return;
   FileState& s = *state_of(file);
-  if (refused_read_only(s)) return;
+  if (refused_read_only(s) || bulk_already_lost(s)) return;
   int64_t recno = 0;
-  int rc = write_step(s, [&] { return s.store->insert(file.buffer(), &recno); });
-  if (rc != SQLITE_DONE) {
-    write_failed(file, s, rc);
+  const Status status = write_step(s, [&] { return s.store->insert(file.buffer(), &recno); });
+  if (status != Status::kOk) {
+    write_failed(file, s, status);
     return;
   }
-  s.current = recno;
+  detail::make_current(s, recno, file.buffer());
   succeed();
 }
 
@@ -306,12 +352,14 @@ void put(KeyedFile& file) {
     fail(kRecordNotAvailable, s->path + ": no current record to write");
     return;
   }
-  if (injected_failure(file)) return;
-  int rc = write_step(*s, [&] { return s->store->update(s->current, file.buffer()); });
-  if (rc != SQLITE_DONE) {
-    write_failed(file, *s, rc);
+  if (injected_failure(file) || bulk_already_lost(*s)) return;
+  const Status status = write_step(
+      *s, [&] { return s->store->update(s->current, s->as_read.data(), file.buffer()); });
+  if (status != Status::kOk) {
+    write_failed(file, *s, status);
     return;
   }
+  detail::make_current(*s, s->current, file.buffer());
   succeed();
 }
 
@@ -323,10 +371,11 @@ void erase(KeyedFile& file) {
     fail(kRecordNotAvailable, s->path + ": no current record to delete");
     return;
   }
-  if (injected_failure(file)) return;
-  int rc = write_step(*s, [&] { return s->store->remove(s->current); });
-  if (rc != SQLITE_DONE) {
-    write_failed(file, *s, rc);
+  if (injected_failure(file) || bulk_already_lost(*s)) return;
+  const Status status =
+      write_step(*s, [&] { return s->store->remove(s->current, s->as_read.data()); });
+  if (status != Status::kOk) {
+    write_failed(file, *s, status);
     return;
   }
   s->current = 0;
@@ -336,7 +385,7 @@ void erase(KeyedFile& file) {
 namespace {
 
 // Builds an index's snapshot from the records (those in the window when one is given).
-void build_index(Key& key, const detail::Window* window) {
+void build_index(Key& key, const store::Window* window) {
   KeyedFile& file = key.file();
   if (!detail::ensure_open(file)) return;
   FileState& s = *state_of(file);
@@ -348,8 +397,8 @@ void build_index(Key& key, const detail::Window* window) {
   if (!snapshot) snapshot = std::make_unique<detail::IndexSnapshot>(file.definition(), key.index());
   s.chunk->clear();
   s.store->end_reading();
-  const int rc = snapshot->build(*s.store, *s.chunk, window);
-  if (rc != SQLITE_DONE) detail::fatal("BUILD", file, rc);
+  const Status status = snapshot->build(*s.store, *s.chunk, window);
+  if (status != Status::kOk) detail::fatal("BUILD", file, status);
   succeed();
 }
 
@@ -366,7 +415,7 @@ void build(Key& index, const KeyComponent& component, int64_t lo, int64_t hi) {
     end_program(1, "BUILD " + index.file().file_name() + ": " + index.definition().name +
                        " has no such component to build from");
   }
-  const detail::Window window{component, lo, hi};
+  const store::Window window{component, lo, hi};
   build_index(index, &window);
 }
 
@@ -389,12 +438,13 @@ void begin_bulk(KeyedFile& file) {
   FileState& s = *state_of(file);
   if (refused_read_only(s)) return;
   if (s.bulk_depth == 0) {
-    int rc = s.store->begin_write();
-    if (rc != SQLITE_OK) {
-      fail(detail::code_of_failure(rc), s.path + ": " + s.store->message(rc));
+    detail::records_changed(s);
+    const Status status = s.store->begin();
+    if (status != Status::kOk) {
+      fail(detail::code_of(status), s.path + ": " + detail::store_cause(s));
       return;
     }
-    s.store->use_bulk_cache(true);
+    s.store->bulk_hint(true);
     s.bulk_lost = false;
   }
   ++s.bulk_depth;
@@ -411,16 +461,16 @@ void commit_bulk(KeyedFile& file) {
     succeed();
     return;
   }
-  s->store->use_bulk_cache(false);
+  s->store->bulk_hint(false);
   if (s->bulk_lost) {
     s->bulk_lost = false;
     s->store->rollback();
     fail(kDiskError, s->path + ": the bulk work was lost after a storage failure");
     return;
   }
-  int rc = s->store->commit();
-  if (rc != SQLITE_OK) {
-    std::string cause = s->store->message(rc);
+  const Status status = s->store->commit();
+  if (status != Status::kOk) {
+    const std::string cause = detail::store_cause(*s);
     s->store->rollback();
     fail(kDiskError, s->path + ": the bulk work was rolled back (" + cause + ")");
     return;
@@ -436,8 +486,9 @@ void rollback_bulk(KeyedFile& file) {
   }
   s->bulk_depth = 0;
   s->bulk_lost = false;
-  s->store->use_bulk_cache(false);
+  s->store->bulk_hint(false);
   s->store->rollback();
+  s->store->forget_cache();
   detail::records_changed(*s);
   succeed();
 }
@@ -448,14 +499,14 @@ int64_t verify(KeyedFile& file, const std::function<void(const std::string&)>& p
   FileState* s = open_or_33(file);
   if (s == nullptr) return -1;
   int64_t problems = 0;
-  int rc = s->store->verify(
+  const Status status = s->store->verify(
       [&](const std::string& line) {
         ++problems;
         problem(line);
       },
       each_record, progress);
-  if (rc != SQLITE_OK) {
-    fail(detail::code_of_failure(rc), s->path + ": " + s->store->message(rc));
+  if (status != Status::kOk) {
+    fail(detail::code_of(status), s->path + ": " + detail::store_cause(*s));
     return -1;
   }
   succeed();
@@ -477,4 +528,66 @@ bool in_bulk(KeyedFile& file) {
   return s != nullptr && s->bulk_depth > 0;
 }
 
+// ---- Shared use ----
+
+void set_lock_wait(int milliseconds) { g_lock_wait_ms = milliseconds; }
+
+bool file_exists(const KeyedFile& file) {
+  if (file.is_open()) return true;
+  const std::string name = resolve(file);
+  if (name.empty()) return false;
+  if (file.location().is_server()) {
+    std::string detail;
+    return pg::PgStore::exists(file.location().text(), name, &detail) != 0;
+  }
+  struct stat st;
+  return ::lstat(name.c_str(), &st) == 0;
+}
+
+std::string reach(const BooksLocation& location) {
+  if (!location.is_server()) return "";
+  std::string detail;
+  return pg::PgStore::exists(location.text(), "ACCOUNTS.DAT", &detail) < 0 ? detail : "";
+}
+
+void begin_read(KeyedFile& file) {
+  if (!detail::ensure_open(file)) return;
+  FileState& s = *state_of(file);
+  detail::records_changed(s);
+  const Status status = s.store->begin_read();
+  if (status != Status::kOk) {
+    fail(detail::code_of(status), s.path + ": " + detail::store_cause(s));
+    return;
+  }
+  succeed();
+}
+
+void end_read(KeyedFile& file) {
+  if (FileState* s = state_of(file)) s->store->end_read();
+  succeed();
+}
+
+ReadMoment::ReadMoment(std::initializer_list<KeyedFile*> files) : files_(files) {
+  const int code = errorcode();
+  const std::string why = last_error_detail();
+  for (KeyedFile* file : files_) begin_read(*file);
+  fail(code, why);  // the moment leaves the error as it was
+}
+
+ReadMoment::~ReadMoment() {
+  const int code = errorcode();
+  const std::string why = last_error_detail();
+  for (KeyedFile* file : files_) end_read(*file);
+  fail(code, why);
+}
+
+namespace detail {
+
+sqlite3* sqlite_connection(KeyedFile& file) {
+  FileState* s = state_of(file);
+  auto* sqlite = s == nullptr ? nullptr : dynamic_cast<SqliteStore*>(s->store.get());
+  return sqlite == nullptr ? nullptr : sqlite->handle();
+}
+
+}  // namespace detail
 }  // namespace runtime

@@ -1,8 +1,9 @@
 // Keyed record files: the only way the procedures reach their data. A KeyedFile owns the one
 // record buffer of its file; every operation reads into it or writes from it and leaves an error
-// code and text (errorcode(), error()). Each data file is one SQLite database in its location
-// (a directory handed down as a value, runtime/books_location.h) holding every record as its exact
-// bytes under its record number, a kept-current SQLite index per key and the count of records.
+// code and text (errorcode(), error()). Each data file lives in a store (runtime/store.h) its
+// location names (runtime/books_location.h, a value handed down): one SQLite database in a
+// directory, or a set of tables in a PostgreSQL database. Either holds every record as its exact
+// bytes under its record number, a kept-current ordering per key and the count of records.
 // An index is a snapshot built in memory (16 bytes a record) when it is built; nothing of it is
 // written to the file, so building and reading an index works on books that may only be read
 // and on a full disk. It lasts until it is built again or the file is closed.
@@ -30,14 +31,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "runtime/books_location.h"
 #include "runtime/layout.h"
-
-struct sqlite3;
 
 namespace runtime {
 
@@ -53,6 +54,8 @@ inline constexpr int kNoCreateAttribute = 54;   // "NO CREATE ATTRIBUTE"
 inline constexpr int kInvalidDataFile = 80;     // "INVALID DATA FILE": damaged or not ours
 inline constexpr int kLayoutDiffers = 81;       // "FILE LAYOUT DIFFERS": another layout
 inline constexpr int kRecordChanged = 82;       // "RECORD CHANGED BY ANOTHER USER"
+inline constexpr int kFileInUse = 83;           // "FILE IN USE BY ANOTHER PROGRAM": a lock held
+                                                // by another program for longer than the wait
 inline constexpr int kDiskError = 89;           // "DISK ERROR": the storage failed
 
 namespace detail {
@@ -95,8 +98,6 @@ class KeyedFile {
   // working directory until another location is set.
   void set_location(BooksLocation location) { location_ = std::move(location); }
   const BooksLocation& location() const { return location_; }
-  // The SQLite connection of the open file (nullptr while closed), for inspection and tests.
-  sqlite3* database();
 
  private:
   friend struct detail::Access;
@@ -252,6 +253,47 @@ using RecordCheck = std::function<void(int64_t record_number, const uint8_t* rec
 int64_t verify(KeyedFile& file, const std::function<void(const std::string&)>& problem,
                const RecordCheck& each_record = {},
                const std::function<void(int64_t, int64_t)>& progress = {});
+
+// ---- Shared use ----
+// Several programs may have the same books open, on either store. Every write is decided inside
+// the store's transaction; put and erase write only while the stored record still holds the
+// bytes the current record had when it was read (else 82 "RECORD CHANGED BY ANOTHER USER", or 33
+// when it is gone), writing nothing. A lock another program holds is waited for up to the lock
+// wait (ten seconds) before a write answers 83 "FILE IN USE BY ANOTHER PROGRAM".
+
+// How long the stores of files opened from now on wait for another program's lock (tests of a
+// lock held too long set it short).
+void set_lock_wait(int milliseconds);
+
+// Whether anything stands under the file's name in its location (a data file, a link, anything
+// else; on a server, a schema of that name), without opening it. A server that cannot be reached
+// answers true: the open that follows tells why it cannot be opened.
+bool file_exists(const KeyedFile& file);
+
+// Whether the store of a location can be reached: "" for a directory, and for a server that
+// answers; else why not, naming the server and giving libpq's reason (never a password).
+std::string reach(const BooksLocation& location);
+
+// One moment of the file: from begin_read until end_read every read (gets, positions, counts,
+// indexes built and read) sees the file as it was at one moment, whatever other programs write
+// meanwhile; a report reads so that its totals agree with its lines. A write of this program in
+// between ends the moment. begin_read opens a closed file; its error is left (the reads then go on
+// without the moment). end_read of a file without one does nothing.
+void begin_read(KeyedFile& file);
+void end_read(KeyedFile& file);
+
+// A moment of reading over a few files for as long as the object lives (each file has a moment of
+// its own). The error code is left as it was.
+class ReadMoment {
+ public:
+  explicit ReadMoment(std::initializer_list<KeyedFile*> files);
+  ~ReadMoment();
+  ReadMoment(const ReadMoment&) = delete;
+  ReadMoment& operator=(const ReadMoment&) = delete;
+
+ private:
+  std::vector<KeyedFile*> files_;
+};
 
 // ---- Counters ----
 

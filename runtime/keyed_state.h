@@ -10,9 +10,13 @@
 #include "runtime/index_snapshot.h"
 #include "runtime/keyed_file.h"
 #include "runtime/record_chunk.h"
-#include "runtime/sqlite_store.h"
+#include "runtime/store.h"
 
 namespace runtime::detail {
+
+using store::Entry;
+using store::Seek;
+using store::Status;
 
 enum class Where {
   kReset,    // set(key): before the first entry; backwards counts from the end
@@ -29,10 +33,13 @@ struct Position {
 };
 
 struct FileState {
-  std::unique_ptr<Store> store;
-  std::string path;
+  std::unique_ptr<store::Store> store;
+  std::string path;  // the file's path, or where it is on a server (store::Store::where)
   Position pos;
   int64_t current = 0;     // record number of the current record, 0 = none
+  // The current record's bytes as they were read (or written): a put or erase writes only while
+  // the stored record still holds them, so that another program's change is never lost.
+  std::vector<uint8_t> as_read;
   bool read_only = false;  // opened by open_read_only: every write answers 5
   int bulk_depth = 0;
   bool bulk_lost = false;        // SQLite dropped the bulk transaction after a failure
@@ -46,9 +53,14 @@ struct FileState {
 };
 
 // Finds an entry in an order (see Store::find): a key's and the record numbers' through the
-// store, an index's in its snapshot. SQLITE_ROW, SQLITE_DONE or a failure.
-int find_entry(FileState& s, int order, Seek seek, const std::vector<int64_t>& from, int64_t offset,
-               Entry* entry, uint8_t* record);
+// store, an index's in its snapshot. kOk, kNotFound or a failure.
+Status find_entry(FileState& s, int order, Seek seek, const std::vector<int64_t>& from,
+                  int64_t offset, Entry* entry, uint8_t* record);
+// The record in `bytes` becomes the current record, number recno, as read.
+inline void make_current(FileState& s, int64_t recno, const uint8_t* bytes) {
+  s.current = recno;
+  s.as_read.assign(bytes, bytes + s.scratch.size());
+}
 // The records changed: what was read ahead through an index is no longer to be trusted.
 inline void records_changed(FileState& s) {
   if (s.chunk) s.chunk->clear();
@@ -74,9 +86,13 @@ void fail(int code, std::string detail);
 // naming the operation, the file and the code, and then, when given, where in the file the
 // operation was reading ("reading on from record 17 in the order of TRANS_KEY, at 69420 1 5400
 // 12").
-[[noreturn]] void fatal(const char* operation, KeyedFile& file, int sqlite_rc,
+[[noreturn]] void fatal(const char* operation, KeyedFile& file, Status status,
                         const std::string& where = "");
-// The file code of a storage failure (80 for a damaged file, 89 otherwise).
-int code_of_failure(int sqlite_rc);
+// The file code of a status that is not kOk: 40 a duplicate, 33 a record gone, 82 a record
+// changed, 83 a lock held too long, 5 denied, 80 a damaged file, 89 any other failure.
+int code_of(Status status);
+// What the store said of its last failure, without the file's name in front (the callers put
+// the path there themselves).
+std::string store_cause(const FileState& s);
 
 }  // namespace runtime::detail

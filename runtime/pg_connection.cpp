@@ -85,7 +85,7 @@ Params& Params::add_null() {
 Result::Result(pg_result* result, Format format, std::string why)
     : result_(result), format_(format) {
   const ExecStatusType status = result == nullptr ? PGRES_FATAL_ERROR : PQresultStatus(result);
-  ok_ = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+  ok_ = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE;
   if (ok_) return;
   if (result != nullptr) {
     const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
@@ -201,31 +201,91 @@ Result Connection::take(pg_result* result, Format format) {
   return Result(result, format, where() + ": " + words);
 }
 
+bool Connection::before_statement(Result* failure) {
+  ++statements_;
+  if (!before_ || in_before_) return true;
+  in_before_ = true;
+  const bool done = before_(failure);
+  in_before_ = false;
+  return done;
+}
+
 Result Connection::run(const std::string& sql, Format format) {
+  if (Result failure; !before_statement(&failure)) return failure;
   return take(PQexec(conn_, sql.c_str()), format);
 }
 
-Result Connection::query(const std::string& sql, const Params& params, Format format) {
-  const int n = params.size();
-  std::vector<const char*> values(static_cast<size_t>(n));
-  std::vector<int> lengths(static_cast<size_t>(n)), formats(static_cast<size_t>(n), 1);
-  std::vector<Oid> types(static_cast<size_t>(n));
-  for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
-    const Params::Value& v = params.values_[i];
-    values[i] = v.null ? nullptr : v.bytes.data();
-    lengths[i] = static_cast<int>(v.bytes.size());
-    types[i] = v.type;
+// The values of a statement as libpq takes them.
+struct SentValues {
+  explicit SentValues(const Params& params)
+      : values(params.values_.size()),
+        lengths(params.values_.size()),
+        formats(params.values_.size(), 1),
+        types(params.values_.size()) {
+    for (size_t i = 0; i < params.values_.size(); ++i) {
+      const Params::Value& v = params.values_[i];
+      values[i] = v.null ? nullptr : v.bytes.data();
+      lengths[i] = static_cast<int>(v.bytes.size());
+      types[i] = v.type;
+    }
   }
+  std::vector<const char*> values;
+  std::vector<int> lengths, formats;
+  std::vector<Oid> types;
+};
+
+std::string Connection::prepared_name(const std::string& sql, const Params& params,
+                                      Result* failure) {
   auto it = prepared_.find(sql);
-  if (it == prepared_.end()) {
-    std::string name = "s" + std::to_string(prepared_.size() + 1);
-    Result made = take(PQprepare(conn_, name.c_str(), sql.c_str(), n, types.data()), Format::kText);
-    if (!made.ok()) return made;
-    it = prepared_.emplace(sql, std::move(name)).first;
+  if (it != prepared_.end()) return it->second;
+  const SentValues sent(params);
+  std::string name = "s" + std::to_string(prepared_.size() + 1);
+  Result made = take(PQprepare(conn_, name.c_str(), sql.c_str(), params.size(), sent.types.data()),
+                     Format::kText);
+  if (!made.ok()) {
+    *failure = std::move(made);
+    return "";
   }
-  return take(PQexecPrepared(conn_, it->second.c_str(), n, values.data(), lengths.data(),
-                             formats.data(), static_cast<int>(format)),
+  return prepared_.emplace(sql, std::move(name)).first->second;
+}
+
+Result Connection::query(const std::string& sql, const Params& params, Format format) {
+  Result failure;
+  if (!before_statement(&failure)) return failure;
+  const std::string name = prepared_name(sql, params, &failure);
+  if (name.empty()) return failure;
+  const SentValues sent(params);
+  return take(PQexecPrepared(conn_, name.c_str(), params.size(), sent.values.data(),
+                             sent.lengths.data(), sent.formats.data(), static_cast<int>(format)),
               format);
+}
+
+Result Connection::stream(const std::string& sql, const Params& params,
+                          const std::function<void(const Result& row)>& each_row, Format format) {
+  Result failure;
+  if (!before_statement(&failure)) return failure;
+  const std::string name = prepared_name(sql, params, &failure);
+  if (name.empty()) return failure;
+  const SentValues sent(params);
+  if (PQsendQueryPrepared(conn_, name.c_str(), params.size(), sent.values.data(),
+                          sent.lengths.data(), sent.formats.data(),
+                          static_cast<int>(format)) == 0) {
+    return take(nullptr, format);
+  }
+  PQsetSingleRowMode(conn_);
+  Result outcome;
+  bool ended = false;
+  while (PGresult* result = PQgetResult(conn_)) {
+    if (PQresultStatus(result) == PGRES_SINGLE_TUPLE) {
+      each_row(Result(result, format, ""));
+      continue;
+    }
+    // The last result: the statement's outcome (a failure keeps the first one told).
+    if (!ended || outcome.ok()) outcome = take(result, format);
+    else PQclear(result);
+    ended = true;
+  }
+  return ended ? std::move(outcome) : take(nullptr, format);
 }
 
 bool Connection::in_transaction() const {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +26,8 @@ namespace runtime::pg {
 
 enum class Format { kText = 0, kBinary = 1 };
 
+struct SentValues;
+
 // The values of one statement, in the order of $1, $2, ...; each is sent in binary with its
 // type, so the server never reads a value as part of the statement.
 class Params {
@@ -37,6 +40,7 @@ class Params {
 
  private:
   friend class Connection;
+  friend struct SentValues;
   struct Value {
     unsigned int type = 0;
     std::string bytes;
@@ -100,6 +104,13 @@ class Connection {
   // Runs a statement with its values ($1 ... in the text); the text is prepared on its first
   // use and kept for the life of the connection.
   Result query(const std::string& sql, const Params& params, Format format = Format::kBinary);
+  // Runs a query as query does, handing its rows to each_row one at a time as they arrive (a
+  // Result of one row), so that a query of a million rows never holds them all. each_row must
+  // not use the connection. The answer is the statement's outcome (ok without rows, or the
+  // failure).
+  Result stream(const std::string& sql, const Params& params,
+                const std::function<void(const Result& row)>& each_row,
+                Format format = Format::kBinary);
 
   // Transaction control. The state is libpq's: in a transaction (also one that failed and can
   // only be rolled back), or not.
@@ -121,16 +132,35 @@ class Connection {
   std::string identifier(std::string_view name) const;
   // The number of statements kept prepared.
   size_t prepared() const { return prepared_.size(); }
+  // The statements run on the connection so far (whatever reads ahead knows by it that nothing
+  // ran in between).
+  int64_t statements() const { return statements_; }
   pg_conn* handle() { return conn_; }
+
+  // Work done before every statement that runs on the connection from now on (rows a store
+  // holds back to send together go first, so that every statement sees them). It answers false
+  // with its failure in *failure, which is then the statement's outcome, and the statement is
+  // not sent. Statements that the work itself runs do not run it again. An empty function ends
+  // it.
+  using BeforeStatement = std::function<bool(Result* failure)>;
+  void set_before_statement(BeforeStatement before) { before_ = std::move(before); }
 
  private:
   Connection(pg_conn* conn, std::string shown);
   // The result of a call that returned one; the failure's words begin with where().
   Result take(pg_result* result, Format format);
+  // The name of the statement prepared for sql (prepared now on its first use); "" with the
+  // failure in *failure.
+  std::string prepared_name(const std::string& sql, const Params& params, Result* failure);
+  // Runs the work of set_before_statement; false with its failure in *failure.
+  bool before_statement(Result* failure);
 
   pg_conn* conn_;
   std::string shown_;                            // the connection text without a password
   std::map<std::string, std::string> prepared_;  // statement text -> its name on the server
+  BeforeStatement before_;
+  bool in_before_ = false;
+  int64_t statements_ = 0;
 };
 
 }  // namespace runtime::pg

@@ -98,12 +98,8 @@ int check_meta(Connection& conn, const std::string& schema, const FileDef& def, 
 }
 
 // Checks that every table of the file and both counts are there. 0 or a code with *why.
-int check_tables(Connection& conn, const std::string& schema, const FileDef& def,
-                 std::string* why) {
-  std::vector<std::string> tables = {"records", "counts", "free_numbers"};
-  for (size_t k = 0; k < def.keys.size(); ++k) {
-    if (def.keys[k].is_index) tables.push_back("index_" + std::to_string(k));
-  }
+int check_tables(Connection& conn, const std::string& schema, std::string* why) {
+  const std::vector<std::string> tables = {"records", "counts", "free_numbers"};
   for (const std::string& table : tables) {
     Result there = conn.query("SELECT to_regclass($1) IS NOT NULL",
                               Params().add_text(schema + "." + table), Format::kText);
@@ -169,7 +165,7 @@ int check_ours(Connection& conn, const std::string& schema, const FileDef& def, 
     return kInvalidDataFile;
   }
   if (int code = check_meta(conn, schema, def, why)) return code;
-  if (int code = check_tables(conn, schema, def, why)) return code;
+  if (int code = check_tables(conn, schema, why)) return code;
   return check_privileges(conn, schema, read_only, why);
 }
 
@@ -211,19 +207,13 @@ std::string pg_schema_sql(const std::string& schema, const FileDef& def) {
                     "records(recno bigint PRIMARY KEY, data bytea NOT NULL";
   for (size_t c = 0; c < columns.size(); ++c) sql += ", c" + std::to_string(c) + " bigint NOT NULL";
   sql += ");";
+  // A key is an index of the server, kept current; an index of the definition is built in
+  // memory by the keyed files and has nothing here.
   for (size_t k = 0; k < def.keys.size(); ++k) {
     const KeyDef& key = def.keys[k];
-    const std::string n = std::to_string(k);
-    if (key.is_index) {
-      std::vector<std::string> cols;
-      for (size_t i = 0; i < key.components.size(); ++i) cols.push_back("k" + std::to_string(i));
-      cols.push_back("recno");
-      sql += " CREATE TABLE " + schema + ".index_" + n + "(" + list(cols, " bigint NOT NULL") +
-             ", PRIMARY KEY(" + list(cols) + "));";
-    } else {
-      sql += std::string(" CREATE ") + (key.unique ? "UNIQUE " : "") + "INDEX key_" + n + " ON " +
-             schema + ".records(" + list(key_cols(columns, key)) + ");";
-    }
+    if (key.is_index) continue;
+    sql += std::string(" CREATE ") + (key.unique ? "UNIQUE " : "") + "INDEX key_" +
+           std::to_string(k) + " ON " + schema + ".records(" + list(key_cols(columns, key)) + ");";
   }
   return sql;
 }
@@ -238,21 +228,9 @@ PgStore::PgStore(std::unique_ptr<Connection> conn, std::string file_name, const 
   schema_ = conn_->identifier(file_name_);
   const std::string records = schema_ + ".records";
   orders_.push_back(Order{records, {"recno"}, "recno", "data"});
-  for (size_t k = 0; k < def_.keys.size(); ++k) {
-    const KeyDef& key = def_.keys[k];
-    if (key.is_index) {
-      Order o{schema_ + ".index_" + std::to_string(k) + " AS i JOIN " + records +
-                  " AS r ON r.recno = i.recno",
-              {},
-              "i.recno",
-              "r.data"};
-      for (size_t i = 0; i < key.components.size(); ++i)
-        o.cols.push_back("i.k" + std::to_string(i));
-      o.cols.push_back("i.recno");
-      orders_.push_back(o);
-    } else {
-      orders_.push_back(Order{records, key_cols(columns_, key), "recno", "data"});
-    }
+  for (const KeyDef& key : def_.keys) {
+    // An index has no order of the server's (find refuses it).
+    orders_.push_back(key.is_index ? Order{} : Order{records, key_cols(columns_, key), "recno", "data"});
   }
   std::string cols = "recno, data", values = "$1, $2", sets = "data = $2";
   for (size_t c = 0; c < columns_.size(); ++c) {
@@ -268,10 +246,28 @@ PgStore::PgStore(std::unique_ptr<Connection> conn, std::string file_name, const 
 }
 
 PgStore::~PgStore() {
+  bulk_drop();
   if (conn_ != nullptr && conn_->in_transaction() && !conn_->broken()) conn_->rollback();
 }
 
 std::string PgStore::where() const { return file_name_ + " on " + conn_->where(); }
+
+std::string PgStore::column_of(const KeyComponent& c) const {
+  const auto at = std::find(columns_.begin(), columns_.end(), c);
+  return at == columns_.end() ? "" : "c" + std::to_string(at - columns_.begin());
+}
+
+int PgStore::exists(const std::string& uri, const std::string& file_name, std::string* detail) {
+  std::unique_ptr<Connection> conn;
+  if (connect_for(uri, file_name, true, store::kDefaultLockWaitMs, &conn, detail) != 0) return -1;
+  Result there = conn->query("SELECT count(*) FROM pg_namespace WHERE nspname = $1",
+                             Params().add_text(file_name), Format::kText);
+  if (!there.ok()) {
+    *detail = there.message();
+    return -1;
+  }
+  return there.bytes(0, 0) == "0" ? 0 : 1;
+}
 
 int PgStore::open(const std::string& uri, const std::string& file_name, const FileDef& def,
                   std::unique_ptr<PgStore>* store, std::string* detail, StoreOptions options) {
@@ -297,6 +293,7 @@ int PgStore::open(const std::string& uri, const std::string& file_name, const Fi
     return code;
   }
   store->reset(new PgStore(std::move(conn), file_name, def, options));
+  (*store)->uri_ = uri;
   return 0;
 }
 
@@ -347,14 +344,9 @@ int PgStore::create(const std::string& uri, const std::string& file_name, const 
                       " ($7, $8)",
                   meta);
   if (!r.ok()) return fail(r);
-  std::string names = "{records,next";
-  for (size_t k = 0; k < def.keys.size(); ++k) {
-    if (def.keys[k].is_index) names += ",index_" + std::to_string(k);
-  }
   r = conn->query("INSERT INTO " + schema +
-                      ".counts(name, n) SELECT name, CASE name WHEN 'next' THEN 1 ELSE 0 END"
-                      " FROM unnest($1::text[]) AS name",
-                  Params().add_text(names + "}"));
+                      ".counts(name, n) VALUES('records', 0), ('next', 1)",
+                  Params());
   if (!r.ok()) return fail(r);
   r = conn->commit();
   if (!r.ok()) return fail(r);

@@ -34,6 +34,7 @@ struct ReadTransaction {
 
 Status PgStore::verify(const store::Problem& problem, const store::EachRecord& each_record,
                        const store::Progress& progress) {
+  end_read();
   if (conn_->in_transaction()) return refuse(Status::kFailed, "a transaction is open");
   Result r = conn_->run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
   if (!r.ok()) return failed(r);

@@ -1,7 +1,7 @@
 // Writing a keyed file in PostgreSQL: each write whole inside a transaction of the server (its
 // own, or a savepoint of the caller's), new record numbers taken there, changes and deletes
-// that touch a record only while it holds the bytes that were read, the rebuild of an index,
-// the settings and the transactions of bulk work.
+// that touch a record only while it holds the bytes that were read, the settings and the
+// transactions of bulk work.
 #include "runtime/packed.h"
 #include "runtime/pg_store.h"
 
@@ -24,7 +24,13 @@ Status PgStore::failed(const Result& result) {
   if (conn_->broken()) return Status::kLost;
   const std::string& s = last_state_;
   if (s == "23505") return Status::kDuplicate;
-  if (s == "55P03" || deadlock(s)) return Status::kBusy;
+  if (s == "55P03") {
+    message_ = where() + ": the books are in use by another program, which held the file for" +
+               " longer than " + store::lock_wait_words(options_.lock_wait_ms) + " (" +
+               result.message() + ")";
+    return Status::kBusy;
+  }
+  if (deadlock(s)) return Status::kBusy;
   if (s == "25006" || s == "42501") return Status::kDenied;
   if (s.starts_with("08") || s.starts_with("57P")) return Status::kLost;
   if (s.starts_with("XX") || s.starts_with("42")) return Status::kDamaged;
@@ -42,6 +48,7 @@ Status PgStore::run_step(bool own, const std::function<Status()>& body) {
   if (!r.ok()) return failed(r);
   Status st = body();
   if (st == Status::kOk) {
+    commit_asked_ = own;
     r = conn_->run(own ? "COMMIT" : "RELEASE SAVEPOINT step");
     if (r.ok()) return Status::kOk;
     st = failed(r);
@@ -64,13 +71,27 @@ Status PgStore::run_step(bool own, const std::function<Status()>& body) {
 
 Status PgStore::write(const std::function<Status()>& body) {
   if (options_.read_only) return refuse(Status::kDenied, "opened for reading only");
+  end_read();  // a write ends a moment of reading
+  // A step of bulk work whose transaction went with the connection is no write of its own.
+  if (bulk_open_ && !conn_->in_transaction()) {
+    return refuse(Status::kLost, "the connection was lost in the middle of bulk work");
+  }
   const bool own = !conn_->in_transaction();
   if (!own && conn_->transaction_failed()) {
     return refuse(Status::kFailed, "the transaction failed before this write");
   }
+  if (own && conn_->broken()) {
+    message_ = where() + ": the connection was lost";
+    if (!reconnect()) return Status::kLost;
+  }
   for (int tries = 1;; ++tries) {
+    commit_asked_ = false;
     const Status st = run_step(own, body);
-    if (!(own && st == Status::kBusy && deadlock(last_state_) && tries < kDeadlockTries)) return st;
+    if (own && st == Status::kBusy && deadlock(last_state_) && tries < kDeadlockTries) continue;
+    // Lost before its commit was asked for, the write made nothing: it is made again on a new
+    // connection when the handler says so.
+    if (own && st == Status::kLost && !commit_asked_ && reconnect()) continue;
+    return st;
   }
 }
 
@@ -111,6 +132,7 @@ Status PgStore::new_number(int64_t* recno) {
 }
 
 Status PgStore::insert(const uint8_t* record, int64_t* recno) {
+  if (bulk_loading()) return bulk_insert(record, recno);
   int64_t number = 0;
   const Status st = write([&] {
     Status counted = count_by(1);
@@ -143,6 +165,7 @@ Status PgStore::gone_or_changed(int64_t recno) {
 }
 
 Status PgStore::update(int64_t recno, const uint8_t* was, const uint8_t* record) {
+  bulk_wrote(record);
   return write([&] {
     const auto length = static_cast<size_t>(def_.record_length);
     Params p;
@@ -162,6 +185,7 @@ Status PgStore::update(int64_t recno, const uint8_t* was, const uint8_t* record)
 }
 
 Status PgStore::remove(int64_t recno, const uint8_t* was) {
+  bulk_wrote(nullptr);
   return write([&] {
     Status counted = count_by(-1);
     if (counted != Status::kOk) return counted;
@@ -181,30 +205,6 @@ Status PgStore::remove(int64_t recno, const uint8_t* was) {
   });
 }
 
-Status PgStore::rebuild(int order) {
-  if (!is_index(order))
-    return options_.read_only ? refuse(Status::kDenied, "opened for reading only")
-                              : Status::kOk;  // the server keeps a key current
-  const KeyDef& key = def_.keys[static_cast<size_t>(order)];
-  const std::string table = schema_ + ".index_" + std::to_string(order);
-  std::string cols;
-  for (const KeyComponent& c : key.components) {
-    for (size_t i = 0; i < columns_.size(); ++i) {
-      if (columns_[i] == c) cols += "c" + std::to_string(i) + ", ";
-    }
-  }
-  return write([&] {
-    Result r = conn_->run("TRUNCATE " + table);
-    if (!r.ok()) return failed(r);
-    r = conn_->run("INSERT INTO " + table + " SELECT " + cols + "recno FROM " + schema_ +
-                   ".records");
-    if (!r.ok()) return failed(r);
-    r = conn_->query("UPDATE " + schema_ + ".counts SET n = $1 WHERE name = $2",
-                     Params().add(r.affected()).add_text("index_" + std::to_string(order)));
-    return r.ok() ? Status::kOk : failed(r);
-  });
-}
-
 // ---- Settings ----
 // One row of meta per setting, its name prefixed "setting:" so that it never meets the rows of
 // the file's own (record_length, layout, ...), as in the SQLite store.
@@ -214,6 +214,10 @@ std::string setting_row(const std::string& name) { return "setting:" + name; }
 }  // namespace
 
 Status PgStore::setting(const std::string& name, std::optional<std::string>* value) {
+  return reading([&] { return setting_once(name, value); });
+}
+
+Status PgStore::setting_once(const std::string& name, std::optional<std::string>* value) {
   Result r = conn_->query("SELECT value FROM " + schema_ + ".meta WHERE name = $1",
                           Params().add_text(setting_row(name)));
   if (!r.ok()) return failed(r);
@@ -246,13 +250,37 @@ Status PgStore::remove_setting(const std::string& name) {
 // ---- Transactions ----
 
 Status PgStore::begin() {
+  if (options_.read_only) return refuse(Status::kDenied, "opened for reading only");
+  end_read();
   if (conn_->in_transaction()) return refuse(Status::kFailed, "a transaction is open already");
+  if (conn_->broken()) {
+    message_ = where() + ": the connection was lost";
+    if (!reconnect()) return Status::kLost;
+  }
   Result r = conn_->begin();
-  return r.ok() ? Status::kOk : failed(r);
+  if (!r.ok()) return failed(r);
+  // Bulk work holds the whole file for writing, as on SQLite: it waits (up to the lock wait) for
+  // the writes other programs have under way and keeps theirs out until it ends, so that what it
+  // read stays true while it works; readers go on. The counts come first, as every add and
+  // delete changes them first: no program holds a table here while it waits for another.
+  r = conn_->run("LOCK TABLE " + schema_ + ".counts, " + schema_ + ".records, " + schema_ +
+                 ".free_numbers, " + schema_ + ".meta IN EXCLUSIVE MODE");
+  if (r.ok()) {
+    bulk_open_ = true;
+    return Status::kOk;
+  }
+  const Status st = failed(r);
+  if (!conn_->broken() && conn_->in_transaction()) conn_->rollback();
+  return st;
 }
 
 Status PgStore::commit() {
-  if (!conn_->in_transaction()) return refuse(Status::kFailed, "no transaction to commit");
+  const bool bulk = bulk_open_;
+  bulk_open_ = false;
+  if (!conn_->in_transaction()) {
+    return bulk ? refuse(Status::kLost, "the connection was lost in the middle of bulk work")
+                : refuse(Status::kFailed, "no transaction to commit");
+  }
   if (conn_->transaction_failed()) {
     conn_->rollback();
     return refuse(Status::kFailed, "the transaction failed and was rolled back");
@@ -265,6 +293,8 @@ Status PgStore::commit() {
 }
 
 Status PgStore::rollback() {
+  bulk_open_ = false;
+  bulk_drop();
   if (!conn_->in_transaction()) return Status::kOk;
   Result r = conn_->rollback();
   return r.ok() ? Status::kOk : failed(r);

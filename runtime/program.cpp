@@ -67,6 +67,16 @@ void set_program_name(std::string_view name) { the_program_name() = std::string(
 
 void at_end(std::function<void()> work) { end_work().push_back(std::move(work)); }
 
+namespace {
+void (*g_wait_work)() = nullptr;
+}  // namespace
+
+void set_wait_work(void (*work)()) { g_wait_work = work; }
+
+void run_wait_work() {
+  if (g_wait_work != nullptr) g_wait_work();
+}
+
 void run_end_work() {
   auto work = std::move(end_work());
   end_work().clear();

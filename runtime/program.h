@@ -25,6 +25,13 @@ void at_end(std::function<void()> work);
 // Runs and forgets the registered end work: the normal end of the program and end_program.
 void run_end_work();
 
+// Work to do each time the program is about to wait for a key (the data files let go of what
+// they read ahead, so that what the next screen shows is never older than the key). One piece
+// of work at a time; nullptr: none.
+void set_wait_work(void (*work)());
+// Runs it (the screen calls it before each wait for a key).
+void run_wait_work();
+
 // The name the program's messages on standard error start with ("NAME: message"); each front end
 // sets its own at start. Until then messages carry no name.
 void set_program_name(std::string_view name);

@@ -1,15 +1,13 @@
 // Reading the records of a run of entries in storage order.
 #include "runtime/record_chunk.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string>
 
 #include "runtime/batch_worker.h"
 #include "runtime/radix_sort.h"
-#include "runtime/sqlite_store.h"
 
 namespace runtime::detail {
 namespace {
@@ -34,8 +32,8 @@ size_t RecordChunk::next_run(size_t last, int record_length) {
   return last < kLongRun ? last * 4 : capacity(record_length);
 }
 
-int RecordChunk::load(Store& store, const EntryList& list, size_t first, size_t n,
-                      const void* owner) {
+store::Status RecordChunk::load(store::Store& store, const EntryList& list, size_t first,
+                                size_t n, const void* owner) {
   start(owner, first, n);
   // The entries by record number, the order the store reads them in: one number each, the
   // record number above the entry's place in the chunk, sorted as plain numbers.
@@ -45,7 +43,8 @@ int RecordChunk::load(Store& store, const EntryList& list, size_t first, size_t 
     const int64_t recno = list.recno(first + k);
     if (recno < 0 || recno >= (int64_t{1} << (62 - tag_bits))) {
       clear();
-      return SQLITE_CORRUPT;  // no record number of this program
+      return store.damaged("an entry names record number " + std::to_string(recno) +
+                           ", which no record of this program has");
     }
     numbers[k] = recno << tag_bits | static_cast<int64_t>(k);
   }
@@ -60,15 +59,16 @@ int RecordChunk::load(Store& store, const EntryList& list, size_t first, size_t 
     std::memcpy(&place, row, sizeof place);
     put(place, row + sizeof place);
   });
-  const int rc = store.read_many(numbers.data(), n, tag_bits, [&](size_t k, const uint8_t* record) {
-    const size_t place = first + static_cast<size_t>(numbers[k] & tag_mask);
-    uint8_t* row = worker.next_row();
-    std::memcpy(row, &place, sizeof place);
-    std::memcpy(row + sizeof place, record, length);
-  });
+  const store::Status status =
+      store.read_many(numbers.data(), n, tag_bits, [&](size_t k, const uint8_t* record) {
+        const size_t place = first + static_cast<size_t>(numbers[k] & tag_mask);
+        uint8_t* row = worker.next_row();
+        std::memcpy(row, &place, sizeof place);
+        std::memcpy(row + sizeof place, record, length);
+      });
   worker.finish();
-  if (rc != SQLITE_DONE) clear();
-  return rc;
+  if (status != store::Status::kOk) clear();
+  return status;
 }
 
 void RecordChunk::start(const void* owner, size_t first, size_t n) {

@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "runtime/entry_list.h"
+#include "runtime/store.h"
 
 namespace runtime::detail {
-
-class Store;
 
 class RecordChunk {
  public:
@@ -28,9 +27,11 @@ class RecordChunk {
   // times as it can.
   static size_t next_run(size_t last, int record_length);
 
-  // Reads the records of entries first ... first + n - 1 of the list; `owner` names the list (a
-  // chunk serves one list at a time). SQLITE_DONE, or a failure after which it holds nothing.
-  int load(Store& store, const EntryList& list, size_t first, size_t n, const void* owner);
+  // Reads the records of entries first ... first + n - 1 of the list from the store; `owner`
+  // names the list (a chunk serves one list at a time). kOk, or a failure after which it holds
+  // nothing.
+  store::Status load(store::Store& store, const EntryList& list, size_t first, size_t n,
+                     const void* owner);
   // Starts a chunk of n entries from `first` on whose records come one by one (put), in any
   // order; entries not put have no record.
   void start(const void* owner, size_t first, size_t n);

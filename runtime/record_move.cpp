@@ -165,6 +165,20 @@ void give_up_bulk(KeyedFile& file) {
   fail(code, why);
 }
 
+// Holds the giving file for writing for the rest of a move: bulk work of its own, which waits
+// for the writes other programs have under way (up to the lock wait, then 83) and keeps theirs
+// out until the deletions commit, so that no record of the range changes, comes or goes between
+// its copy and its deletion. Reads of other programs go on. False with the error.
+bool hold(KeyedFile& file) {
+  begin_bulk(file);
+  return errorcode() == 0;
+}
+
+// Lets go of a hold whose work is not committed, keeping the error.
+void release(KeyedFile& file) {
+  if (in_bulk(file)) give_up_bulk(file);
+}
+
 // Commits bulk work between the observer's two steps. False with the error.
 bool commit_step(KeyedFile& file, MoveStep before, MoveStep after) {
   observe(before);
@@ -201,14 +215,16 @@ bool copy_range(KeyedFile& from, KeyedFile& to, const MoveRange& range, bool str
   return commit_step(to, MoveStep::kCopyCommit, MoveStep::kCopied);
 }
 
-// Step 3: `from` loses, in one commit, every record of the range that `to` holds an exact copy
-// of. Answers how many it lost, or -1 with the error and nothing lost.
-int64_t delete_range(KeyedFile& from, KeyedFile& to, const MoveRange& range) {
-  begin_bulk(from);
-  if (errorcode() != 0) return -1;
+// Step 3: `from`, held, loses every record of the range that `to` holds an exact copy of, and
+// the hold commits. Right after the copy (`all_copied`: `from` has been held since the records
+// were counted, so each one of the range was copied) every record of the range goes, also one
+// whose copy another program has changed or deleted meanwhile in `to`, which is its own: the
+// move leaves no stale twin behind. Answers how many it lost, or -1 with the error, nothing lost
+// and the hold let go.
+int64_t delete_range(KeyedFile& from, KeyedFile& to, const MoveRange& range, bool all_copied) {
   int64_t deleted = 0;
   for_each_in_range(from, range, [&] {
-    const int held = held_by(from, to, range);
+    const int held = all_copied ? 1 : held_by(from, to, range);
     if (held < 0) return false;
     if (held != 1) return true;  // not copied: it stays
     erase(from);
@@ -257,22 +273,28 @@ void abandon(KeyedFile& from, KeyedFile& to, const MoveRange& range, KeyedFile& 
   const int code = errorcode();
   const std::string why = last_error_detail();
   if (copied) {
+    // Held again while the copies go, so that each is still the record it copied.
+    const bool held = hold(from);
     undo_move(from, to, range, journal);
+    if (held) release(from);
   } else {
     forget_move(journal);
   }
   fail(code, why);
 }
 
-// Steps 2 to 4 of a move the journal holds. The number of records `from` lost, or -1.
+// Steps 2 to 4 of a move the journal holds, `from` held meanwhile. The number of records
+// `from` lost, or -1.
 int64_t finish(KeyedFile& from, KeyedFile& to, const MoveRange& range, KeyedFile& journal) {
+  if (!hold(from)) return -1;
   if (!copy_range(from, to, range, /*strict=*/false)) {
     // A key of the receiving file holds another record of the range: the move can never be
     // finished, so it is undone (the copies an earlier attempt made go again).
-    if (errorcode() == kDuplicateKey && undo_move(from, to, range, journal)) return 0;
-    return -1;
+    const bool undone = errorcode() == kDuplicateKey && undo_move(from, to, range, journal);
+    release(from);
+    return undone ? 0 : -1;
   }
-  const int64_t moved = delete_range(from, to, range);
+  const int64_t moved = delete_range(from, to, range, /*all_copied=*/false);
   if (moved < 0) return -1;
   if (!forget_move(journal)) return -1;
   observe(MoveStep::kFinished);
@@ -288,13 +310,21 @@ bool ready(KeyedFile& file, bool make) {
   return errorcode() == 0;
 }
 
+// Whether two files are one: the same path, or the same name in the same database.
+bool one_file(const KeyedFile& a, const KeyedFile& b) {
+  if (a.location().is_server() || b.location().is_server()) {
+    return a.location() == b.location() && a.file_name() == b.file_name();
+  }
+  return a.location().path_of(a.file_name()) == b.location().path_of(b.file_name());
+}
+
 // Whether the move may be made at all, before anything is read: false with the error left.
 bool acceptable(KeyedFile& from, KeyedFile& to, const MoveRange& range) {
   if (layout_text(from.definition()) != layout_text(to.definition())) {
     fail(kLayoutDiffers, to.file_name() + " has another layout than " + from.file_name());
     return false;
   }
-  if (from.location().path_of(from.file_name()) == to.location().path_of(to.file_name())) {
+  if (one_file(from, to)) {
     fail(kInvalidFilename, from.file_name() + " cannot receive its own records");
     return false;
   }
@@ -410,14 +440,27 @@ int64_t move(KeyedFile& from, KeyedFile& to, const MoveRange& range, KeyedFile& 
   if (!acceptable(from, to, range)) return -1;
   if (finish_move(from, to, journal) < 0) return -1;
   if (!ready(from, false) || !ready(to, false)) return -1;
+  if (!hold(from)) return -1;
   const int64_t count = count_movable(from, to, range);
-  if (count <= 0) return count;
-  if (!record_move(journal, from, to, range)) return -1;
+  if (count <= 0) {
+    if (count == 0) {
+      rollback_bulk(from);  // nothing was written
+      succeed();
+    } else {
+      release(from);
+    }
+    return count;
+  }
+  if (!record_move(journal, from, to, range)) {
+    release(from);
+    return -1;
+  }
   if (!copy_range(from, to, range, /*strict=*/true)) {
+    release(from);
     abandon(from, to, range, journal, /*copied=*/false);
     return -1;
   }
-  const int64_t moved = delete_range(from, to, range);
+  const int64_t moved = delete_range(from, to, range, /*all_copied=*/true);
   if (moved < 0) {
     abandon(from, to, range, journal, /*copied=*/true);
     return -1;

@@ -11,15 +11,19 @@
 //  2. the receiving file takes a copy of every record of the range, in one bulk commit; a record
 //     it holds already, byte for byte, under the same key is one an earlier attempt copied;
 //  3. the giving file loses every record of the range whose exact copy the receiving file holds,
-//     in one bulk commit;
+//     in one bulk commit (right after step 2 of a move: every record of the range, each copied
+//     then; a copy another program has changed or deleted since is its own to change);
 //  4. the journal forgets the move.
 // A crash before 1 leaves nothing done. After it, finish_move repeats 2 to 4, each of which
 // skips what it has done already, so the move is finished whatever moment the crash came at,
 // and however often finishing is interrupted in its turn (a move that turns out never to be
 // possible, a record of the range meeting another one under its key, is undone instead). Until
-// then a record may be in both files, never in neither. The whole move uses the public operations
-// of the keyed files only (open, create, get, add, erase, set, next and bulk work), so it holds
-// over any store.
+// then a record may be in both files, never in neither. Other programs may have the files open
+// meanwhile: from before the records are counted until the deletions commit, the giving file is
+// held for writing (bulk work of its own), so that their writes wait for the move (and the move
+// for theirs, up to the lock wait) while their reads go on. The whole move uses the public
+// operations of the keyed files only (open, create, get, add, erase, set, next and bulk work), so
+// it holds over any store.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +54,7 @@ FileDef move_journal_layout(std::string name);
 // or -1 with the error, nothing moved:
 //  40 a unique key of `to` holds the value of a record of the range already: that record is
 //     left in the buffer of `from` (the first one found, in the order of the key);
+//  83 another program held the giving file for writing for longer than the lock wait;
 //  81 the layouts differ; 45 both are one file; 33 bulk work is under way in a file, or the key
 //     is no unique key; the code of the open, create or write that failed otherwise (a move a
 //     crash left unfinished that cannot be finished now, see finish_move, is one of them).

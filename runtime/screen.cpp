@@ -6,6 +6,7 @@
 
 #include "runtime/date_entry.h"
 #include "runtime/help.h"
+#include "runtime/program.h"
 #include "runtime/screen_state.h"
 #include "model/calendar.h"
 #include "model/cp437.h"
@@ -61,6 +62,7 @@ int read_key() {
   if (t == nullptr) return keys::kCtrlEsc;
   for (;;) {
     present();
+    run_wait_work();
     const int key = t->read_key();
     if (!took_help_key(key)) return key;  // F1 in accept: the help box came and went
   }

@@ -19,7 +19,7 @@ std::string record_name(int64_t recno) { return "record " + std::to_string(recno
 
 }  // namespace
 
-ReadAhead::ReadAhead(Store& store) : store_(store), chunk_(store.def_.record_length) {}
+ReadAhead::ReadAhead(SqliteStore& store) : store_(store), chunk_(store.def_.record_length) {}
 
 ReadAhead::~ReadAhead() { close(); }
 
@@ -141,10 +141,14 @@ int ReadAhead::refill() {
 }
 
 int ReadAhead::read_records() {
-  int rc = chunk_.load(store_, *list_, 0, list_->size(), list_.get());
-  if (rc != SQLITE_DONE) {
+  const Status status = chunk_.load(store_, *list_, 0, list_->size(), list_.get());
+  if (status != Status::kOk) {
     close();
-    return rc;
+    if (status != Status::kDamaged) return store_.last_rc_;
+    // The damage the store's message tells is kept as found here, for the answer to tell again.
+    const std::string& told = store_.message();
+    store_.damage_ = told.substr(std::min(told.size(), store_.path_.size() + 2));
+    return SQLITE_CORRUPT;
   }
   for (size_t i = 0; i < list_->size(); ++i) {
     if (chunk_.record(i) == nullptr) {

@@ -18,12 +18,12 @@ namespace runtime::detail {
 
 class ReadAhead {
  public:
-  explicit ReadAhead(Store& store);
+  explicit ReadAhead(SqliteStore& store);
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
-  // The entry after the position `from` in a key's order or the record numbers' (Store::find
+  // The entry after the position `from` in a key's order or the record numbers' (SqliteStore::find
   // with Seek::kAfter and no offset): SQLITE_ROW (entry filled, the record copied when not
   // null), SQLITE_DONE when there is none, else a failure. Asked again from the same position
   // (the eof test, then next) it answers the same entry.
@@ -42,7 +42,7 @@ class ReadAhead {
   // Answers entry i of the batch, checking it against the entry before it.
   int answer(size_t i, Entry* entry, uint8_t* record);
 
-  Store& store_;
+  SqliteStore& store_;
   std::map<int, Statement> scans_;  // per order, kept
   Statement* scan_ = nullptr;       // the open scan, nullptr when none
   int order_ = 0;

@@ -1,13 +1,15 @@
-// The storage under one keyed file: an SQLite database of the tables sqlite_schema.h lists. The
-// journal is a write-ahead log with synchronous=FULL: a committed transaction survives a crash of
-// the process or the machine, and an interrupted one leaves no trace. Nothing of the file is
-// mapped into memory and the page cache is bounded, so that what the program holds does not grow
-// with the file.
+// The SQLite store of a keyed file (store.h): an SQLite database of the tables sqlite_schema.h
+// lists. The journal is a write-ahead log with synchronous=FULL: a committed transaction survives
+// a crash of the process or the machine, and an interrupted one leaves no trace. Nothing of the
+// file is mapped into memory and the page cache is bounded, so that what the program holds does
+// not grow with the file.
 //
-// This is what the keyed files ask of a store: entries found by order and seek, records read by
-// number (one at a time or many in storage order), the count of records, the entries an index is
-// built from, writes inside transactions, and a search for damage. Indexes themselves (snapshots
-// built in memory) and the position rules live above it (index_snapshot.h, file_position.cpp).
+// Shared use. Several programs may have the file open at once. Every write takes the file's one
+// write lock first (BEGIN IMMEDIATE), waiting up to the lock wait for another program's write to
+// end, and decides everything inside that transaction: the count of records and the number a new
+// record takes are read there, never remembered from an earlier transaction; a change or delete
+// touches the record only while it still holds the bytes that were read. Readers never wait for
+// a writer (the log lets them read the last committed state).
 //
 // Reading on. A run of "the entry after the one just found" (next after next, the eof test
 // between them) is served by a read-ahead: the entries that follow are read from the order's
@@ -15,9 +17,9 @@
 // order (records.recno), so that reading a file in key order costs no lookup per record however
 // the records lie. The batches grow from a page's worth to a bounded size. While a read-ahead is
 // open the connection keeps one read transaction, so that the entries and their records are of
-// one moment; it is closed before every write of the connection and whenever it is asked for
-// another order or position, so it shows the file as this connection last wrote it, exactly as
-// a fresh query would.
+// one moment; it is closed before every write of the connection, whenever it is asked for
+// another order or position, and by end_reading (before the program waits for a key), so that
+// what it shows is never older than the user's last key.
 //
 // The work is split by kind: opening, creating, upgrading and checking that a file is ours
 // (sqlite_store_open.cpp), reading (sqlite_store_read.cpp and sqlite_read_ahead.cpp), writing
@@ -28,43 +30,34 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "runtime/layout.h"
 #include "runtime/sqlite_schema.h"
 #include "runtime/sqlite_statement.h"
+#include "runtime/store.h"
+
+namespace runtime {
+class KeyedFile;
+}
 
 namespace runtime::detail {
 
-// An entry of an order: its column values (what a position compares) and its record number.
-struct Entry {
-  std::vector<int64_t> cols;
-  int64_t recno = 0;
-};
-
-enum class Seek {
-  kFirst,       // the first entry, passing over `offset` entries
-  kLast,        // the last entry, passing over `offset` entries backwards
-  kAfter,       // the first entry after the position `from` (+ offset)
-  kBefore,      // the last entry before the position `from` (- offset)
-  kFrom,        // the first entry at or after the position `from`
-  kAtOrAfter,   // the first entry whose value is not below the key value `from`
-  kAtOrBefore,  // the last entry whose value is not above the key value `from`
-  kEqual,       // the first entry whose value equals the key value `from`
-};
-
-// The records an index is built from when not all of them are wanted: those whose value of
-// `component` (a decimal of the record) lies within lo ... hi, both included.
-struct Window {
-  KeyComponent component;
-  int64_t lo = 0;
-  int64_t hi = 0;
-};
+using store::Entry;
+using store::Seek;
+using store::Status;
+using store::Window;
 
 class ReadAhead;
 
-class Store {
+struct SqliteOptions {
+  bool read_only = false;  // the file is only read; every write answers kDenied
+  int lock_wait_ms = store::kDefaultLockWaitMs;
+};
+
+class SqliteStore : public store::Store {
  public:
   // Opens an existing file without writing to it until it is known to be ours. Returns 0 or a
   // file error code, with the cause in *detail. A file of an older format is brought up to date
@@ -74,111 +67,97 @@ class Store {
   // left beside the file (a journal to roll back, a log whose index is lost) is mended first, as
   // the program would on its next start, when the user may write the file; when the user may
   // not, the answer is 5 with the books needing one start of the program.
-  static int open(const std::string& path, const FileDef& def, std::unique_ptr<Store>* store,
-                  std::string* detail, bool read_only = false);
+  static int open(const std::string& path, const FileDef& def, std::unique_ptr<SqliteStore>* store,
+                  std::string* detail, SqliteOptions options = {});
   // Writes a new empty file at path (atomically replacing one that exists; at a link, the file it
   // leads to, and the link stays). 0 or a code.
   static int create(const std::string& path, const FileDef& def, std::string* detail);
-  ~Store();
+  ~SqliteStore() override;
 
-  // Column count of an order's entries and component count of its value.
-  int columns(int order) const;
-  int components(int order) const;
-  bool is_index(int order) const;
-  // The order's key value read from a record image.
-  std::vector<int64_t> key_value(int order, const uint8_t* record) const;
+  // ---- store::Store ----
+  // Every key's entries end in the record number (a unique key's too), so that reading on
+  // always moves on, even in a damaged file where a unique key repeats a value.
+  int columns(int order) const override;
+  // Reading on past an entry to one of the same value of a unique key answers kDamaged: the file
+  // is damaged, and message() names both records.
+  Status find(int order, Seek seek, const std::vector<int64_t>& from, int64_t offset, Entry* entry,
+              uint8_t* record) override;
+  Status read(int64_t recno, uint8_t* record) override;
+  // The records are read in storage order in one read transaction.
+  Status read_many(const int64_t* numbers, size_t n, int tag_bits,
+                   const store::EachNumbered& each) override;
+  // Kept in the file; a file of the older format read as it is is counted once.
+  Status count(int64_t* n) override;
+  // Without the records the entries come from a key's SQLite index alone (the index of a key
+  // leading with the window's component, for a window); with them from one pass over the records
+  // in storage order.
+  Status index_entries(int order, const Window* window, bool with_records,
+                       const store::EachEntry& each) override;
+  // Estimated from the least and greatest value of the window's component, found at once through
+  // a key that leads with it (1 without one).
+  double window_share(const Window& window) override;
+  void end_reading() override { end_scan(); }
+  Status begin_read() override;
+  void end_read() override;
 
-  // ---- Reading ----
+  Status insert(const uint8_t* record, int64_t* recno) override;
+  Status update(int64_t recno, const uint8_t* was, const uint8_t* record) override;
+  Status remove(int64_t recno, const uint8_t* was) override;
 
-  // Finds an entry of a key or of the record numbers (see Seek; indexes are read from their
-  // snapshots). SQLITE_ROW found (entry filled, record copied when not null), SQLITE_DONE none,
-  // else a failure (message()). Reading on past an entry to one of the same value of a unique
-  // key answers SQLITE_CORRUPT: the file is damaged, and message() names both records.
-  int find(int order, Seek seek, const std::vector<int64_t>& from, int64_t offset, Entry* entry,
-           uint8_t* record);
-  // Reads a record by number: SQLITE_ROW, SQLITE_DONE or a failure.
-  int read(int64_t recno, uint8_t* record);
-  // The records of n numbers, read in storage order in one read transaction: numbers[i] holds
-  // a record number above its low tag_bits (the caller's own tag, ignored here), in ascending
-  // order. Each record found is handed to each(i, bytes); numbers without a record are passed
-  // over. SQLITE_DONE or a failure.
-  int read_many(const int64_t* numbers, size_t n, int tag_bits,
-                const std::function<void(size_t, const uint8_t*)>& each);
-  // The records in the file. Kept in the file (a file of the older format read as it is is
-  // counted once). SQLITE_OK or a failure.
-  int count(int64_t* n);
-  // What an index of the definition is built from: for each record (only those in the window
-  // when one is given), the values of the index's components and its record number, in no
-  // particular order. with_records: each is handed the record's bytes too, the records being
-  // read in storage order (one pass over the file, which pays when most records are wanted);
-  // else they are not read (record is null). each answers false to stop early (the answer is
-  // then SQLITE_ABORT). SQLITE_DONE or a failure.
-  int index_entries(
-      int order, const Window* window, bool with_records,
-      const std::function<bool(const int64_t* values, int64_t recno, const uint8_t* record)>& each);
-  // The share (0 ... 1) of the records a window holds, estimated from the least and greatest
-  // value of its component, found at once through a key that leads with it (1 without one).
-  double window_share(const Window& window);
-  // Records read from the file since the store opened (read-ahead included), for the counters.
-  int64_t records_read() const { return records_read_; }
-  // Ends reading on (the read-ahead and its read transaction), giving its memory back.
-  void end_reading() { end_scan(); }
+  Status setting(const std::string& name, std::optional<std::string>* value) override;
+  Status put_setting(const std::string& name, const std::string& value) override;
+  Status remove_setting(const std::string& name) override;
 
-  // ---- Writing ----
-
-  // Starts a write transaction (the connection's only one); SQLITE_OK or a failure.
-  int begin_write();
-  // Commits it, the record count written with it: SQLITE_OK, or a failure after which the
-  // transaction may still be open (rollback() ends it).
-  int commit();
-  // Drops the write transaction (when one is open) and forgets the cached numbers.
-  void rollback();
-  // Whether a write transaction is open.
-  bool in_transaction() const;
-
-  // Writes, inside a write transaction the caller holds; each either writes everything it does
-  // or, when refused, nothing. SQLITE_DONE on success, SQLITE_CONSTRAINT for a duplicate unique
-  // key value, SQLITE_NOTFOUND when the record is gone; any other failure may have written part
-  // of the step, and the caller must roll the transaction back.
-  int insert(const uint8_t* record, int64_t* recno);
-  int update(int64_t recno, const uint8_t* record);
-  int remove(int64_t recno);
-
-  // The page cache for bulk work (large, so that the key indexes of a large file stay in
-  // memory) or for everything else (small).
-  void use_bulk_cache(bool bulk);
+  Status begin() override;
+  Status commit() override;
+  Status rollback() override;
+  bool in_transaction() const override;
+  void forget_cache() override;
+  // Bulk work keeps the key indexes of a large file in memory (a large page cache); everything
+  // else reads through a small one.
+  void bulk_hint(bool bulk) override;
 
   // Looks for damage in the whole file (store_verify.cpp): the database's own structure, every
   // record's length and packed decimals, the key columns against the record bytes, every key's
   // SQLite index (there, made as the layout says, holding exactly one entry per record, in order,
-  // unique where the key is), the kept record count and the free record numbers. Each problem
-  // found is handed to `problem` as one line naming the record, each record of the right length
-  // to each_record (when given); progress(done, total) follows the entries read. SQLITE_OK when
-  // the file could be read to its end (problems or not), else the failure that stopped it.
-  int verify(const std::function<void(const std::string&)>& problem,
-             const std::function<void(int64_t, const uint8_t*)>& each_record,
-             const std::function<void(int64_t, int64_t)>& progress);
+  // unique where the key is), the kept record count and the free record numbers.
+  Status verify(const store::Problem& problem, const store::EachRecord& each_record,
+                const store::Progress& progress) override;
 
-  // Words for the failure rc of the last call (damage found while reading on, or SQLite's).
-  std::string message(int rc) const;
-  // The connection, for work outside the store (a move between files, tests): the read-ahead
-  // is closed first, so that no read of the store stays open under that work.
+  std::string where() const override { return path_; }
+
+  // The connection, for tests that look inside the file: the read-ahead is closed first, so that
+  // no read of the store stays open under that work.
   sqlite3* handle() {
     end_scan();
     return db_;
   }
-  // Forgets the cached count and numbers (after work outside the store).
-  void forget_cache();
 
  private:
   friend class ReadAhead;
-  Store(sqlite3* db, const FileDef& def, int format);
+  SqliteStore(sqlite3* db, std::string path, const FileDef& def, int format,
+              SqliteOptions options);
+
+  // The status of the failure rc, its words kept for message().
+  Status failed(int rc);
+  // A refusal or failure of the store's own, in these words.
+  Status refuse(Status status, const std::string& why);
   // A kept statement of the connection, prepared on first use; nullptr when it cannot be
   // prepared (sqlite3_errcode tells why).
   Statement* statement(const std::string& sql);
   // A kept query of one integer: SQLITE_ROW with *value, SQLITE_DONE for none or NULL.
   int query_number(const std::string& sql, int64_t* value);
   Statement* find_statement(int order, Seek seek, int m);
+  int find_rc(int order, Seek seek, const std::vector<int64_t>& from, int64_t offset, Entry* entry,
+              uint8_t* record);
+  int read_many_rc(const int64_t* numbers, size_t n, int tag_bits,
+                   const store::EachNumbered& each);
+  int index_entries_rc(int order, const Window* window, bool with_records,
+                       const store::EachEntry& each);
+  // The count kept in the file (or counted, in the older format): SQLITE_OK or a failure.
+  int count_rc(int64_t* n);
+  int verify_rc(const store::Problem& problem, const store::EachRecord& each_record,
+                const store::Progress& progress);
   // Copies an entry (and the record when wanted) out of a row of a find statement.
   int take_row(Statement& stmt, int order, Entry* entry, uint8_t* record);
   // Whether `found`, the entry next to the position `from` in a unique key's order, repeats
@@ -193,26 +172,51 @@ class Store {
   int exec(const char* sql);
   // Binds the key columns of a record from ?first on (and rn after them when there is one).
   void bind_columns(Statement& stmt, int first, const uint8_t* record, int64_t recno);
-  // The number a new record takes (from_free: a deleted record's): SQLITE_OK or a failure.
+
+  // ---- Writing (sqlite_store_write.cpp) ----
+  // Runs one write whole: a transaction of its own, or a step of the open one. The body answers
+  // kOk, a refusal (which has written nothing) or a failure (after which everything the
+  // transaction wrote is rolled back, the open one included).
+  Status write(const std::function<Status()>& body);
+  // Starts the write transaction (the connection's only one): SQLITE_OK or a failure.
+  int begin_write();
+  // Commits it, the record count written with it: kOk or a failure (rolled back).
+  Status commit_write();
+  void rollback_write();
+  // The number a new record takes (from_free: a deleted record's), read inside the write's
+  // transaction: SQLITE_OK or a failure.
   int new_number(int64_t* recno, bool* from_free);
+  // After a change or delete touched nothing: kGone or kChanged.
+  Status gone_or_changed(int64_t recno);
+  Status insert_step(const uint8_t* record, int64_t* recno);
+  Status update_step(int64_t recno, const uint8_t* was, const uint8_t* record);
+  Status remove_step(int64_t recno, const uint8_t* was);
 
   sqlite3* db_;
-  const FileDef& def_;
+  std::string path_;
   Shape shape_;
   int format_;  // the format version the file has (an older one only when read as it is)
+  SqliteOptions options_;
   std::string insert_sql_, update_sql_;
   std::map<std::string, Statement> statements_;
   std::map<int, Statement> finds_;
   Statement* insert_ = nullptr;  // the hot statements, found without a look-up
   Statement* update_ = nullptr;
   std::unique_ptr<ReadAhead> ahead_;
-  bool write_open_ = false;            // a write transaction of ours is open
-  int64_t record_count_ = -1;          // -1 unknown
-  int64_t count_in_file_ = -1;         // the count the file holds; -1 unknown
-  int64_t next_number_ = -1;           // the number a record takes when none is free; -1 unknown
-  int have_free_ = -1;                 // reclaim: -1 unknown, 0 none, 1 maybe
-  int64_t records_read_ = 0;
-  std::string damage_;  // what the last SQLITE_CORRUPT of our own found
+  bool write_open_ = false;  // a write transaction of ours is open
+  bool read_open_ = false;   // a read transaction of begin_read is open
+  // Known only inside a write transaction of ours (another program may write between two), or
+  // for a file of the older format read as it is (-1 unknown).
+  int64_t record_count_ = -1;
+  int64_t count_in_file_ = -1;  // the count the file holds
+  int64_t next_number_ = -1;    // the number a record takes when none is free
+  int have_free_ = -1;          // reclaim: -1 unknown, 0 none, 1 maybe
+  std::string damage_;          // what the last SQLITE_CORRUPT of our own found
+  int last_rc_ = SQLITE_OK;     // the failure message() tells
 };
+
+// The SQLite connection of a file open on an SQLite store, nullptr otherwise: for tests that look
+// inside the file, never for the program's own work.
+sqlite3* sqlite_connection(KeyedFile& file);
 
 }  // namespace runtime::detail

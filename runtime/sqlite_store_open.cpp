@@ -317,13 +317,18 @@ std::string uri_of(const std::string& path) {
 // the owner of the books write them meanwhile, what is read may mix pages of before and after:
 // books that may only be read are read when nobody writes them. 0 or a code with the cause in
 // *why (the connection, when made, is in *db either way).
-int connect(const std::string& path, Mode access, sqlite3** db, std::string* why) {
+// Another program's write is waited for up to lock_wait_ms.
+int connect(const std::string& path, Mode access, sqlite3** db, std::string* why,
+            int lock_wait_ms = store::kDefaultLockWaitMs) {
   const int flags = (access == Mode::kWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) |
                     SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX |  // one thread
                     (access == Mode::kReadAsItLies ? SQLITE_OPEN_URI : 0);
   const std::string name = access == Mode::kReadAsItLies ? uri_of(path) + "?immutable=1" : path;
   const int rc = sqlite3_open_v2(name.c_str(), db, flags, nullptr);
-  if (rc == SQLITE_OK) return 0;
+  if (rc == SQLITE_OK) {
+    sqlite3_busy_timeout(*db, lock_wait_ms);
+    return 0;
+  }
   *why = sqlite_message(*db, rc);
   return code_of(rc, sqlite3_system_errno(*db));
 }
@@ -353,7 +358,7 @@ bool recover(const std::string& path) {
 // the books, and otherwise the user is told that the books need one start of the program. 0 or
 // a code with the cause in *why.
 int open_for_reading(const std::string& path, const FileDef& def, sqlite3** db, int* format,
-                     std::string* why) {
+                     std::string* why, int lock_wait_ms) {
   const std::string file = through_links(path);
   const bool log_waits = file_size(file + "-wal") > 0 || file_size(file + "-journal") > 0;
   Mode access = Mode::kRead;
@@ -366,15 +371,21 @@ int open_for_reading(const std::string& path, const FileDef& def, sqlite3** db, 
         "user who may write them";
     return kAccessDenied;
   }
-  int code = connect(path, access, db, why);
+  int code = connect(path, access, db, why, lock_wait_ms);
   if (code == 0) code = check_ours(*db, def, format, why);
   return code;
 }
 
 }  // namespace
 
-Store::Store(sqlite3* db, const FileDef& def, int format)
-    : db_(db), def_(def), shape_(def), format_(format) {
+SqliteStore::SqliteStore(sqlite3* db, std::string path, const FileDef& def, int format,
+                         SqliteOptions options)
+    : store::Store(def),
+      db_(db),
+      path_(std::move(path)),
+      shape_(def),
+      format_(format),
+      options_(options) {
   std::string cols = "recno, data", sets = "data = ?2";
   for (size_t c = 0; c < shape_.columns.size(); ++c) {
     cols += ", c" + std::to_string(c);
@@ -383,10 +394,12 @@ Store::Store(sqlite3* db, const FileDef& def, int format)
   if (shape_.has_rn) cols += ", rn";
   int values = 2 + static_cast<int>(shape_.columns.size()) + (shape_.has_rn ? 1 : 0);
   insert_sql_ = "INSERT INTO records(" + cols + ") VALUES(" + sql_placeholders(1, values) + ")";
-  update_sql_ = "UPDATE records SET " + sets + " WHERE recno = ?1";
+  // A change applies only while the record holds the bytes that were read.
+  update_sql_ = "UPDATE records SET " + sets + " WHERE recno = ?1 AND data = ?" +
+                std::to_string(shape_.columns.size() + 3);
 }
 
-Store::~Store() {
+SqliteStore::~SqliteStore() {
   // The statements go before the connection they belong to.
   ahead_.reset();
   statements_.clear();
@@ -394,13 +407,15 @@ Store::~Store() {
   sqlite3_close_v2(db_);
 }
 
-int Store::open(const std::string& path, const FileDef& def, std::unique_ptr<Store>* store,
-                std::string* detail, bool read_only) {
+int SqliteStore::open(const std::string& path, const FileDef& def,
+                      std::unique_ptr<SqliteStore>* store, std::string* detail,
+                      SqliteOptions options) {
+  const bool read_only = options.read_only;
   if (int code = check_path(path, read_only, detail)) return code;
   sqlite3* db = nullptr;
   std::string why;
   int format = 0;
-  int code = connect(path, read_only ? Mode::kRead : Mode::kWrite, &db, &why);
+  int code = connect(path, read_only ? Mode::kRead : Mode::kWrite, &db, &why, options.lock_wait_ms);
   if (code == 0) code = check_ours(db, def, &format, &why);
   const int primary = db != nullptr ? sqlite3_extended_errcode(db) & 0xFF : SQLITE_OK;
   if (code != 0 && read_only &&
@@ -410,7 +425,7 @@ int Store::open(const std::string& path, const FileDef& def, std::unique_ptr<Sto
     // the disk is full): read the books as they lie, or mend what a crash left first.
     sqlite3_close_v2(db);
     db = nullptr;
-    code = open_for_reading(path, def, &db, &format, &why);
+    code = open_for_reading(path, def, &db, &format, &why, options.lock_wait_ms);
   }
   if (code == 0) code = configure(db, def, read_only, &format, &why);
   if (code != 0) {
@@ -418,11 +433,11 @@ int Store::open(const std::string& path, const FileDef& def, std::unique_ptr<Sto
     sqlite3_close_v2(db);
     return code;
   }
-  store->reset(new Store(db, def, format));
+  store->reset(new SqliteStore(db, path, def, format, options));
   return 0;
 }
 
-int Store::create(const std::string& link, const FileDef& def, std::string* detail) {
+int SqliteStore::create(const std::string& link, const FileDef& def, std::string* detail) {
   const std::string path = through_links(link);
   const std::string named = path == link ? path : link + " (a link to " + path + ")";
   const std::string fresh = path + ".new";
@@ -455,11 +470,6 @@ int Store::create(const std::string& link, const FileDef& def, std::string* deta
   }
   sync_directory_of(path);
   return 0;
-}
-
-std::string Store::message(int rc) const {
-  if ((rc & 0xFF) == SQLITE_CORRUPT && !damage_.empty()) return damage_;
-  return sqlite_message(db_, rc);
 }
 
 }  // namespace runtime::detail

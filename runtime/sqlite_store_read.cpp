@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "runtime/packed.h"
+#include "runtime/sqlite_errors.h"
 #include "runtime/sqlite_read_ahead.h"
 #include "runtime/sqlite_store.h"
 
@@ -39,20 +40,40 @@ class ReadTransaction {
 
 }  // namespace
 
-int Store::columns(int order) const { return static_cast<int>(shape_.order(order).cols.size()); }
-int Store::components(int order) const { return shape_.order(order).components; }
-bool Store::is_index(int order) const { return shape_.order(order).index; }
-
-std::vector<int64_t> Store::key_value(int order, const uint8_t* record) const {
-  std::vector<int64_t> value;
-  if (order < 0) return value;
-  for (const KeyComponent& c : def_.keys[static_cast<size_t>(order)].components) {
-    value.push_back(unpack_decimal(record + c.offset, c.digits));
+Status SqliteStore::failed(int rc) {
+  const int primary = rc & 0xFF;
+  std::string words =
+      primary == SQLITE_CORRUPT && !damage_.empty() ? damage_ : sqlite_message(db_, rc);
+  Status status = Status::kFailed;
+  switch (primary) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      status = Status::kBusy;
+      words = "the books are in use by another program, which held the file for longer than " +
+              store::lock_wait_words(options_.lock_wait_ms) + " (" + words + ")";
+      break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT:
+      status = Status::kDamaged;
+      break;
+    case SQLITE_CONSTRAINT:
+      status = Status::kDuplicate;
+      break;
+    default:
+      break;
   }
-  return value;
+  message_ = path_ + ": " + words;
+  last_rc_ = rc;
+  return status;
 }
 
-Statement* Store::statement(const std::string& sql) {
+Status SqliteStore::refuse(Status status, const std::string& why) {
+  message_ = path_ + ": " + why;
+  return status;
+}
+
+Statement* SqliteStore::statement(const std::string& sql) {
   auto it = statements_.find(sql);
   if (it != statements_.end()) return &it->second;
   Statement stmt(db_, sql, Statement::Life::kKept);
@@ -60,13 +81,13 @@ Statement* Store::statement(const std::string& sql) {
   return &statements_.emplace(sql, std::move(stmt)).first->second;
 }
 
-int Store::query_number(const std::string& sql, int64_t* value) {
+int SqliteStore::query_number(const std::string& sql, int64_t* value) {
   Statement* stmt = statement(sql);
   if (stmt == nullptr) return sqlite3_errcode(db_);
   return stmt->number(value);
 }
 
-Statement* Store::find_statement(int order, Seek seek, int m) {
+Statement* SqliteStore::find_statement(int order, Seek seek, int m) {
   int id = ((order + 1) * 16 + static_cast<int>(seek)) * 32 + m;
   auto it = finds_.find(id);
   if (it != finds_.end()) return &it->second;
@@ -105,8 +126,20 @@ Statement* Store::find_statement(int order, Seek seek, int m) {
   return &finds_.emplace(id, std::move(stmt)).first->second;
 }
 
-int Store::find(int order, Seek seek, const std::vector<int64_t>& from, int64_t offset,
-                Entry* entry, uint8_t* record) {
+int SqliteStore::columns(int order) const {
+  return static_cast<int>(shape_.order(order).cols.size());
+}
+
+Status SqliteStore::find(int order, Seek seek, const std::vector<int64_t>& from, int64_t offset,
+                         Entry* entry, uint8_t* record) {
+  if (is_index(order)) return refuse(Status::kFailed, "an index is not read through the store");
+  const int rc = find_rc(order, seek, from, offset, entry, record);
+  if (rc == SQLITE_ROW) return Status::kOk;
+  return rc == SQLITE_DONE ? Status::kNotFound : failed(rc);
+}
+
+int SqliteStore::find_rc(int order, Seek seek, const std::vector<int64_t>& from, int64_t offset,
+                         Entry* entry, uint8_t* record) {
   damage_.clear();
   if (seek == Seek::kAfter && offset == 0) {
     if (!ahead_) ahead_ = std::make_unique<ReadAhead>(*this);
@@ -134,7 +167,7 @@ int Store::find(int order, Seek seek, const std::vector<int64_t>& from, int64_t 
   return rc;
 }
 
-int Store::repeated_value(int order, const std::vector<int64_t>& from, const Entry& found) {
+int SqliteStore::repeated_value(int order, const std::vector<int64_t>& from, const Entry& found) {
   const Order& o = shape_.order(order);
   const size_t n = static_cast<size_t>(o.components);
   if (!o.unique || order < 0 || from.size() <= n || found.cols.size() <= n ||
@@ -161,7 +194,7 @@ int Store::repeated_value(int order, const std::vector<int64_t>& from, const Ent
   return SQLITE_CORRUPT;
 }
 
-int Store::take_row(Statement& stmt, int order, Entry* entry, uint8_t* record) {
+int SqliteStore::take_row(Statement& stmt, int order, Entry* entry, uint8_t* record) {
   const int n = columns(order);
   entry->cols.resize(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) entry->cols[static_cast<size_t>(i)] = stmt.column_int(i);
@@ -176,33 +209,41 @@ int Store::take_row(Statement& stmt, int order, Entry* entry, uint8_t* record) {
   return SQLITE_ROW;
 }
 
-int Store::wrong_length(int64_t recno, int bytes) {
+int SqliteStore::wrong_length(int64_t recno, int bytes) {
   damage_ = "record " + std::to_string(recno) + ": " + std::to_string(bytes) + " bytes, " +
             std::to_string(def_.record_length) + " expected";
   return SQLITE_CORRUPT;
 }
 
-void Store::end_scan() {
+void SqliteStore::end_scan() {
   if (ahead_) ahead_->close();
 }
 
-int Store::read(int64_t recno, uint8_t* record) {
+Status SqliteStore::read(int64_t recno, uint8_t* record) {
   damage_.clear();
   Statement* stmt = statement("SELECT data FROM records WHERE recno = ?1");
-  if (stmt == nullptr) return sqlite3_errcode(db_);
+  if (stmt == nullptr) return failed(sqlite3_errcode(db_));
   ResetOnExit reset(*stmt);
   stmt->bind(1, recno);
-  int rc = stmt->step();
-  if (rc != SQLITE_ROW) return rc;
-  if (stmt->column_bytes(0) != def_.record_length)
-    return wrong_length(recno, stmt->column_bytes(0));
+  const int rc = stmt->step();
+  if (rc == SQLITE_DONE) return Status::kNotFound;
+  if (rc != SQLITE_ROW) return failed(rc);
+  if (stmt->column_bytes(0) != def_.record_length) {
+    return failed(wrong_length(recno, stmt->column_bytes(0)));
+  }
   std::memcpy(record, stmt->column_blob(0), static_cast<size_t>(def_.record_length));
   ++records_read_;
-  return SQLITE_ROW;
+  return Status::kOk;
 }
 
-int Store::read_many(const int64_t* numbers, size_t n, int tag_bits,
-                     const std::function<void(size_t, const uint8_t*)>& each) {
+Status SqliteStore::read_many(const int64_t* numbers, size_t n, int tag_bits,
+                              const store::EachNumbered& each) {
+  const int rc = read_many_rc(numbers, n, tag_bits, each);
+  return rc == SQLITE_DONE ? Status::kOk : failed(rc);
+}
+
+int SqliteStore::read_many_rc(const int64_t* numbers, size_t n, int tag_bits,
+                              const store::EachNumbered& each) {
   damage_.clear();
   if (n == 0) return SQLITE_DONE;
   const auto recno = [&](size_t k) { return numbers[k] >> tag_bits; };
@@ -246,22 +287,44 @@ int Store::read_many(const int64_t* numbers, size_t n, int tag_bits,
   return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_DONE : rc;
 }
 
-int Store::count(int64_t* n) {
-  if (record_count_ < 0) {
+Status SqliteStore::count(int64_t* n) {
+  const int rc = count_rc(n);
+  return rc == SQLITE_OK ? Status::kOk : failed(rc);
+}
+
+int SqliteStore::count_rc(int64_t* n) {
+  // Another program may add and delete between two transactions of ours: the count is read
+  // from the file each time, except inside our own write transaction (which holds the file) and
+  // in a file of the older format read as it is (counted once).
+  const bool kept = write_open_ || format_ < kFormatVersion;
+  if (!kept || record_count_ < 0) {
     int64_t value = 0;
     int rc = query_number(
         format_ >= kFormatVersion ? "SELECT n FROM record_count" : "SELECT count(*) FROM records",
         &value);
-    if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
-    record_count_ = value;
-    count_in_file_ = value;
+    if (rc != SQLITE_ROW) {
+      if (rc == SQLITE_DONE) damage_ = "the record count kept in the file is missing";
+      return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
+    }
+    *n = value;
+    if (kept) {
+      record_count_ = value;
+      count_in_file_ = value;
+    }
+    return SQLITE_OK;
   }
   *n = record_count_;
   return SQLITE_OK;
 }
 
-int Store::index_entries(int order, const Window* window, bool with_records,
-                         const std::function<bool(const int64_t*, int64_t, const uint8_t*)>& each) {
+Status SqliteStore::index_entries(int order, const Window* window, bool with_records,
+                                  const store::EachEntry& each) {
+  const int rc = index_entries_rc(order, window, with_records, each);
+  return rc == SQLITE_DONE ? Status::kOk : failed(rc);
+}
+
+int SqliteStore::index_entries_rc(int order, const Window* window, bool with_records,
+                                  const store::EachEntry& each) {
   damage_.clear();
   const KeyDef& key = def_.keys[static_cast<size_t>(order)];
   std::vector<std::string> cols;
@@ -304,12 +367,12 @@ int Store::index_entries(int order, const Window* window, bool with_records,
       for (int i = 0; i < n; ++i) values[static_cast<size_t>(i)] = stmt.column_int(i);
       recno = stmt.column_int(n);
     }
-    if (!each(values.data(), recno, record)) return SQLITE_ABORT;
+    each(values.data(), recno, record);
   }
   return rc;
 }
 
-double Store::window_share(const Window& window) {
+double SqliteStore::window_share(const Window& window) {
   bool leading = false;
   for (const KeyDef& key : def_.keys) {
     leading = leading || (!key.is_index && key.components.front() == window.component);
@@ -325,6 +388,29 @@ double Store::window_share(const Window& window) {
   const double overlap = static_cast<double>(std::min(window.hi, greatest)) -
                          static_cast<double>(std::max(window.lo, least)) + 1;
   return overlap <= 0 ? 0 : overlap / span;
+}
+
+Status SqliteStore::begin_read() {
+  if (write_open_ || read_open_) return Status::kOk;  // one moment already
+  end_scan();
+  int rc = exec("BEGIN");
+  if (rc != SQLITE_OK) return failed(rc);
+  // The moment of a deferred transaction is that of its first read: it is taken now.
+  int64_t ignored = 0;
+  rc = query_number("SELECT count(*) FROM meta", &ignored);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    exec("ROLLBACK");
+    return failed(rc);
+  }
+  read_open_ = true;
+  return Status::kOk;
+}
+
+void SqliteStore::end_read() {
+  if (!read_open_) return;
+  end_scan();
+  read_open_ = false;
+  if (!write_open_ && sqlite3_get_autocommit(db_) == 0) exec("COMMIT");
 }
 
 }  // namespace runtime::detail

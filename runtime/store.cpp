@@ -31,7 +31,36 @@ const char* status_name(Status status) {
   return "?";
 }
 
+std::string lock_wait_words(int milliseconds) {
+  if (milliseconds % 1000 == 0) {
+    const int seconds = milliseconds / 1000;
+    return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+  }
+  std::string text = std::to_string(milliseconds / 1000) + "." +
+                     std::to_string(1000 + milliseconds % 1000).substr(1);
+  while (text.back() == '0') text.pop_back();
+  return text + " seconds";
+}
+
+namespace {
+LostConnection& handler_of_losses() {
+  static auto* handler = new LostConnection;
+  return *handler;
+}
+}  // namespace
+
+void set_lost_connection_handler(LostConnection handler) {
+  handler_of_losses() = std::move(handler);
+}
+
+const LostConnection& lost_connection_handler() { return handler_of_losses(); }
+
 Store::Store(FileDef def) : def_(std::move(def)) {}
+
+Status Store::damaged(const std::string& why) {
+  message_ = where() + ": " + why;
+  return Status::kDamaged;
+}
 
 int Store::components(int order) const {
   if (order < 0) return 0;

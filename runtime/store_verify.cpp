@@ -260,9 +260,17 @@ int check_free_numbers(Verification& v) {
 
 }  // namespace
 
-int Store::verify(const Problem& problem, const EachRecord& each_record,
-                  const std::function<void(int64_t, int64_t)>& progress) {
+Status SqliteStore::verify(const store::Problem& problem, const store::EachRecord& each_record,
+                           const store::Progress& progress) {
+  if (write_open_) return refuse(Status::kFailed, "a transaction is open");
+  const int rc = verify_rc(problem, each_record, progress);
+  return rc == SQLITE_OK ? Status::kOk : failed(rc);
+}
+
+int SqliteStore::verify_rc(const store::Problem& problem, const store::EachRecord& each_record,
+                           const store::Progress& progress) {
   end_scan();
+  end_read();
   damage_.clear();
   int rc = exec("BEGIN");
   if (rc != SQLITE_OK) return rc;
@@ -274,7 +282,7 @@ int Store::verify(const Problem& problem, const EachRecord& each_record,
   // The records expected (for the progress, and room for the entries at once): the count kept,
   // unless the highest record number says it cannot be right.
   int64_t total = 0, highest = 0;
-  if (count(&total) != SQLITE_OK) total = 0;
+  if (count_rc(&total) != SQLITE_OK) total = 0;
   query_number("SELECT max(recno) FROM records", &highest);
   total = std::max<int64_t>(0, std::min({total, highest, int64_t{1} << 24}));
   int keys = 0;

@@ -105,7 +105,9 @@ std::vector<Entry> text_rules(const Element& field, const std::string& label) {
   if (field.variable == &CMP::DIRECTORY) {
     return {{label, length + ": the directory of the books, absolute or counted from the "
                              "directory of this list. One that does not exist is made when "
-                             "you say so. A blank one beeps."}};
+                             "you say so. A blank one beeps. Books on a PostgreSQL server: "
+                             "postgresql://user@host:port/database, never with a password "
+                             "(keep it in ~/.pgpass)."}};
   }
   if (field.variable == &CMP::NAME) return {{label, length + "; a blank name beeps."}};
   return {{label, length + "."}};

@@ -24,10 +24,11 @@ constexpr std::string_view kListKeys =
     "Ctrl-PgDn the first and the last. Ins adds a record, Enter changes and Del deletes the "
     "one under the bar. Esc or Ctrl-Esc (or Ctrl-Q) leaves. Ctrl-Enter (or Ctrl-S, Ctrl-J) "
     "has nothing to accept in a list.";
+// A pick list serves a form (the types, the accounts) or Select Directory (the directories).
 constexpr std::string_view kPickKeys =
-    "Up and Down move the bar, PgUp and PgDn page. Enter chooses the record under the bar for "
-    "the form; Esc or Ctrl-Esc (or Ctrl-Q) goes back to it without a choice. Ins adds a "
-    "record. Ctrl-Enter (or Ctrl-S, Ctrl-J) has nothing to accept in a list.";
+    "Up and Down move the bar, PgUp and PgDn page. Enter chooses the record under the bar; "
+    "Esc or Ctrl-Esc (or Ctrl-Q) goes back without a choice. Ins adds a record. Ctrl-Enter "
+    "(or Ctrl-S, Ctrl-J) has nothing to accept in a list.";
 constexpr std::string_view kFormKeys =
     "Enter or Down: the next field; Up: the one before. Esc undoes the field; on an unchanged "
     "one it goes back (from the first, it leaves). Ctrl-Enter (or Ctrl-S, Ctrl-J) checks "

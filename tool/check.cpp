@@ -1,22 +1,25 @@
 // Checking the books: the three files, the archive and the statement ids (STMTIDS.DAT) are
-// opened for reading only and read whole. Each file's storage is verified by the keyed file services (structure, record lengths,
-// packed numbers, keys in order and unique); on top of that every record is held to the rules
-// the forms keep (a type code 1 ... 9, a transaction dated) and every stored field to the rules
-// of its kind (tool/check_fields.h). Codes of deleted accounts and types in transactions are no
-// damage: the program allows them. Nor is a transaction dated outside the books' date window
-// (data/date_window.h): the window may have been changed since it was written, which changes no
-// record, so it is listed as a warning and the books stay sound. A date that is no day at all
-// (0, or outside 1801 ... 2099) is damage, and so is a kept window that cannot be read. Each
-// problem names the file, the record and its key; a file that cannot be read to its end is
-// reported and the others are checked still. A file of the books that is not there yet is no
-// damage (the program makes it empty when it next starts): it is named, and the books are sound
-// when every file that is there is. The archive and the statement ids are passed over in silence
-// when they are not there: the first purge and the first statement import make them. Nor is a
-// file the user may not read, or one that a crash left for the program to mend first: it is
-// named, and the books are said not to be checked whole.
+// opened for reading only and read whole. Each file's storage is verified by the keyed file
+// services (structure, record lengths, packed numbers, keys in order and unique); on top of that
+// every record is held to the rules the forms keep (a type code 1 ... 9, a transaction dated) and
+// every stored field to the rules of its kind (tool/check_fields.h). Codes of deleted accounts and
+// types in transactions are no damage: the program allows them. Nor is a transaction dated outside
+// the books' date window (data/date_window.h): the window may have been changed since it was
+// written, which changes no record, so it is listed as a warning and the books stay sound. A date
+// that is no day at all (0, or outside 1801 ... 2099) is damage, and so is a kept window that
+// cannot be read. A text that holds the glyph of a control code (which no key types and a printer
+// acts on) is a warning too. Each problem names the file, the record and its key; a file that
+// cannot be read to its end is reported and the others are checked still. A file of the books that
+// is not there yet is no damage (the program makes it empty when it next starts): it is named, and
+// the books are sound when every file that is there is. The archive and the statement ids are
+// passed over in silence when they are not there: the first purge and the first statement import
+// make them. Nor is a file the user may not read, or one that a crash left for the program to mend
+// first: it is named, and the books are said not to be checked whole.
 #include <sys/stat.h>
 
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "data/archive.h"
@@ -44,6 +47,7 @@ struct FileCheck {
   FormRules rules;
   bool of_the_books;  // one of the three files (the archive and the statement ids may well be
                       // missing: they are made by the first purge and the first statement import)
+  bool texts_typed = true;  // its texts are the user's, held to what the keyboard types
 };
 
 int64_t decimal_at(const uint8_t* record, const runtime::DecimalField& field) {
@@ -117,18 +121,15 @@ std::string statement_id_rules(const uint8_t* r, std::string*) {
   return why;
 }
 
-bool exists(const runtime::KeyedFile& file) {
-  struct stat st;
-  const std::string path = file.location().path_of(file.file_name());
-  return !path.empty() && ::lstat(path.c_str(), &st) == 0;
-}
+bool exists(const runtime::KeyedFile& file) { return runtime::file_exists(file); }
 
 // Everything check has found so far.
 struct Findings {
   Io io;
   int64_t problems = 0;
-  int64_t warnings = 0;
-  int64_t unreadable = 0;  // files the user may not read (or that need the program first)
+  int64_t warnings = 0;       // transactions dated outside the window
+  int64_t text_warnings = 0;  // texts that hold a control code's glyph
+  int64_t unreadable = 0;     // files the user may not read (or that need the program first)
 
   // One problem; a text of several lines (the storage's own report) has the file on each.
   void problem(const runtime::KeyedFile& file, const std::string& text) {
@@ -142,8 +143,9 @@ struct Findings {
     }
   }
   void note(const std::string& line) { std::fprintf(io.out, "%s\n", line.c_str()); }
-  void warning(const runtime::KeyedFile& file, int64_t recno, const std::string& text) {
-    ++warnings;
+  void warning(const runtime::KeyedFile& file, int64_t recno, const std::string& text,
+               bool of_a_text = false) {
+    ++(of_a_text ? text_warnings : warnings);
     std::fprintf(io.out, "%s: record %lld: warning: %s\n", file.file_name().c_str(),
                  static_cast<long long>(recno), text.c_str());
   }
@@ -157,6 +159,22 @@ void use_kept_window(Findings* findings) {
     findings->note(why);
   }
   data::use_date_window(window);
+}
+
+// The first text field of the record that holds the glyph of a control code, as a warning: the
+// file can hold it and the books are sound, but the forms cannot type it and a printed report
+// sends the code to the printer as it is (the import refuses such a text). "" for none; a NUL
+// byte is the field rules' damage (check_fields.h).
+std::string text_warning(const runtime::KeyedFile& file, const uint8_t* record) {
+  for (const runtime::FieldDef& f : file.definition().fields) {
+    if (f.kind != runtime::FieldKind::kString) continue;
+    const std::string_view text(reinterpret_cast<const char*>(record + f.offset),
+                                static_cast<size_t>(f.width));
+    if (std::string why = data::check_typed_text(text, "field " + f.name); !why.empty()) {
+      return why;
+    }
+  }
+  return "";
 }
 
 // Reads one file whole and reports what is wrong with it.
@@ -190,8 +208,12 @@ void check_file(const FileCheck& c, Findings* findings) {
         if (!why.empty()) {
           findings->problem(file, "record " + std::to_string(recno) + " (" +
                                       fields.key_text(record) + "): " + why);
-        } else if (!warning.empty()) {
-          findings->warning(file, recno, warning);
+        } else {
+          if (c.texts_typed) {
+            const std::string text = text_warning(file, record);
+            if (!text.empty()) findings->warning(file, recno, text, true);
+          }
+          if (!warning.empty()) findings->warning(file, recno, warning);
         }
       },
       [&](int64_t done, int64_t total) {
@@ -229,7 +251,7 @@ int check_books(Io io) {
       {&TYP::FILE, &type_rules, true},
       {&TRA::FILE, &transaction_rules, true},
       {&data::archive_file(), &transaction_rules, false},
-      {&STM::FILE, &statement_id_rules, false},
+      {&STM::FILE, &statement_id_rules, false, false},
   };
   for (const FileCheck& c : checks) check_file(c, &findings);
   note_unfinished_move(&findings);
@@ -245,13 +267,18 @@ int check_books(Io io) {
                  findings.unreadable == 1 ? "file" : "files");
     return 1;
   }
+  std::string sound = "the books are sound";
   if (findings.warnings > 0) {
-    std::fprintf(io.out, "the books are sound; %lld %s dated outside the date window\n",
-                 static_cast<long long>(findings.warnings),
-                 findings.warnings == 1 ? "transaction is" : "transactions are");
-    return 0;
+    sound += "; " + std::to_string(findings.warnings) +
+             (findings.warnings == 1 ? " transaction is" : " transactions are") +
+             " dated outside the date window";
   }
-  std::fprintf(io.out, "the books are sound\n");
+  if (findings.text_warnings > 0) {
+    sound += "; " + std::to_string(findings.text_warnings) +
+             (findings.text_warnings == 1 ? " text holds" : " texts hold") +
+             " a printer's control code";
+  }
+  std::fprintf(io.out, "%s\n", sound.c_str());
   return 0;
 }
 

@@ -16,10 +16,12 @@
 #include "data/books.h"
 #include "data/date_window.h"
 #include "runtime/books_location.h"
+#include "runtime/pg_uri.h"
 #include "tool/books.h"
 #include "tool/chart.h"
 #include "tool/cli_help.h"
 #include "tool/command_line.h"
+#include "tool/copy.h"
 
 namespace tool {
 namespace {
@@ -64,6 +66,10 @@ const Command kCommands[] = {
      [](const Request& r, Io io) { return restore_archived(r.from, r.to, io); }, true},
     {"config", kConfigHelp, read_config,
      [](const Request& r, Io io) { return configure(r.words, io); }},
+    // A purge or restore a crash cut short is finished first, so that the copy holds every
+    // transaction once.
+    {"copy", kCopyHelp, read_copy,
+     [](const Request& r, Io io) { return copy_books(r.copy_to, io); }, true},
 };
 
 const Command* find_command(const std::string& name) {
@@ -75,15 +81,24 @@ const Command* find_command(const std::string& name) {
 
 // ---- Where the books are ----
 
-// The books location --dir names (the working directory without it). A directory is checked as
-// entering it would check it, so a wrong one is named in the system's words ("No such file or
-// directory"): "" or that cause.
+// The books location --dir names (the working directory without it): a directory, or a
+// postgresql:// URI of books on a server. A directory is checked as entering it would check it,
+// so a wrong one is named in the system's words ("No such file or directory"); a URI libpq
+// cannot read, or one with a password in it, is refused with the reason, and a server that
+// cannot be reached is named with libpq's: "" or that cause.
 std::string books_location(const CommandLine& cl, runtime::BooksLocation* location) {
   if (!cl.has("--dir")) {
     *location = runtime::BooksLocation();
     return "";
   }
   const std::string& dir = cl.value("--dir");
+  runtime::BooksLocation parsed;
+  std::string why;
+  if (!runtime::BooksLocation::parse(dir, &parsed, &why)) return why;
+  if (parsed.is_server()) {
+    *location = parsed;
+    return runtime::reach(parsed);
+  }
   char real[PATH_MAX];
   struct stat st {};
   if (::realpath(dir.c_str(), real) == nullptr || ::stat(real, &st) != 0) {
@@ -120,8 +135,8 @@ int output_written(Io io) {
   errno = 0;
   if (std::fflush(io.out) == 0 && !std::ferror(io.out)) return 0;
   const int err = errno;
-  std::fprintf(io.err, "expense-tool: standard output: write failed%s%s%s\n",
-               err != 0 ? " (" : "", err != 0 ? std::strerror(err) : "", err != 0 ? ")" : "");
+  std::fprintf(io.err, "expense-tool: standard output: write failed%s%s%s\n", err != 0 ? " (" : "",
+               err != 0 ? std::strerror(err) : "", err != 0 ? ")" : "");
   return 1;
 }
 
@@ -150,7 +165,10 @@ int run_command(const std::vector<std::string>& args, Io io) {
     return usage_error(io, wrong);
   }
   if (!cause.empty()) {
-    std::fprintf(io.err, "expense-tool: --dir %s: %s\n", cl.value("--dir").c_str(), cause.c_str());
+    // A URI refused for its password is not repeated.
+    const std::string& dir = cl.value("--dir");
+    const std::string shown = runtime::pg::is_uri(dir) ? runtime::pg::without_password(dir) : dir;
+    std::fprintf(io.err, "expense-tool: --dir %s: %s\n", shown.c_str(), cause.c_str());
     return 1;
   }
   if (!window.empty() && cl.command != "check" && cl.command != "config") {

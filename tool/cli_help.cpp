@@ -10,6 +10,9 @@ const char* const kUsage =
     "\n"
     "Imports, exports, prints and checks the books of the VNX Expense Reporting System\n"
     "(ACCOUNTS.DAT, TYPES.DAT and TRANSACT.DAT in DIR, by default the working directory).\n"
+    "DIR may be a postgresql://[user@]host[:port]/dbname URI of books on a PostgreSQL\n"
+    "server instead, never with a password in it (libpq's ~/.pgpass, PGPASSWORD or a\n"
+    "service file give it).\n"
     "\n"
     "commands:\n"
     "  import accounts|types|transactions FILE.csv\n"
@@ -30,6 +33,8 @@ const char* const kUsage =
     "      moves the archived transactions of the period back into the books\n"
     "  config [date-window [legacy|YEAR]]\n"
     "      lists or changes the settings kept with the books\n"
+    "  copy --to DIR|URI\n"
+    "      copies the books whole to another directory or to a database on a server\n"
     "\n"
     "Dates are mm/dd/yy (the year read through the books' date window, see config) or\n"
     "yyyy-mm-dd. Without --output (or -o FILE, the same), output goes to standard output.\n"
@@ -132,7 +137,8 @@ const char* const kCheckHelp =
     "with the file, the record and its key. A file that is not there yet is named but is no\n"
     "damage (the program makes it empty when it next starts), and a purge or restore left\n"
     "unfinished by a crash is named. A transaction dated outside the books' date window is\n"
-    "listed as a warning: it is sound, but the forms would not take its date.\n";
+    "listed as a warning: it is sound, but the forms would not take its date. So is a text\n"
+    "holding the glyph of a control code (a printed report sends the code to the printer).\n";
 
 const char* const kRestoreHelp =
     "usage: expense-tool restore --from DATE --to DATE [--dir DIR]\n"
@@ -155,5 +161,19 @@ const char* const kConfigHelp =
     "             F from 1801 to 2000: 1 January F ... 31 December F+99, yy the year of those\n"
     "             that ends in yy; with 1950, 12/22/26 is 22 December 2026. Changing it\n"
     "             changes no record.\n";
+
+const char* const kCopyHelp =
+    "usage: expense-tool copy --to DIR|URI [--dir DIR]\n"
+    "\n"
+    "Copies the books (ACCOUNTS.DAT, TYPES.DAT and TRANSACT.DAT, with the archive and the\n"
+    "statement ids when they are there, and the settings kept with them) to another\n"
+    "location: a directory (made when it is missing) or a database on a PostgreSQL server,\n"
+    "named by a URI postgresql://[user@]host[:port]/dbname (the password comes from\n"
+    "~/.pgpass, PGPASSWORD or a service file, never from the URI). The location must hold\n"
+    "no books yet. All of the books are copied or none: when anything fails, what the copy\n"
+    "made there is removed again and the reason is given (exit status 1); an interrupt\n"
+    "(Ctrl-C) removes it too before the program ends. The books are only read; exports and\n"
+    "reports of the copy are those of the books, byte for byte.\n"
+    "A restore or purge that a crash cut short is finished first.\n";
 
 }  // namespace tool

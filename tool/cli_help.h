@@ -13,5 +13,6 @@ extern const char* const kChartHelp;
 extern const char* const kCheckHelp;
 extern const char* const kRestoreHelp;
 extern const char* const kConfigHelp;
+extern const char* const kCopyHelp;
 
 }  // namespace tool

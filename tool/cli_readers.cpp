@@ -308,6 +308,19 @@ std::string read_check(const CommandLine& cl, Request*) {
   return "";
 }
 
+std::string read_copy(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {"--to"}); !wrong.empty()) return wrong;
+  if (!cl.words.empty()) return "copy takes no words";
+  if (!cl.has("--to")) return "copy needs --to LOCATION";
+  std::string why;
+  if (!runtime::BooksLocation::parse(cl.value("--to"), &r->copy_to, &why)) return "--to: " + why;
+  if (r->copy_to.text().empty()) return "--to needs a directory or a postgresql:// URI";
+  if (!r->copy_to.is_server()) {
+    r->copy_to = runtime::BooksLocation::directory(absolute(r->copy_to.text()));
+  }
+  return "";
+}
+
 std::string read_config(const CommandLine& cl, Request* r) {
   if (std::string wrong = allow(cl, {}); !wrong.empty()) return wrong;
   r->words = cl.words;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/books_location.h"
 #include "tool/chart.h"
 #include "tool/commands.h"
 #include "tool/import_options.h"
@@ -46,6 +47,7 @@ struct Request {
   std::string input;
   std::string output;
   std::vector<std::string> words;  // config
+  runtime::BooksLocation copy_to;  // copy --to
 };
 
 // Splits the arguments into the command, its words and its options; after "--" every argument
@@ -62,5 +64,6 @@ std::string read_chart(const CommandLine& cl, Request* r);
 std::string read_check(const CommandLine& cl, Request* r);
 std::string read_restore(const CommandLine& cl, Request* r);
 std::string read_config(const CommandLine& cl, Request* r);
+std::string read_copy(const CommandLine& cl, Request* r);
 
 }  // namespace tool

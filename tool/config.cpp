@@ -9,7 +9,6 @@
 // the program does when it starts in a new directory, and says so. A file that is there but
 // cannot be opened is named with its error and left as it is (status 1); so is a kept value
 // that is no window, which `config date-window VALUE` replaces.
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -34,11 +33,7 @@ std::string window_line(const DateWindow& w) {
   return line + ")";
 }
 
-bool data_file_there(const runtime::KeyedFile& file) {
-  std::error_code ec;
-  const std::string path = file.location().path_of(file.file_name());
-  return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
-}
+bool data_file_there(const runtime::KeyedFile& file) { return runtime::file_exists(file); }
 
 // The window the books keep into *window; status 0, else 1 with the reason written.
 int kept_window(DateWindow* window, Io io) {

@@ -316,6 +316,8 @@ bool write_records(const TableExport& t, Format format, Lookups& lookups, Output
   std::string chunk = format == Format::kCsv ? std::string(t.csv_header)
                                              : std::string("; ") + t.journal_title + " of " +
                                                    t.file->file_name() + "\n\n";
+  // One moment of the file, whatever other programs write meanwhile.
+  const runtime::ReadMoment moment({t.file});
   Progress progress("export", runtime::records(*t.file));
   int64_t done = 0;
   runtime::Key key(*t.file, t.key);

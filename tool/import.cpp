@@ -231,7 +231,7 @@ int import_accounts_or_types(Table table, InputFile& input, const ImportOptions&
     return 1;
   }
   if (!target.begin()) {
-    std::fprintf(io.err, "expense-tool: %s: %s\n", t.file->file_name().c_str(),
+    std::fprintf(io.err, "expense-tool: %s: %s; nothing imported\n", t.file->file_name().c_str(),
                  file_error().c_str());
     return 1;
   }

@@ -38,7 +38,9 @@ ImportTarget::~ImportTarget() { undo_->run(); }
 bool ImportTarget::open(std::string* error) {
   bool created = false;
   if (!open_file(*undo_->file, Access::kWrite, /*create=*/true, &created, error)) return false;
-  if (created) {
+  // A file this run made in a directory goes again when the import does not commit; on a server
+  // the empty file stays (it holds nothing imported).
+  if (created && !undo_->file->location().is_server()) {
     // The file the path leads to, found while it is there.
     std::error_code ec;
     const std::filesystem::path made = std::filesystem::canonical(undo_->file->path(), ec);

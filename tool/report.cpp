@@ -265,6 +265,9 @@ int print_report(ReportKind kind, int64_t from, int64_t to, const ReportOptions&
   WRK::TO_DATE.set_scaled(to);
   std::string problem;
   {
+    // One moment of the books, whatever other programs write meanwhile (a look-up file that is
+    // not there has none).
+    const runtime::ReadMoment moment({&read, &ACC::FILE, &TYP::FILE});
     // The journal entry reads the transactions twice.
     const int64_t records = runtime::records(read);
     Progress progress("report", kind == ReportKind::kJournal ? 2 * records : records);

@@ -314,7 +314,7 @@ bool open_ids(ImportTarget& ids, Io io) {
     return false;
   }
   if (!ids.begin()) {
-    std::fprintf(io.err, "expense-tool: STMTIDS.DAT: %s\n", file_error().c_str());
+    std::fprintf(io.err, "expense-tool: STMTIDS.DAT: %s; nothing imported\n", file_error().c_str());
     return false;
   }
   return true;
@@ -402,7 +402,8 @@ int import_transactions(const TransactionSource& source, const ImportOptions& op
   CodeLookup types(&data::type_exists, types_present);
   CodeLookup accounts(&data::account_exists, accounts_present);
   if (!transactions.begin()) {
-    std::fprintf(io.err, "expense-tool: TRANSACT.DAT: %s\n", file_error().c_str());
+    std::fprintf(io.err, "expense-tool: TRANSACT.DAT: %s; nothing imported\n",
+                 file_error().c_str());
     return 1;
   }
   Writer writer(source, options, rules.get(), decoder, types, accounts, io);

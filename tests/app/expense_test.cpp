@@ -17,6 +17,7 @@
 #include "runtime/keyed_file.h"
 #include "runtime/screen.h"
 #include "tests/support/shell_fixture.h"
+#include "tests/support/store_makers.h"
 
 namespace shell_test {
 namespace {
@@ -186,13 +187,13 @@ TEST_F(ExpenseTest, AFileThatCannotBeOpenedEndsTheProgramBeforeTheTitleLeftAsItI
   }
 }
 
-// Books on a server (--books postgresql://...) cannot be opened by this version: the program
-// says so and ends before the title, with status 1, making no file anywhere.
-TEST_F(ExpenseTest, BooksOnAServerEndTheProgramBeforeTheTitleSayingSo) {
+// Books on a server (--books postgresql://...) that cannot be reached: the program names the
+// server and libpq's reason and ends before the title, with status 1, making no file anywhere.
+TEST_F(ExpenseTest, BooksOnAServerThatCannotBeReachedEndTheProgramBeforeTheTitle) {
   runtime::BooksLocation server;
   std::string why;
-  ASSERT_TRUE(runtime::BooksLocation::parse("postgresql://clerk@db.example.com/books", &server,
-                                            &why))
+  ASSERT_TRUE(runtime::BooksLocation::parse("postgresql://clerk@%2Fnonexistent%2Fsocket:5499/books",
+                                            &server, &why))
       << why;
   data::place_books(server);
   const int keys = terminal_.keys_read();
@@ -206,11 +207,60 @@ TEST_F(ExpenseTest, BooksOnAServerEndTheProgramBeforeTheTitleSayingSo) {
   }
   data::place_books(runtime::BooksLocation());
   EXPECT_EQ(ended.status, 1);
-  EXPECT_EQ(ended.message,
-            "cannot open the books at postgresql://clerk@db.example.com/books: books on a "
-            "PostgreSQL server cannot be opened by this version of the program yet");
+  EXPECT_EQ(ended.message.rfind("cannot open the books: cannot connect to socket directory "
+                                "/nonexistent/socket port 5499",
+                                0),
+            0u)
+      << ended.message;
+  EXPECT_NE(ended.message.find("No such file or directory"), std::string::npos) << ended.message;
   EXPECT_EQ(terminal_.keys_read(), keys);
   EXPECT_TRUE(fs::is_empty(fs::current_path()));
+}
+
+// Books on a PostgreSQL server: the program makes its files there on the first start, a
+// transaction entered through the menus and the transaction form is stored there, and the next
+// start reads it back.
+TEST_F(ExpenseTest, BooksOnAServerTakeATransactionThroughTheForms) {
+  testing_support::PgStoreMaker server;
+  bool skip = false;
+  const std::string why = server.prepare(&skip);
+  if (skip) GTEST_SKIP() << why;
+  ASSERT_EQ(why, "");
+  data::place_books(server.location());
+  run_expense({"Esc"});  // the first start makes the files
+  runtime::clear(ACC::FILE);
+  ACC::ACCT_NUMBER = 100;
+  ACC::ACCT_DESC = "Travel";
+  runtime::add(ACC::FILE);
+  runtime::clear(TYP::FILE);
+  TYP::KEY = 1;
+  TYP::DESCRIPTION = "Cash";
+  runtime::add(TYP::FILE);
+  ASSERT_EQ(runtime::errorcode(), 0) << runtime::last_error_detail();
+
+  reset_program_state();
+  data::place_books(server.location());
+  // Title, Enter Expenses (the empty table opens the form), the transaction, back to the title.
+  run_expense({"Enter", "Enter", "01/15/95", "1", "Enter", "100", "Enter", "5", "Enter", "1234.56",
+               "Enter", "Taxi", "Enter", "Esc", "Esc", "Esc"});
+  reset_program_state();
+  data::place_books(server.location());
+  std::vector<std::string> seen;
+  run_expense({[&] {
+                 EXPECT_EQ(runtime::records(TRA::FILE), 1);
+                 runtime::set(TRA::TRANS_KEY);
+                 runtime::next(TRA::FILE);
+                 EXPECT_EQ(runtime::errorcode(), 0) << runtime::last_error_detail();
+                 EXPECT_EQ(TRA::ACCOUNT.scaled(), 100);
+                 EXPECT_EQ(TRA::REFERENCE.scaled(), 5);
+                 EXPECT_EQ(TRA::AMOUNT.scaled(), 123456);
+                 EXPECT_EQ(TRA::DESC.trimmed(), "Taxi");
+                 seen.push_back(where());
+               },
+               "Esc"});
+  EXPECT_EQ(seen, std::vector<std::string>{"TITLE ENTER"});
+  EXPECT_TRUE(fs::is_empty(fs::current_path()));
+  data::place_books(runtime::BooksLocation());
 }
 
 }  // namespace

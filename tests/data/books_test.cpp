@@ -11,9 +11,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "data/date_window.h"
 #include "data/records.h"
 #include "runtime/keyed_file.h"
 #include "tests/support/program_test.h"
+#include "tests/support/store_makers.h"
 
 namespace {
 
@@ -38,10 +40,16 @@ TEST_F(BooksTest, OpensCreatesOrRefusesAsTheFilesAre) {
   } kCases[] = {
       {"first run", false, false, "", {"ACCOUNTS.DAT", "TRANSACT.DAT", "TYPES.DAT"}},
       {"some missing", true, false, "", {"ACCOUNTS.DAT", "TRANSACT.DAT", "TYPES.DAT"}},
-      {"damaged, nothing made", false, true, "cannot open TYPES.DAT: error 80 INVALID DATA FILE",
+      {"damaged, nothing made",
+       false,
+       true,
+       "cannot open TYPES.DAT: error 80 INVALID DATA FILE",
        {"TYPES.DAT"}},
-      {"damaged, the one before there", true, true,
-       "cannot open TYPES.DAT: error 80 INVALID DATA FILE", {"ACCOUNTS.DAT", "TYPES.DAT"}},
+      {"damaged, the one before there",
+       true,
+       true,
+       "cannot open TYPES.DAT: error 80 INVALID DATA FILE",
+       {"ACCOUNTS.DAT", "TYPES.DAT"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -113,21 +121,52 @@ TEST_F(BooksTest, TheBooksOfEachLocationOneAfterTheOther) {
   EXPECT_EQ(fs::current_path().string(), here);
 }
 
-// A server location is refused by open_books, and a closed file placed there opens nowhere:
-// no file is made in the working directory or in one named like the URI.
-TEST_F(BooksTest, BooksOnAServerAreRefusedAndNoFileIsMade) {
-  runtime::BooksLocation server;
-  std::string why;
-  ASSERT_TRUE(runtime::BooksLocation::parse("postgres://db.example.com:5433/books", &server, &why))
-      << why;
-  EXPECT_EQ(data::open_books(server),
-            "cannot open the books at postgres://db.example.com:5433/books: books on a PostgreSQL"
-            " server cannot be opened by this version of the program yet");
-  EXPECT_EQ(data::books_location(), server);
-  ACC::ACCT_NUMBER = 1;
-  runtime::get(ACC::FILE, ACC::ACCT_KEY);  // a read opens a closed file where it is placed
-  EXPECT_EQ(runtime::errorcode(), runtime::kInvalidFilename);
-  EXPECT_FALSE(ACC::FILE.is_open());
+// Books on a server: the three files are made there as in a directory (nothing in the working
+// directory), opened as they are the next time with what they hold and the date window they
+// keep; a server that cannot be reached is named with libpq's reason and nothing is made.
+TEST_F(BooksTest, BooksOnAServerAreMadeAndOpenedThere) {
+  testing_support::PgStoreMaker server;
+  bool skip = false;
+  const std::string why = server.prepare(&skip);
+  if (skip) GTEST_SKIP() << why;
+  ASSERT_EQ(why, "");
+  const runtime::BooksLocation books = server.location();
+  ASSERT_EQ(data::open_books(books), "");
+  EXPECT_EQ(data::books_location(), books);
+  for (runtime::KeyedFile* f : {&ACC::FILE, &TYP::FILE, &TRA::FILE}) {
+    EXPECT_TRUE(f->is_open()) << f->file_name();
+    EXPECT_EQ(f->path().rfind(f->file_name() + " on socket directory ", 0), 0u) << f->path();
+    EXPECT_TRUE(runtime::file_exists(*f)) << f->file_name();
+  }
+  ACC::ACCT_NUMBER = 7;
+  ACC::ACCT_DESC = "Travel";
+  runtime::add(ACC::FILE);
+  ASSERT_EQ(runtime::errorcode(), 0) << runtime::last_error_detail();
+  ASSERT_EQ(data::keep_date_window(data::DateWindow::from_year(1950)), "");
+  data::close_books();
+  EXPECT_TRUE(fs::is_empty(fs::current_path()));
+
+  ASSERT_EQ(data::open_books(books), "");
+  EXPECT_EQ(runtime::records(ACC::FILE), 1);
+  ACC::ACCT_NUMBER = 7;
+  runtime::get(ACC::FILE, ACC::ACCT_KEY);
+  EXPECT_EQ(ACC::ACCT_DESC.trimmed(), "Travel");
+  data::DateWindow kept;
+  EXPECT_EQ(data::read_date_window(&kept), "");
+  EXPECT_EQ(kept.text(), data::DateWindow::from_year(1950).text());
+  data::close_books();
+
+  runtime::BooksLocation nowhere;
+  std::string unread;
+  ASSERT_TRUE(runtime::BooksLocation::parse("postgresql://clerk@%2Fnonexistent%2Fsocket:5499/books",
+                                            &nowhere, &unread));
+  const std::string refused = data::open_books(nowhere);
+  EXPECT_EQ(refused.rfind("cannot open the books: cannot connect to socket directory "
+                          "/nonexistent/socket port 5499",
+                          0),
+            0u)
+      << refused;
+  for (runtime::KeyedFile* f : {&ACC::FILE, &TYP::FILE, &TRA::FILE}) EXPECT_FALSE(f->is_open());
   EXPECT_TRUE(fs::is_empty(fs::current_path()));
   data::place_books(runtime::BooksLocation());
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/tmux_harness.h"
 
@@ -81,6 +82,48 @@ TEST(BooksE2e, BooksThatCannotBeOpenedGetNoNewFile) {
   for (std::ifstream in(dir + "/err.txt"); in;) err += static_cast<char>(in.get());
   EXPECT_NE(err.find("cannot open TRANSACT.DAT: error 80 INVALID DATA FILE"), std::string::npos)
       << err;
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// Books on a server at start-up: a server that cannot be reached is named with libpq's reason
+// and the program ends with status 1, the terminal restored and no file made; a URI with a
+// password in it is refused with the reason (status 2) and the password is written nowhere.
+TEST(BooksE2e, BooksOnAServerOutOfReachOrWithAPasswordEndTheStart) {
+  if (!TmuxHarness::available()) GTEST_SKIP() << "tmux is not installed";
+  const struct {
+    const char* uri;
+    int status;
+    std::vector<std::string> says;
+  } kCases[] = {
+      {"postgresql://clerk@%2Fnonexistent%2Fsocket:5499/books",
+       1,
+       {"cannot connect to socket directory /nonexistent/socket port 5499",
+        "No such file or directory"}},
+      {"postgresql://clerk:s3cret@localhost/books", 2, {"the URI holds a password"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.uri);
+    TmuxHarness tmux;
+    ASSERT_TRUE(tmux.start({EXPENSE_BINARY, "--books", c.uri}));
+    EXPECT_EQ(tmux.wait_exit(), c.status);
+    EXPECT_TRUE(tmux.wait_display("#{alternate_on}", "0"));
+    ASSERT_TRUE(tmux.wait_for(c.says.front().substr(0, 20))) << tmux.capture();
+    // The pane as the user sees it, lines joined (a long message wraps).
+    std::string shown;
+    for (char ch : tmux.capture()) {
+      if (ch != '\n') shown += ch;
+    }
+    for (const std::string& text : c.says) EXPECT_NE(shown.find(text), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("s3cret"), std::string::npos) << shown;
+    for (const char* name : {"ACCOUNTS.DAT", "TYPES.DAT", "TRANSACT.DAT", "COMPANY.DAT"}) {
+      EXPECT_FALSE(fs::exists(tmux.scratch_dir() + "/" + name)) << name;
+    }
+  }
 }
 
 }  // namespace

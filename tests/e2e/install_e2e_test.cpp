@@ -166,8 +166,9 @@ TEST_F(Installed, ManPagesAreFoundAndDescribeEverySwitch) {
         {"report", "--help"},
         {"chart", "--help"},
         {"check", "--help"},
-        {"config", "--help"}},
-       {"import", "export", "report", "chart", "check", "config", "date-window", "legacy",
+        {"config", "--help"},
+        {"copy", "--help"}},
+       {"import", "export", "report", "chart", "check", "config", "copy", "date-window", "legacy",
         "by-type", "journal", "FILE.svg", "FILE.html", "EXIT STATUS"}},
   };
   for (const auto& c : kCases) {
@@ -265,7 +266,7 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
     std::vector<std::string> words;  // the command line, the last word the one being completed
     const char* offered;
   } const kCases[] = {
-      {{""}, "import export report chart check restore config"},
+      {{""}, "import export report chart check restore config copy"},
       {{"restore", "--"}, "--from --to --dir --help"},
       {{"ex"}, "export"},
       {{"-"}, "--help --version"},
@@ -293,6 +294,9 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
       {{"config", ""}, "date-window"},
       {{"config", "date-window", ""}, "legacy"},
       {{"config", "--"}, "--dir --help"},
+      {{"copy", "--"}, "--to --dir --help"},
+      {{"copy", "--to", "s"}, "sub"},
+      {{"report", "detailed", "--to", "s"}, ""},
       {{"export", "types", "-o", "m"}, "march.csv"},
       {{"import", "--", "accounts", "m"}, "march.csv"},
       {{"import", "accounts", "--", "-"}, ""},  // a file name, and no file begins with a dash

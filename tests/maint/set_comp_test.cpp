@@ -14,6 +14,7 @@
 #include "runtime/keyed_file.h"
 #include "runtime/program.h"
 #include "tests/support/company_fixture.h"
+#include "tests/support/store_makers.h"
 
 namespace company_test {
 namespace {
@@ -147,6 +148,12 @@ TEST_F(SetCompTest, UnusableBooksLeaveTheOpenOnes) {
       {"under a file", "plain.txt/books", "DIRECTORY CANNOT BE ENTERED"},
       {"gone", "/nonexistent-books-dir", "DIRECTORY DOES NOT EXIST"},
       {"damaged books", "damaged", "cannot open TRANSACT.DAT: error 80 INVALID DATA FILE"},
+      {"a server out of reach", "postgresql://clerk@%2Fnonexistent%2Fsocket:5499/books",
+       "cannot connect to socket directory /nonexistent/socket port 5499"},
+      {"a server out of reach, libpq's reason",
+       "postgresql://clerk@%2Fnonexistent%2Fsocket:5499/books", "No such file or directory"},
+      {"a URI with a password", "postgresql://clerk:s3cret@localhost/books",
+       "the URI holds a password"},
   };
   int code = 10;
   for (const auto& c : kCases) {
@@ -155,12 +162,48 @@ TEST_F(SetCompTest, UnusableBooksLeaveTheOpenOnes) {
     select(code);
     EXPECT_EQ(message_, "The books were not changed");
     EXPECT_NE(detail_.find(c.detail_has), std::string::npos) << detail_;
+    EXPECT_EQ(detail_.find("s3cret"), std::string::npos) << detail_;
     EXPECT_EQ(books_dir(), home_);
     EXPECT_EQ(open_accounts(), std::vector<std::string>{"Home phone"});
     EXPECT_TRUE(TRA::FILE.is_open());
   }
   EXPECT_EQ(std::ifstream(damaged + "/TRANSACT.DAT").get(), 'n');  // left as it was
   EXPECT_FALSE(fs::exists(damaged + "/ACCOUNTS.DAT")) << "a refused choice makes no file";
+}
+
+// An entry may name books on a PostgreSQL server by its URI: they are opened there (made when
+// missing, as in a directory), shown by the URI, and the list starts on their entry next time.
+TEST_F(SetCompTest, BooksOnAServerAreOpenedFromTheList) {
+  testing_support::PgStoreMaker server;
+  bool skip = false;
+  const std::string why = server.prepare(&skip);
+  if (skip) GTEST_SKIP() << why;
+  ASSERT_EQ(why, "");
+  add_entry(5, "Acme on the server", server.uri());
+  select(5);
+  EXPECT_EQ(message_, "The books of Acme on the server are open");
+  EXPECT_TRUE(data::books_location().is_server());
+  EXPECT_EQ(books_dir(), server.uri());
+  const std::string shown = shown_dir_.substr(0, 3) == "..." ? shown_dir_.substr(3) : shown_dir_;
+  EXPECT_EQ(server.uri().substr(server.uri().size() - shown.size()), shown);
+  EXPECT_EQ(open_accounts(), std::vector<std::string>{});
+  runtime::clear(ACC::FILE);
+  ACC::ACCT_NUMBER = 7;
+  ACC::ACCT_DESC = "Server rent";
+  runtime::add(ACC::FILE);
+  ASSERT_EQ(runtime::errorcode(), 0) << runtime::last_error_detail();
+
+  select(1);
+  EXPECT_EQ(books_dir(), home_);
+  EXPECT_EQ(open_accounts(), std::vector<std::string>{"Home phone"});
+  select(5);
+  EXPECT_EQ(open_accounts(), std::vector<std::string>{"Server rent"});
+  EXPECT_EQ(shown_name_, "Acme on the server");
+  select(5);
+  EXPECT_EQ(message_, "The books of Acme on the server are open already");
+  EXPECT_EQ(picks, (std::vector<std::string>{"4 1", "4 5", "4 1", "4 5"}));
+  EXPECT_EQ(fs::current_path().string(), home_);
+  EXPECT_FALSE(fs::exists(home_ + "/postgresql:")) << "the URI is no directory";
 }
 
 // The whole reason of a refusal is seen, however deep the directory: it is laid out over the
@@ -183,10 +226,12 @@ TEST_F(SetCompTest, TheReasonOfARefusalFitsTheWindow) {
   const std::string all = lines[0] + lines[1] + lines[2];
   EXPECT_NE(all.find("cannot open TRANSACT.DAT: error 80 INVALID DATA FILE"), std::string::npos)
       << all;
-  EXPECT_NE(all.find(" .../a-directory-of-the-books-of-a-company-5/TRANSACT.DAT: "), std::string::npos)
+  EXPECT_NE(all.find(" .../a-directory-of-the-books-of-a-company-5/TRANSACT.DAT: "),
+            std::string::npos)
       << "the path keeps its end: " << all;
   EXPECT_NE(trim(lines[2].substr(2, 76)).find("The file was left as it is."), std::string::npos)
-      << "the end of the reason is seen:\n" << all;
+      << "the end of the reason is seen:\n"
+      << all;
   for (const std::string& line : lines) {
     EXPECT_EQ(line.substr(0, 2), std::string("\xBA ")) << "nothing over the frame";
     EXPECT_EQ(line.substr(78), std::string(" \xBA"));

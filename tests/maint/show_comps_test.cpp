@@ -98,6 +98,12 @@ TEST_F(ShowCompsTest, RefusalsOfTheForm) {
       {"cannot be created",
        {"3", "Enter", "X", "Enter", "/proc/vnx-books", "Enter", "Enter"},
        {"DIRECTORY CANNOT BE CREATED"}},
+      {"a URI libpq cannot read",
+       {"3", "Enter", "X", "Enter", "postgresql://clerk@[::1/books", "Enter"},
+       {"URI CANNOT BE READ"}},
+      {"a URI with a password",
+       {"3", "Enter", "X", "Enter", "postgresql://clerk:s3cret@db/books", "Enter"},
+       {"URI HOLDS A PASSWORD"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -115,6 +121,47 @@ TEST_F(ShowCompsTest, RefusalsOfTheForm) {
     EXPECT_EQ(terminal_.beeps().size(), 1u);
     EXPECT_EQ(entries(), (std::vector<std::string>{home_entry_, "2 Acme Ltd|acme"}));
     EXPECT_FALSE(fs::exists(work_dir() + "/beta"));
+  }
+}
+
+// An entry may name books on a server by a URI (the server is not asked yet). One with a
+// password is refused, and the password goes from the field at once: it is neither kept nor
+// shown, and Enter then takes the URI without it.
+TEST_F(ShowCompsTest, AUriMayStandForTheDirectoryWithoutAPassword) {
+  const struct {
+    const char* typed;
+    const char* kept;
+  } kCases[] = {
+      {"postgresql://clerk@db.example.com:5433/books",
+       "postgresql://clerk@db.example.com:5433/books"},
+      {"postgres://db/books?sslmode=require", "postgres://db/books?sslmode=require"},
+      {"postgresql://clerk:s3cret@db/books", "postgresql://clerk@db/books"},
+      {"postgresql://clerk@db/books?password=s3cret&sslmode=require",
+       "postgresql://clerk@db/books?sslmode=require"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.typed);
+    reset_program_state();
+    terminal_.clear_beeps();
+    std::vector<std::string> seen;
+    std::string screen_after;
+    const bool has_password = std::string(c.typed).find("s3cret") != std::string::npos;
+    Steps keys = {"Ins", "3", "Enter", "Server books", "Enter", c.typed, "Enter"};
+    if (has_password) {
+      keys.push_back(look(&seen));
+      keys.push_back([&] {
+        for (int r = 1; r <= 25; ++r) screen_after += row_text(r, 1, 80);
+      });
+      keys.push_back("Enter");
+    }
+    keys.push_back("Esc");
+    play(keys);
+    EXPECT_EQ(seen, has_password ? std::vector<std::string>{"URI HOLDS A PASSWORD"}
+                                 : std::vector<std::string>{});
+    EXPECT_EQ(screen_after.find("s3cret"), std::string::npos) << "the password is shown no more";
+    EXPECT_EQ(entries(), (std::vector<std::string>{home_entry_, "2 Acme Ltd|acme",
+                                                   "3 Server books|" + std::string(c.kept)}));
+    EXPECT_FALSE(fs::exists(work_dir() + "/postgresql:")) << "no directory made for a URI";
   }
 }
 

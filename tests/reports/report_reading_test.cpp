@@ -19,6 +19,7 @@
 #include "reports/journal_report.h"
 #include "runtime/keyed_file.h"
 #include "runtime/print.h"
+#include "runtime/sqlite_store.h"
 #include "tests/reports/expense_fixture.h"
 #include "tests/support/program_test.h"
 
@@ -211,7 +212,8 @@ void to_format_1() {
 
 int64_t format_of(runtime::KeyedFile& file) {
   sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(file.database(), "PRAGMA user_version", -1, &stmt, nullptr);
+  sqlite3_prepare_v2(runtime::detail::sqlite_connection(file), "PRAGMA user_version", -1, &stmt,
+                     nullptr);
   sqlite3_step(stmt);
   const int64_t version = sqlite3_column_int64(stmt, 0);
   sqlite3_finalize(stmt);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "runtime/keyed_file.h"
+#include "runtime/sqlite_store.h"
 #include "tests/runtime/file_fixture.h"
 
 namespace runtime {
@@ -110,7 +111,8 @@ TEST(DamagedFile, OpenRefusesWithAClearTextAndWritesNothing) {
   for (const auto& c : kCases) {
     TempDir dir;
     c.make();
-    const std::string before = std::filesystem::is_directory("ITEMS.DAT") ? "" : read_bytes("ITEMS.DAT");
+    const std::string before =
+        std::filesystem::is_directory("ITEMS.DAT") ? "" : read_bytes("ITEMS.DAT");
     Items items(true, false);
     open(items.file);
     EXPECT_EQ(errorcode(), c.code) << c.name << ": " << last_error_detail();
@@ -153,8 +155,8 @@ TEST(DamagedFile, AFileCutShortWithItsLogPendingOpensWhole) {
     const pid_t pid = ::fork();
     if (pid == 0) {  // writes 3000 records into the log only, and ends without closing
       Items items;
-      sqlite3_exec(items.file.database(), "PRAGMA wal_autocheckpoint = 0", nullptr, nullptr,
-                   nullptr);
+      sqlite3_exec(runtime::detail::sqlite_connection(items.file), "PRAGMA wal_autocheckpoint = 0",
+                   nullptr, nullptr, nullptr);
       begin_bulk(items.file);
       for (int i = 1; i <= 3000; ++i) items.add_item(i, i % 7, "abc");
       commit_bulk(items.file);
@@ -188,7 +190,8 @@ TEST(DamagedFile, DamageFoundWhileReadingEndsTheProgram) {
     sqlite3* db = nullptr;
     sqlite3_open("ITEMS.DAT", &db);
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = 'key_0' AND pagetype = 'leaf'",
+    if (sqlite3_prepare_v2(db,
+                           "SELECT pageno FROM dbstat WHERE name = 'key_0' AND pagetype = 'leaf'",
                            -1, &stmt, nullptr) == SQLITE_OK) {
       while (sqlite3_step(stmt) == SQLITE_ROW) pages.push_back(sqlite3_column_int64(stmt, 0));
     }
@@ -197,7 +200,8 @@ TEST(DamagedFile, DamageFoundWhileReadingEndsTheProgram) {
   }
   if (pages.empty()) GTEST_SKIP() << "this SQLite has no dbstat table";
   std::string bytes = read_bytes("ITEMS.DAT");
-  for (int64_t page : pages) bytes.replace(static_cast<size_t>(page - 1) * 4096, 4096, garbage(4096));
+  for (int64_t page : pages)
+    bytes.replace(static_cast<size_t>(page - 1) * 4096, 4096, garbage(4096));
   write_bytes("ITEMS.DAT", bytes);
 
   CatchProgramEnd catching;
@@ -319,7 +323,8 @@ TEST(DamagedFile, ARecordOfTheWrongLengthEndsTheProgram) {
   CatchProgramEnd catching;
   Items items;
   ASSERT_EQ(items.add_item(1), 0);
-  sqlite3_exec(items.file.database(), "UPDATE records SET data = x'00'", nullptr, nullptr, nullptr);
+  sqlite3_exec(runtime::detail::sqlite_connection(items.file), "UPDATE records SET data = x'00'",
+               nullptr, nullptr, nullptr);
   try {
     get(items.file, 1);
     FAIL() << "a record of the wrong length was read";

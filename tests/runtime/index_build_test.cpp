@@ -10,6 +10,7 @@
 
 #include "runtime/fields.h"
 #include "runtime/keyed_file.h"
+#include "runtime/sqlite_store.h"
 #include "tests/runtime/file_fixture.h"
 
 namespace runtime {
@@ -212,7 +213,7 @@ TEST_F(IndexBuild, WideEntriesAndValuesBeyondTheirDigitsReadInOrder) {
   // An index of BIG.DAT whose stored value of record 2 lies beyond its 15 digits.
   Big big_file;
   for (int64_t i = 1; i <= 4; ++i) big_file.add_record(i, 10 * i);
-  sqlite3_exec(big_file.file.database(),
+  sqlite3_exec(runtime::detail::sqlite_connection(big_file.file),
                "UPDATE records SET c1 = -9223372036854775807 WHERE recno = 2", nullptr, nullptr,
                nullptr);
   build(big_file.value_index);

@@ -1,19 +1,21 @@
 // The keyed file operations: opening and creating, the error codes of closed and missing files,
 // reading and writing by key and record number, duplicate refusal, stale indexes, the reuse of
 // record numbers, orderings, bulk work and a full disk.
+#include "runtime/keyed_file.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "runtime/keyed_file.h"
 #include "runtime/program.h"
+#include "runtime/sqlite_store.h"
 #include "tests/runtime/file_fixture.h"
 
 namespace runtime {
@@ -35,7 +37,7 @@ std::vector<int64_t> in_order(Items& items, Key& key) {
 int64_t stored_rows(KeyedFile& file) {
   sqlite3_stmt* stmt = nullptr;
   std::string sql = "SELECT count(*) FROM records";
-  sqlite3_prepare_v2(file.database(), sql.c_str(), -1, &stmt, nullptr);
+  sqlite3_prepare_v2(runtime::detail::sqlite_connection(file), sql.c_str(), -1, &stmt, nullptr);
   sqlite3_step(stmt);
   int64_t n = sqlite3_column_int64(stmt, 0);
   sqlite3_finalize(stmt);
@@ -178,8 +180,8 @@ TEST_F(KeyedFileTest, OperationsOnAClosedFile) {
     const char* name;
     std::function<void()> run;
   } kRefused[] = {
-      {"next", [&] { next(items.file); }},     {"previous", [&] { previous(items.file); }},
-      {"put", [&] { put(items.file); }},       {"erase", [&] { erase(items.file); }},
+      {"next", [&] { next(items.file); }},    {"previous", [&] { previous(items.file); }},
+      {"put", [&] { put(items.file); }},      {"erase", [&] { erase(items.file); }},
       {"skip", [&] { skip(items.file, 1); }}, {"commit_bulk", [&] { commit_bulk(items.file); }},
   };
   for (const auto& c : kRefused) {
@@ -200,13 +202,21 @@ TEST_F(KeyedFileTest, OperationsOnAClosedFile) {
     const char* name;
     std::function<void()> run;
   } kOpening[] = {
-      {"get by key", [&] { items.num = 5; get(items.file, items.num_key); }},
+      {"get by key",
+       [&] {
+         items.num = 5;
+         get(items.file, items.num_key);
+       }},
       {"get by number", [&] { get(items.file, 1); }},
       {"set", [&] { set(items.num_key); }},
       {"set at a value", [&] { set(items.num_key, items.num_key); }},
       {"add", [&] { items.add_item(6); }},
       {"build", [&] { build(items.group_index); }},
-      {"begin_bulk", [&] { begin_bulk(items.file); rollback_bulk(items.file); }},
+      {"begin_bulk",
+       [&] {
+         begin_bulk(items.file);
+         rollback_bulk(items.file);
+       }},
   };
   for (const auto& c : kOpening) {
     close(items.file);
@@ -463,7 +473,8 @@ TEST_F(KeyedFileTest, KeysOrderByValueNegativesFirstTiesByRecordNumber) {
   EXPECT_EQ(in_order(items, items.num_key),
             (std::vector<int64_t>{-99999, -5, -1, 0, 3, 10, 99999}));
   // GROUP_KEY allows duplicates: equal groups come in record number order.
-  EXPECT_EQ(in_order(items, items.group_key), (std::vector<int64_t>{10, 0, 3, 99999, -5, -1, -99999}));
+  EXPECT_EQ(in_order(items, items.group_key),
+            (std::vector<int64_t>{10, 0, 3, 99999, -5, -1, -99999}));
   build(items.group_index);  // (GROUP, NUM)
   EXPECT_EQ(in_order(items, items.group_index),
             (std::vector<int64_t>{10, 0, 3, 99999, -99999, -5, -1}));
@@ -471,7 +482,8 @@ TEST_F(KeyedFileTest, KeysOrderByValueNegativesFirstTiesByRecordNumber) {
   // Record number order after set(file).
   std::vector<int64_t> by_number;
   set(items.file);
-  for (next(items.file); errorcode() == 0; next(items.file)) by_number.push_back(items.num.scaled());
+  for (next(items.file); errorcode() == 0; next(items.file))
+    by_number.push_back(items.num.scaled());
   EXPECT_EQ(by_number, (std::vector<int64_t>{3, -5, 0, -1, 10, -99999, 99999}));
 }
 
@@ -486,7 +498,8 @@ TEST_F(KeyedFileTest, AStoredRecordIsItsExactBytes) {
   const std::string bytes(reinterpret_cast<char*>(items.file.buffer()), 12);
   add(items.file);
   sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(items.file.database(), "SELECT data FROM records", -1, &stmt, nullptr);
+  sqlite3_prepare_v2(runtime::detail::sqlite_connection(items.file), "SELECT data FROM records", -1,
+                     &stmt, nullptr);
   ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
   EXPECT_EQ(std::string(static_cast<const char*>(sqlite3_column_blob(stmt, 0)),
                         static_cast<size_t>(sqlite3_column_bytes(stmt, 0))),
@@ -542,12 +555,13 @@ TEST_F(KeyedFileTest, BulkWorkHappensWholeOrNotAtAll) {
 void limit_pages(KeyedFile& file, int extra) {
   int64_t pages = 0;
   sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(file.database(), "PRAGMA page_count", -1, &stmt, nullptr);
+  sqlite3_prepare_v2(runtime::detail::sqlite_connection(file), "PRAGMA page_count", -1, &stmt,
+                     nullptr);
   sqlite3_step(stmt);
   pages = sqlite3_column_int64(stmt, 0);
   sqlite3_finalize(stmt);
   std::string sql = "PRAGMA max_page_count = " + std::to_string(pages + extra);
-  sqlite3_exec(file.database(), sql.c_str(), nullptr, nullptr, nullptr);
+  sqlite3_exec(runtime::detail::sqlite_connection(file), sql.c_str(), nullptr, nullptr, nullptr);
 }
 
 TEST_F(KeyedFileTest, AFullDiskRefusesTheWriteAndKeepsWhatWasCommitted) {

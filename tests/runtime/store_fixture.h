@@ -24,6 +24,7 @@ namespace store_test {
 using runtime::store::Entry;
 using runtime::store::Seek;
 using runtime::store::Status;
+using runtime::store::Window;
 using runtime::store::Store;
 using Bytes = std::vector<uint8_t>;
 
@@ -73,9 +74,9 @@ inline Bytes read(Store& s, int64_t recno) {
   return st == Status::kOk ? r : Bytes{};
 }
 
-inline int64_t count(Store& s, int order = -1) {
+inline int64_t count(Store& s) {
   int64_t n = -1;
-  EXPECT_EQ(s.count(order, &n), Status::kOk) << s.message();
+  EXPECT_EQ(s.count(&n), Status::kOk) << s.message();
   return n;
 }
 

@@ -2,16 +2,29 @@
 // (store_makers.h): opening, making and telling layouts apart; records kept as their exact bytes
 // under their numbers; every order and every kind of seek; record numbers reused lowest first;
 // duplicates refused with nothing written; changes and deletes refused when the record is gone
-// or no longer as it was read; an index that holds what it held when it was rebuilt;
-// transactions whole or not at all; settings; reading only; and a clean file that verifies
-// clean.
+// or no longer as it was read; the entries an index is built from and records read by number;
+// transactions whole or not at all; settings; reading only; a clean file that verifies clean.
+// And several programs on one file, each with a connection of its own: two adds of one key at
+// the same moment give one record and one refusal; new record numbers are decided inside each
+// write's transaction; a change made from a stale read is refused, never lost; a short lock is
+// waited for and a long one reported as busy; a client killed in the middle of a write loses
+// nothing that was committed; a moment of reading sees one state while another program writes.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <map>
+#include <future>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/keyed_file.h"
@@ -22,8 +35,10 @@ namespace store_test {
 namespace {
 
 using runtime::FileDef;
+using testing_support::OpenOptions;
 using testing_support::StoreKind;
 using testing_support::StoreMaker;
+using namespace std::chrono_literals;
 
 constexpr int kRecnos = -1, kNumKey = 0, kGroupKey = 1, kGroupIndex = 2;
 
@@ -54,6 +69,15 @@ class StoreSuite : public ::testing::TestWithParam<StoreKind> {
       int64_t num, group;
     } kRows[] = {{3, 0}, {-5, 2}, {0, -1}, {-1, 2}, {10, -100}, {-99999, 2}, {99999, 0}};
     for (const auto& r : kRows) add(*store_, item(r.num, r.group));
+  }
+
+  // The position of the entry of a key value in an order (a store's positions may carry more
+  // columns than the value), or a record number's position as it is.
+  std::vector<int64_t> position_of(int order, const std::vector<int64_t>& value) {
+    if (order < 0) return value;
+    Entry at;
+    EXPECT_EQ(store_->find(order, Seek::kEqual, value, 0, &at, nullptr), Status::kOk);
+    return at.cols;
   }
 
   std::unique_ptr<StoreMaker> maker_;
@@ -109,13 +133,11 @@ TEST_P(StoreSuite, KeepsEachRecordsExactBytesUnderItsNumber) {
   EXPECT_EQ(read(*store_, 2), plain);
   EXPECT_EQ(read(*store_, 3), Bytes{});
   EXPECT_EQ(count(*store_), 2);
-  EXPECT_EQ(count(*store_, kGroupKey), 2);
 }
 
 TEST_P(StoreSuite, EveryOrderReadsByValueNegativesFirstTiesByRecordNumber) {
   make();
   add_rows();
-  ASSERT_EQ(store_->rebuild(kGroupIndex), Status::kOk) << store_->message();
   const struct {
     const char* name;
     int order;
@@ -124,7 +146,6 @@ TEST_P(StoreSuite, EveryOrderReadsByValueNegativesFirstTiesByRecordNumber) {
       {"record numbers", kRecnos, {3, -5, 0, -1, 10, -99999, 99999}},
       {"unique key", kNumKey, {-99999, -5, -1, 0, 3, 10, 99999}},
       {"key with duplicates", kGroupKey, {10, 0, 3, 99999, -5, -1, -99999}},
-      {"index", kGroupIndex, {10, 0, 3, 99999, -99999, -5, -1}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -136,14 +157,13 @@ TEST_P(StoreSuite, EveryOrderReadsByValueNegativesFirstTiesByRecordNumber) {
 TEST_P(StoreSuite, EveryKindOfSeekFindsItsEntry) {
   make();
   add_rows();
-  ASSERT_EQ(store_->rebuild(kGroupIndex), Status::kOk) << store_->message();
   const struct {
     const char* name;
     int order;
     Seek seek;
     std::vector<int64_t> from;
     int64_t offset;
-    Entry found;  // recno 0: none
+    Entry found;  // recno 0: none; a position `from` is given by the value of its entry
   } kCases[] = {
       {"first, passing two", kNumKey, Seek::kFirst, {}, 2, {{-1}, 4}},
       {"last, passing one", kNumKey, Seek::kLast, {}, 1, {{10}, 5}},
@@ -162,33 +182,40 @@ TEST_P(StoreSuite, EveryKindOfSeekFindsItsEntry) {
       {"duplicates: the last not above", kGroupKey, Seek::kAtOrBefore, {0}, 0, {{0, 7}, 7}},
       {"duplicates: after an entry", kGroupKey, Seek::kAfter, {0, 1}, 0, {{0, 7}, 7}},
       {"duplicates: no value is the start", kGroupKey, Seek::kAtOrAfter, {}, 0, {{-100, 5}, 5}},
-      {"index: a leading part", kGroupIndex, Seek::kEqual, {2}, 0, {{2, -99999, 6}, 6}},
-      {"index: the whole value", kGroupIndex, Seek::kAtOrAfter, {2, -6}, 0, {{2, -5, 2}, 2}},
       {"record numbers: after", kRecnos, Seek::kAfter, {3}, 0, {{4}, 4}},
       {"record numbers: last", kRecnos, Seek::kLast, {}, 0, {{7}, 7}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
+    const bool at_position = c.seek == Seek::kAfter || c.seek == Seek::kBefore || c.seek == Seek::kFrom;
+    const std::vector<int64_t> from = at_position ? position_of(c.order, c.from) : c.from;
     Entry e;
     Bytes r(12);
-    const Status st = store_->find(c.order, c.seek, c.from, c.offset, &e, r.data());
+    const Status st = store_->find(c.order, c.seek, from, c.offset, &e, r.data());
     if (c.found.recno == 0) {
       EXPECT_EQ(st, Status::kNotFound) << store_->message();
       continue;
     }
     ASSERT_EQ(st, Status::kOk) << store_->message();
-    EXPECT_EQ(e, c.found);
+    EXPECT_EQ(e.cols.size(), static_cast<size_t>(store_->columns(c.order)));
+    Entry told = e;  // as the case tells it: the value, and the record number where it must
+    told.cols.resize(std::min(told.cols.size(), c.found.cols.size()));
+    EXPECT_EQ(told, c.found);
     EXPECT_EQ(r, read(*store_, c.found.recno));
     // Without a record to fill, the entry alone.
     Entry bare;
-    EXPECT_EQ(store_->find(c.order, c.seek, c.from, c.offset, &bare, nullptr), Status::kOk);
-    EXPECT_EQ(bare, c.found);
+    EXPECT_EQ(store_->find(c.order, c.seek, from, c.offset, &bare, nullptr), Status::kOk);
+    EXPECT_EQ(bare, e);
   }
+  // The entries of a key that allows duplicates, and of an index, end in the record number; a
+  // unique key's may.
   EXPECT_EQ(store_->columns(kRecnos), 1);
-  EXPECT_EQ(store_->columns(kNumKey), 1);
+  EXPECT_GE(store_->columns(kNumKey), 1);
   EXPECT_EQ(store_->columns(kGroupKey), 2);
   EXPECT_EQ(store_->columns(kGroupIndex), 3);
   EXPECT_EQ(store_->key_value(kGroupIndex, item(-7, 4).data()), (std::vector<int64_t>{4, -7}));
+  Entry e;
+  EXPECT_EQ(store_->find(kGroupIndex, Seek::kFirst, {}, 0, &e, nullptr), Status::kFailed);
 }
 
 TEST_P(StoreSuite, DeletedNumbersAreReusedLowestFirstAndOnlyWhenReclaiming) {
@@ -258,30 +285,65 @@ TEST_P(StoreSuite, AChangeOrDeleteNeedsTheRecordAsItWasRead) {
   EXPECT_EQ(count(*store_), 1);
 }
 
-TEST_P(StoreSuite, AnIndexHoldsWhatItHeldWhenRebuilt) {
+TEST_P(StoreSuite, AnIndexIsBuiltFromEntriesAndRecordsReadByNumber) {
   make();
-  add(*store_, item(1, 3));
-  add(*store_, item(2, 1));
-  EXPECT_EQ(count(*store_, kGroupIndex), 0);
-  EXPECT_EQ(walk(*store_, kGroupIndex), std::vector<int64_t>{});
-  ASSERT_EQ(store_->rebuild(kGroupIndex), Status::kOk) << store_->message();
-  EXPECT_EQ(walk(*store_, kGroupIndex), (std::vector<int64_t>{2, 1}));
+  add_rows();  // NUM 3 -5 0 -1 10 -99999 99999, GROUP 0 2 -1 2 -100 2 0
+  ASSERT_EQ(store_->remove(3, item(0, -1).data()), Status::kOk);
+  const runtime::KeyComponent group{3, 3, 0}, price{5, 7, 2};
+  const struct {
+    const char* name;
+    std::optional<Window> window;
+    bool with_records;
+    std::set<std::vector<int64_t>> entries;  // GROUP, NUM, record number
+  } kCases[] = {
+      {"every record",
+       std::nullopt,
+       false,
+       {{0, 3, 1}, {2, -5, 2}, {2, -1, 4}, {-100, 10, 5}, {2, -99999, 6}, {0, 99999, 7}}},
+      {"every record, with the records", std::nullopt, true,
+       {{0, 3, 1}, {2, -5, 2}, {2, -1, 4}, {-100, 10, 5}, {2, -99999, 6}, {0, 99999, 7}}},
+      {"the records of a window", Window{group, 0, 1}, false, {{0, 3, 1}, {0, 99999, 7}}},
+      {"a window, with the records", Window{group, 2, 5}, true,
+       {{2, -5, 2}, {2, -1, 4}, {2, -99999, 6}}},
+      {"a window that holds none", Window{group, 3, 99}, false, {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::set<std::vector<int64_t>> entries;
+    std::map<int64_t, Bytes> records;  // each is told while the store reads: compared after
+    const Status st = store_->index_entries(
+        kGroupIndex, c.window ? &*c.window : nullptr, c.with_records,
+        [&](const int64_t* values, int64_t recno, const uint8_t* record) {
+          entries.insert({values[0], values[1], recno});
+          EXPECT_EQ(record != nullptr, c.with_records);
+          if (record != nullptr) records[recno] = Bytes(record, record + 12);
+        });
+    ASSERT_EQ(st, Status::kOk) << store_->message();
+    for (const auto& [recno, bytes] : records) EXPECT_EQ(bytes, read(*store_, recno));
+    EXPECT_EQ(records.size(), c.with_records ? c.entries.size() : 0u);
+    EXPECT_EQ(entries, c.entries);
+  }
+  // A window over a value no key holds cannot limit the reading.
+  const Window by_price{price, 0, 1};
+  EXPECT_EQ(store_->index_entries(kGroupIndex, &by_price, false, [](auto...) {}), Status::kFailed);
+  EXPECT_DOUBLE_EQ(store_->window_share(Window{group, -100, 2}), 1.0);
+  EXPECT_LT(store_->window_share(Window{group, 0, 1}), 0.1);
+  EXPECT_EQ(store_->window_share(Window{group, 3, 99}), 0.0);
 
-  add(*store_, item(3, 0));  // would come first
-  EXPECT_EQ(store_->update(1, item(1, 3).data(), item(1, 9).data()), Status::kOk);
-  EXPECT_EQ(count(*store_, kGroupIndex), 2);
-  Entry e;
-  EXPECT_EQ(store_->find(kGroupIndex, Seek::kEqual, {3}, 0, &e, nullptr), Status::kOk);
-  EXPECT_EQ(e.recno, 1);  // the index finds what it held
-  EXPECT_EQ(walk(*store_, kGroupKey), (std::vector<int64_t>{3, 2, 1}));  // the key is current
-
-  ASSERT_EQ(store_->rebuild(kGroupIndex), Status::kOk) << store_->message();
-  EXPECT_EQ(count(*store_, kGroupIndex), 3);
-  EXPECT_EQ(walk(*store_, kGroupIndex), (std::vector<int64_t>{3, 2, 1}));
-  EXPECT_EQ(store_->find(kGroupIndex, Seek::kEqual, {3}, 0, &e, nullptr), Status::kNotFound);
-  EXPECT_EQ(store_->rebuild(kGroupKey), Status::kOk);  // a key is always current
-  reopen();
-  EXPECT_EQ(count(*store_, kGroupIndex), 3);
+  // Records by number, many at once: in ascending order, each with the place it was asked at
+  // (a tag in the low bits), numbers without a record passed over.
+  const int64_t kAsked[] = {1, 3, 4, 4, 7, 99};
+  std::vector<int64_t> numbers;
+  for (size_t i = 0; i < std::size(kAsked); ++i) numbers.push_back(kAsked[i] << 3 | int64_t(i));
+  std::vector<std::pair<size_t, int64_t>> got;  // place, NUM
+  ASSERT_EQ(store_->read_many(numbers.data(), numbers.size(), 3,
+                              [&](size_t place, const uint8_t* record) {
+                                got.emplace_back(place, num_of(Bytes(record, record + 12)));
+                              }),
+            Status::kOk)
+      << store_->message();
+  EXPECT_EQ(got, (std::vector<std::pair<size_t, int64_t>>{{0, 3}, {2, -1}, {3, -1}, {4, 99999}}));
+  EXPECT_EQ(count(*store_), 6);
 }
 
 TEST_P(StoreSuite, ATransactionHappensWholeOrNotAtAll) {
@@ -352,7 +414,7 @@ TEST_P(StoreSuite, OpenedForReadingOnlyItWritesNothing) {
       {"insert", [&] { return store_->insert(item(2).data(), &recno); }},
       {"update", [&] { return store_->update(1, was.data(), item(1, 2).data()); }},
       {"remove", [&] { return store_->remove(1, was.data()); }},
-      {"rebuild", [&] { return store_->rebuild(kGroupIndex); }},
+      {"bulk work", [&] { return store_->begin(); }},
       {"remove a setting", [&] { return store_->remove_setting("x"); }},
   };
   for (const auto& c : kCases) {
@@ -362,14 +424,13 @@ TEST_P(StoreSuite, OpenedForReadingOnlyItWritesNothing) {
   }
   EXPECT_EQ(walk(*store_, kNumKey), std::vector<int64_t>{1});
   EXPECT_EQ(read(*store_, 1), was);
-  EXPECT_EQ(count(*store_, kGroupIndex), 0);
+  EXPECT_FALSE(store_->in_transaction());
 }
 
 TEST_P(StoreSuite, ACleanFileVerifiesCleanAndShowsEveryRecord) {
   make();
   for (int n = 1; n <= 30; ++n) add(*store_, item(n, n % 4));
   for (int64_t r : {3, 17}) EXPECT_EQ(store_->remove(r, item(r, r % 4).data()), Status::kOk);
-  ASSERT_EQ(store_->rebuild(kGroupIndex), Status::kOk);
   std::vector<std::string> problems;
   std::vector<int64_t> seen;
   int64_t last_done = -1, last_total = -1;

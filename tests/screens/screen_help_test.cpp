@@ -159,6 +159,20 @@ TEST_F(ScreenHelp, TheFieldInHandHasItsRules) {
   }
 }
 
+// A list called as a pick list serves a form (the types and the accounts for the transaction)
+// or Select Directory (the directories): its keys name no caller, and say what Enter and Esc do.
+TEST_F(ScreenHelp, APickListsKeysFitEveryCaller) {
+  WRK::REQUEST = 4;
+  for (const Named& s : {Named{"Transaction Types", show_types_screen(&bar)},
+                         Named{"Directories", show_comps_screen(&bar)}}) {
+    SCOPED_TRACE(s.title);
+    const std::string text = joined(help_lines(s.def, waiting_fields(s.def).front()));
+    EXPECT_EQ(text.find("form"), std::string::npos) << text;
+    EXPECT_NE(text.find("Enter chooses the record under the bar"), std::string::npos) << text;
+    EXPECT_NE(text.find("goes back without a choice"), std::string::npos) << text;
+  }
+}
+
 TEST_F(ScreenHelp, TheCommandThatSetsTheWindowStandsOnALineOfItsOwn) {
   // So that it can be read (and copied) whole.
   bool found = false;

@@ -7,13 +7,13 @@
 
 #include "app/procedures.h"
 #include "data/records.h"
+#include "model/keys.h"
+#include "model/picture.h"
+#include "model/screen_def.h"
 #include "runtime/accept.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
 #include "runtime/window.h"
-#include "model/keys.h"
-#include "model/picture.h"
-#include "model/screen_def.h"
 
 namespace form_test {
 namespace {
@@ -210,7 +210,7 @@ bool FormTest::play_steps(const char* procedure, int request,
   // Where each form shows its message line on the screen.
   const std::string name = procedure;
   message_row_ = name == "TRANS_UPD" ? 9 : 17;
-  message_col_ = name == "TRANS_UPD" ? 15 : name == "TYPES_UPD" ? 45 : 7;
+  message_col_ = name == "TRANS_UPD" ? 15 : name == "TYPES_UPD" ? 45 : name == "PURGE" ? 26 : 7;
   descriptions_ = name == "TRANS_UPD";
   WRK::REQUEST = static_cast<int16_t>(request);
   return !runs_out_of_keys([procedure] { runtime::call(procedure); });

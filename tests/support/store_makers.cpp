@@ -1,7 +1,12 @@
-// The kinds of store of the store suite.
+// The kinds of store of the keyed-file tests.
 #include "tests/support/store_makers.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "runtime/pg_store.h"
+#include "runtime/sqlite_store.h"
 #include "tests/support/pg_server.h"
 
 namespace testing_support {
@@ -11,6 +16,41 @@ std::string data_file_name(const runtime::FileDef& def) {
   const std::string last = slash == std::string::npos ? def.name : def.name.substr(slash + 1);
   return last.find('.') == std::string::npos ? def.name + ".DAT" : def.name;
 }
+
+// ---- SQLite ----
+
+SqliteStoreMaker::~SqliteStoreMaker() {
+  std::error_code ignored;
+  if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+}
+
+std::string SqliteStoreMaker::prepare(bool* skip) {
+  *skip = false;
+  char pattern[] = "/tmp/vnx_store_XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) return "cannot make a directory for the files";
+  dir_ = pattern;
+  return "";
+}
+
+int SqliteStoreMaker::create(const runtime::FileDef& def, std::string* detail) {
+  return runtime::detail::SqliteStore::create(dir_ + "/" + data_file_name(def), def, detail);
+}
+
+int SqliteStoreMaker::open(const runtime::FileDef& def, const OpenOptions& options,
+                           std::unique_ptr<runtime::store::Store>* store, std::string* detail) {
+  std::unique_ptr<runtime::detail::SqliteStore> sqlite;
+  const int code = runtime::detail::SqliteStore::open(dir_ + "/" + data_file_name(def), def,
+                                                      &sqlite, detail,
+                                                      {options.read_only, options.lock_wait_ms});
+  *store = std::move(sqlite);
+  return code;
+}
+
+runtime::BooksLocation SqliteStoreMaker::location() const {
+  return runtime::BooksLocation::directory(dir_);
+}
+
+// ---- PostgreSQL ----
 
 std::string PgStoreMaker::prepare(bool* skip) {
   std::string why;
@@ -29,20 +69,29 @@ int PgStoreMaker::create(const runtime::FileDef& def, std::string* detail) {
   return runtime::pg::PgStore::create(uri_, data_file_name(def), def, detail);
 }
 
-int PgStoreMaker::open(const runtime::FileDef& def, bool read_only,
+int PgStoreMaker::open(const runtime::FileDef& def, const OpenOptions& options,
                        std::unique_ptr<runtime::store::Store>* store, std::string* detail) {
   std::unique_ptr<runtime::pg::PgStore> pg;
-  runtime::pg::StoreOptions options;
-  options.read_only = read_only;
-  const int code = runtime::pg::PgStore::open(uri_, data_file_name(def), def, &pg, detail, options);
+  const int code = runtime::pg::PgStore::open(uri_, data_file_name(def), def, &pg, detail,
+                                              {options.read_only, options.lock_wait_ms});
   *store = std::move(pg);
   return code;
 }
 
+runtime::BooksLocation PgStoreMaker::location() const {
+  runtime::BooksLocation location;
+  std::string why;
+  runtime::BooksLocation::parse(uri_, &location, &why);
+  return location;
+}
+
 std::vector<StoreKind> store_kinds() {
   return {
+      {"SQLite", [] { return std::unique_ptr<StoreMaker>(new SqliteStoreMaker); }},
       {"PostgreSQL", [] { return std::unique_ptr<StoreMaker>(new PgStoreMaker); }},
   };
 }
+
+std::string store_kind_name(const StoreKind& kind) { return kind.name; }
 
 }  // namespace testing_support

@@ -1,6 +1,7 @@
-// The kinds of store the store suite runs against, each behind one small interface: get a place
-// ready for a file (a database of its own on the tests' PostgreSQL server, ...), make the file
-// empty there and open it. A kind that cannot run on this machine says why, and its tests skip.
+// The kinds of store the keyed-file tests run against, each behind one small interface: get a
+// place ready for files (a directory of its own, a database of its own on the tests' PostgreSQL
+// server), make a file empty there and open it, or hand the place to the keyed files as a books
+// location. A kind that cannot run on this machine says why, and its tests skip.
 #pragma once
 
 #include <memory>
@@ -8,10 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "runtime/books_location.h"
 #include "runtime/layout.h"
 #include "runtime/store.h"
 
 namespace testing_support {
+
+// How a store of the tests is opened.
+struct OpenOptions {
+  bool read_only = false;
+  int lock_wait_ms = runtime::store::kDefaultLockWaitMs;
+};
 
 class StoreMaker {
  public:
@@ -21,9 +29,16 @@ class StoreMaker {
   virtual std::string prepare(bool* skip) = 0;
   // Makes the file of the definition empty in the place. 0 or a file error code with *detail.
   virtual int create(const runtime::FileDef& def, std::string* detail) = 0;
-  // Opens the file of the definition. 0 or a file error code with *detail.
-  virtual int open(const runtime::FileDef& def, bool read_only,
+  // Opens the file of the definition (another program's connection each time). 0 or a file error
+  // code with *detail.
+  virtual int open(const runtime::FileDef& def, const OpenOptions& options,
                    std::unique_ptr<runtime::store::Store>* store, std::string* detail) = 0;
+  int open(const runtime::FileDef& def, bool read_only,
+           std::unique_ptr<runtime::store::Store>* store, std::string* detail) {
+    return open(def, OpenOptions{read_only}, store, detail);
+  }
+  // The place as a books location of the keyed files.
+  virtual runtime::BooksLocation location() const = 0;
 };
 
 struct StoreKind {
@@ -34,16 +49,35 @@ struct StoreKind {
 // gtest names a kind by its name.
 inline void PrintTo(const StoreKind& kind, std::ostream* out) { *out << kind.name; }
 
-// Every kind of store there is.
+// Every kind of store there is: SQLite files in a directory, and a PostgreSQL database.
 std::vector<StoreKind> store_kinds();
+// gtest's name of a kind's tests ("SQLite", "PostgreSQL").
+std::string store_kind_name(const StoreKind& kind);
+
+// SQLite files in a temporary directory of their own, removed with the maker.
+class SqliteStoreMaker : public StoreMaker {
+ public:
+  ~SqliteStoreMaker() override;
+  std::string prepare(bool* skip) override;
+  int create(const runtime::FileDef& def, std::string* detail) override;
+  int open(const runtime::FileDef& def, const OpenOptions& options,
+           std::unique_ptr<runtime::store::Store>* store, std::string* detail) override;
+  using StoreMaker::open;
+  runtime::BooksLocation location() const override;
+
+ private:
+  std::string dir_;
+};
 
 // The PostgreSQL kind with what it holds, for tests of that kind alone.
 class PgStoreMaker : public StoreMaker {
  public:
   std::string prepare(bool* skip) override;
   int create(const runtime::FileDef& def, std::string* detail) override;
-  int open(const runtime::FileDef& def, bool read_only,
+  int open(const runtime::FileDef& def, const OpenOptions& options,
            std::unique_ptr<runtime::store::Store>* store, std::string* detail) override;
+  using StoreMaker::open;
+  runtime::BooksLocation location() const override;
   // The URI of the database the files are made in.
   const std::string& uri() const { return uri_; }
 

@@ -17,6 +17,7 @@
 
 #include <filesystem>
 
+#include "runtime/sqlite_store.h"
 #include "tests/tool/tool_fixture.h"
 
 namespace tool_test {
@@ -283,7 +284,8 @@ TEST_F(BooksFaults, ALogLeftByACrashIsReadOrTheUserIsToldToStartTheProgram) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     runtime::open(TRA::FILE);
-    sqlite3_exec(TRA::FILE.database(), "PRAGMA wal_autocheckpoint = 0", nullptr, nullptr, nullptr);
+    sqlite3_exec(runtime::detail::sqlite_connection(TRA::FILE), "PRAGMA wal_autocheckpoint = 0",
+                 nullptr, nullptr, nullptr);
     runtime::clear(TRA::FILE);
     TRA::DATE.set_scaled(68670 + 800);
     TRA::TYPE.set_scaled(2);

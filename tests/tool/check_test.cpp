@@ -41,6 +41,31 @@ TEST_F(Check, SoundBooksPassAndStayAsTheyWere) {
   EXPECT_EQ(read_file("TRANSACT.DAT") + read_file("TYPES.DAT"), before);
 }
 
+// A text holding the glyph of a control code (books from before the import refused one, or
+// imported as stored) is sound, but a printed report sends the code to the printer: a warning
+// names the record and the field.
+TEST_F(Check, TextsHoldingAControlCodeAreWarningsOfSoundBooks) {
+  write_file("a.csv", "number,description\n400,Note \xe2\x99\xaa\n");
+  ASSERT_EQ(tool({"import", "accounts", "a.csv", "--as-stored"}).status, 0);
+  write_file("t.csv",
+             "date,type,account,reference,amount,description\n"
+             "01/07/91,1,100,19,1.00,Pay\xe2\x97\x99"
+             "ee\n"
+             "2026-12-22,1,100,20,1.00,Hotel\n");
+  ASSERT_EQ(tool({"import", "transactions", "t.csv", "--as-stored"}).status, 0);
+  Outcome r = tool({"check"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out,
+            "ACCOUNTS.DAT: record 4: warning: field ACCT_DESC holds \"\xe2\x99\xaa\", a character "
+            "whose code in the PC character set is a printer's control code\n"
+            "TRANSACT.DAT: record 3: warning: field DESC holds \"\xe2\x97\x99\", a character whose "
+            "code in the PC character set is a printer's control code\n"
+            "TRANSACT.DAT: record 4: warning: dated 2026-12-22, outside the date window legacy "
+            "(01/01/89 ... 12/31/99)\n"
+            "the books are sound; 1 transaction is dated outside the date window; 2 texts hold a "
+            "printer's control code\n");
+}
+
 TEST_F(Check, DamageIsNamed) {
   struct {
     const char* name;

@@ -169,8 +169,12 @@ std::FILE* full_stream() {
 TEST_F(CommandLine, OutputThatCannotBeWrittenIsAFailure) {
   small_books();
   const std::vector<std::vector<std::string>> kCases = {
-      {"--version"},           {"--help"},  {"check", "--help"}, {"config"},
-      {"config", "date-window"}, {"check"},
+      {"--version"},
+      {"--help"},
+      {"check", "--help"},
+      {"config"},
+      {"config", "date-window"},
+      {"check"},
       {"export", "types"},  // written through the output file, as before
   };
   for (const auto& args : kCases) {
@@ -186,8 +190,7 @@ TEST_F(CommandLine, OutputThatCannotBeWrittenIsAFailure) {
     std::free(err_data);
     std::fclose(out);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(message,
-              "expense-tool: standard output: write failed (No space left on device)\n");
+    EXPECT_EQ(message, "expense-tool: standard output: write failed (No space left on device)\n");
   }
 }
 
