@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "data/dates.h"
+#include "data/records.h"
+#include "runtime/keyed_file.h"
 #include "tests/e2e/tmux_harness.h"
 
 namespace e2e {
@@ -124,6 +127,78 @@ TEST(BooksE2e, BooksOnAServerOutOfReachOrWithAPasswordEndTheStart) {
       EXPECT_FALSE(fs::exists(tmux.scratch_dir() + "/" + name)) << name;
     }
   }
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// Two real programs on the same books: while one sits in its browse table of the transactions,
+// the other purges the old ones from the Utility Menu; the purge goes through (it said DISK
+// ERROR before while another program merely had the books open) and both end normally.
+TEST(BooksE2e, APurgeGoesThroughWhileAnotherProgramHasTheBooksOpen) {
+  if (!TmuxHarness::available()) GTEST_SKIP() << "tmux is not installed";
+  TmuxHarness clerk, owner;
+  const std::string books = clerk.scratch_dir();
+  {
+    const auto old = fs::current_path();
+    fs::current_path(books);
+    for (runtime::KeyedFile* f : {&ACC::FILE, &TYP::FILE, &TRA::FILE}) runtime::create(*f);
+    int reference = 0;
+    for (const int64_t date : {data::day_number(1991, 2, 1), data::day_number(1991, 3, 5)}) {
+      runtime::clear(TRA::FILE);
+      TRA::DATE.set_scaled(date);
+      TRA::TYPE.set_scaled(1);
+      TRA::ACCOUNT.set_scaled(110);
+      TRA::REFERENCE.set_scaled(++reference);
+      TRA::AMOUNT.set_scaled(100);
+      TRA::DESC = "Purchase";
+      runtime::add(TRA::FILE);
+    }
+    const int code = runtime::errorcode();
+    runtime::close_all_files();
+    fs::current_path(old);
+    ASSERT_EQ(code, 0) << runtime::last_error_detail();
+  }
+  ASSERT_TRUE(clerk.start({EXPENSE_BINARY}));
+  ASSERT_TRUE(clerk.wait_for("Please press ENTER")) << clerk.capture();
+  clerk.send_keys({"Enter"});
+  ASSERT_TRUE(clerk.wait_for("M A I N    M E N U")) << clerk.capture();
+  clerk.send_keys({"Enter"});  // Enter Expenses: the table of the transactions
+  ASSERT_TRUE(clerk.wait_for("2/01/91   01   00001")) << clerk.capture();
+
+  ASSERT_TRUE(owner.start({EXPENSE_BINARY, "--books", books}));
+  ASSERT_TRUE(owner.wait_for("Please press ENTER")) << owner.capture();
+  owner.send_keys({"Enter"});
+  ASSERT_TRUE(owner.wait_for("M A I N    M E N U")) << owner.capture();
+  owner.send_keys({"u", "Enter"});
+  ASSERT_TRUE(owner.wait_for("UTILITY MENU")) << owner.capture();
+  owner.send_keys({"Down", "Enter"});  // Purge Old Transactions
+  ASSERT_TRUE(owner.wait_for("Purge transactions dated")) << owner.capture();
+  owner.send_text("030191");
+  owner.send_keys({"Enter"});
+  ASSERT_TRUE(owner.wait_for("Press Enter to Purge")) << owner.capture();
+  owner.send_keys({"Enter"});
+  EXPECT_TRUE(owner.wait_for("1 transaction purged")) << owner.capture();
+  EXPECT_EQ(owner.capture().find("Program Stop"), std::string::npos) << owner.capture();
+  owner.send_keys({"Escape"});
+  ASSERT_TRUE(owner.wait_for("UTILITY MENU")) << owner.capture();
+  owner.send_keys({"Escape"});
+  ASSERT_TRUE(owner.wait_for("M A I N    M E N U")) << owner.capture();
+  owner.send_keys({"Escape"});
+  ASSERT_TRUE(owner.wait_for("Please press ENTER")) << owner.capture();
+  owner.send_keys({"Escape"});
+  EXPECT_EQ(owner.wait_exit(), 0);
+
+  clerk.send_keys({"Escape"});
+  ASSERT_TRUE(clerk.wait_for("M A I N    M E N U")) << clerk.capture();
+  clerk.send_keys({"Escape"});
+  ASSERT_TRUE(clerk.wait_for("Please press ENTER")) << clerk.capture();
+  clerk.send_keys({"Escape"});
+  EXPECT_EQ(clerk.wait_exit(), 0);
+  EXPECT_TRUE(fs::exists(books + "/ARCHIVE.DAT"));
 }
 
 }  // namespace
