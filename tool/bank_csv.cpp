@@ -1,6 +1,7 @@
 // Reading the transactions of a CSV file by its header.
 #include "tool/bank_csv.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "data/date_window.h"
@@ -164,7 +165,8 @@ bool TransactionCsv::field(const std::vector<std::string>& row, int column, cons
   text->clear();
   if (column < 0) return false;
   const std::string& raw = row[static_cast<size_t>(column)];
-  if (raw.find_first_of("\r\n") != std::string::npos) {
+  // One pass over the bytes (find_first_of looks each byte up in the set, a call a byte).
+  if (std::any_of(raw.begin(), raw.end(), [](char c) { return c == '\r' || c == '\n'; })) {
     e->refused.add(std::string("the ") + what + " holds a line break (a quoted field over lines " +
                    std::to_string(reader_.line()) + " ... " + std::to_string(reader_.last_line()) +
                    ")");

@@ -100,7 +100,18 @@ bool CsvReader::next(std::vector<std::string>* fields) {
         fields->back().push_back(static_cast<char>(c));
         any = true;
       } else {
-        fields->back().push_back(static_cast<char>(c));
+        // The byte and the plain bytes that follow it in the buffer, appended at once.
+        std::string& f = fields->back();
+        f.push_back(static_cast<char>(c));
+        size_t run = pos_;
+        while (run < end_) {
+          const char b = buffer_[run];
+          if (b == '"' || b == delimiter_ || b == '\n' || b == '\r') break;
+          ++run;
+        }
+        f.append(buffer_.data() + pos_, run - pos_);
+        bytes_read_ += static_cast<int64_t>(run - pos_);
+        pos_ = run;
         any = true;
       }
     }

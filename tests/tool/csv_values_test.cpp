@@ -47,10 +47,26 @@ TEST(Csv, ReadsWhatSpreadsheetsWrite) {
       {"line break in quotes", "\"two\nlines\",z\n", {{"two\nlines", "z"}}},
       {"empty lines passed over", "a\n\n\nb\n", {{"a"}, {"b"}}},
       {"empty quoted field", "\"\"\n", {{""}}},
+      {"a quote inside a plain field is text", "ab\"c\"d,e\n", {{"ab\"c\"d", "e"}}},
+      {"text after a closing quote", "\"a\"bc,d\n", {{"abc", "d"}}},
+      {"a lone CR is text", "a\rb,\rc\r\n", {{"a\rb", "\rc"}}},
+      {"a field over the 64 KiB the reader reads at a time",
+       std::string(70000, 'x') + ",y\nz\n",
+       {{std::string(70000, 'x'), "y"}, {"z"}}},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(read_all(c.text), c.records) << c.name;
   }
+  // The bytes read count every byte, those of the plain runs too, for the progress of an import.
+  const std::string text = "date,amount\n" + std::string(70000, 'y') + ",1\r\n";
+  std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+  tool::CsvReader reader(f);
+  std::vector<std::string> fields;
+  ASSERT_TRUE(reader.next(&fields));
+  EXPECT_EQ(reader.bytes_read(), 12);
+  ASSERT_TRUE(reader.next(&fields));
+  EXPECT_EQ(reader.bytes_read(), static_cast<int64_t>(text.size()));
+  std::fclose(f);
   std::vector<int64_t> lines;
   read_all("h\n\"a\nb\"\nc\n", &lines);
   EXPECT_EQ(lines, (std::vector<int64_t>{1, 2, 4})) << "a record's line is where it starts";
