@@ -1,6 +1,9 @@
 // Parsing the start-up switches and the texts that --help, --version and a bad switch print.
 #include "app/options.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -23,6 +26,18 @@ bool destination_of(std::string_view name, int argc, const char* const* argv, in
   if (value.empty() || value == "|") return false;
   *dest = std::string(value);
   return true;
+}
+
+// Why the directory of the books cannot be entered, in the system's words ("No such file or
+// directory", "Not a directory"), as the data tool names a wrong --dir; "" when it can (and for
+// books on a server, which the opening itself reports on).
+std::string directory_fault(const runtime::BooksLocation& books) {
+  if (books.is_server()) return "";
+  struct stat st {};
+  if (::stat(books.text().c_str(), &st) != 0) return std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
+  if (::access(books.text().c_str(), X_OK) != 0) return std::strerror(errno);
+  return "";
 }
 
 bool is_switch(std::string_view arg, std::string_view name) {
@@ -134,7 +149,17 @@ int handle_start_switches(const ParsedOptions& parsed, std::FILE* out, std::FILE
                  usage_text().c_str());
     return 2;
   }
-  if (!parsed.options.help && !parsed.options.version) return -1;
+  if (!parsed.options.help && !parsed.options.version) {
+    // A directory that is not there is named as such before the screen is taken over, not as
+    // the first data file that could not be made in it.
+    const runtime::BooksLocation& books = parsed.options.books;
+    if (books == runtime::BooksLocation()) return -1;
+    if (const std::string why = directory_fault(books); !why.empty()) {
+      std::fprintf(err, "expense: --books %s: %s\n", books.text().c_str(), why.c_str());
+      return 1;
+    }
+    return -1;
+  }
   if (parsed.options.help) {
     std::fputs(help_text().c_str(), out);
   } else {

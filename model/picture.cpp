@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 #include "model/calendar.h"
 #include "model/decimal.h"
@@ -10,60 +11,206 @@
 namespace screens {
 namespace {
 
-std::string stars(int width) { return std::string(static_cast<size_t>(width), '*'); }
+// "00" "01" ... "99": two digits a look-up.
+struct DigitPairs {
+  char text[200];
+};
 
-// Right-aligns text in width blanks; asterisks when it does not fit.
-std::string right(const std::string& text, int width) {
-  if (static_cast<int>(text.size()) > width) return stars(width);
-  return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
+constexpr DigitPairs make_digit_pairs() {
+  DigitPairs p{};
+  for (int i = 0; i < 100; ++i) {
+    p.text[2 * i] = static_cast<char>('0' + i / 10);
+    p.text[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return p;
 }
 
-std::string two_digits(int v) {
-  return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
+constexpr DigitPairs kDigitPairs = make_digit_pairs();
+
+// The first value of 19 digits.
+constexpr uint64_t kLimit = 1000000000000000000ULL;
+
+// Room for the digits of any 64-bit value, its sign and the commas of an amount.
+constexpr int kScratch = 32;
+
+uint64_t magnitude_of(int64_t v) {
+  return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+}
+
+// Writes the decimal digits of m so that they end just before `end`; answers where they begin.
+char* digits_before(char* end, uint64_t m) {
+  while (m >= 100) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs.text[(m % 100) * 2], 2);
+    m /= 100;
+  }
+  if (m >= 10) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs.text[m * 2], 2);
+  } else {
+    *--end = static_cast<char>('0' + m);
+  }
+  return end;
+}
+
+// Writes v as std::to_string spells it so that it ends just before `end`; answers where it
+// begins.
+char* signed_before(char* end, int64_t v) {
+  char* begin = digits_before(end, magnitude_of(v));
+  if (v < 0) *--begin = '-';
+  return begin;
+}
+
+void put_stars(int width, char* out) {
+  if (width > 0) std::memset(out, '*', static_cast<size_t>(width));
+}
+
+// Writes text left-aligned in width places: cut, or padded with blanks.
+void put_left(const char* text, int n, int width, char* out) {
+  const int copied = n < width ? n : width;
+  if (copied > 0) std::memcpy(out, text, static_cast<size_t>(copied));
+  if (width > copied) std::memset(out + copied, ' ', static_cast<size_t>(width - copied));
+}
+
+// Writes text right-aligned in width places; asterisks when it does not fit.
+void put_right(const char* text, int n, int width, char* out) {
+  if (n > width) {
+    put_stars(width, out);
+    return;
+  }
+  std::memset(out, ' ', static_cast<size_t>(width - n));
+  std::memcpy(out + (width - n), text, static_cast<size_t>(n));
+}
+
+void put_two_digits(int v, char* out) {
+  out[0] = static_cast<char>('0' + v / 10);
+  out[1] = static_cast<char>('0' + v % 10);
 }
 
 // 1 ... 99 in two places, a blank instead of a leading zero.
-std::string blank_led(int v) {
-  return std::string{v < 10 ? ' ' : static_cast<char>('0' + v / 10),
-                     static_cast<char>('0' + v % 10)};
+void put_blank_led(int v, char* out) {
+  out[0] = v < 10 ? ' ' : static_cast<char>('0' + v / 10);
+  out[1] = static_cast<char>('0' + v % 10);
 }
 
-std::string format_date(int64_t n) {
+// The date form is 8 bytes, the time form 7; a picture of another width shows it cut or
+// padded.
+void put_date(int64_t n, int width, char* out) {
+  char text[8];
   CivilDate d;
-  if (!civil_date(n, &d)) return "  /  /  ";
-  return blank_led(d.month) + "/" + two_digits(d.day) + "/" + two_digits(d.year % 100);
-}
-
-std::string format_time(int64_t seconds) {
-  if (seconds < 0 || seconds >= 24 * 3600) return stars(7);
-  int minutes = static_cast<int>(seconds / 60);
-  int hour = minutes / 60;
-  int hour12 = hour % 12 == 0 ? 12 : hour % 12;
-  return blank_led(hour12) + ":" + two_digits(minutes % 60) + (hour < 12 ? "AM" : "PM");
-}
-
-std::string format_zero_filled(int64_t v, int width) {
-  bool negative = v < 0;
-  std::string digits = std::to_string(negative ? -v : v);
-  int room = width - (negative ? 1 : 0);
-  if (static_cast<int>(digits.size()) > room) return stars(width);
-  digits = std::string(static_cast<size_t>(room) - digits.size(), '0') + digits;
-  return negative ? "-" + digits : digits;
-}
-
-std::string format_amount(int64_t cents, int width) {
-  bool negative = cents < 0;
-  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);
-  uint64_t whole = magnitude / 100;
-  std::string integer = std::to_string(whole);
-  if (integer.size() > 5) return stars(width);
-  std::string grouped;
-  for (size_t i = 0; i < integer.size(); ++i) {
-    if (i > 0 && (integer.size() - i) % 3 == 0) grouped += ',';
-    grouped += integer[i];
+  if (!civil_date(n, &d)) {
+    std::memcpy(text, "  /  /  ", 8);
+  } else {
+    put_blank_led(d.month, text);
+    text[2] = '/';
+    put_two_digits(d.day, text + 3);
+    text[5] = '/';
+    put_two_digits(d.year % 100, text + 6);
   }
-  std::string text = (negative ? "-" : "") + grouped + "." + two_digits(static_cast<int>(magnitude % 100));
-  return right(text, width);
+  if (width == 8) {
+    std::memcpy(out, text, 8);
+  } else {
+    put_left(text, 8, width, out);
+  }
+}
+
+void put_time(int64_t seconds, int width, char* out) {
+  char text[7];
+  if (seconds < 0 || seconds >= 24 * 3600) {
+    std::memset(text, '*', 7);
+  } else {
+    const int minutes = static_cast<int>(seconds / 60);
+    const int hour = minutes / 60;
+    const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
+    put_blank_led(hour12, text);
+    text[2] = ':';
+    put_two_digits(minutes % 60, text + 3);
+    text[5] = hour < 12 ? 'A' : 'P';
+    text[6] = 'M';
+  }
+  put_left(text, 7, width, out);
+}
+
+// The number of decimal digits of m (1 for 0).
+int digit_count(uint64_t m) {
+  int n = 1;
+  while (m >= 10) {
+    m /= 10;
+    ++n;
+  }
+  return n;
+}
+
+// The fields are written in place from their right end: short runs, written byte by byte.
+void put_run(char* from, char* to, char c) {
+  for (; from < to; ++from) *from = c;
+}
+
+void put_zero_filled(int64_t v, int width, char* out) {
+  const bool negative = v < 0;
+  const uint64_t m = magnitude_of(v);
+  const int room = width - (negative ? 1 : 0);
+  if (digit_count(m) > room) {
+    put_stars(width, out);
+    return;
+  }
+  char* const first = out + (negative ? 1 : 0);
+  put_run(first, digits_before(out + width, m), '0');
+  if (negative) out[0] = '-';
+}
+
+void put_amount(int64_t cents, int width, char* out) {
+  const uint64_t m = magnitude_of(cents);
+  const uint64_t whole = m / 100;
+  if (whole >= 100000) {  // more than five integer digits
+    put_stars(width, out);
+    return;
+  }
+  // [-]d,ddd.cc: the integer digits, a comma before the last three of four or five, the point
+  // and the cents.
+  const int digits = digit_count(whole);
+  const int length = (cents < 0 ? 1 : 0) + digits + (digits > 3 ? 1 : 0) + 3;
+  if (length > width) {
+    put_stars(width, out);
+    return;
+  }
+  char* p = out + width - 2;
+  std::memcpy(p, &kDigitPairs.text[(m % 100) * 2], 2);
+  *--p = '.';
+  if (digits > 3) {
+    char* const group = p - 3;  // the last three integer digits, zero filled
+    put_run(group, digits_before(p, whole % 1000), '0');
+    p = group;
+    *--p = ',';
+    p = digits_before(p, whole / 1000);
+  } else {
+    p = digits_before(p, whole);
+  }
+  if (cents < 0) *--p = '-';
+  put_run(out, p, ' ');
+}
+
+void put_signed(int64_t v, bool right, int width, char* out) {
+  char scratch[kScratch];
+  char* end = scratch + kScratch;
+  const char* text = signed_before(end, v);
+  const int n = static_cast<int>(end - text);
+  if (right) {
+    put_right(text, n, width, out);
+  } else {
+    put_left(text, n, width, out);
+  }
+}
+
+// The length of the display form: the picture's width, but always 8 for a date and 7 for a
+// time, and nothing for no picture.
+int form_width(const Picture& p) {
+  switch (p.kind) {
+    case PictureKind::kNone: return 0;
+    case PictureKind::kDate: return 8;
+    case PictureKind::kTime: return 7;
+    default: return p.width;
+  }
 }
 
 std::string trim(std::string_view s) {
@@ -138,17 +285,55 @@ std::optional<int64_t> parse_amount(const std::string& s) {
 
 }  // namespace
 
-std::string format_number(const Picture& p, int64_t v) {
+void format_number_to(const Picture& p, int64_t v, char* out) {
   switch (p.kind) {
-    case PictureKind::kNone: return {};
-    case PictureKind::kDate: return format_date(v);
-    case PictureKind::kTime: return format_time(v);
-    case PictureKind::kNumber: return format_zero_filled(v, p.width);
-    case PictureKind::kAmount: return format_amount(v, p.width);
-    case PictureKind::kPageNumber: return right(std::to_string(v), p.width);
-    case PictureKind::kText: return format_text(p, std::to_string(v));
+    case PictureKind::kNone:
+      if (p.width > 0) std::memset(out, ' ', static_cast<size_t>(p.width));
+      return;
+    case PictureKind::kDate: return put_date(v, p.width, out);
+    case PictureKind::kTime: return put_time(v, p.width, out);
+    case PictureKind::kNumber: return put_zero_filled(v, p.width, out);
+    case PictureKind::kAmount: return put_amount(v, p.width, out);
+    case PictureKind::kPageNumber: return put_signed(v, true, p.width, out);
+    case PictureKind::kText: return put_signed(v, false, p.width, out);
   }
-  return {};
+}
+
+void format_value_to(const Picture& p, int64_t number, int decimals, char* out) {
+  if (p.kind == PictureKind::kNone || p.kind == PictureKind::kText) {
+    format_number_to(p, number, out);
+    return;
+  }
+  // The places of the value are mostly the picture's own: nothing to rescale then, but a value
+  // beyond 18 digits still fits no picture.
+  if (decimals == p.decimals() && magnitude_of(number) < kLimit) {
+    format_number_to(p, number, out);
+    return;
+  }
+  int64_t scaled = 0;
+  if (!rescale(number, decimals, p.decimals(), &scaled)) {
+    put_stars(p.width, out);
+    return;
+  }
+  format_number_to(p, scaled, out);
+}
+
+void format_to(const Picture& p, const Variable& v, char* out) {
+  if (p.kind == PictureKind::kNone) {
+    format_number_to(p, 0, out);
+  } else if (v.is_text()) {
+    v.copy_text(out, p.width);
+  } else {
+    format_value_to(p, v.number(), v.decimals(), out);
+  }
+}
+
+std::string format_number(const Picture& p, int64_t v) {
+  Picture form = p;
+  form.width = form_width(p);
+  std::string out(static_cast<size_t>(form.width > 0 ? form.width : 0), ' ');
+  format_number_to(form, v, out.data());
+  return out;
 }
 
 std::string format_text(const Picture& p, std::string_view s) {
@@ -160,11 +345,11 @@ std::string format_text(const Picture& p, std::string_view s) {
 std::string format(const Picture& p, const Variable& v) {
   if (p.kind == PictureKind::kNone) return {};
   if (v.is_text()) return format_text(p, v.text());
-  if (p.kind == PictureKind::kText) return format_text(p, std::to_string(v.number()));
-  int64_t scaled = 0;
-  // A value beyond 18 digits at the picture's places fits no picture.
-  if (!rescale(v.number(), v.decimals(), p.decimals(), &scaled)) return stars(p.width);
-  return format_number(p, scaled);
+  Picture form = p;
+  form.width = form_width(p);
+  std::string out(static_cast<size_t>(form.width > 0 ? form.width : 0), ' ');
+  format_value_to(form, v.number(), v.decimals(), out.data());
+  return out;
 }
 
 std::optional<int64_t> parse_number(const Picture& p, std::string_view typed,

@@ -45,6 +45,16 @@ constexpr Picture page_number_picture() { return {PictureKind::kPageNumber, 3}; 
 // shows a minus sign just before its first digit when there is room.
 std::string format_number(const Picture& picture, int64_t scaled);
 
+// The same display forms written straight into out[0 .. picture.width), for the reports that
+// fill millions of fields: no string is made. No picture writes picture.width blanks; the date
+// and time forms (8 and 7 bytes) are cut or blank padded to the picture's width.
+void format_number_to(const Picture& picture, int64_t scaled, char* out);
+// A number of `decimals` places written through the picture as format() shows a number
+// variable of that value: rescaled to the picture's decimals, asterisks when that cannot be.
+void format_value_to(const Picture& picture, int64_t number, int decimals, char* out);
+// format() written into out[0 .. picture.width).
+void format_to(const Picture& picture, const Variable& variable, char* out);
+
 // The display form of a string: cut or blank padded to the width.
 std::string format_text(const Picture& picture, std::string_view cp437);
 

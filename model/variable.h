@@ -25,6 +25,14 @@ class Variable {
   // Strings: the CP437 bytes, blank padded to the variable's width; a store cuts or pads.
   virtual std::string text() const { return {}; }
   virtual void set_text(std::string_view /*cp437*/) {}
+  // The text cut or blank padded to `width` bytes, written into out[0 .. width): what a
+  // picture of that width shows, without a string made for it (a report fills millions).
+  virtual void copy_text(char* out, int width) const {
+    const std::string t = text();
+    const size_t n = t.size() < static_cast<size_t>(width) ? t.size() : static_cast<size_t>(width);
+    t.copy(out, n);
+    for (size_t i = n; i < static_cast<size_t>(width); ++i) out[i] = ' ';
+  }
 };
 
 // A plain number owned by its user (a table's bar row, a procedure's local value).

@@ -117,22 +117,30 @@ ExpenseReport::ExpenseReport(Grouping grouping, const ExpenseVariables& variable
       report_(kPageLength, &sections_.page_header, &sections_.page_footer, variables.page,
               variables.line) {}
 
-bool read_in_period(ReportSource& source, const ExpenseVariables& variables) {
+bool read_in_period(ReportSource& source, const screens::Variable& date, int64_t from,
+                    int64_t to) {
   while (!source.eof()) {
     source.next();
-    int64_t date = variables.date->number();
-    if (date >= variables.from_date->number() && date <= variables.to_date->number()) {
-      return true;
-    }
+    const int64_t day = date.number();
+    if (day >= from && day <= to) return true;
   }
   return false;
 }
 
-bool ExpenseReport::read_on(ReportSource& source) { return read_in_period(source, variables_); }
+bool read_in_period(ReportSource& source, const ExpenseVariables& variables) {
+  return read_in_period(source, *variables.date, variables.from_date->number(),
+                        variables.to_date->number());
+}
+
+bool ExpenseReport::read_on(ReportSource& source) {
+  return read_in_period(source, *variables_.date, from_, to_);
+}
 
 void ExpenseReport::run(ReportSource& source) {
   bool done = false;
   source.build();
+  from_ = variables_.from_date->number();
+  to_ = variables_.to_date->number();
   grand_total_.set_zero();
   const auto first_read = [&] {
     source.start();
@@ -146,8 +154,9 @@ void ExpenseReport::run(ReportSource& source) {
       report_.print(sections_.group_heading);
       while (!done) {
         report_.print(sections_.detail);
-        group_total_.add(*variables_.amount);
-        grand_total_.add(*variables_.amount);
+        const int64_t cents = to_cents(*variables_.amount);
+        group_total_.add(cents);
+        grand_total_.add(cents);
         done = !read_on(source);
         if (group_->number() != saved_group) break;
       }

@@ -65,6 +65,10 @@ class ReportSource {
 // passing over the records outside it; false once the end of the file has been reached, the
 // record buffer then keeping the last record read. Every report of a period selects through it.
 bool read_in_period(ReportSource& source, const ExpenseVariables& variables);
+// The same with the first and last day of the period given, read from the variables once for
+// the whole report rather than at every record.
+bool read_in_period(ReportSource& source, const screens::Variable& date, int64_t from,
+                    int64_t to);
 
 enum class Grouping { kByAccount, kByType };
 
@@ -97,12 +101,15 @@ class ExpenseReport {
   const TextSlot& description() const { return description_; }
 
  private:
-  // Reads on to the next record within the period; false at the end of the file.
+  // Reads on to the next record within the period (from_ ... to_); false at the end of the
+  // file.
   bool read_on(ReportSource& source);
 
   ExpenseVariables variables_;
   const screens::Variable* group_;
   const char* title_;
+  int64_t from_ = 0;  // the period of the run
+  int64_t to_ = 0;
   TextSlot description_{20};
   Total group_total_;
   Total grand_total_;

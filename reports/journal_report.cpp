@@ -87,9 +87,12 @@ void JournalReport::run(ReportSource& transactions, ReportSource& types) {
   print_job(report_, kJournalTitle, nullptr, [&] {
     std::map<int64_t, Total> by_account, by_type;
     transactions.start();
-    while (read_in_period(transactions, variables_)) {
-      by_account[variables_.account->number()].add(*variables_.amount);
-      by_type[variables_.type->number()].add(*variables_.amount);
+    const int64_t from = variables_.from_date->number();
+    const int64_t to = variables_.to_date->number();
+    while (read_in_period(transactions, *variables_.date, from, to)) {
+      const int64_t cents = to_cents(*variables_.amount);
+      by_account[variables_.account->number()].add(cents);
+      by_type[variables_.type->number()].add(cents);
     }
     post(by_account, transactions, sections_.debit, debits_);
     post(by_type, types, sections_.credit, credits_);

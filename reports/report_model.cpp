@@ -10,31 +10,6 @@
 namespace reports {
 namespace {
 
-// A number variable's value in cents, half away from zero. A value beyond 18 digits in cents
-// (no field holds one) counts as the largest one of its sign, so that the total shows asterisks.
-int64_t to_cents(const screens::Variable& v) {
-  int64_t cents = 0;
-  if (screens::rescale(v.number(), v.decimals(), 2, &cents)) return cents;
-  const int64_t largest = screens::power_of_ten(screens::kMaxDigits) - 1;
-  return v.number() < 0 ? -largest : largest;
-}
-
-std::string show(const Item& item) {
-  switch (item.kind) {
-    case Item::Kind::kText:
-      return item.text;
-    case Item::Kind::kVariable:
-      return screens::format(item.picture, *item.variable);
-    case Item::Kind::kCounter:
-      return screens::format_number(item.picture, *item.counter);
-    case Item::Kind::kSlot:
-      return item.slot->text();
-    case Item::Kind::kTotal:
-      return screens::format_number(screens::amount_picture(), item.total->cents());
-  }
-  return {};
-}
-
 bool has_source(const Item& item) {
   switch (item.kind) {
     case Item::Kind::kText:
@@ -52,6 +27,15 @@ bool has_source(const Item& item) {
 }
 
 }  // namespace
+
+int64_t to_cents(const screens::Variable& v) {
+  int64_t cents = 0;
+  if (screens::rescale(v.number(), v.decimals(), 2, &cents)) return cents;
+  // A value beyond 18 digits in cents (no field holds one) counts as the largest one of its
+  // sign, so that the total shows asterisks.
+  const int64_t largest = screens::power_of_ten(screens::kMaxDigits) - 1;
+  return v.number() < 0 ? -largest : largest;
+}
 
 void TextSlot::assign(std::string_view text) {
   size_t width = text_.size();
@@ -158,41 +142,51 @@ Section::Section(std::initializer_list<Piece> pieces) {
 
 namespace {
 
-// The value a number field shows; false for the fields that show text.
-bool number_of(const Item& item, int64_t* value) {
-  switch (item.kind) {
-    case Item::Kind::kVariable:
-      if (item.variable->is_text()) return false;
-      *value = item.variable->number();
-      return true;
-    case Item::Kind::kCounter:
-      *value = *item.counter;
-      return true;
-    case Item::Kind::kTotal:
-      *value = item.total->cents();
-      return true;
-    default:
-      return false;
-  }
+// Whether a number field must be written again: not when it shows the value already (the date
+// of the line before, the same page number), which it then keeps.
+bool changed(int64_t value, bool* shown, int64_t* shown_value) {
+  if (*shown && *shown_value == value) return false;
+  *shown = true;
+  *shown_value = value;
+  return true;
 }
 
 }  // namespace
 
 const std::string& Section::fill() {
+  // Each field is written straight into its place: every value decoded once, no string made.
   for (Placed& placed : fields_) {
-    int64_t value = 0;
-    if (number_of(placed.item, &value)) {
-      if (placed.shown && placed.value == value) continue;
-      placed.shown = true;
-      placed.value = value;
+    const Item& item = placed.item;
+    char* area = bytes_.data() + placed.offset;
+    switch (item.kind) {
+      case Item::Kind::kVariable: {
+        const screens::Variable& v = *item.variable;
+        if (v.is_text()) {
+          screens::format_to(item.picture, v, area);
+          break;
+        }
+        const int64_t value = v.number();
+        if (changed(value, &placed.shown, &placed.value)) {
+          screens::format_value_to(item.picture, value, v.decimals(), area);
+        }
+        break;
+      }
+      case Item::Kind::kCounter:
+        if (changed(*item.counter, &placed.shown, &placed.value)) {
+          screens::format_number_to(item.picture, *item.counter, area);
+        }
+        break;
+      case Item::Kind::kTotal:
+        if (changed(item.total->cents(), &placed.shown, &placed.value)) {
+          screens::format_number_to(screens::amount_picture(), item.total->cents(), area);
+        }
+        break;
+      case Item::Kind::kSlot:
+        item.slot->text().copy(area, item.slot->text().size());
+        break;
+      case Item::Kind::kText:
+        break;  // written into the bytes once, when the section was built
     }
-    std::string shown = show(placed.item);
-    size_t width = static_cast<size_t>(placed.item.width());
-    size_t copied = std::min(shown.size(), width);
-    auto area = bytes_.begin() + static_cast<std::ptrdiff_t>(placed.offset);
-    std::copy_n(shown.begin(), copied, area);
-    std::fill(area + static_cast<std::ptrdiff_t>(copied), area + static_cast<std::ptrdiff_t>(width),
-              ' ');
   }
   return bytes_;
 }

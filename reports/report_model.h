@@ -41,6 +41,10 @@ class TextSlot {
   std::string text_;
 };
 
+// A number variable's value in whole cents, rounded half away from zero; a value beyond 18
+// digits in cents counts as the largest one of its sign (a total of it shows asterisks).
+int64_t to_cents(const screens::Variable& amount);
+
 // An amount total: it holds its own value in whole cents, so every sum is exact, and prints
 // through the amount picture (100,000.00 or more shows as nine asterisks; the value goes on
 // counting exactly behind them).

@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "runtime/packed.h"
+#include "runtime/radix_sort.h"
 
 namespace runtime::detail {
 namespace {
@@ -55,26 +56,27 @@ void EntryList::reserve(size_t n) {
   }
 }
 
-bool EntryList::fits(const int64_t* values, int64_t recno) const {
-  if (recno < 0 || recno >= (int64_t{1} << recno_bits_)) return false;
-  for (size_t c = 0; c < fields_.size(); ++c) {
-    if (values[c] < -fields_[c].bias || values[c] > fields_[c].bias) return false;
-  }
-  return true;
-}
-
 void EntryList::push(const int64_t* values, int64_t recno) {
-  if (!wide_ && !fits(values, recno)) widen();
-  if (wide_) {
-    rows_.insert(rows_.end(), values, values + fields_.size());
-    rows_.push_back(recno);
-    return;
+  if (!wide_) {
+    // Packed and tested in one pass; the sums are made unsigned, so that a value beyond its
+    // digits (which widens the list) cannot overflow on the way.
+    bool fits = recno >= 0 && recno < (int64_t{1} << recno_bits_);
+    u128 entry = static_cast<u128>(static_cast<uint64_t>(recno));
+    const Field* f = fields_.data();
+    for (size_t c = 0; c < fields_.size(); ++c) {
+      const int64_t v = values[c];
+      fits = fits && v >= -f[c].bias && v <= f[c].bias;
+      entry |= static_cast<u128>(static_cast<uint64_t>(v) + static_cast<uint64_t>(f[c].bias))
+               << f[c].shift;
+    }
+    if (fits) {
+      packed_.push_back(entry);
+      return;
+    }
+    widen();
   }
-  u128 entry = static_cast<u128>(recno);
-  for (size_t c = 0; c < fields_.size(); ++c) {
-    entry |= static_cast<u128>(values[c] + fields_[c].bias) << fields_[c].shift;
-  }
-  packed_.push_back(entry);
+  rows_.insert(rows_.end(), values, values + fields_.size());
+  rows_.push_back(recno);
 }
 
 void EntryList::widen() {
@@ -86,13 +88,22 @@ void EntryList::widen() {
   }
   wide_ = true;
   rows_ = std::move(rows);
-  packed_ = {};
+  std::vector<unsigned __int128>().swap(packed_);  // its memory goes back
 }
 
 void EntryList::cols(size_t i, std::vector<int64_t>* out) const {
   out->resize(width_);
-  for (int c = 0; c < components(); ++c) (*out)[static_cast<size_t>(c)] = value(i, c);
-  out->back() = recno(i);
+  int64_t* to = out->data();
+  if (wide_) {
+    std::copy_n(rows_.data() + i * width_, width_, to);
+    return;
+  }
+  const u128 entry = packed_[i];
+  const Field* f = fields_.data();
+  for (size_t c = 0; c < fields_.size(); ++c) {
+    to[c] = static_cast<int64_t>(static_cast<uint64_t>(entry >> f[c].shift) & f[c].mask) - f[c].bias;
+  }
+  to[width_ - 1] = recno_of(entry);
 }
 
 int EntryList::compare(size_t i, const std::vector<int64_t>& cols, size_t n) const {
@@ -106,7 +117,7 @@ int EntryList::compare(size_t i, const std::vector<int64_t>& cols, size_t n) con
 
 void EntryList::sort() {
   if (!wide_) {
-    std::sort(packed_.begin(), packed_.end());
+    radix_sort_in_parallel(packed_.data(), packed_.size(), sort_threads());
     return;
   }
   std::vector<size_t> order(size());

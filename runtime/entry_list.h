@@ -29,8 +29,7 @@ class EntryList {
   int components() const { return static_cast<int>(fields_.size()); }
   int64_t recno(size_t i) const {
     if (wide_) return rows_[i * width_ + width_ - 1];
-    return static_cast<int64_t>(packed_[i] &
-                                ((static_cast<unsigned __int128>(1) << recno_bits_) - 1));
+    return recno_of(packed_[i]);
   }
   int64_t value(size_t i, int component) const {
     const size_t c = static_cast<size_t>(component);
@@ -46,6 +45,10 @@ class EntryList {
   // Whether the entries are 128-bit numbers (which order as the entries do), and entry i as one.
   bool packed() const { return !wide_; }
   unsigned __int128 packed_entry(size_t i) const { return packed_[i]; }
+  // The record number of an entry in its 128-bit form.
+  int64_t recno_of(unsigned __int128 packed) const {
+    return static_cast<int64_t>(packed & ((static_cast<unsigned __int128>(1) << recno_bits_) - 1));
+  }
   // Sorts the entries in the order's order (component values, then record number).
   void sort();
   // The memory the entries hold.
@@ -57,7 +60,6 @@ class EntryList {
     uint64_t mask = 0;  // of its bits
     int64_t bias = 0;   // the largest magnitude the digits allow; value + bias >= 0
   };
-  bool fits(const int64_t* values, int64_t recno) const;
   void widen();
 
   std::vector<Field> fields_;

@@ -24,8 +24,6 @@ bool DecimalField::set_scaled(int64_t scaled) {
   return pack_decimal(scaled, digits(), buffer_ + offset_);
 }
 
-int64_t DecimalField::scaled() const { return unpack_decimal(buffer_ + offset_, digits()); }
-
 DecimalField& DecimalField::operator=(double value) {
   store(value);
   return *this;
@@ -65,6 +63,12 @@ StringField& StringField::operator=(const StringField& other) {
 
 std::string StringField::str() const {
   return std::string(reinterpret_cast<const char*>(buffer_ + offset_), static_cast<size_t>(width_));
+}
+
+void StringField::copy_text(char* out, int width) const {
+  const int n = width < width_ ? width : width_;
+  if (n > 0) std::memcpy(out, buffer_ + offset_, static_cast<size_t>(n));
+  if (width > n) std::memset(out + n, ' ', static_cast<size_t>(width - n));
 }
 
 std::string StringField::trimmed() const {

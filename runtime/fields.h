@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "runtime/layout.h"
+#include "runtime/packed.h"
 #include "model/variable.h"
 
 namespace runtime {
@@ -30,7 +31,7 @@ class DecimalField : public screens::Variable {
   // false when it does not fit.
   bool set_scaled(int64_t scaled);
   // The value times 10^decimals.
-  int64_t scaled() const;
+  int64_t scaled() const { return unpack_decimal(buffer_ + offset_, integer_digits_ + decimals_); }
 
   DecimalField& operator=(double value);
   // Copies the other field's value, rounded to this field's places; refused like any store.
@@ -66,6 +67,10 @@ class StringField : public screens::Variable {
 
   // The field's bytes, always width long (blank padded).
   std::string str() const;
+  // The field's bytes in the buffer, width long: valid while the buffer is.
+  std::string_view bytes() const {
+    return {reinterpret_cast<const char*>(buffer_ + offset_), static_cast<size_t>(width_)};
+  }
   // The bytes without the padding blanks at the right.
   std::string trimmed() const;
   int width() const { return width_; }
@@ -77,6 +82,7 @@ class StringField : public screens::Variable {
 
   bool is_text() const override { return true; }
   std::string text() const override { return str(); }
+  void copy_text(char* out, int width) const override;
   void set_text(std::string_view cp437) override { *this = cp437; }
 
  private:

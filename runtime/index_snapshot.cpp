@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/batch_worker.h"
 #include "runtime/first_records.h"
 
 namespace runtime::detail {
@@ -15,12 +16,36 @@ constexpr double kMostOfTheFile = 0.5;
 constexpr size_t kLongRun = 2048;
 // Entries made room for at once at most (the list grows past them as it must).
 constexpr int64_t kMostReserved = int64_t{1} << 24;
+// A build from this many records or more makes its entries beside the reading, a batch of rows
+// at a time.
+constexpr size_t kLongPass = size_t{1} << 16;
+constexpr size_t kRowsABatch = 1024;
 
 }  // namespace
 IndexSnapshot::IndexSnapshot(const FileDef& def, int order)
     : order_(order),
       record_length_(def.record_length),
-      entries_(def.keys[static_cast<size_t>(order)].components) {}
+      entries_(def.keys[static_cast<size_t>(order)].components) {
+  for (size_t k = 0; k < def.keys.size(); ++k) {
+    const KeyDef& key = def.keys[k];
+    if (!key.is_index && !key.components.empty()) {
+      leading_.emplace_back(static_cast<int>(k), key.components.front());
+    }
+  }
+}
+
+bool IndexSnapshot::holds_every_record(store::Store& store, const store::Window& window) {
+  for (const auto& [order, first_component] : leading_) {
+    if (!(first_component == window.component)) continue;
+    Entry least, greatest;
+    const bool known = store.find(order, Seek::kFirst, {}, 0, &least, nullptr) == Status::kOk &&
+                       store.find(order, Seek::kLast, {}, 0, &greatest, nullptr) == Status::kOk &&
+                       !least.cols.empty() && !greatest.cols.empty();
+    store.end_reading();  // what the look-ups read ahead goes back
+    return known && least.cols[0] >= window.lo && greatest.cols[0] <= window.hi;
+  }
+  return false;
+}
 
 Status IndexSnapshot::build(store::Store& store, RecordChunk& chunk, const store::Window* window) {
   entries_.clear();
@@ -36,26 +61,50 @@ Status IndexSnapshot::build(store::Store& store, RecordChunk& chunk, const store
   // Built from most of a large file, it reads the records themselves and keeps the first chunk's
   // on the way: the pass that reading from the start would cost is saved.
   const size_t capacity = RecordChunk::capacity(record_length_) * 7 / 8;
-  const bool with_records = entries_.packed() && records > static_cast<int64_t>(kLongRun) &&
-                            (window == nullptr || store.window_share(*window) > kMostOfTheFile);
+  const bool large = entries_.packed() && records > static_cast<int64_t>(kLongRun);
+  // A window that takes in every record is no window: the records are then read without a test
+  // each against it.
+  if (large && window != nullptr && holds_every_record(store, *window)) window = nullptr;
+  const bool with_records =
+      large && (window == nullptr || store.window_share(*window) > kMostOfTheFile);
   FirstRecords first(with_records ? std::min(capacity, static_cast<size_t>(records)) : 0,
                      record_length_);
   bool keeping = with_records;
-  status = store.index_entries(order_, window, with_records,
-                               [&](const int64_t* values, int64_t recno, const uint8_t* record) {
-                                 entries_.push(values, recno);
-                                 keeping = keeping && entries_.packed();
-                                 if (keeping) {
-                                   first.offer(entries_.packed_entry(entries_.size() - 1), record);
-                                 }
-                               });
+  // Each row read (its values, record number and record) is copied into a batch, and the
+  // entries are made from the batches beside the reading of a large file.
+  const size_t columns = static_cast<size_t>(entries_.components());
+  const size_t values_bytes = (columns + 1) * sizeof(int64_t);
+  const size_t row_bytes = values_bytes + (with_records ? static_cast<size_t>(record_length_) : 0);
+  std::vector<int64_t> values(columns + 1);
+  BatchWorker worker(row_bytes, kRowsABatch, records >= static_cast<int64_t>(kLongPass),
+                     [&](const uint8_t* row) {
+                       std::memcpy(values.data(), row, values_bytes);
+                       entries_.push(values.data(), values[columns]);
+                       keeping = keeping && entries_.packed();
+                       if (keeping) {
+                         first.offer(entries_.packed_entry(entries_.size() - 1),
+                                     row + values_bytes);
+                       }
+                     });
+  status =
+      store.index_entries(order_, window, with_records,
+                          [&](const int64_t* row_values, int64_t recno, const uint8_t* record) {
+                            uint8_t* row = worker.next_row();
+                            std::memcpy(row, row_values, columns * sizeof(int64_t));
+                            std::memcpy(row + columns * sizeof(int64_t), &recno, sizeof recno);
+                            if (record != nullptr) {
+                              std::memcpy(row + values_bytes, record,
+                                          static_cast<size_t>(record_length_));
+                            }
+                          });
+  worker.finish();
   if (status != Status::kOk) {
     entries_.clear();
     return status;
   }
   entries_.sort();
   if (keeping) {
-    first.into(chunk, this);
+    first.into(chunk, this, entries_);
     run_ = chunk.count();
   }
   return Status::kOk;
@@ -156,7 +205,13 @@ Status IndexSnapshot::find(store::Store& store, RecordChunk& chunk, Seek seek,
     if (status == Status::kNotFound) continue;
     if (status != Status::kOk) return status;
     if (offset-- > 0) continue;
-    entries_.cols(i, &entry->cols);
+    // Reading on finds each entry twice (the look ahead of eof, then next): its columns are
+    // taken from the first time.
+    if (i == answered_) {
+      entry->cols = answered_cols_;
+    } else {
+      entries_.cols(i, &entry->cols);
+    }
     entry->recno = entries_.recno(i);
     if (record != nullptr) std::memcpy(record, bytes, static_cast<size_t>(record_length_));
     answered_ = i;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "runtime/entry_list.h"
@@ -44,6 +45,9 @@ class IndexSnapshot {
               int64_t offset, Entry* entry, uint8_t* record);
 
  private:
+  // Whether every record's value of the window's component lies within it (false when no key
+  // leads with the component or its least and greatest values cannot be read).
+  bool holds_every_record(store::Store& store, const store::Window& window);
   // The first entry not below (lower) or above (upper) the first n columns of `cols`.
   size_t bound(const std::vector<int64_t>& cols, size_t n, bool after) const;
   size_t lower(const std::vector<int64_t>& cols, size_t n) const;
@@ -56,6 +60,9 @@ class IndexSnapshot {
 
   int order_;
   int record_length_;
+  // The file's keys (not its indexes) by their order, with their first components: the least
+  // and greatest values of a component are found at once through a key that leads with it.
+  std::vector<std::pair<int, KeyComponent>> leading_;
   EntryList entries_;
   // The entry last found and the last position searched from, to read on without a search.
   size_t answered_ = SIZE_MAX;

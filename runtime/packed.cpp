@@ -30,32 +30,6 @@ bool pack_decimal(int64_t scaled, int digits, uint8_t* out) {
   return true;
 }
 
-int64_t unpack_decimal(const uint8_t* in, int digits) {
-  if (digits < 1 || digits > kMaxDigits) return 0;
-  const int nibbles = packed_size(digits) * 2;
-  int64_t v = 0;
-  // A leading nibble beyond the field's digits (an even digit count) is passed over.
-  for (int i = nibbles - digits; i < nibbles; ++i) {
-    int d = i % 2 == 0 ? in[i / 2] >> 4 : in[i / 2] & 0x0F;
-    v = v * 10 + (d > 9 ? 9 : d);
-  }
-  return (in[0] & 0x80) != 0 ? -v : v;
-}
-
-bool packed_valid(const uint8_t* in, int digits) {
-  if (digits < 1 || digits > kMaxDigits) return false;
-  const int nibbles = packed_size(digits) * 2;
-  const int sign = in[0] >> 4;
-  if (sign != 0 && sign != 8) return false;
-  bool zero = true;
-  for (int i = 1; i < nibbles; ++i) {
-    int d = i % 2 == 0 ? in[i / 2] >> 4 : in[i / 2] & 0x0F;
-    if (d > 9 || (i < nibbles - digits && d != 0)) return false;
-    zero = zero && d == 0;
-  }
-  return !(zero && sign == 8);
-}
-
 bool scaled_from_double(double value, int decimals, int64_t* out) {
   if (!std::isfinite(value) || decimals < 0 || decimals > kMaxDigits) return false;
   // 15 significant digits: d.dddddddddddddde+XX. The decimal text is what the value "is".

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/batch_worker.h"
+#include "runtime/radix_sort.h"
 
 namespace runtime::detail {
 namespace {
@@ -13,6 +15,9 @@ namespace {
 // The memory a chunk may hold: its records, a byte of presence and 8 bytes of sorting each
 // (over half a million transactions).
 constexpr size_t kChunkBytes = size_t{29} << 20;
+// A chunk of this many records or more is filled beside the reading, a batch of rows at a time.
+constexpr size_t kLongLoad = size_t{1} << 16;
+constexpr size_t kRowsABatch = 1024;
 
 }  // namespace
 
@@ -43,19 +48,43 @@ store::Status RecordChunk::load(store::Store& store, const EntryList& list, size
     }
     numbers[k] = recno << tag_bits | static_cast<int64_t>(k);
   }
-  std::sort(numbers.begin(), numbers.end());
+  // Never negative, so they sort as unsigned numbers.
+  radix_sort_in_parallel(reinterpret_cast<uint64_t*>(numbers.data()), n, sort_threads());
   const int64_t tag_mask = (int64_t{1} << tag_bits) - 1;
+  // The records of a large chunk are put in their places beside the reading, a batch at a time:
+  // each row the place and the record.
+  const size_t length = static_cast<size_t>(record_length_);
+  BatchWorker worker(sizeof(size_t) + length, kRowsABatch, n >= kLongLoad, [&](const uint8_t* row) {
+    size_t place = 0;
+    std::memcpy(&place, row, sizeof place);
+    put(place, row + sizeof place);
+  });
   const store::Status status =
       store.read_many(numbers.data(), n, tag_bits, [&](size_t k, const uint8_t* record) {
-        put(first + static_cast<size_t>(numbers[k] & tag_mask), record);
+        const size_t place = first + static_cast<size_t>(numbers[k] & tag_mask);
+        uint8_t* row = worker.next_row();
+        std::memcpy(row, &place, sizeof place);
+        std::memcpy(row + sizeof place, record, length);
       });
+  worker.finish();
   if (status != store::Status::kOk) clear();
   return status;
 }
 
 void RecordChunk::start(const void* owner, size_t first, size_t n) {
+  // The bytes of the chunk before serve again when they have room: their pages are the
+  // program's already, so the next chunk costs no fresh memory from the system.
+  std::unique_ptr<uint8_t[]> bytes = std::move(bytes_);
+  const size_t room = room_;
   clear();
-  bytes_.reset(new uint8_t[n * static_cast<size_t>(record_length_)]);
+  if (bytes != nullptr && room >= n) {
+    bytes_ = std::move(bytes);
+    room_ = room;
+  } else {
+    bytes.reset();
+    bytes_.reset(new uint8_t[n * static_cast<size_t>(record_length_)]);
+    room_ = n;
+  }
   present_.assign(n, 0);
   owner_ = owner;
   first_ = first;
@@ -69,7 +98,7 @@ void RecordChunk::put(size_t i, const uint8_t* record) {
 }
 
 void RecordChunk::adopt(const void* owner, size_t first, size_t n, std::unique_ptr<uint8_t[]> bytes,
-                        const std::vector<uint32_t>& place) {
+                        const std::vector<uint32_t>& place, size_t room) {
   clear();
   // Each cycle of the permutation is followed once, one record held aside.
   const size_t length = static_cast<size_t>(record_length_);
@@ -91,6 +120,7 @@ void RecordChunk::adopt(const void* owner, size_t first, size_t n, std::unique_p
     }
   }
   bytes_ = std::move(bytes);
+  room_ = std::max(room, n);
   present_ = std::move(done);  // every entry has its record
   owner_ = owner;
   first_ = first;
@@ -101,7 +131,8 @@ void RecordChunk::clear() {
   owner_ = nullptr;
   first_ = count_ = 0;
   bytes_.reset();
-  present_ = {};
+  room_ = 0;
+  std::vector<uint8_t>().swap(present_);  // its memory goes back too
 }
 
 }  // namespace runtime::detail

@@ -38,9 +38,10 @@ class RecordChunk {
   void put(size_t i, const uint8_t* record);
   // Takes over records read elsewhere as those of entries first ... first + n - 1: the record
   // of entry first + j lies at bytes + place[j] * record length (place a permutation of 0 ...
-  // n - 1). The records are put in their entries' order where they lie.
+  // n - 1), in room for `room` records (n or more). The records are put in their entries' order
+  // where they lie.
   void adopt(const void* owner, size_t first, size_t n, std::unique_ptr<uint8_t[]> bytes,
-             const std::vector<uint32_t>& place);
+             const std::vector<uint32_t>& place, size_t room);
   // Whether entry i of the owner's list is in the chunk.
   bool holds(const void* owner, size_t i) const {
     return owner == owner_ && i >= first_ && i - first_ < count_;
@@ -62,6 +63,7 @@ class RecordChunk {
   size_t first_ = 0;
   size_t count_ = 0;
   std::unique_ptr<uint8_t[]> bytes_;  // not cleared: pages never filled are never taken
+  size_t room_ = 0;                   // the records bytes_ has room for
   std::vector<uint8_t> present_;
 };
 

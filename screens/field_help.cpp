@@ -159,6 +159,13 @@ std::string label_of(const ScreenDef& screen, const Element& field) {
   return label;
 }
 
+std::vector<Entry> window_rules() {
+  const data::DateWindow& w = data::date_window();
+  return {{"Dates", "From " + w.first_text() + " to " + w.last_text() + " in the forms; " +
+                        two_digit_years() + "."},
+          window_entry()};
+}
+
 std::vector<Entry> field_rules(const ScreenDef& screen, const Element& field) {
   switch (field.kind) {
     case ElementKind::kEntryField:

@@ -50,9 +50,7 @@ constexpr Topic kTopics[] = {
      "VNX Expense Reporting System\n"
      "Your books are ACCOUNTS.DAT, TYPES.DAT and TRANSACT.DAT in the directory the program "
      "was started in. Reports go to PRINTOUT.TXT there unless the program was started with "
-     "--printer (expense --help). Dates are taken from 1989 to 1999 unless the books keep "
-     "another date window (expense-tool config date-window 1950). F1 shows help on every "
-     "screen.",
+     "--printer (expense --help). F1 shows help on every screen.",
      Kind::kOwn,
      "Enter (or Down) leads to the main menu; Esc or Ctrl-Esc (or Ctrl-Q) ends the program. "
      "Ctrl-Enter (or Ctrl-S, Ctrl-J) does nothing here, and any other key beeps."},
@@ -186,6 +184,8 @@ std::vector<std::string> help_lines(const ScreenDef& screen, int field) {
   if (form) entries.push_back({"A beep", std::string(kBeep)});
   std::vector<Entry> rules;
   if (in_hand != nullptr) rules = help::field_rules(screen, *in_hand);
+  // The title screen names the dates of the books it opens, as the forms do.
+  if (topic != nullptr && topic->name == "TITLE") rules = help::window_rules();
   if (!rules.empty()) entries.push_back({});
   for (Entry& e : rules) entries.push_back(std::move(e));
   return help::lay_out(entries);

@@ -2,7 +2,9 @@
 // month by series and the totals of the period of every account (or type), those summed into
 // "other" included. The page is also well-formed XML, so that it can be checked as strictly as
 // the picture. Its style sheet is in the page: on a screen the picture takes the window's
-// width; printed, the picture fills one A4 landscape page and the tables follow.
+// width, and a table of months wider than the window (thirteen series) scrolls sideways in its
+// own box, its month names kept in view, while the page keeps the window's width; printed, the
+// picture fills one A4 landscape page and the tables follow.
 #include "tool/chart_render.h"
 
 namespace tool {
@@ -15,6 +17,10 @@ constexpr const char* kStyle =
     "figure svg { display: block; width: 100%; height: auto; max-width: 1400px; }\n"
     "h2 { font-size: 17px; margin: 24px 0 8px 0; }\n"
     "table { border-collapse: collapse; font-size: 12px; }\n"
+    ".table-box { max-width: 100%; overflow-x: auto; }\n"
+    "table.months tbody th, table.months tfoot th { position: sticky; left: 0; "
+    "background: #ffffff; }\n"
+    "table.months thead th:first-child { position: sticky; left: 0; }\n"
     "th, td { border: 1px solid #cccccc; padding: 2px 6px; vertical-align: top; }\n"
     "thead th { background: #f2f2f2; text-align: left; max-width: 9em; }\n"
     "tbody th, tfoot th { text-align: left; white-space: nowrap; font-weight: normal; }\n"
@@ -28,6 +34,7 @@ constexpr const char* kStyle =
     "  figure { break-after: page; }\n"
     "  figure svg { width: 260mm; height: 184mm; max-width: none; }\n"
     "  table { font-size: 7pt; }\n"
+    "  .table-box { overflow: visible; }\n"
     "  h2 { break-after: avoid; }\n"
     "  tr { break-inside: avoid; }\n"
     "}\n";
@@ -45,8 +52,10 @@ std::string amount_cell(int64_t cents, const std::string& id = "") {
 // A row per month (or year) with its amount of each series and its total; the period's totals
 // at the foot.
 std::string month_table(const Chart& chart) {
-  std::string t = "<h2>Totals by month</h2>\n<table class=\"months\">\n<thead><tr><th>" +
-                  std::string(chart.by_year ? "Year" : "Month") + "</th>";
+  std::string t =
+      "<h2>Totals by month</h2>\n<div class=\"table-box\">\n"
+      "<table class=\"months\">\n<thead><tr><th>" +
+      std::string(chart.by_year ? "Year" : "Month") + "</th>";
   for (size_t k = 0; k < chart.series.size(); ++k) {
     t += "<th>" + swatch(chart, static_cast<int>(k)) + xml_escaped(chart.series[k].label) + "</th>";
   }
@@ -58,7 +67,7 @@ std::string month_table(const Chart& chart) {
   }
   t += "</tbody>\n<tfoot><tr><th>Total</th>";
   for (const ChartSeries& s : chart.series) t += amount_cell(s.total);
-  return t + amount_cell(chart.total) + "</tr></tfoot>\n</table>\n";
+  return t + amount_cell(chart.total) + "</tr></tfoot>\n</table>\n</div>\n";
 }
 
 // A row for every account (or type) of the period, in the order of the picture.

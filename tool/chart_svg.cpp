@@ -1,6 +1,7 @@
 // Drawing the chart as SVG. At the left the months: a bar per month stacked by series (amounts
-// below zero stack downwards from the zero line), the month's total above its bar, the scale at
-// the left and the months and years under the bars. A long period is drawn in strips of four
+// below zero stack downwards from the zero line), the month's total beyond the end of its bar
+// (under it for a month that comes to less than zero), the scale at the left and the months and
+// years under the bars. A long period is drawn in strips of four
 // whole years one above the other, each month at the same place in every strip, so that the
 // bars and their totals stay readable on one page; all strips share one scale. At the right the
 // totals of the period by series as horizontal bars with their amounts, which are also the key
@@ -49,6 +50,7 @@ struct Layout {
   int64_t axis_bottom = 0;
   int64_t step = 1;
   double scale = 0;  // units per cent
+  double below = 0;  // the room under the zero line: the deepest stack, and a total under it
   std::vector<Strip> strips;
 };
 
@@ -110,18 +112,22 @@ double total_room(const Chart& chart, const Layout& l, size_t slot) {
          6;
 }
 
-// The scale shared by every strip, for bars in `room` units of height with their totals above
-// them: from the deepest stack below zero (so that a small refund takes no more room than it
-// needs) to a line of the scale above the highest stack, as large as the totals allow.
+// The scale shared by every strip, for bars in `room` units of height with their totals beyond
+// their ends: above a stack whose month comes to zero or more, under one whose month comes to
+// less than zero, as far from the bar either way. From the deepest stack below zero (so that a
+// small refund takes no more room than it needs) to a line of the scale above the highest stack,
+// as large as the totals allow.
 void plan_scale(const Chart& chart, double room, Layout* l) {
   int64_t high = 0;
   int64_t low = 0;
   std::vector<int64_t> ups;
+  std::vector<int64_t> downs;
   for (const auto& amounts : chart.amounts) {
     int64_t up = 0;
     int64_t down = 0;
     for (int64_t a : amounts) (a > 0 ? up : down) += a;
     ups.push_back(up);
+    downs.push_back(down);
     high = std::max(high, up);
     low = std::min(low, down);
   }
@@ -130,12 +136,32 @@ void plan_scale(const Chart& chart, double room, Layout* l) {
   l->step = nice_step(ceil_div(high - low, ticks));
   l->axis_top = ceil_div(high, l->step) * l->step;
   l->axis_bottom = low;
-  l->scale = (room - 6) / static_cast<double>(l->axis_top - l->axis_bottom);
-  for (size_t i = 0; i < ups.size(); ++i) {
-    const double reach = static_cast<double>(ups[i] - low);
-    const double free = room - total_room(chart, *l, i);
-    if (reach > 0 && free > 0) l->scale = std::min(l->scale, free / reach);
+  // The room above and under the zero line at a scale: the lines of the scale, the stacks and
+  // their totals (a total that would not fit at any scale is not waited for).
+  auto needs = [&](double scale, double* below) {
+    double above = static_cast<double>(l->axis_top) * scale + 6;
+    *below = static_cast<double>(-l->axis_bottom) * scale;
+    for (size_t i = 0; i < ups.size(); ++i) {
+      const double total = std::min(total_room(chart, *l, i), room / 2);
+      const bool under = chart.slot_totals[i] < 0;
+      above = std::max(above, static_cast<double>(ups[i]) * scale + (under ? 0 : total));
+      *below = std::max(*below, static_cast<double>(-downs[i]) * scale + (under ? total : 0));
+    }
+    return above + *below;
+  };
+  double fits = 0;
+  double wide = (room - 6) / static_cast<double>(l->axis_top - l->axis_bottom);
+  double below = 0;
+  if (needs(wide, &below) <= room) {
+    fits = wide;
+  } else {
+    for (int k = 0; k < 60; ++k) {
+      const double middle = (fits + wide) / 2;
+      (needs(middle, &below) <= room ? fits : wide) = middle;
+    }
   }
+  l->scale = fits;
+  needs(fits, &l->below);
 }
 
 Layout plan(const Chart& chart) {
@@ -151,7 +177,7 @@ Layout plan(const Chart& chart) {
   for (size_t k = 0; k < l.strips.size(); ++k) {
     Strip& s = l.strips[k];
     s.bottom = kTop + static_cast<double>(k) * (height + kStripGap) + height - under;
-    s.zero = s.bottom + static_cast<double>(l.axis_bottom) * l.scale;
+    s.zero = s.bottom - l.below;
     s.top = s.zero - static_cast<double>(l.axis_top) * l.scale;
   }
   return l;
@@ -238,13 +264,19 @@ void draw_bars(Svg& svg, const Chart& chart, const Layout& l, const Strip& s) {
     if (chart.slot_counts[slot] == 0) continue;
     const std::string id = "id=\"total-" + slot_key(chart.slots[slot]) + "\" class=\"month-total\"";
     const double cx = x + l.bar / 2;
+    // Beyond the end of the stack the total points to: above it, or under a stack whose month
+    // comes to less than zero, clear of the bar either way.
+    const bool under = chart.slot_totals[slot] < 0;
+    const std::string total = chart_amount(chart.slot_totals[slot]);
     if (l.rotated) {
+      // Read upwards; one under the stack ends (text-anchor end) just under it.
       const double tx = cx + l.font * 0.36;
-      const double ty = up - 4;
-      svg.text(tx, ty, l.font, chart_amount(chart.slot_totals[slot]),
-               id + " transform=\"rotate(-90 " + num(tx) + " " + num(ty) + ")\"");
+      const double ty = under ? down + 4 : up - 4;
+      svg.text(tx, ty, l.font, total,
+               id + (under ? " text-anchor=\"end\"" : "") + " transform=\"rotate(-90 " + num(tx) +
+                   " " + num(ty) + ")\"");
     } else {
-      svg.text(cx, up - 5, l.font, chart_amount(chart.slot_totals[slot]),
+      svg.text(cx, under ? down + 3 + l.font : up - 5, l.font, total,
                id + " text-anchor=\"middle\"");
     }
   }

@@ -108,9 +108,10 @@ const char* const kReportHelp =
     "usage: expense-tool report detailed|by-type|journal --from DATE --to DATE\n"
     "                          [--archive] [--encoding utf-8] [-o|--output FILE] [--dir DIR]\n"
     "\n"
-    "Prints the report of the period (both days included) exactly as the program sends it\n"
-    "to the printer: the detailed expense report by account (detailed), the expense\n"
-    "summary by type (by-type) or the expense journal entry of the period (journal).\n"
+    "Prints the report of the period (both days included, each within the books' date\n"
+    "window, see config) exactly as the program sends it to the printer: the detailed\n"
+    "expense report by account (detailed), the expense summary by type (by-type) or the\n"
+    "expense journal entry of the period (journal).\n"
     "--archive reports over ARCHIVE.DAT (the transactions a purge moved out of the books).\n"
     "--encoding utf-8 writes UTF-8 text with plain LF line ends, for reading and mailing.\n";
 

@@ -170,6 +170,15 @@ std::string read_day(const CommandLine& cl, const std::string& name, int64_t* da
   return "";
 }
 
+// A report's date, as import takes a date: within the books' date window, in either form.
+std::string read_report_day(const CommandLine& cl, const std::string& name, int64_t* day) {
+  if (std::string wrong = read_day(cl, name, day); !wrong.empty()) return wrong;
+  const data::DateWindow& w = data::date_window();
+  if (w.contains(*day)) return "";
+  return name + " \"" + cl.value(name) + "\" is outside the date window " + w.range_text() + "; " +
+         kDateWindowHint;
+}
+
 }  // namespace
 
 std::string read_import(const CommandLine& cl, Request* r) {
@@ -218,7 +227,14 @@ std::string read_export(const CommandLine& cl, Request* r) {
     } else {
       return "export all needs --format journal or --format beancount";
     }
-    if (cl.has("--commodity")) e.commodity = cl.value("--commodity");
+    if (cl.has("--commodity")) {
+      e.commodity = cl.value("--commodity");
+      if (e.commodity.empty()) {
+        return "--commodity needs a value: a currency sign ($, \xe2\x82\xac, \xc2\xa3, \xc2\xa5) "
+               "or "
+               "letters (EUR)";
+      }
+    }
     if (cl.has("--payment-root")) {
       e.payment_root = cl.value("--payment-root");
       if (e.payment_root != "liabilities" && e.payment_root != "assets") {
@@ -259,8 +275,8 @@ std::string read_report(const CommandLine& cl, Request* r) {
   } else {
     return "the report is detailed, by-type or journal";
   }
-  if (std::string wrong = read_day(cl, "--from", &r->from); !wrong.empty()) return wrong;
-  if (std::string wrong = read_day(cl, "--to", &r->to); !wrong.empty()) return wrong;
+  if (std::string wrong = read_report_day(cl, "--from", &r->from); !wrong.empty()) return wrong;
+  if (std::string wrong = read_report_day(cl, "--to", &r->to); !wrong.empty()) return wrong;
   r->output = absolute(cl.has("--output") ? cl.value("--output") : "");
   r->report.archive = cl.has("--archive");
   if (cl.has("--encoding")) {

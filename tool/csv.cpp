@@ -110,22 +110,25 @@ bool CsvReader::next(std::vector<std::string>* fields) {
   }
 }
 
+void append_csv_field(std::string_view f, std::string* out) {
+  bool quote = !f.empty() && (f.front() == ' ' || f.back() == ' ');
+  for (char c : f) quote = quote || c == ',' || c == '"' || c == '\r' || c == '\n';
+  if (!quote) {
+    out->append(f);
+    return;
+  }
+  out->push_back('"');
+  for (char c : f) {
+    if (c == '"') out->push_back('"');
+    out->push_back(c);
+  }
+  out->push_back('"');
+}
+
 void append_csv_record(const std::vector<std::string_view>& fields, std::string* out) {
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i) out->push_back(',');
-    std::string_view f = fields[i];
-    bool quote = f.find_first_of(",\"\r\n") != std::string_view::npos ||
-                 (!f.empty() && (f.front() == ' ' || f.back() == ' '));
-    if (!quote) {
-      out->append(f);
-      continue;
-    }
-    out->push_back('"');
-    for (char c : f) {
-      if (c == '"') out->push_back('"');
-      out->push_back(c);
-    }
-    out->push_back('"');
+    append_csv_field(fields[i], out);
   }
   out->push_back('\n');
 }

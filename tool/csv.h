@@ -47,6 +47,9 @@ class CsvReader {
   bool started_ = false;
 };
 
+// Appends one field, quoted where needed (no separator, no line end).
+void append_csv_field(std::string_view field, std::string* out);
+
 // Appends one record, fields quoted where needed, ended by LF.
 void append_csv_record(const std::vector<std::string_view>& fields, std::string* out);
 

@@ -16,6 +16,7 @@
 // number. --archive exports ARCHIVE.DAT, the purged transactions, in the same forms.
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "data/archive.h"
 #include "data/records.h"
@@ -60,11 +61,41 @@ std::string type_name(int64_t code, std::string_view desc) {
   return journal_name("Types", zero_filled(code, 2), desc);
 }
 
-// The names of every account or type, by code (a code without a record gets a bare name).
-// False (the reason in *why) when a record does not decode.
+// The names of the journal's accounts or types, by code. Those of the codes of the fields (up
+// to five digits) are found again through a table, as the export asks a million times.
+class CodeNames {
+ public:
+  explicit CodeNames(std::string (*name)(int64_t, std::string_view)) : name_(name) {}
+  void set(int64_t code, std::string_view desc) {
+    names_[code] = name_(code, desc);
+    table_.clear();  // the table points into the names: made again as they are asked
+  }
+  // The name of the code; a code without a record gets a bare name.
+  const std::string& of(int64_t code) {
+    const bool tabled = code >= 0 && code < kTableCodes;
+    if (tabled && !table_.empty() && table_[static_cast<size_t>(code)] != nullptr) {
+      return *table_[static_cast<size_t>(code)];
+    }
+    auto it = names_.find(code);
+    if (it == names_.end()) it = names_.emplace(code, name_(code, "")).first;
+    if (tabled) {
+      if (table_.empty()) table_.assign(static_cast<size_t>(kTableCodes), nullptr);
+      table_[static_cast<size_t>(code)] = &it->second;
+    }
+    return it->second;
+  }
+
+ private:
+  static constexpr int64_t kTableCodes = 100000;
+  std::string (*name_)(int64_t, std::string_view);
+  std::map<int64_t, std::string> names_;
+  std::vector<const std::string*> table_;
+};
+
+// The names of every account or type, by code. False (the reason in *why) when a record does
+// not decode.
 bool names_of(runtime::KeyedFile& file, runtime::Key& key, const runtime::DecimalField& code,
-              const runtime::StringField& desc, std::string (*name)(int64_t, std::string_view),
-              std::map<int64_t, std::string>* names, std::string* why) {
+              const runtime::StringField& desc, CodeNames* names, std::string* why) {
   if (!file.is_open()) return true;
   runtime::set(key);
   while (!runtime::eof(file)) {
@@ -74,33 +105,32 @@ bool names_of(runtime::KeyedFile& file, runtime::Key& key, const runtime::Decima
       *why = record_named(file) + ": " + bad;
       return false;
     }
-    (*names)[code.scaled()] = name(code.scaled(), desc.str());
+    names->set(code.scaled(), desc.str());
   }
   return true;
-}
-
-const std::string& name_in(std::map<int64_t, std::string>& names, int64_t code,
-                           std::string (*name)(int64_t, std::string_view)) {
-  auto it = names.find(code);
-  if (it == names.end()) it = names.emplace(code, name(code, "")).first;
-  return it->second;
 }
 
 // What the export looks up while it writes: the names of the journal's accounts and types, by
 // code, and whether a transaction's codes exist.
 struct Lookups {
-  std::map<int64_t, std::string> accounts;
-  std::map<int64_t, std::string> types;
+  CodeNames accounts{account_name};
+  CodeNames types{type_name};
   CodeLookup type_exists{&data::type_exists, false};
   CodeLookup account_exists{&data::account_exists, false};
+  // What the writing keeps from record to record: the date of the last transaction as the
+  // format spells it, and the place the description is spelled in.
+  DayTexts days;
+  std::string text;
 };
 
 // A transaction's date as the CSV form holds it: yyyy-mm-dd, "" for none, or the bare day
 // number when it names no date of the calendar.
-std::string csv_date(int64_t day) {
-  const std::string iso = iso_date(day);
-  return iso.empty() && day != 0 ? std::to_string(day) : iso;
+void append_csv_date(int64_t day, std::string* out) {
+  if (!append_iso_date(day, out) && day != 0) append_whole(day, out);
 }
+
+// A transaction's date as the journal holds it: yyyy-mm-dd, "" when it names no date.
+void append_journal_date(int64_t day, std::string* out) { append_iso_date(day, out); }
 
 // Each appends the current record of its table in the format to the chunk; false (the reason
 // in *why) when the format cannot hold it.
@@ -124,29 +154,68 @@ bool append_type(Format format, Lookups&, std::string* chunk, std::string*) {
   return true;
 }
 
-bool append_transaction(Format format, Lookups& names, std::string* chunk, std::string* why) {
+// Copies the text to out; answers the end of the copy.
+char* put(std::string_view text, char* out) {
+  text.copy(out, text.size());
+  return out + text.size();
+}
+
+// The transaction is written straight into the chunk, each field decoded once: the parts of
+// bounded length (dates, numbers, the payee) are gathered in a line of their own first, so
+// that the chunk grows a few times a transaction rather than at every part.
+bool append_transaction(Format format, Lookups& l, std::string* chunk, std::string* why) {
+  const int64_t day = TRA::DATE.scaled();
+  const int64_t cents = TRA::AMOUNT.scaled();
+  l.text.clear();
+  append_field_text(TRA::DESC.bytes(), &l.text);
+  // A date or a number takes at most kMaxNumberText bytes, the payee three for each of its
+  // 30 characters.
+  char line[8 * kMaxNumberText + 3 * 30];
+  char* p = line;
   if (format == Format::kCsv) {
-    append_csv_record(
-        {csv_date(TRA::DATE.scaled()), std::to_string(TRA::TYPE.scaled()),
-         std::to_string(TRA::ACCOUNT.scaled()), std::to_string(TRA::REFERENCE.scaled()),
-         format_cents(TRA::AMOUNT.scaled()), field_text(TRA::DESC.str())},
-        chunk);
+    // Dates and numbers hold nothing that needs quotes.
+    p = put(l.days.of(day, append_csv_date), p);
+    *p++ = ',';
+    p = write_whole(TRA::TYPE.scaled(), p);
+    *p++ = ',';
+    p = write_whole(TRA::ACCOUNT.scaled(), p);
+    *p++ = ',';
+    p = write_whole(TRA::REFERENCE.scaled(), p);
+    *p++ = ',';
+    p = write_cents(cents, p);
+    *p++ = ',';
+    chunk->append(line, p);
+    append_csv_field(l.text, chunk);
+    *chunk += '\n';
     return true;
   }
-  const std::string date = iso_date(TRA::DATE.scaled());
+  const std::string& date = l.days.of(day, append_journal_date);
   if (date.empty()) {
     *why =
         "a journal cannot hold a transaction without a date of the calendar (export it as "
         "CSV)";
     return false;
   }
-  const int64_t cents = TRA::AMOUNT.scaled();
-  std::string payee = std::string(trim(field_text(TRA::DESC.str())));
-  *chunk += date + " (" + std::to_string(TRA::REFERENCE.scaled()) + ")" +
-            (payee.empty() ? "" : " " + payee) + "\n    " +
-            name_in(names.accounts, TRA::ACCOUNT.scaled(), account_name) + "  " +
-            format_cents(cents) + "\n    " + name_in(names.types, TRA::TYPE.scaled(), type_name) +
-            "  " + format_cents(-cents) + "\n\n";
+  p = put(date, p);
+  p = put(" (", p);
+  p = write_whole(TRA::REFERENCE.scaled(), p);
+  *p++ = ')';
+  if (const std::string_view payee = trim(l.text); !payee.empty()) {
+    *p++ = ' ';
+    p = put(payee, p);
+  }
+  p = put("\n    ", p);
+  chunk->append(line, p);
+  *chunk += l.accounts.of(TRA::ACCOUNT.scaled());
+  p = put("  ", line);
+  p = write_cents(cents, p);
+  p = put("\n    ", p);
+  chunk->append(line, p);
+  *chunk += l.types.of(TRA::TYPE.scaled());
+  p = put("  ", line);
+  p = write_cents(-cents, p);
+  p = put("\n\n", p);
+  chunk->append(line, p);
   return true;
 }
 
@@ -209,10 +278,9 @@ bool open_sources(const TableExport& t, Table table, Lookups* lookups, Io io) {
   }
   lookups->account_exists = CodeLookup(&data::account_exists, accounts_present);
   lookups->type_exists = CodeLookup(&data::type_exists, types_present);
-  if (!names_of(ACC::FILE, ACC::ACCT_KEY, ACC::ACCT_NUMBER, ACC::ACCT_DESC, account_name,
-                &lookups->accounts, &error) ||
-      !names_of(TYP::FILE, TYP::TYPE_KEY, TYP::KEY, TYP::DESCRIPTION, type_name, &lookups->types,
-                &error)) {
+  if (!names_of(ACC::FILE, ACC::ACCT_KEY, ACC::ACCT_NUMBER, ACC::ACCT_DESC, &lookups->accounts,
+                &error) ||
+      !names_of(TYP::FILE, TYP::TYPE_KEY, TYP::KEY, TYP::DESCRIPTION, &lookups->types, &error)) {
     std::fprintf(io.err, "expense-tool: %s; nothing exported\n", error.c_str());
     return false;
   }

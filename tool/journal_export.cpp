@@ -48,8 +48,17 @@ struct Style {
   std::string payment_root;
 
   std::string amount(int64_t cents) const {
-    const std::string number = format_cents(cents);
-    return prefix ? commodity + number : number + " " + commodity;
+    std::string text;
+    append_amount(cents, &text);
+    return text;
+  }
+  void append_amount(int64_t cents, std::string* out) const {
+    if (prefix) *out += commodity;
+    append_cents(cents, out);
+    if (!prefix) {
+      *out += ' ';
+      *out += commodity;
+    }
   }
 };
 
@@ -84,13 +93,19 @@ std::string beancount_words(std::string_view utf8) {
 }
 
 // A string in beancount's quotes.
-std::string quoted(std::string_view utf8) {
-  std::string q = "\"";
+void append_quoted(std::string_view utf8, std::string* out) {
+  *out += '"';
   for (char c : utf8) {
-    if (c == '"' || c == '\\') q.push_back('\\');
-    q.push_back(c);
+    if (c == '"' || c == '\\') *out += '\\';
+    *out += c;
   }
-  return q + "\"";
+  *out += '"';
+}
+
+std::string quoted(std::string_view utf8) {
+  std::string q;
+  append_quoted(utf8, &q);
+  return q;
 }
 
 // One account of the journal: its name and its description as the books hold it.
@@ -212,41 +227,77 @@ std::string beancount_declarations(const Style& s, const Declarations& d) {
 
 // The payee of a journal transaction: a ';' would begin a comment, a leading '*' or '!' would
 // be read as the transaction's mark and a leading '(' as its code.
-std::string journal_payee(const std::string& description, bool has_code) {
-  std::string payee = description;
-  for (char& c : payee) {
-    if (c == ';') c = ',';
+void append_journal_payee(std::string_view description, bool has_code, std::string* out) {
+  if (!has_code && !description.empty() &&
+      (description[0] == '*' || description[0] == '!' || description[0] == '(')) {
+    *out += "() ";  // an empty code: what follows is the payee
   }
-  if (!has_code && !payee.empty() && (payee[0] == '*' || payee[0] == '!' || payee[0] == '(')) {
-    return "() " + payee;  // an empty code: what follows is the payee
-  }
-  return payee;
+  for (char c : description) *out += c == ';' ? ',' : c;
 }
 
-// The transaction in TRA's buffer as the journal writes it.
-std::string transaction_text(const Style& s, Declarations& d) {
-  const std::string date = iso_date(TRA::DATE.scaled());
+// What the writing keeps from transaction to transaction: the date of the last one and the
+// place its description is spelled in.
+struct Writing {
+  DayTexts days;
+  std::string text;
+
+  const std::string& date(int64_t day) {
+    return days.of(day, [](int64_t d, std::string* out) { append_iso_date(d, out); });
+  }
+};
+
+// The transaction in TRA's buffer as the journal writes it, appended to out.
+void append_transaction(const Style& s, Declarations& d, Writing& w, std::string* out) {
+  const std::string& date = w.date(TRA::DATE.scaled());
   const int64_t reference = TRA::REFERENCE.scaled();
   const int64_t cents = TRA::AMOUNT.scaled();
-  const std::string description(trim(field_text(TRA::DESC.str())));
+  w.text.clear();
+  append_field_text(TRA::DESC.bytes(), &w.text);
+  const std::string_view description = trim(w.text);
   const std::string& account = d.accounts[TRA::ACCOUNT.scaled()].name;
   const std::string& payment = d.payments[TRA::TYPE.scaled()].name;
+  *out += date;
   if (s.beancount) {
-    std::string text = date + " * " + quoted(description) + "\n";
-    if (reference != 0) text += "  reference: \"" + std::to_string(reference) + "\"\n";
-    return text + "  " + account + "  " + s.amount(cents) + "\n  " + payment + "  " +
-           s.amount(-cents) + "\n\n";
+    *out += " * ";
+    append_quoted(description, out);
+    *out += '\n';
+    if (reference != 0) {
+      *out += "  reference: \"";
+      append_whole(reference, out);
+      *out += "\"\n";
+    }
+    *out += "  ";
+    *out += account;
+    *out += "  ";
+    s.append_amount(cents, out);
+    *out += "\n  ";
+  } else {
+    if (reference != 0) {
+      *out += " (";
+      append_whole(reference, out);
+      *out += ')';
+    }
+    if (!description.empty()) {
+      *out += ' ';
+      append_journal_payee(description, reference != 0, out);
+    }
+    *out += "\n    ";
+    *out += account;
+    *out += "  ";
+    s.append_amount(cents, out);
+    *out += "\n    ";
   }
-  const std::string payee = journal_payee(description, reference != 0);
-  return date + (reference != 0 ? " (" + std::to_string(reference) + ")" : "") +
-         (payee.empty() ? "" : " " + payee) + "\n    " + account + "  " + s.amount(cents) +
-         "\n    " + payment + "  " + s.amount(-cents) + "\n\n";
+  *out += payment;
+  *out += "  ";
+  s.append_amount(-cents, out);
+  *out += "\n\n";
 }
 
 // Writes the declarations and the transactions, 64 KiB at a time, and commits the output.
 // False (the reason written to err) when the output cannot be written.
 bool write_journal(const Style& s, Declarations& d, Output& out, Io io) {
   std::string chunk = s.beancount ? beancount_declarations(s, d) : journal_declarations(s, d);
+  Writing writing;
   Progress progress("export", d.transactions);
   int64_t done = 0;
   runtime::set(TRA::TRANS_KEY);
@@ -260,14 +311,14 @@ bool write_journal(const Style& s, Declarations& d, Output& out, Io io) {
     const bool declared = d.accounts.count(TRA::ACCOUNT.scaled()) != 0 &&
                           d.payments.count(TRA::TYPE.scaled()) != 0;
     if (done > d.transactions || !declared || !undecodable(TRA::FILE).empty() ||
-        iso_date(TRA::DATE.scaled()).empty()) {
+        writing.date(TRA::DATE.scaled()).empty()) {
       progress.finish();
       std::fprintf(io.err,
                    "expense-tool: TRANSACT.DAT changed while it was exported; nothing exported "
                    "(run the export again)\n");
       return false;
     }
-    chunk += transaction_text(s, d);
+    append_transaction(s, d, writing, &chunk);
     if (chunk.size() >= (1 << 16)) {
       if (!out.write(chunk)) break;
       chunk.clear();

@@ -15,6 +15,9 @@
 namespace tool {
 namespace {
 
+// The block a file on the disk is written in (two of them: one written, one gathered).
+constexpr size_t kBlock = size_t{1} << 19;
+
 // The temporary file being written, removed when the run is interrupted. One at a time.
 char g_temporary[4096];
 
@@ -177,6 +180,89 @@ bool Output::open_temporary() {
 
 bool Output::write(std::string_view bytes) {
   if (failed_ || file_ == nullptr) return false;
+  // Standard output, devices and FIFOs get the bytes as they come (a reader may be waiting).
+  if (to_stdout_ || direct_) return write_through(bytes);
+  if (pending_.size() + bytes.size() > kBlock && !flush_pending()) return false;
+  if (bytes.size() >= kBlock) {
+    // Written here, after every block before it.
+    wait_for_writer(false);
+    return !failed_ && write_through(bytes);
+  }
+  if (pending_.capacity() < kBlock) pending_.reserve(kBlock);
+  pending_.append(bytes);
+  return true;
+}
+
+bool Output::flush_pending() {
+  if (pending_.empty()) return !failed_;
+  if (!writer_.joinable()) writer_ = std::thread([this] { write_blocks(); });
+  int err = 0;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !block_waiting_; });
+    err = write_errno_;
+    if (err == 0) {
+      block_.swap(pending_);
+      block_waiting_ = true;
+    }
+  }
+  changed_.notify_all();
+  pending_.clear();  // the block written before, its room kept for the next one
+  if (err != 0) note_failure(err);
+  return !failed_;
+}
+
+void Output::write_blocks() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return block_waiting_ || stopping_; });
+    if (!block_waiting_) return;
+    lock.unlock();
+    // The writer alone uses the file while it runs.
+    int err = 0;
+    if (std::fwrite(block_.data(), 1, block_.size(), file_) != block_.size() ||
+        std::fflush(file_) != 0) {
+      err = errno != 0 ? errno : EIO;
+    } else {
+      // The disk starts on the block at once, while the next one is made, so that the forcing
+      // to the disk at the end waits for little more than the last block. A hint only.
+      const auto size = static_cast<off_t>(block_.size());
+      const off_t end = ::lseek(::fileno(file_), 0, SEEK_CUR);
+      if (end >= size) ::sync_file_range(::fileno(file_), end - size, size, SYNC_FILE_RANGE_WRITE);
+    }
+    lock.lock();
+    if (err != 0 && write_errno_ == 0) write_errno_ = err;
+    block_.clear();
+    block_waiting_ = false;
+    changed_.notify_all();
+  }
+}
+
+void Output::wait_for_writer(bool stop) {
+  if (!writer_.joinable()) return;
+  int err = 0;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !block_waiting_; });
+    err = write_errno_;
+    stopping_ = stop;
+  }
+  if (stop) {
+    changed_.notify_all();
+    writer_.join();
+    stopping_ = false;
+  }
+  if (err != 0) note_failure(err);
+}
+
+void Output::note_failure(int err) {
+  if (failed_) return;
+  failed_ = true;
+  error_ = path_ + ": write failed (" + cause(err) + ")";
+}
+
+bool Output::write_through(std::string_view bytes) {
+  if (failed_) return false;
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
     failed_ = true;
     error_ = (to_stdout_ ? std::string("standard output") : path_) + ": write failed (" +
@@ -188,7 +274,9 @@ bool Output::write(std::string_view bytes) {
 
 // Flushes and closes the file (a file on the disk forced to it first). False with the cause.
 bool Output::close_file() {
-  bool ok = !failed_;
+  bool ok = pending_.empty() || flush_pending();
+  wait_for_writer(true);
+  ok = ok && !failed_;
   if (ok && (std::fflush(file_) != 0 || (!direct_ && ::fsync(::fileno(file_)) != 0))) {
     ok = false;
     error_ = path_ + ": write failed (" + cause(errno) + ")";
@@ -227,6 +315,8 @@ bool Output::commit() {
 }
 
 void Output::discard() {
+  pending_.clear();
+  wait_for_writer(true);
   if (file_ != nullptr) {
     std::fclose(file_);
     file_ = nullptr;

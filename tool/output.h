@@ -8,11 +8,16 @@
 //    there), and the link stays a link.
 //  - A device or a FIFO is written into directly, never replaced; a FIFO that nobody reads is
 //    refused at once rather than waited for.
+// A file on the disk is written in blocks by a thread of its own, each block while the next one
+// is gathered; a block that fails to be written fails the write after it (or the commit).
 #pragma once
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace tool {
 
@@ -36,6 +41,16 @@ class Output {
   const std::string& path() const { return path_; }
 
  private:
+  // Hands the bytes gathered for a file on the disk to the writer; false once a write has
+  // failed.
+  bool flush_pending();
+  bool write_through(std::string_view bytes);
+  // The writer: writes each block handed to it and starts the disk on it.
+  void write_blocks();
+  // Waits until the writer holds no block, and takes over its failure; with `stop`, ends it.
+  void wait_for_writer(bool stop);
+  // Every later write fails, with the cause.
+  void note_failure(int err);
   bool open_directly();
   bool open_temporary();
   bool close_file();
@@ -49,6 +64,18 @@ class Output {
   bool direct_ = false;  // a device or a FIFO, written into as it is
   bool failed_ = false;
   std::string error_;
+  // A file on the disk is written in large blocks: the bytes of many small writes (a report's
+  // lines) are gathered here first.
+  std::string pending_;
+  // The writer of the blocks and what it shares: the block it writes, whether it has one,
+  // whether it is to end, and the errno of its failure (0 while none).
+  std::thread writer_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string block_;
+  bool block_waiting_ = false;
+  bool stopping_ = false;
+  int write_errno_ = 0;
 };
 
 }  // namespace tool

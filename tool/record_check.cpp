@@ -1,6 +1,8 @@
 // Strict decoding of stored records and the forms' rules over them.
 #include "tool/record_check.h"
 
+#include <cstring>
+
 #include "data/records.h"
 #include "data/rules.h"
 #include "runtime/packed.h"
@@ -37,8 +39,8 @@ std::string undecodable(const runtime::KeyedFile& file) {
         return "the field " + f.name + " holds no valid number";
       }
     } else {
-      for (int i = 0; i < f.width; ++i) {
-        if (record[f.offset + i] == 0) return "the field " + f.name + " holds a NUL byte";
+      if (std::memchr(record + f.offset, 0, static_cast<size_t>(f.width)) != nullptr) {
+        return "the field " + f.name + " holds a NUL byte";
       }
     }
   }
@@ -66,6 +68,12 @@ std::string record_named(runtime::KeyedFile& file) {
 
 bool CodeLookup::has(int64_t code) {
   if (!present_) return false;
+  if (code >= 0 && code < kTableCodes) {
+    if (table_.empty()) table_.assign(static_cast<size_t>(kTableCodes), kUnknown);
+    uint8_t& known = table_[static_cast<size_t>(code)];
+    if (known == kUnknown) known = exists_(code) ? kPresent : kAbsent;
+    return known == kPresent;
+  }
   auto it = known_.find(code);
   if (it != known_.end()) return it->second;
   const bool found = exists_(code);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "runtime/keyed_file.h"
 
@@ -23,14 +24,19 @@ std::string undecodable(const runtime::KeyedFile& file);
 std::string record_named(runtime::KeyedFile& file);
 
 // Whether an account or type exists, remembered per code; a file that is not there has none.
+// The codes of the fields (up to five digits) are remembered in a table, one byte each, which
+// an export asks a million times; any other code in a map.
 class CodeLookup {
  public:
   CodeLookup(bool (*exists)(int64_t), bool present) : exists_(exists), present_(present) {}
   bool has(int64_t code);
 
  private:
+  static constexpr int64_t kTableCodes = 100000;
+  enum : uint8_t { kUnknown, kAbsent, kPresent };
   bool (*exists_)(int64_t);
   bool present_;
+  std::vector<uint8_t> table_;  // kTableCodes entries once a code of them was asked
   std::unordered_map<int64_t, bool> known_;
 };
 

@@ -53,8 +53,9 @@ class OutputPrinter : public runtime::Printer {
       : out_(out), progress_(progress), read_(read), utf8_(utf8) {}
   bool begin_job(std::string*) override { return true; }
   bool write(std::string_view bytes, std::string* cause) override {
-    progress_->update(runtime::counters(*read_).reads - reads_before_);
-    if (out_->write(utf8_ ? as_utf8(bytes) : std::string(bytes))) return true;
+    // The count of reads is asked only for a bar that is shown (a write a line).
+    if (progress_->shown()) progress_->update(runtime::counters(*read_).reads - reads_before_);
+    if (utf8_ ? out_->write(as_utf8(bytes)) : out_->write(bytes)) return true;
     *cause = "WRITE ERROR";
     return false;
   }

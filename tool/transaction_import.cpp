@@ -130,7 +130,12 @@ void Writer::fill(const Entry& e) {
     if (std::string fits = data::check_fits(TRA::DATE, *e.day, "date"); !fits.empty()) {
       reasons_.add(fits);
     } else {
-      forms_rule(data::check_transaction_date(*e.day));
+      std::string date = data::check_transaction_date(*e.day);
+      // A refused date names how the books take it, on the row's own line.
+      if (!date.empty() && *e.day != 0 && !options_.as_stored) {
+        date += std::string(" (the books' date window; ") + kDateWindowHint + ")";
+      }
+      forms_rule(date);
       TRA::DATE.set_scaled(*e.day);
     }
   }

@@ -1,7 +1,7 @@
 // Dates, numbers, amounts and texts of the data tool's files.
 #include "tool/values.h"
 
-#include <cstdio>
+#include <charconv>
 
 #include "model/calendar.h"
 #include "model/cp437.h"
@@ -58,11 +58,27 @@ std::optional<int64_t> parse_date(std::string_view text, int two_digit_years) {
   return day;
 }
 
-std::string iso_date(int64_t day) {
+bool append_iso_date(int64_t day, std::string* out) {
   screens::CivilDate d;
-  if (day == 0 || !screens::civil_date(day, &d)) return "";
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+  if (day == 0 || !screens::civil_date(day, &d)) return false;
+  // The calendar's years have four digits (1801 ... 2099).
+  const char text[10] = {static_cast<char>('0' + d.year / 1000 % 10),
+                         static_cast<char>('0' + d.year / 100 % 10),
+                         static_cast<char>('0' + d.year / 10 % 10),
+                         static_cast<char>('0' + d.year % 10),
+                         '-',
+                         static_cast<char>('0' + d.month / 10),
+                         static_cast<char>('0' + d.month % 10),
+                         '-',
+                         static_cast<char>('0' + d.day / 10),
+                         static_cast<char>('0' + d.day % 10)};
+  out->append(text, sizeof text);
+  return true;
+}
+
+std::string iso_date(int64_t day) {
+  std::string text;
+  append_iso_date(day, &text);
   return text;
 }
 
@@ -93,17 +109,58 @@ std::optional<int64_t> parse_cents(std::string_view text) {
   return negative ? -cents : cents;
 }
 
+char* write_whole(int64_t value, char* out) {
+  return std::to_chars(out, out + kMaxNumberText, value).ptr;
+}
+
+char* write_cents(int64_t cents, char* out) {
+  const uint64_t m = cents < 0 ? 0 - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);
+  char* p = out;
+  if (cents < 0) *p++ = '-';
+  p = std::to_chars(p, out + kMaxNumberText - 3, m / 100).ptr;
+  *p++ = '.';
+  *p++ = static_cast<char>('0' + m / 10 % 10);
+  *p++ = static_cast<char>('0' + m % 10);
+  return p;
+}
+
+void append_whole(int64_t value, std::string* out) {
+  char text[kMaxNumberText];
+  out->append(text, write_whole(value, text));
+}
+
+void append_cents(int64_t cents, std::string* out) {
+  char text[kMaxNumberText];
+  out->append(text, write_cents(cents, text));
+}
+
 std::string format_cents(int64_t cents) {
-  uint64_t m = cents < 0 ? 0 - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);
-  std::string fraction = std::to_string(m % 100);
-  if (fraction.size() < 2) fraction.insert(0, "0");
-  return (cents < 0 ? "-" : "") + std::to_string(m / 100) + "." + fraction;
+  std::string text;
+  append_cents(cents, &text);
+  return text;
+}
+
+void append_field_text(std::string_view cp437, std::string* out) {
+  const size_t end = cp437.find_last_not_of(' ');
+  if (end == std::string_view::npos) return;
+  const std::string_view kept = cp437.substr(0, end + 1);
+  // Printable ASCII is the same in both; any other byte goes through the code page.
+  bool plain = true;
+  for (char c : kept) plain = plain && c >= 0x20 && c < 0x7F;
+  if (plain) {
+    out->append(kept);
+    return;
+  }
+  for (char b : kept) {
+    const auto c = static_cast<uint8_t>(b);
+    screens::append_utf8(c == 0 ? U' ' : screens::to_unicode(c), out);
+  }
 }
 
 std::string field_text(std::string_view cp437) {
-  size_t end = cp437.find_last_not_of(' ');
-  return screens::to_utf8(end == std::string_view::npos ? std::string_view()
-                                                        : cp437.substr(0, end + 1));
+  std::string text;
+  append_field_text(cp437, &text);
+  return text;
 }
 
 }  // namespace tool

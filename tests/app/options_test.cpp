@@ -2,9 +2,11 @@
 #include "app/options.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -166,6 +168,50 @@ TEST(Options, WhatMainPrints) {
   EXPECT_NE(bad.err.find("usage: expense"), std::string::npos);
 
   EXPECT_EQ(run({"--printer", "x"}).status, -1);  // start the program
+}
+
+// A directory of books that cannot be entered is named plainly, before the screen is taken
+// over, as expense-tool names a wrong --dir; books that can be opened start the program.
+TEST(Options, ADirectoryOfBooksThatIsNotThereIsNamed) {
+  char made[] = "/tmp/expense-books-XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const std::string dir = made;
+  const std::string file = dir + "/notes.txt";
+  std::FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  const std::string missing = dir + "/nonexistent";
+  const std::string below = dir + "/nonexistent/books";
+  const std::string under_file = file + "/books";
+  const std::string spelled = "--books=" + missing;
+  struct {
+    std::vector<const char*> args;
+    int status;
+    std::string err;
+  } const kCases[] = {
+      {{"--books", missing.c_str()},
+       1,
+       "expense: --books " + missing + ": No such file or directory\n"},
+      {{spelled.c_str()}, 1, "expense: --books " + missing + ": No such file or directory\n"},
+      {{"--books", below.c_str()},
+       1,
+       "expense: --books " + below + ": No such file or directory\n"},
+      {{"--books", file.c_str()}, 1, "expense: --books " + file + ": Not a directory\n"},
+      {{"--books", under_file.c_str()},
+       1,
+       "expense: --books " + under_file + ": Not a directory\n"},
+      {{"--books", dir.c_str()}, -1, ""},
+      {{"--books", "postgresql://clerk@db/books"}, -1, ""},  // the opening reports on a server
+      {{"--books", missing.c_str(), "--help"}, 0, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args.front());
+    Printed p = run(c.args);
+    EXPECT_EQ(p.status, c.status);
+    EXPECT_EQ(p.err, c.err);
+  }
+  std::remove(file.c_str());
+  rmdir(dir.c_str());
 }
 
 // The help and the version that cannot be written (a full disk, a closed pipe) end the program

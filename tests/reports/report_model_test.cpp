@@ -104,6 +104,58 @@ TEST(Section, PlacesEveryItemAtItsColumnAndCountsItsLines) {
   EXPECT_EQ(s.fill(), "\n\n\r" + again1 + "\n\r\r" + again2 + "\r");
 }
 
+TEST(Section, EveryFillShowsWhatThePicturesShowForTheValuesOfTheMoment) {
+  // Rows as a report reads them: values repeated from the row before (a field that shows its
+  // value already is not written again), changed, and changed back, through every picture a
+  // report prints, each compared with the picture's display form at its column.
+  int64_t day = 0, code = 0, cents = 0, mills = 0;
+  int16_t page = 0;
+  screens::NumberVariable day_var(&day), code_var(&code), amount_var(&cents, 2),
+      fine_var(&mills, 3);
+  TextVariable desc("");
+  Total sum;
+  Section s{line(65, {field(1, screens::date_picture(), &day_var),
+                      field(10, number_picture(5), &code_var),
+                      field(16, text_picture(30), &desc),
+                      field(47, amount_picture(), &amount_var),
+                      field(57, amount_picture(), &fine_var)}),
+            lf(), cr(2),
+            line(13, {field(1, page_number_picture(), &page), total(5, &sum)}),
+            lf()};
+  ASSERT_TRUE(s.well_formed());
+  struct {
+    int64_t day, code, cents, mills;
+    int16_t page;
+    const char* desc;
+  } const kRows[] = {
+      {68670, 1, 1238, 12375, 1, "Office Depot"},
+      {68670, 1, 1238, 12375, 1, "Office Depot"},  // all of it again
+      {68671, 2, -1238, -12375, 2, ""},
+      {68670, 1, 1238, 12375, 1, "Office Depot"},  // back to the first row
+      {0, 0, 0, 0, 0, "  lead"},
+      {72686, 99999, 9999999, 99999994, 999, "A description longer than thirty bytes"},
+      {72687, 100000, 10000000, 99999995, 1000, "x"},  // asterisks
+      {-5, -12, -999999, -9999995, -5, "x"},
+  };
+  for (const auto& row : kRows) {
+    day = row.day;
+    code = row.code;
+    cents = row.cents;
+    mills = row.mills;
+    page = row.page;
+    desc.set_text(row.desc);
+    sum.add(row.cents);
+    const std::string expected =
+        screens::format(screens::date_picture(), day_var) + " " +
+        screens::format(number_picture(5), code_var) + " " +
+        screens::format(text_picture(30), desc) + " " + screens::format(amount_picture(), amount_var) +
+        " " + screens::format(amount_picture(), fine_var) + "\n\r\r" +
+        screens::format_number(page_number_picture(), page) + " " +
+        screens::format_number(amount_picture(), sum.cents()) + "\n";
+    EXPECT_EQ(s.fill(), expected) << row.day << " " << row.code << " " << row.cents;
+  }
+}
+
 TEST(Section, FaultyDefinitionsAreNotWellFormed) {
   int64_t n = 0;
   screens::NumberVariable v(&n);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,62 @@ TEST(PackedDecimal, AnySignNibbleWithTheTopBitReadsNegative) {
   EXPECT_EQ(unpack_decimal(negative_zero, 3), 0);
   const uint8_t garbage[2] = {0x0F, 0xFF};  // digit nibbles above 9 stay inside the range
   EXPECT_EQ(unpack_decimal(garbage, 3), 999);
+}
+
+// The nibble-by-nibble reading the byte tables replaced, kept as the reference.
+int64_t unpack_by_nibbles(const uint8_t* in, int digits) {
+  const int nibbles = packed_size(digits) * 2;
+  int64_t v = 0;
+  for (int i = nibbles - digits; i < nibbles; ++i) {
+    int d = i % 2 == 0 ? in[i / 2] >> 4 : in[i / 2] & 0x0F;
+    v = v * 10 + (d > 9 ? 9 : d);
+  }
+  return (in[0] & 0x80) != 0 ? -v : v;
+}
+
+bool valid_by_nibbles(const uint8_t* in, int digits) {
+  const int nibbles = packed_size(digits) * 2;
+  const int sign = in[0] >> 4;
+  if (sign != 0 && sign != 8) return false;
+  bool zero = true;
+  for (int i = 1; i < nibbles; ++i) {
+    int d = i % 2 == 0 ? in[i / 2] >> 4 : in[i / 2] & 0x0F;
+    if (d > 9 || (i < nibbles - digits && d != 0)) return false;
+    zero = zero && d == 0;
+  }
+  return !(zero && sign == 8);
+}
+
+TEST(PackedDecimal, ReadsAndVerifiesAsTheNibbleByNibbleReadingDid) {
+  // Every pair of bytes for the fields of one or two bytes (1 ... 3 digits), then bytes of
+  // every kind (digits, nibbles above 9, signs, zeros) for every other digit count.
+  for (int digits = 1; digits <= 3; ++digits) {
+    for (int bytes = 0; bytes < 0x10000; ++bytes) {
+      const uint8_t in[2] = {static_cast<uint8_t>(bytes >> 8), static_cast<uint8_t>(bytes)};
+      ASSERT_EQ(unpack_decimal(in, digits), unpack_by_nibbles(in, digits)) << digits << " " << bytes;
+      ASSERT_EQ(packed_valid(in, digits), valid_by_nibbles(in, digits)) << digits << " " << bytes;
+    }
+  }
+  std::mt19937 random(7);
+  const uint8_t kKinds[] = {0x00, 0x09, 0x12, 0x90, 0x99, 0x0A, 0xA0, 0xFF, 0x80, 0x89, 0x8F};
+  int valid = 0;
+  for (int digits = 4; digits <= kMaxDigits; ++digits) {
+    for (int round = 0; round < 20000; ++round) {
+      uint8_t in[kMaxDigits / 2 + 1];
+      for (uint8_t& b : in) {
+        b = random() % 2 == 0 ? kKinds[random() % sizeof kKinds] : static_cast<uint8_t>(random());
+      }
+      if (round % 3 == 0) in[0] &= 0x8F;  // a sign nibble of 0 or 8 more often
+      ASSERT_EQ(unpack_decimal(in, digits), unpack_by_nibbles(in, digits)) << hex(in, 10);
+      ASSERT_EQ(packed_valid(in, digits), valid_by_nibbles(in, digits)) << hex(in, 10);
+      valid += valid_by_nibbles(in, digits) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(valid, 100);  // the samples reach valid fields too
+  const uint8_t largest[10] = {0x09, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99};
+  EXPECT_EQ(unpack_decimal(largest, kMaxDigits), power_of_ten(kMaxDigits) - 1);
+  EXPECT_EQ(unpack_decimal(largest, 0), 0);
+  EXPECT_FALSE(packed_valid(largest, 19));
 }
 
 TEST(DecimalField, StoresRoundHalfAwayFromZero) {
@@ -154,6 +212,21 @@ TEST(StringField, BlankPaddedFixedWidth) {
   EXPECT_EQ(other.str(), "Tra");
   name = "";
   EXPECT_EQ(other.str(), "Tra");
+}
+
+TEST(StringField, CopiesItsTextIntoAPlaceOfAnyWidthAsTheStringShowsIt) {
+  uint8_t buffer[6] = {'x', 'A', 'b', ' ', 'c', 'x'};
+  const StringField field(buffer, 1, 4);
+  EXPECT_EQ(field.bytes(), "Ab c");
+  for (int width : {0, 1, 4, 7}) {
+    char out[10];
+    std::memset(out, '#', sizeof out);
+    field.copy_text(out, width);
+    std::string expected = field.text();
+    expected.resize(static_cast<size_t>(width), ' ');
+    EXPECT_EQ(std::string(out, static_cast<size_t>(width)), expected) << width;
+    EXPECT_EQ(out[width], '#') << width;  // nothing beyond the place
+  }
 }
 
 TEST(Rescale, RoundsHalfAwayFromZeroWhenDroppingPlaces) {

@@ -93,6 +93,90 @@ TEST_F(IndexBuild, ReflectsAddsChangesAndDeletesForSmallAndLargeValues) {
   }
 }
 
+// A file far larger than a batch of rows, its values in no order: the index, built beside
+// its reading, reads every record once in the index's order, from the first entry and after a
+// jump into the middle.
+TEST_F(IndexBuild, ALargeFileReadsInOrder) {
+  Big big;
+  constexpr int64_t kRecords = 70000;
+  begin_bulk(big.file);
+  for (int64_t i = 1; i <= kRecords; ++i) big.add_record(i, (i * 7919) % 1000 - 500);
+  commit_bulk(big.file);
+  ASSERT_EQ(errorcode(), 0);
+  build(big.value_index);
+  ASSERT_EQ(errorcode(), 0);
+  std::vector<std::pair<int64_t, int64_t>> expected;  // value, id
+  for (int64_t i = 1; i <= kRecords; ++i) expected.emplace_back((i * 7919) % 1000 - 500, i);
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::pair<int64_t, int64_t>> read;
+  set(big.value_index);
+  for (next(big.file); errorcode() == 0; next(big.file)) {
+    read.emplace_back(big.value.scaled(), big.id.scaled());
+  }
+  EXPECT_EQ(read, expected);
+  close(big.file);
+}
+
+// An index built from a window holds the records of the window, whether the window takes in
+// every value of a key's first component (the records are then read without a test each), a
+// part of them, or lies over a component no key leads with (whose share cannot be measured).
+TEST_F(IndexBuild, AWindowHoldsItsRecordsWhateverItsShare) {
+  FieldDef id = decimal_field("ID", 0, 5, 0);
+  FieldDef value = decimal_field("VALUE", 3, 9, 0);
+  FileDef def{"SHARE", 8, {id, value}, {}};
+  def.keys.push_back(KeyDef{"ID_KEY", {component(id)}, true, false});
+  def.keys.push_back(KeyDef{"BY_VALUE", {component(value), component(id)}, false, true});
+  KeyedFile file(def);
+  DecimalField id_field(file.buffer(), 0, 5, 0);
+  DecimalField value_field(file.buffer(), 3, 9, 0);
+  Key by_value(file, 1);
+  create(file);
+  constexpr int64_t kRecords = 3000;  // enough for the build to read the records themselves
+  const auto value_of = [](int64_t i) { return (i * 7919) % 1000; };
+  begin_bulk(file);
+  for (int64_t i = 1; i <= kRecords; ++i) {
+    clear(file);
+    id_field.set_scaled(i);
+    value_field.set_scaled(value_of(i));
+    add(file);
+  }
+  commit_bulk(file);
+  ASSERT_EQ(errorcode(), 0);
+  const KeyComponent ids = component(id);
+  const KeyComponent values = component(value);
+  const struct {
+    const char* name;
+    KeyComponent over;
+    int64_t lo, hi;
+  } kCases[] = {
+      {"every id", ids, 1, kRecords},
+      {"wider than every id", ids, -5, 99999},
+      {"all ids but the first", ids, 2, kRecords},
+      {"a tenth of the ids", ids, 1001, 1300},
+      {"values no key leads with", values, 100, 699},
+      {"every value", values, 0, 999},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<int64_t, int64_t>> expected;  // value, id
+    for (int64_t i = 1; i <= kRecords; ++i) {
+      const int64_t v = c.over == ids ? i : value_of(i);
+      if (v >= c.lo && v <= c.hi) expected.emplace_back(value_of(i), i);
+    }
+    std::sort(expected.begin(), expected.end());
+    build(by_value, c.over, c.lo, c.hi);
+    ASSERT_EQ(errorcode(), 0);
+    EXPECT_EQ(records(by_value), static_cast<int64_t>(expected.size()));
+    std::vector<std::pair<int64_t, int64_t>> read;
+    set(by_value);
+    for (next(file); errorcode() == 0; next(file)) {
+      read.emplace_back(value_field.scaled(), id_field.scaled());
+    }
+    EXPECT_EQ(read, expected);
+  }
+  close(file);
+}
+
 // WIDE.DAT, 30 bytes: three decimals of 18 digits and a key over them in reverse: entries of
 // 3 x 61 bits and a record number do not fit 16 bytes, and are kept as rows of numbers.
 TEST_F(IndexBuild, WideEntriesAndValuesBeyondTheirDigitsReadInOrder) {

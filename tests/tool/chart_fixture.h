@@ -165,25 +165,33 @@ class ChartTest : public ToolTest {
       const size_t end = svg.find('>', at);
       const std::string tag = svg.substr(at, end - at);
       const std::string text = unescaped(svg.substr(end + 1, svg.find('<', end) - end - 1));
-      double length = 0;
-      for (unsigned char c : text) length += (c & 0xC0) != 0x80 ? 1 : 0;
-      length *= 0.64 * attribute(tag, "font-size");
-      const double x = attribute(tag, "x"), y = attribute(tag, "y");
-      double left = x, right = x + length, top = y - attribute(tag, "font-size"), bottom = y;
-      if (tag.find("rotate(-90") != std::string::npos) {
-        left = x - attribute(tag, "font-size");
-        right = x;
-        top = y - length;
-      } else if (tag.find("text-anchor=\"end\"") != std::string::npos) {
-        left = x - length;
-        right = x;
-      } else if (tag.find("text-anchor=\"middle\"") != std::string::npos) {
-        left = x - length / 2;
-        right = x + length / 2;
-      }
-      EXPECT_TRUE(left >= 0 && top >= 0 && right <= kWidth && bottom <= kHeight)
+      const Box b = text_box(tag, text);
+      EXPECT_TRUE(b.left >= 0 && b.top >= 0 && b.right <= kWidth && b.bottom <= kHeight)
           << tag << ">" << text;
     }
+  }
+  // Where a text of the picture lies: 0.64 em a character (the digits of the sans-serif font),
+  // from its baseline up one em; a turned text reads upwards from (x, y), or ends there with
+  // text-anchor end.
+  struct Box {
+    double left, top, right, bottom;
+  };
+  static Box text_box(const std::string& tag, const std::string& text) {
+    double length = 0;
+    for (unsigned char c : text) length += (c & 0xC0) != 0x80 ? 1 : 0;
+    length *= 0.64 * attribute(tag, "font-size");
+    const double x = attribute(tag, "x"), y = attribute(tag, "y");
+    const bool end = tag.find("text-anchor=\"end\"") != std::string::npos;
+    if (tag.find("rotate(-90") != std::string::npos) {
+      const double left = x - attribute(tag, "font-size");
+      return end ? Box{left, y, x, y + length} : Box{left, y - length, x, y};
+    }
+    const double top = y - attribute(tag, "font-size");
+    if (end) return {x - length, top, x, y};
+    if (tag.find("text-anchor=\"middle\"") != std::string::npos) {
+      return {x - length / 2, top, x + length / 2, y};
+    }
+    return {x, top, x + length, y};
   }
   static double attribute(const std::string& tag, const std::string& name) {
     const size_t at = tag.find(" " + name + "=\"");

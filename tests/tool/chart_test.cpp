@@ -246,6 +246,83 @@ TEST_F(ChartOfBooks, EveryPeriodDrawsOnTheCanvas) {
   }
 }
 
+// Each month's total lies beyond the end of its bar, clear of it: above a month that comes to
+// zero or more, under one that comes to less (a refund alone, or refunds above the expenses), in
+// the strips of a long period as in one row.
+TEST_F(ChartOfBooks, EveryMonthsTotalLiesBeyondTheEndOfItsBar) {
+  ASSERT_EQ(::mkdir("refunds", 0755), 0);
+  std::vector<Tx> txs;
+  int reference = 1;
+  for (int y = 1990; y <= 1995; ++y) {
+    for (int m = 1; m <= 12; ++m) {
+      const std::vector<int64_t> amounts =
+          m == 2   ? std::vector<int64_t>{-45000}         // a refund alone
+          : m == 3 ? std::vector<int64_t>{30000, -80000}  // more refunded than spent
+          : m == 4 ? std::vector<int64_t>{80000, -30000}  // more spent than refunded
+                   : std::vector<int64_t>{50000 + m * 1000, 20000};
+      for (size_t k = 0; k < amounts.size(); ++k) {
+        txs.push_back({y, m, 1, 1, 100 + 10 * static_cast<int>(k), reference++, amounts[k]});
+      }
+    }
+  }
+  add(txs, "refunds");
+  const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  struct {
+    const char* name;
+    const char* from;
+    const char* to;
+  } const kCases[] = {
+      {"six years in strips", "1990-01-01", "1995-12-31"},
+      {"a year in one row", "1991-01-01", "1991-12-31"},
+      {"three months", "1991-02-01", "1991-04-30"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Outcome r =
+        tool({"chart", "--from", c.from, "--to", c.to, "-o", "chart.svg", "--dir", "refunds"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = read_file("chart.svg");
+    // The top and bottom of each month's stack ("1991-03"), from the tooltips of its bars.
+    std::map<std::string, std::pair<double, double>> stacks;
+    for (size_t at = svg.find("<rect "); at != std::string::npos; at = svg.find("<rect ", at + 1)) {
+      const std::string tag = svg.substr(at, svg.find('>', at) - at);
+      const size_t title = svg.find("<title>", at);
+      if (tag.back() == '/' || title == std::string::npos) continue;
+      const std::string month = svg.substr(title + 7, 3);
+      const int number = static_cast<int>(std::find(std::begin(kMonths), std::end(kMonths), month) -
+                                          std::begin(kMonths)) +
+                         1;
+      if (number > 12 || svg[title + 10] != ' ') continue;  // the panel's bars
+      char key[16];
+      std::snprintf(key, sizeof key, "%s-%02d", svg.substr(title + 11, 4).c_str(), number);
+      const double y = attribute(tag, "y"), h = attribute(tag, "height");
+      auto [it, first] = stacks.try_emplace(key, y, y + h);
+      it->second = {std::min(it->second.first, y), std::max(it->second.second, y + h)};
+    }
+    const size_t months = occurrences(svg, "class=\"month-total\"");
+    EXPECT_EQ(stacks.size(), months);
+    for (size_t at = svg.find("class=\"month-total\""); at != std::string::npos;
+         at = svg.find("class=\"month-total\"", at + 1)) {
+      const size_t start = svg.rfind("<text ", at);
+      const size_t end = svg.find('>', start);
+      const std::string tag = svg.substr(start, end - start);
+      const std::string text = unescaped(svg.substr(end + 1, svg.find('<', end) - end - 1));
+      const size_t id = tag.find("id=\"total-") + 10;
+      const std::string key = tag.substr(id, 7);
+      ASSERT_EQ(stacks.count(key), 1u) << key;
+      const auto [top, bottom] = stacks[key];
+      const Box b = text_box(tag, text);
+      if (cents_of(text) < 0) {
+        EXPECT_GE(b.top, bottom + 2) << key << " " << text << ": " << tag;
+      } else {
+        EXPECT_LE(b.bottom, top - 2) << key << " " << text << ": " << tag;
+      }
+    }
+    expect_on_canvas(svg);
+  }
+}
+
 TEST_F(ChartOfBooks, BrowserShowsThePage) {
   if (!have("chromium")) {
     GTEST_SKIP() << "chromium is missing: install the Debian package chromium (make deps does)";
@@ -267,6 +344,76 @@ TEST_F(ChartOfBooks, BrowserShowsThePage) {
   // The bars of the largest account and of "other" are drawn.
   EXPECT_GT(picture.pixels_of(kFirstColour), 2000);
   EXPECT_GT(picture.pixels_of(kOtherColour), 200);
+}
+
+// Thirteen series (twelve accounts and "other") with long names and large amounts make a table
+// of months wider than a window: the page does not scroll sideways in a window of 1280 pixels,
+// or of 800; the table scrolls in its own box and its month names stay in view.
+TEST_F(ChartOfBooks, AWideTableOfMonthsLeavesThePageItsWidth) {
+  if (!have("chromium")) {
+    GTEST_SKIP() << "chromium is missing: install the Debian package chromium (make deps does)";
+  }
+  ASSERT_EQ(::mkdir("wide", 0755), 0);
+  std::string accounts = "number,description\n";
+  std::vector<Tx> txs;
+  for (int k = 0; k < 13; ++k) {
+    accounts += std::to_string(10000 + k) + ",Lodging & travel " + std::to_string(10 + k) + "\n";
+    for (int m = 1; m <= 12; ++m) {
+      for (int r = 0; r < 3; ++r)
+        txs.push_back({1991, m, 1 + r, 1, 10000 + k, 100 * m + 10 * r + k, 9999999 - k});
+    }
+  }
+  write_file("wide/accounts.csv", accounts);
+  ASSERT_EQ(tool({"import", "accounts", "wide/accounts.csv", "--dir", "wide"}).status, 0);
+  add(txs, "wide");
+  Outcome r = tool({"chart", "--from", "1991-01-01", "--to", "1991-12-31", "--output", "chart.html",
+                    "--dir", "wide"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The page, with a line that shows what the browser measured as its title.
+  std::string page = read_file("chart.html");
+  const size_t body = page.rfind("</body>");
+  ASSERT_NE(body, std::string::npos);
+  page.insert(body,
+              "<script>const e = document.documentElement; const t = document.querySelector("
+              "'table.months'); const b = t.parentElement.getBoundingClientRect(); "
+              "const h = t.querySelector('tbody th').getBoundingClientRect(); "
+              "document.title = 'measured ' + e.scrollWidth + ' ' + e.clientWidth + ' ' + "
+              "t.scrollWidth + ' ' + Math.round(b.right) + ' ' + Math.round(h.left);</script>");
+  write_file("measured.html", page);
+  const std::string dir = work_dir();
+  for (int width : {1280, 800}) {
+    SCOPED_TRACE(width);
+    const std::string command =
+        std::string("timeout 120 chromium --headless --disable-gpu --no-first-run ") +
+        "--disable-background-networking --disable-component-update --disable-sync " +
+        (::geteuid() == 0 ? "--no-sandbox " : "") + "--user-data-dir=" + dir + "/profile " +
+        "--window-size=" + std::to_string(width) + ",900 --virtual-time-budget=2000 --dump-dom " +
+        "file://" + dir + "/measured.html >dom.html 2>chromium.log";
+    ASSERT_EQ(shell(command), 0) << read_file("chromium.log");
+    const std::string dom = read_file("dom.html");
+    const size_t at = dom.find("<title>measured ");
+    ASSERT_NE(at, std::string::npos) << read_file("chromium.log");
+    int page_width = 0, window = 0, table = 0, box_right = 0, month_left = 0;
+    ASSERT_EQ(std::sscanf(dom.c_str() + at, "<title>measured %d %d %d %d %d", &page_width, &window,
+                          &table, &box_right, &month_left),
+              5);
+    EXPECT_GT(table, window) << "the table is wider than the window, as the case needs";
+    EXPECT_LE(page_width, window) << "the page scrolls sideways";
+    EXPECT_LE(box_right, window) << "the table's box ends in the window";
+    EXPECT_GE(month_left, 0);
+  }
+  // And as it looks: the chart drawn at the window's width.
+  const std::string shot =
+      std::string("timeout 120 chromium --headless --disable-gpu --no-first-run ") +
+      "--disable-background-networking --disable-component-update --disable-sync " +
+      (::geteuid() == 0 ? "--no-sandbox " : "") + "--user-data-dir=" + dir + "/profile " +
+      "--window-size=1280,2400 --screenshot=" + dir + "/page.png file://" + dir +
+      "/chart.html >chromium.log 2>&1";
+  ASSERT_EQ(shell(shot), 0) << read_file("chromium.log");
+  Picture picture;
+  ASSERT_TRUE(read_png("page.png", &picture)) << read_file("chromium.log");
+  EXPECT_EQ(picture.width, 1280);
+  EXPECT_GT(picture.pixels_of(kFirstColour), 2000);
 }
 
 TEST_F(ChartOfBooks, WrongCommandLinesAndMissingBooks) {

@@ -55,6 +55,15 @@ TEST_F(CommandLine, WrongCommandLinesAreNamed) {
       {{"export", "all"}, "export all needs --format journal or --format beancount"},
       {{"export", "all", "--format", "journal", "--payment-root", "equity"},
        "--payment-root is liabilities or assets"},
+      // An empty value is a command line's fault, whichever way it is spelled.
+      {{"export", "all", "--format", "journal", "--commodity="},
+       "--commodity needs a value: a currency sign ($, \xe2\x82\xac, \xc2\xa3, \xc2\xa5) or "
+       "letters "
+       "(EUR)"},
+      {{"export", "all", "--format", "beancount", "--commodity", ""},
+       "--commodity needs a value: a currency sign ($, \xe2\x82\xac, \xc2\xa3, \xc2\xa5) or "
+       "letters "
+       "(EUR)"},
       {{"report", "detailed", "--from", "01/01/91", "--to", "12/31/91", "--encoding", "latin1"},
        "the --encoding of a report is utf-8 (or cp437, the printer's bytes)"},
   };

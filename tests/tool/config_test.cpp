@@ -188,7 +188,84 @@ TEST_F(Config, ImportAndReportReadTwoDigitYearsThroughTheWindow) {
                                              "12/01/26", "--to",     "12/31/26"};
   EXPECT_NE(tool(december).out.find("Hotel"), std::string::npos);
   ASSERT_EQ(tool({"config", "date-window", "legacy"}).status, 0);
-  EXPECT_EQ(tool(december).out.find("Hotel"), std::string::npos);
+  Outcome before = tool(december);
+  EXPECT_EQ(before.status, 2) << "December 1926 lies outside the legacy window";
+  EXPECT_EQ(before.out.find("Hotel"), std::string::npos);
+}
+
+// A report's dates are checked against the window in both forms, as import checks them: a
+// yyyy-mm-dd date is no way around it.
+TEST_F(Config, ReportDatesLieWithinTheWindowInEitherForm) {
+  books_with("01/05/91,1,100,1,1.00,Taxi\n");
+  struct {
+    const char* window;
+    const char* from;
+    const char* to;
+    const char* refused;  // the date named, "" when the report is printed
+    const char* range;
+  } kCases[] = {
+      {"legacy", "1989-01-01", "1999-12-31", "", ""},
+      {"legacy", "01/01/89", "12/31/99", "", ""},
+      {"legacy", "2026-12-01", "2026-12-31", "--from \"2026-12-01\"", "01/01/89 ... 12/31/99"},
+      {"legacy", "1991-01-01", "2000-01-01", "--to \"2000-01-01\"", "01/01/89 ... 12/31/99"},
+      {"legacy", "1988-12-31", "1991-01-01", "--from \"1988-12-31\"", "01/01/89 ... 12/31/99"},
+      {"legacy", "12/31/88", "1991-01-01", "--from \"12/31/88\"", "01/01/89 ... 12/31/99"},
+      {"1950", "2026-12-01", "12/31/26", "", ""},
+      {"1950", "1950-01-01", "2049-12-31", "", ""},
+      {"1950", "1949-12-31", "2026-12-31", "--from \"1949-12-31\"", "01/01/1950 ... 12/31/2049"},
+      {"1950", "2026-12-01", "2050-01-01", "--to \"2050-01-01\"", "01/01/1950 ... 12/31/2049"},
+  };
+  for (const auto& c : kCases) {
+    ASSERT_EQ(tool({"config", "date-window", c.window}).status, 0);
+    Outcome r = tool({"report", "detailed", "--from", c.from, "--to", c.to});
+    if (*c.refused == '\0') {
+      EXPECT_EQ(r.status, 0) << c.window << " " << c.from << " " << c.to << ": " << r.err;
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.status, 2) << c.window << " " << c.from << " " << c.to;
+      EXPECT_EQ(r.err, std::string("expense-tool: ") + c.refused + " is outside the date window " +
+                           c.range +
+                           "; expense-tool config date-window FIRST-YEAR sets another (see "
+                           "expense-tool --help)\n");
+      EXPECT_EQ(r.out, "");
+    }
+  }
+}
+
+// An import refusing a date outside the window says how to change the window, on the refused
+// row's one line; a row imported as stored is only warned of, as before.
+TEST_F(Config, ARefusedDateNamesHowToChangeTheWindowOnItsRowsLine) {
+  small_books();
+  struct {
+    const char* window;
+    const char* row;
+    const char* reasons;
+  } kCases[] = {
+      {"legacy", "12/22/26,1,100,1,1.00,Hotel",
+       "date outside 01/01/89 ... 12/31/99 (the books' date window; expense-tool config "
+       "date-window FIRST-YEAR sets another)"},
+      {"legacy", "2026-12-22,1,999,1,1.00,Hotel",
+       "date outside 01/01/89 ... 12/31/99 (the books' date window; expense-tool config "
+       "date-window FIRST-YEAR sets another); no account 999 in ACCOUNTS.DAT"},
+      {"1950", "2050-01-01,1,100,1,1.00,Too late",
+       "date outside 01/01/1950 ... 12/31/2049 (the books' date window; expense-tool config "
+       "date-window FIRST-YEAR sets another)"},
+      {"1950", "1949-12-31,1,100,1,1.00,Too early",
+       "date outside 01/01/1950 ... 12/31/2049 (the books' date window; expense-tool config "
+       "date-window FIRST-YEAR sets another)"},
+  };
+  for (const auto& c : kCases) {
+    ASSERT_EQ(tool({"config", "date-window", c.window}).status, 0);
+    const std::string file = fs::absolute("t.csv").string();
+    write_file("t.csv", std::string("date,type,account,reference,amount,description\n") + c.row +
+                            "\n01/05/91,1,100,2,1.00,Taxi\n");
+    Outcome r = tool({"import", "transactions", "t.csv"});
+    EXPECT_EQ(r.status, 1) << c.row;
+    EXPECT_EQ(r.err, file + ": line 2: " + c.reasons + "\nexpense-tool: 1 bad row in " + file +
+                         "; nothing imported\n");
+    Outcome stored = tool({"import", "transactions", "t.csv", "--as-stored", "--dry-run"});
+    EXPECT_EQ(stored.err.find("FIRST-YEAR"), std::string::npos) << stored.err;
+  }
 }
 
 TEST_F(Config, CheckWarnsOfDatesOutsideTheWindowOfSoundBooks) {

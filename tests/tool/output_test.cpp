@@ -1,15 +1,20 @@
 // Where --output writes: a file that exists keeps its mode, a new one gets the mode the umask
 // allows, a link is followed and stays a link, and a FIFO or a device is written into, never
 // replaced (a FIFO nobody reads is refused at once). The "device" is a pseudo-terminal the test
-// opens itself.
+// opens itself. A file written in many blocks, small writes and large ones mixed, holds every
+// byte in order; one whose disk fills up on the way is given up with the cause, and the file it
+// was to replace stays as it was.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "tests/tool/tool_fixture.h"
+#include "tool/output.h"
 
 namespace tool_test {
 namespace {
@@ -136,6 +141,75 @@ TEST_F(OutputTarget, ADeviceIsWrittenIntoNotReplaced) {
   EXPECT_TRUE(S_ISCHR(st.st_mode)) << "still the device";
   ::close(slave);
   ::close(master);
+}
+
+// No temporary file is left beside the output.
+void expect_no_temporary_files() {
+  for (const auto& e : fs::directory_iterator(".")) {
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+  }
+}
+
+TEST_F(OutputTarget, ManyBlocksSmallAndLargeWritesLandInOrder) {
+  std::string expected;
+  tool::Output out("big.txt", stdout);
+  ASSERT_TRUE(out.open()) << out.error();
+  for (int i = 0; i < 60000; ++i) {
+    std::string line = "line " + std::to_string(i) + " of the report\r\n";
+    if (i % 20000 == 7) {
+      // A write larger than a block, between the lines.
+      line = std::string(size_t{3} << 19, static_cast<char>('a' + i % 26)) + "\n";
+    }
+    expected += line;
+    ASSERT_TRUE(out.write(line)) << out.error();
+  }
+  ASSERT_TRUE(out.commit()) << out.error();
+  EXPECT_EQ(read_file("big.txt"), expected);
+  expect_no_temporary_files();
+}
+
+// A disk that takes no more than `bytes` of any file, for this process (SIGXFSZ ignored, so
+// that the write fails as on a full disk).
+class FillingDisk {
+ public:
+  explicit FillingDisk(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FillingDisk() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t old_handler_;
+};
+
+TEST_F(OutputTarget, AFileWhoseDiskFillsUpIsGivenUpAndTheOldOneStays) {
+  write_file("full.txt", "old\n");
+  bool refused = false;
+  bool committed = true;
+  std::string error;
+  {
+    FillingDisk disk(size_t{3} << 20);
+    tool::Output out("full.txt", stdout);
+    ASSERT_TRUE(out.open()) << out.error();
+    const std::string line(100, 'x');
+    // 8 MB: the disk fills up after 3 MB, some blocks later a write is refused.
+    for (int i = 0; i < 80000 && !refused; ++i) refused = !out.write(line);
+    EXPECT_FALSE(out.write(line)) << "every write after a failure fails";
+    committed = out.commit();
+    error = out.error();
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_FALSE(committed);
+  EXPECT_NE(error.find("full.txt: write failed ("), std::string::npos) << error;
+  EXPECT_EQ(read_file("full.txt"), "old\n");
+  expect_no_temporary_files();
 }
 
 }  // namespace
