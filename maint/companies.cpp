@@ -148,7 +148,7 @@ std::string usable_location(const std::string& directory, runtime::BooksLocation
   if (runtime::pg::is_uri(directory)) {
     std::string why;
     if (!runtime::BooksLocation::parse(directory, location, &why)) {
-      return runtime::pg::without_password(directory) + ": " + why;
+      return runtime::pg::masked(directory) + ": " + why;
     }
     return runtime::reach(*location);
   }

@@ -18,7 +18,7 @@ const BrowseTable& show_comps_table() {
                                  "COMPS_UPD",
                                  7,
                                  74,
-                                 {&CMP::CODE, &CMP::NAME, &CMP::DIRECTORY},
+                                 {&CMP::CODE, &CMP::NAME, &screens::shown_directory()},
                                  screens::show_comps_screen};
   return table;
 }

@@ -156,7 +156,7 @@ std::unique_ptr<Connection> Connection::connect(const std::string& conninfo, std
   const char* keywords[] = {"connect_timeout", "fallback_application_name", "dbname", nullptr};
   const char* values[] = {"10", "expense", conninfo.c_str(), nullptr};
   PGconn* conn = PQconnectdbParams(keywords, values, /*expand_dbname=*/1);
-  const std::string shown = without_password(conninfo);
+  const std::string shown = masked(conninfo);
   if (conn == nullptr || PQstatus(conn) != CONNECTION_OK) {
     *why =
         "cannot connect to " + server_name(conn, conninfo) + " (" + shown + "): " +

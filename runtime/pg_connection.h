@@ -7,7 +7,7 @@
 // (a bigint as 8 bytes, bytea as its bytes) or as text.
 //
 // Every failure is told with the server it happened on and libpq's or the server's reason; no
-// message ever holds a password (the connection text is shown without one). A connection that
+// message ever holds a password (the connection text is shown with it masked). A connection that
 // is lost (the server went away, the network broke) answers broken() from then on.
 #pragma once
 
@@ -126,7 +126,7 @@ class Connection {
   // The server and the database, for messages: "host db.example.com port 5432, database books"
   // or "socket directory /run/postgresql port 5432, database books".
   std::string where() const;
-  // The connection text as it may be shown: without a password.
+  // The connection text as it may be shown: any password masked.
   const std::string& shown() const { return shown_; }
   // The name quoted as an SQL identifier ("TRANSACT.DAT" -> "\"TRANSACT.DAT\"").
   std::string identifier(std::string_view name) const;
@@ -156,7 +156,7 @@ class Connection {
   bool before_statement(Result* failure);
 
   pg_conn* conn_;
-  std::string shown_;                            // the connection text without a password
+  std::string shown_;                            // the connection text, any password masked
   std::map<std::string, std::string> prepared_;  // statement text -> its name on the server
   BeforeStatement before_;
   bool in_before_ = false;

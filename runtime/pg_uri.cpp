@@ -57,8 +57,9 @@ std::string percent_decoded(std::string_view text) {
   return out;
 }
 
-// The URI without the password of its user part and without password parameters.
-std::string uri_without_password(std::string_view uri, size_t prefix) {
+// The URI with the password of its user part and every password parameter taken out (mask
+// nullptr) or, where they are not empty, replaced by the mask.
+std::string uri_passwords(std::string_view uri, size_t prefix, const char* mask) {
   const size_t authority_end = uri.find_first_of("/?", prefix);
   const size_t end = authority_end == std::string_view::npos ? uri.size() : authority_end;
   std::string out(uri.substr(0, prefix));
@@ -66,7 +67,14 @@ std::string uri_without_password(std::string_view uri, size_t prefix) {
   const size_t at = authority.rfind('@');
   if (at != std::string_view::npos) {
     std::string_view user = authority.substr(0, at);
-    out += user.substr(0, user.find(':'));
+    const size_t colon = user.find(':');
+    if (mask == nullptr) {
+      out += user.substr(0, colon);
+    } else if (colon != std::string_view::npos && colon + 1 < user.size()) {
+      out += std::string(user.substr(0, colon + 1)) + mask;
+    } else {
+      out += user;
+    }
     out += authority.substr(at);
   } else {
     out += authority;
@@ -80,8 +88,13 @@ std::string uri_without_password(std::string_view uri, size_t prefix) {
   while (true) {
     const size_t amp = rest.find('&');
     std::string_view part = rest.substr(0, amp);
-    if (percent_decoded(part.substr(0, part.find('='))) != "password" && !part.empty()) {
-      kept += (kept.empty() ? "" : "&") + std::string(part);
+    const size_t equals = part.find('=');
+    if (percent_decoded(part.substr(0, equals)) != "password") {
+      if (!part.empty()) kept += (kept.empty() ? "" : "&") + std::string(part);
+    } else if (mask != nullptr) {
+      const bool empty = equals == std::string_view::npos || equals + 1 == part.size();
+      kept += (kept.empty() ? "" : "&") +
+              (empty ? std::string(part) : std::string(part.substr(0, equals + 1)) + mask);
     }
     if (amp == std::string_view::npos) break;
     rest = rest.substr(amp + 1);
@@ -103,23 +116,33 @@ bool is_uri(std::string_view text) { return prefix_of(text) != 0; }
 
 std::string uri_problem(const std::string& uri) {
   if (!is_uri(uri)) return "not a postgresql:// URI";
+  constexpr const char* kHoldsPassword =
+      "the URI holds a password, which would be shown and kept with the books; keep it in"
+      " ~/.pgpass, PGPASSWORD or a service file instead";
+  // libpq's words may quote the URI (or the piece it stumbled on): they are those about the
+  // URI with its password masked, and a URI whose only fault is in its password is refused for
+  // holding one.
+  const std::string shown = masked(uri);
   std::string why;
-  Options options(uri, &why);
+  Options options(shown, &why);
   if (options.list == nullptr) return "libpq cannot read the URI: " + why;
-  if (options.value("password") != nullptr) {
-    return "the URI holds a password, which would be shown and kept with the books; keep it in"
-           " ~/.pgpass, PGPASSWORD or a service file instead";
-  }
-  return "";
+  return shown != uri || options.value("password") != nullptr ? kHoldsPassword : "";
 }
 
-std::string without_password(const std::string& conninfo) {
-  if (size_t prefix = prefix_of(conninfo)) return uri_without_password(conninfo, prefix);
+namespace {
+
+// A keyword text as libpq reads it, each password taken out (mask nullptr) or masked.
+std::string keyword_passwords(const std::string& conninfo, const char* mask) {
   Options options(conninfo);
   if (options.list == nullptr) return "(a connection text that cannot be read)";
   std::string out;
   for (const PQconninfoOption* o = options.list; o->keyword != nullptr; ++o) {
-    if (o->val == nullptr || std::string_view(o->keyword) == "password") continue;
+    if (o->val == nullptr) continue;
+    if (std::string_view(o->keyword) == "password") {
+      if (mask != nullptr)
+        out += (out.empty() ? "password='" : " password='") + std::string(mask) + "'";
+      continue;
+    }
     std::string value;
     for (const char* c = o->val; *c != '\0'; ++c) {
       if (*c == '\'' || *c == '\\') value += '\\';
@@ -128,6 +151,18 @@ std::string without_password(const std::string& conninfo) {
     out += (out.empty() ? "" : " ") + std::string(o->keyword) + "='" + value + "'";
   }
   return out;
+}
+
+}  // namespace
+
+std::string without_password(const std::string& conninfo) {
+  if (size_t prefix = prefix_of(conninfo)) return uri_passwords(conninfo, prefix, nullptr);
+  return keyword_passwords(conninfo, nullptr);
+}
+
+std::string masked(const std::string& conninfo) {
+  if (size_t prefix = prefix_of(conninfo)) return uri_passwords(conninfo, prefix, kPasswordMask);
+  return keyword_passwords(conninfo, kPasswordMask);
 }
 
 std::string server_of(const std::string& conninfo) {

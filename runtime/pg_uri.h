@@ -23,6 +23,15 @@ std::string uri_problem(const std::string& uri);
 // password=... of a keyword text. A text that cannot be read is not shown at all.
 std::string without_password(const std::string& conninfo);
 
+// What stands for a password wherever one is shown.
+inline constexpr const char* kPasswordMask = "***";
+
+// The connection text as a screen or a message shows it: the password of user:password@ and
+// the value of every password=... of the query of a URI replaced by kPasswordMask (a URI
+// without a password comes back as it is, byte for byte); a keyword text as libpq reads it, its
+// password masked. A text that cannot be read is not shown at all.
+std::string masked(const std::string& conninfo);
+
 // The server a connection text names, for messages: "host HOST port PORT" or, for a Unix
 // socket directory, "socket directory DIR" (libpq's default ones when none is named).
 std::string server_of(const std::string& conninfo);

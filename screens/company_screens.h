@@ -23,11 +23,16 @@ runtime::StringField& set_comp_directory();
 runtime::StringField& set_comp_message();
 runtime::StringField& set_comp_detail(int line);
 
+// CMP::DIRECTORY as the screens show and edit it: a URI that holds a password shows the mask
+// (runtime::pg::masked) in its place; a directory, or a URI without a password, reads exactly as
+// stored. A store goes into CMP::DIRECTORY as it is. The record buffer keeps the entry as read.
+Variable& shown_directory();
+
 // SHOW_COMPS: 16 x 80 at row 1, column 1, a browse table of seven rows of code, name and
 // directory (its first 35 characters) in code order; built for the call's bar row.
 ScreenDef show_comps_screen(Variable* bar_row);
 
-// COMPS_UPD: 13 x 80 at row 12, column 1; fields 2 CMP::CODE, 3 CMP::NAME, 4 CMP::DIRECTORY,
+// COMPS_UPD: 13 x 80 at row 12, column 1; fields 2 CMP::CODE, 3 CMP::NAME, 4 shown_directory(),
 // commit field 5, confirmation field 6.
 const ScreenDef& comps_upd_screen();
 

@@ -3,9 +3,13 @@
 // entry's code, name and directory, and the help line under a single line. With it, the
 // question asked before a directory that does not exist is created.
 #include <array>
+#include <string>
+#include <string_view>
 
 #include "data/companies.h"
 #include "data/records.h"
+#include "model/cp437.h"
+#include "runtime/pg_uri.h"
 #include "screens/company_screens.h"
 
 namespace screens {
@@ -38,8 +42,8 @@ ScreenDef build_form() {
               text(8, 5, "Name:"),                        // 17
               entry(8, 16, text_picture(30), &CMP::NAME,  // 18: field 3
                     {.left_justify = true}),
-              text(10, 5, "Directory:"),                        // 19
-              entry(10, 16, text_picture(64), &CMP::DIRECTORY,  // 20: field 4
+              text(10, 5, "Directory:"),                           // 19
+              entry(10, 16, text_picture(64), &shown_directory(),  // 20: field 4
                     {.left_justify = true}),
               place_holder(10, 79),     // 21: field 5, commit
               pause_field(10, 79),      // 22: field 6, confirm
@@ -75,7 +79,33 @@ ScreenDef build_question() {
           }};
 }
 
+// The entry's directory with a password inside a URI masked (leading blanks kept, the mask cut
+// at the field's width); any other text as stored.
+class ShownDirectory : public Variable {
+ public:
+  bool is_text() const override { return true; }
+  std::string text() const override {
+    const std::string stored = CMP::DIRECTORY.str();
+    const std::string written = CMP::DIRECTORY.trimmed();
+    const size_t start = written.find_first_not_of(' ');
+    if (start == std::string::npos) return stored;
+    const std::string uri = to_utf8(std::string_view(written).substr(start));
+    if (!runtime::pg::is_uri(uri)) return stored;
+    const std::string shown = runtime::pg::masked(uri);
+    if (shown == uri) return stored;
+    std::string out = written.substr(0, start) + cp437_plain(shown);
+    out.resize(static_cast<size_t>(CMP::DIRECTORY.width()), ' ');
+    return out;
+  }
+  void set_text(std::string_view cp437) override { CMP::DIRECTORY.set_text(cp437); }
+};
+
 }  // namespace
+
+Variable& shown_directory() {
+  static ShownDirectory variable;
+  return variable;
+}
 
 const ScreenDef& comps_upd_screen() {
   static const ScreenDef def = with_topic(build_form(), "COMPS_UPD");

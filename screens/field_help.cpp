@@ -10,6 +10,7 @@
 #include "data/records.h"
 #include "model/calendar.h"
 #include "model/cp437.h"
+#include "screens/company_screens.h"
 #include "screens/help_text.h"
 
 namespace screens::help {
@@ -102,7 +103,7 @@ std::vector<Entry> number_rules(const Element& field, const std::string& label) 
 
 std::vector<Entry> text_rules(const Element& field, const std::string& label) {
   const std::string length = "Up to " + std::to_string(field.picture.width) + " characters";
-  if (field.variable == &CMP::DIRECTORY) {
+  if (field.variable == &shown_directory()) {
     return {{label, length + ": the directory of the books, absolute or counted from the "
                              "directory of this list. One that does not exist is made when "
                              "you say so. A blank one beeps. Books on a PostgreSQL server: "

@@ -1,7 +1,7 @@
 // The browse table of directories: a framed window across the top of the screen with the title
 // "Directories", seven table rows of code, name and directory in code order, and the legend
 // "INS to Add", "ENTER to Change", "ESC to Quit", "DEL to Delete". A directory longer than its
-// column shows its first 35 characters.
+// column shows its first 35 characters; a password inside a URI shows as the mask.
 #include "data/companies.h"
 #include "screens/company_screens.h"
 
@@ -43,10 +43,10 @@ ScreenDef build(Variable* bar_row) {
               text(15, 67, "to Delete"),                                // 25
               place_holder(15, 77),                                     // 26: field 1
               repeat_group(5, 4, 7),                                    // 27: the table rows
-              display(5, 5, number_picture(3), &CMP::CODE).repeated_by(27),       // 28
-              display(5, 10, text_picture(30), &CMP::NAME).repeated_by(27),       // 29
-              display(5, 42, text_picture(35), &CMP::DIRECTORY).repeated_by(27),  // 30
-              list_field(5, 4, 27, 74, bar_row),                                  // 31: field 2
+              display(5, 5, number_picture(3), &CMP::CODE).repeated_by(27),          // 28
+              display(5, 10, text_picture(30), &CMP::NAME).repeated_by(27),          // 29
+              display(5, 42, text_picture(35), &shown_directory()).repeated_by(27),  // 30
+              list_field(5, 4, 27, 74, bar_row),                                     // 31: field 2
           }};
 }
 

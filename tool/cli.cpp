@@ -165,9 +165,9 @@ int run_command(const std::vector<std::string>& args, Io io) {
     return usage_error(io, wrong);
   }
   if (!cause.empty()) {
-    // A URI refused for its password is not repeated.
+    // A URI refused for its password is named with the password masked.
     const std::string& dir = cl.value("--dir");
-    const std::string shown = runtime::pg::is_uri(dir) ? runtime::pg::without_password(dir) : dir;
+    const std::string shown = runtime::pg::is_uri(dir) ? runtime::pg::masked(dir) : dir;
     std::fprintf(io.err, "expense-tool: --dir %s: %s\n", shown.c_str(), cause.c_str());
     return 1;
   }

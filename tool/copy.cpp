@@ -102,11 +102,10 @@ struct Made {
   }
 };
 
-// The location as a message names it: a directory as given, a server's URI without a password
-// (it holds none, but a message never risks one).
+// The location as a message names it: a directory as given, a server's URI with any password
+// masked (it holds none, but a message never risks one).
 std::string shown(const runtime::BooksLocation& location) {
-  return location.is_server() ? runtime::pg::without_password(location.text())
-                              : location.resolved().text();
+  return location.is_server() ? runtime::pg::masked(location.text()) : location.resolved().text();
 }
 
 // The data files of the books, where the command placed them.

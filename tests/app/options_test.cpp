@@ -36,6 +36,8 @@ TEST(Options, WhereTheBooksAre) {
       {{"--books="}, runtime::BooksLocation::Kind::kDirectory, ".", "--books needs a location"},
       {{"--books", "postgresql://clerk:pw@db/books"}, runtime::BooksLocation::Kind::kDirectory,
        ".", "--books: the URI holds a password"},
+      {{"--books", "postgresql://clerk:pw@[::1/books"}, runtime::BooksLocation::Kind::kDirectory,
+       ".", "--books: libpq cannot read the URI: "},
   };
   for (const auto& c : kCases) {
     std::string line;

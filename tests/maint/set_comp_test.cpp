@@ -153,7 +153,9 @@ TEST_F(SetCompTest, UnusableBooksLeaveTheOpenOnes) {
       {"a server out of reach, libpq's reason",
        "postgresql://clerk@%2Fnonexistent%2Fsocket:5499/books", "No such file or directory"},
       {"a URI with a password", "postgresql://clerk:s3cret@localhost/books",
-       "the URI holds a password"},
+       "postgresql://clerk:***@localhost/books: the URI holds a password"},
+      {"a URI with a password that libpq cannot read", "postgresql://clerk:s3cret@[::1/books",
+       "postgresql://clerk:***@[::1/books: libpq cannot read the URI"},
   };
   int code = 10;
   for (const auto& c : kCases) {

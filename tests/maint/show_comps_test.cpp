@@ -165,6 +165,108 @@ TEST_F(ShowCompsTest, AUriMayStandForTheDirectoryWithoutAPassword) {
   }
 }
 
+// An entry written into the list from outside may hold a URI with a password. The table, the
+// form and the pick list of SET_COMP show it with the password masked, and SET_COMP's refusal
+// names it so; nothing on the screen holds the password, and the entry stays as it is stored.
+// A directory, or a URI without a password, shows as stored.
+TEST_F(ShowCompsTest, APasswordInAnEntryIsShownMasked) {
+  const struct {
+    const char* stored;
+    const char* shown;
+  } kCases[] = {
+      {"postgresql://clerk:s3cret@db/books", "postgresql://clerk:***@db/books"},
+      {"postgresql://db/books?sslmode=require&password=s3cret",
+       "postgresql://db/books?sslmode=require&password=***"},
+      {"  postgresql://clerk:s3cret@db/books", "  postgresql://clerk:***@db/books"},
+      {"postgresql://clerk@db/books", "postgresql://clerk@db/books"},
+      {"acme/s3cret:x@y", "acme/s3cret:x@y"},  // a directory, whatever its name
+  };
+  const auto pad = [](std::string s, size_t n) {
+    s.resize(n, ' ');
+    return s;
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.stored);
+    reset_program_state();
+    ASSERT_EQ(data::open_books(runtime::BooksLocation()), "");
+    add_entry(3, "Server books", c.stored);
+    std::vector<std::string> screens(3);  // the table, the form, SET_COMP's outcome
+    std::string table_cell, form_field, pick_cell, detail;
+    const auto whole = [this](std::string* out) {
+      return [this, out] {
+        for (int r = 1; r <= 25; ++r) *out += row_text(r, 1, 80);
+      };
+    };
+    play({whole(&screens[0]), [&] { table_cell = row_text(7, 42, 35); }, "Down", "Down", "Enter",
+          whole(&screens[1]), [&] { form_field = row_text(21, 16, 64); }, "Ctrl-Esc", "Esc"});
+    terminal_.script({"Down", "Down", [&] { pick_cell = row_text(7, 42, 35); }, "Enter",
+                      whole(&screens[2]),
+                      [&] {
+                        for (int r = 21; r <= 23; ++r) detail += trim(row_text(r, 3, 76)) + " ";
+                      },
+                      "Esc"});
+    EXPECT_FALSE(runs_out_of_keys([] { runtime::call("SET_COMP"); }));
+    EXPECT_EQ(table_cell, pad(c.shown, 35));
+    EXPECT_EQ(pick_cell, pad(c.shown, 35));
+    EXPECT_EQ(form_field, pad(c.shown, 64));
+    if (std::string(c.shown).find("s3cret") == std::string::npos) {
+      for (const std::string& screen : screens) EXPECT_EQ(screen.find("s3cret"), std::string::npos);
+    }
+    if (std::string(c.shown).find("***") != std::string::npos) {
+      EXPECT_TRUE(detail.starts_with(trim(c.shown) + ": the URI holds a password")) << detail;
+    }
+    EXPECT_EQ(entries(), (std::vector<std::string>{home_entry_, "2 Acme Ltd|acme",
+                                                   "3 Server books|" + std::string(c.stored)}));
+  }
+}
+
+// The masked entry in the form: its directory is refused as one that holds a password and the
+// field then holds the URI without it, which the user may write; a delete goes through.
+TEST_F(ShowCompsTest, AMaskedEntryIsWrittenOnlyWithoutItsPassword) {
+  const struct {
+    const char* what;
+    Steps keys;                              // on the entry's row of the table
+    Steps after;                             // after the refusal, when there is one
+    std::vector<std::string> entries_after;  // after the home entry and Acme's
+  } kCases[] = {
+      {"change: refused, then written without the password",
+       {"Enter", "Ctrl-Enter"},
+       {"Ctrl-Enter", "Esc"},
+       {"3 Server books|postgresql://clerk@db/books"}},
+      {"change left after the refusal",
+       {"Enter", "Ctrl-Enter"},
+       {"Ctrl-Esc", "Esc"},
+       {"3 Server books|postgresql://clerk:s3cret@db/books"}},
+      {"change of the name only: refused alike",
+       {"Enter", "Enter", "Server books old", "Enter", "Enter"},
+       {"Ctrl-Enter", "Esc"},
+       {"3 Server books old|postgresql://clerk@db/books"}},
+      {"delete", {"Del", "Enter", "Esc"}, {}, {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    reset_program_state();
+    add_entry(3, "Server books", "postgresql://clerk:s3cret@db/books");
+    std::vector<std::string> seen;
+    std::string field;
+    Steps keys = {"Down", "Down"};
+    keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+    if (!c.after.empty()) {
+      keys.push_back(look(&seen));
+      keys.push_back([&] { field = row_text(21, 16, 64); });
+      keys.insert(keys.end(), c.after.begin(), c.after.end());
+    }
+    play(keys);
+    if (!c.after.empty()) {
+      EXPECT_EQ(seen, std::vector<std::string>{"URI HOLDS A PASSWORD"});
+      EXPECT_EQ(trim(field), "postgresql://clerk@db/books");
+    }
+    std::vector<std::string> want = {home_entry_, "2 Acme Ltd|acme"};
+    want.insert(want.end(), c.entries_after.begin(), c.entries_after.end());
+    EXPECT_EQ(entries(), want);
+  }
+}
+
 TEST_F(ShowCompsTest, AMissingDirectoryIsCreatedWhenTheUserSaysSo) {
   std::vector<std::string> question;
   play({"Ins", "3", "Enter", "Beta Co", "Enter", "beta/books", "Enter",

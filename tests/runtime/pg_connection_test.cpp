@@ -149,34 +149,50 @@ TEST(PgConnection, AServerThatCannotBeReachedIsNamedWithLibpqsReason) {
 TEST(PgUri, PasswordsAreFoundAndTakenOut) {
   struct {
     const char* text;
-    bool password;      // uri_problem refuses it for its password
-    const char* shown;  // without_password
+    const char* refusal;  // a part of uri_problem's reason, "" when it takes the URI
+    const char* shown;    // without_password
+    const char* masked;   // masked
   } const kCases[] = {
-      {"postgresql://clerk@db.example.com:5433/books", false,
+      {"postgresql://clerk@db.example.com:5433/books", "",
+       "postgresql://clerk@db.example.com:5433/books",
        "postgresql://clerk@db.example.com:5433/books"},
-      {"postgres://db/books?sslmode=require", false, "postgres://db/books?sslmode=require"},
-      {"postgresql://clerk:s3cret@db/books", true, "postgresql://clerk@db/books"},
-      {"postgresql://clerk:@db/books", false, "postgresql://clerk@db/books"},  // libpq: none
-      {"postgresql://db/books?password=s3cret&sslmode=require", true,
-       "postgresql://db/books?sslmode=require"},
-      {"postgresql://db/books?pass%77ord=s3cret", true, "postgresql://db/books"},
-      {"postgresql://a:s3cret@db?password=s3cret", true, "postgresql://a@db"},
-      {"postgresql://%2Fvar%2Frun%2Fpostgresql/books", false,
+      {"postgres://db/books?sslmode=require", "", "postgres://db/books?sslmode=require",
+       "postgres://db/books?sslmode=require"},
+      {"postgresql://clerk:s3cret@db/books", "~/.pgpass", "postgresql://clerk@db/books",
+       "postgresql://clerk:***@db/books"},
+      {"postgresql://clerk:@db/books", "", "postgresql://clerk@db/books",  // libpq: none
+       "postgresql://clerk:@db/books"},
+      {"postgresql://db/books?password=s3cret&sslmode=require", "~/.pgpass",
+       "postgresql://db/books?sslmode=require",
+       "postgresql://db/books?password=***&sslmode=require"},
+      {"postgresql://db/books?pass%77ord=s3cret", "~/.pgpass", "postgresql://db/books",
+       "postgresql://db/books?pass%77ord=***"},
+      {"postgresql://a:s3cret@db?password=s3cret", "~/.pgpass", "postgresql://a@db",
+       "postgresql://a:***@db?password=***"},
+      {"postgresql://%2Fvar%2Frun%2Fpostgresql/books", "",
+       "postgresql://%2Fvar%2Frun%2Fpostgresql/books",
        "postgresql://%2Fvar%2Frun%2Fpostgresql/books"},
-      {"host=db password='s3 cret' dbname=books", true, "dbname='books' host='db'"},
+      {"host=db password='s3 cret' dbname=books", "~/.pgpass", "dbname='books' host='db'",
+       "password='***' dbname='books' host='db'"},
+      // libpq cannot read these, and its words would quote the password: refused for the
+      // rest of the URI, or for the password when that is all that is wrong.
+      {"postgresql://clerk:s3cret@[::1/books", "libpq cannot read the URI: ",
+       "postgresql://clerk@[::1/books", "postgresql://clerk:***@[::1/books"},
+      {"postgresql://clerk:s3cret%zz@db/books", "~/.pgpass", "postgresql://clerk@db/books",
+       "postgresql://clerk:***@db/books"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
     const std::string problem = uri_problem(c.text);
     if (is_uri(c.text)) {
-      EXPECT_EQ(!problem.empty(), c.password) << problem;
-      if (c.password) {
-        EXPECT_NE(problem.find("~/.pgpass"), std::string::npos) << problem;
-      }
+      EXPECT_EQ(problem.empty(), *c.refusal == '\0') << problem;
+      EXPECT_NE(problem.find(c.refusal), std::string::npos) << problem;
     }
+    EXPECT_EQ(problem.find("s3"), std::string::npos) << problem;
     const std::string shown = without_password(c.text);
     EXPECT_EQ(shown, c.shown);
     EXPECT_EQ(shown.find("s3"), std::string::npos);
+    EXPECT_EQ(masked(c.text), c.masked);
   }
   EXPECT_NE(uri_problem("postgresql://db/books?nosuch=1").find("libpq cannot read"),
             std::string::npos);

@@ -28,7 +28,7 @@ TEST(CompanyScreens, DefinitionsAreSoundWithTheirFieldsInOrder) {
        comps_upd_screen(),
        {K::kPlaceHolder, K::kEntryField, K::kEntryField, K::kEntryField, K::kPlaceHolder,
         K::kPauseField},
-       {nullptr, &CMP::CODE, &CMP::NAME, &CMP::DIRECTORY, nullptr, nullptr}},
+       {nullptr, &CMP::CODE, &CMP::NAME, &shown_directory(), nullptr, nullptr}},
       {"create directory",
        comps_create_screen(),
        {K::kPlaceHolder, K::kPauseField},

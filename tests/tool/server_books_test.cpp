@@ -88,6 +88,7 @@ TEST_F(ServerBooks, AUriWithAPasswordOrAServerOutOfReachIsRefusedWithTheReason) 
       {"postgresql://clerk@%2Fnonexistent%2Fsocket:5499/books",
        "cannot connect to socket directory /nonexistent/socket port 5499"},
       {"postgresql://clerk@[::1/books", "postgresql://clerk@[::1/books"},
+      {"postgresql://clerk:s3cret@[::1/books", "--dir postgresql://clerk:***@[::1/books: libpq"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.dir);
