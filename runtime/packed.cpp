@@ -11,6 +11,19 @@ namespace {
 
 uint64_t magnitude(int64_t v) { return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v); }
 
+// Every number 0 ... 99 as its byte of two digit nibbles.
+struct DigitPairs {
+  uint8_t byte[100];
+};
+
+constexpr DigitPairs make_digit_pairs() {
+  DigitPairs t{};
+  for (int n = 0; n < 100; ++n) t.byte[n] = static_cast<uint8_t>((n / 10) << 4 | (n % 10));
+  return t;
+}
+
+constexpr DigitPairs kDigitPairs = make_digit_pairs();
+
 }  // namespace
 
 bool pack_decimal(int64_t scaled, int digits, uint8_t* out) {
@@ -18,13 +31,14 @@ bool pack_decimal(int64_t scaled, int digits, uint8_t* out) {
   uint64_t m = magnitude(scaled);
   if (m >= static_cast<uint64_t>(power_of_ten(digits))) return false;
   const int size = packed_size(digits);
-  const int nibbles = size * 2;  // the sign nibble, leading zero nibbles, the digits
   uint8_t bytes[kMaxDigits / 2 + 1] = {};
-  for (int i = nibbles - 1; i >= 1; --i) {
-    uint8_t d = static_cast<uint8_t>(m % 10);
-    m /= 10;
-    bytes[i / 2] |= static_cast<uint8_t>(i % 2 == 0 ? d << 4 : d);
+  // Two digits a byte from the last byte back; the low nibble of the first byte takes the digit
+  // left (none, 0, for an even count: the value has no more digits than the field).
+  for (int i = size - 1; i >= 1; --i) {
+    bytes[i] = kDigitPairs.byte[m % 100];
+    m /= 100;
   }
+  bytes[0] = static_cast<uint8_t>(m % 10);
   if (scaled < 0) bytes[0] |= 0x80;
   std::memcpy(out, bytes, static_cast<size_t>(size));
   return true;

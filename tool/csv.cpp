@@ -39,14 +39,30 @@ bool CsvReader::next(std::vector<std::string>* fields) {
     started_ = true;
     pass_byte_order_mark();
   }
+  // The strings of the record before are emptied and filled again, their room kept, so that a
+  // record costs no allocation of its own.
+  size_t count = 0;
+  std::string* field = nullptr;
+  const auto next_field = [&] {
+    if (count < fields->size()) {
+      field = &(*fields)[count];
+      field->clear();
+    } else {
+      field = &fields->emplace_back();
+    }
+    ++count;
+  };
   for (;;) {
-    fields->clear();
+    count = 0;
     unterminated_ = false;
     ended_by_line_break_ = false;
     int c = get();
-    if (c == EOF) return false;
+    if (c == EOF) {
+      fields->clear();
+      return false;
+    }
     record_line_ = line_;
-    fields->emplace_back();
+    next_field();
     bool quoted = false;
     bool any = false;
     for (;; c = get()) {
@@ -58,7 +74,7 @@ bool CsvReader::next(std::vector<std::string>* fields) {
         if (c == '"') {
           int n = get();
           if (n == '"') {
-            fields->back().push_back('"');
+            field->push_back('"');
             continue;
           }
           quoted = false;
@@ -66,15 +82,15 @@ bool CsvReader::next(std::vector<std::string>* fields) {
           if (c == EOF) break;
         } else {
           if (c == '\n') ++line_;
-          fields->back().push_back(static_cast<char>(c));
+          field->push_back(static_cast<char>(c));
           continue;
         }
       }
-      if (c == '"' && fields->back().empty()) {
+      if (c == '"' && field->empty()) {
         quoted = true;
         any = true;
       } else if (c == delimiter_) {
-        fields->emplace_back();
+        next_field();
         any = true;
       } else if (c == '\n') {
         ++line_;
@@ -88,7 +104,7 @@ bool CsvReader::next(std::vector<std::string>* fields) {
           ended_by_line_break_ = true;
           break;
         }
-        fields->back().push_back('\r');
+        field->push_back('\r');
         if (n == EOF) break;
         c = n;
         if (c == '"' || c == delimiter_ || c == '\n' || c == '\r') {
@@ -97,26 +113,29 @@ bool CsvReader::next(std::vector<std::string>* fields) {
           --bytes_read_;
           continue;
         }
-        fields->back().push_back(static_cast<char>(c));
+        field->push_back(static_cast<char>(c));
         any = true;
       } else {
         // The byte and the plain bytes that follow it in the buffer, appended at once.
-        std::string& f = fields->back();
-        f.push_back(static_cast<char>(c));
+        field->push_back(static_cast<char>(c));
         size_t run = pos_;
         while (run < end_) {
           const char b = buffer_[run];
           if (b == '"' || b == delimiter_ || b == '\n' || b == '\r') break;
           ++run;
         }
-        f.append(buffer_.data() + pos_, run - pos_);
+        field->append(buffer_.data() + pos_, run - pos_);
         bytes_read_ += static_cast<int64_t>(run - pos_);
         pos_ = run;
         any = true;
       }
     }
+    fields->resize(count);
     if (any) return true;
-    if (c == EOF) return false;
+    if (c == EOF) {
+      fields->clear();
+      return false;
+    }
     // An empty line: read on.
   }
 }

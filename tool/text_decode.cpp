@@ -191,8 +191,11 @@ std::string TextDecoder::to_cp437(std::string_view utf8, std::string* cp437) con
   for (size_t i = 0; i < utf8.size();) {
     const char plain = utf8[i];
     if (plain >= 0x20 && plain < 0x7F) {
-      cp437->push_back(plain);  // printable ASCII is itself in the PC character set
-      ++i;
+      // Printable ASCII is itself in the PC character set: the run of it appended at once.
+      size_t run = i + 1;
+      while (run < utf8.size() && utf8[run] >= 0x20 && utf8[run] < 0x7F) ++run;
+      cp437->append(utf8.data() + i, run - i);
+      i = run;
       continue;
     }
     const size_t start = i;
