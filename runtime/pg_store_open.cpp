@@ -5,15 +5,10 @@
 
 #include "runtime/keyed_file.h"
 #include "runtime/pg_store.h"
+#include "runtime/store_sql.h"
 
 namespace runtime::pg {
 namespace {
-
-std::string list(const std::vector<std::string>& parts, const std::string& suffix = "") {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) out += (i ? ", " : "") + parts[i] + suffix;
-  return out;
-}
 
 std::string column_of(const std::vector<KeyComponent>& columns, const KeyComponent& c) {
   const auto at = std::find(columns.begin(), columns.end(), c);
@@ -213,7 +208,8 @@ std::string pg_schema_sql(const std::string& schema, const FileDef& def) {
     const KeyDef& key = def.keys[k];
     if (key.is_index) continue;
     sql += std::string(" CREATE ") + (key.unique ? "UNIQUE " : "") + "INDEX key_" +
-           std::to_string(k) + " ON " + schema + ".records(" + list(key_cols(columns, key)) + ");";
+           std::to_string(k) + " ON " + schema + ".records(" +
+           store::sql_list(key_cols(columns, key)) + ");";
   }
   return sql;
 }
@@ -230,7 +226,8 @@ PgStore::PgStore(std::unique_ptr<Connection> conn, std::string file_name, const 
   orders_.push_back(Order{records, {"recno"}, "recno", "data"});
   for (const KeyDef& key : def_.keys) {
     // An index has no order of the server's (find refuses it).
-    orders_.push_back(key.is_index ? Order{} : Order{records, key_cols(columns_, key), "recno", "data"});
+    orders_.push_back(key.is_index ? Order{}
+                                   : Order{records, key_cols(columns_, key), "recno", "data"});
   }
   std::string cols = "recno, data", values = "$1, $2", sets = "data = $2";
   for (size_t c = 0; c < columns_.size(); ++c) {
@@ -344,8 +341,7 @@ int PgStore::create(const std::string& uri, const std::string& file_name, const 
                       " ($7, $8)",
                   meta);
   if (!r.ok()) return fail(r);
-  r = conn->query("INSERT INTO " + schema +
-                      ".counts(name, n) VALUES('records', 0), ('next', 1)",
+  r = conn->query("INSERT INTO " + schema + ".counts(name, n) VALUES('records', 0), ('next', 1)",
                   Params());
   if (!r.ok()) return fail(r);
   r = conn->commit();

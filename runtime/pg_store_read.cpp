@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/pg_store.h"
+#include "runtime/store_sql.h"
 
 namespace runtime::pg {
 
@@ -12,19 +13,6 @@ using store::Seek;
 using store::Status;
 
 namespace {
-
-std::string list(const std::vector<std::string>& parts, const std::string& suffix = "") {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) out += (i ? ", " : "") + parts[i] + suffix;
-  return out;
-}
-
-// "$first, $first+1, ..." (count of them).
-std::string placeholders(int first, int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i) out += (i ? ", $" : "$") + std::to_string(first + i);
-  return out;
-}
 
 bool by_value(Seek seek) {
   return seek == Seek::kAtOrAfter || seek == Seek::kAtOrBefore || seek == Seek::kEqual;
@@ -37,35 +25,7 @@ const std::string& PgStore::find_sql(int order_index, Seek seek, int m) {
   auto it = finds_.find(id);
   if (it != finds_.end()) return it->second;
   const Order& o = order(order_index);
-  const int n = static_cast<int>(o.cols.size());
-  const std::vector<std::string> value_cols(o.cols.begin(), o.cols.begin() + m);
-  std::string where;
-  switch (seek) {
-    case Seek::kFirst:
-    case Seek::kLast:
-      break;
-    case Seek::kAfter:
-      where = "(" + list(o.cols) + ") > (" + placeholders(2, n) + ")";
-      break;
-    case Seek::kBefore:
-      where = "(" + list(o.cols) + ") < (" + placeholders(2, n) + ")";
-      break;
-    case Seek::kFrom:
-      where = "(" + list(o.cols) + ") >= (" + placeholders(2, n) + ")";
-      break;
-    case Seek::kAtOrAfter:
-    case Seek::kAtOrBefore:
-    case Seek::kEqual:
-      if (m > 0) {
-        const char* op = seek == Seek::kAtOrAfter ? ">=" : seek == Seek::kAtOrBefore ? "<=" : "=";
-        where = "(" + list(value_cols) + ") " + op + " (" + placeholders(2, m) + ")";
-      }
-      break;
-  }
-  const bool backwards = seek == Seek::kLast || seek == Seek::kBefore || seek == Seek::kAtOrBefore;
-  std::string sql = "SELECT " + list(o.cols) + ", " + o.recno + ", " + o.data + " FROM " +
-                    o.source + (where.empty() ? "" : " WHERE " + where) + " ORDER BY " +
-                    list(o.cols, backwards ? " DESC" : "") + " LIMIT 1 OFFSET $1";
+  std::string sql = store::seek_sql({o.source, o.cols, o.recno, o.data}, seek, m, '$');
   return finds_.emplace(id, std::move(sql)).first->second;
 }
 
@@ -217,8 +177,8 @@ Status PgStore::index_entries_once(int order_index, const store::Window* window,
   const KeyDef& key = def_.keys[static_cast<size_t>(order_index)];
   std::vector<std::string> cols;
   for (const KeyComponent& c : key.components) cols.push_back(column_of(c));
-  std::string sql = "SELECT " + list(cols) + ", recno" + (with_records ? ", data" : "") + " FROM " +
-                    schema_ + ".records";
+  std::string sql = "SELECT " + store::sql_list(cols) + ", recno" + (with_records ? ", data" : "") +
+                    " FROM " + schema_ + ".records";
   Params p;
   if (window != nullptr) {
     const std::string column = column_of(window->component);
@@ -317,7 +277,7 @@ bool PgStore::reconnect() {
     std::unique_ptr<Connection> again =
         Connection::connect(uri_, &why, options_.read_only, options_.lock_wait_ms);
     if (again != nullptr) {
-      bulk_drop();     // nothing held back or read ahead outlives its connection
+      bulk_drop();  // nothing held back or read ahead outlives its connection
       ahead_.reset();
       conn_ = std::move(again);
       read_open_ = false;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "runtime/pg_store.h"
+#include "runtime/store_sql.h"
 
 namespace runtime::pg {
 
@@ -20,12 +21,6 @@ namespace {
 
 constexpr size_t kFirstBatch = 24;
 constexpr size_t kLargestBatch = 1024;
-
-std::string list(const std::vector<std::string>& parts, const std::string& suffix = "") {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) out += (i ? ", " : "") + parts[i] + suffix;
-  return out;
-}
 
 }  // namespace
 
@@ -89,10 +84,10 @@ Status PgStore::read_on(int order_index, bool backwards, const std::vector<int64
   a->after = position;
   std::string placeholders;
   for (size_t i = 0; i < n; ++i) placeholders += (i ? ", $" : "$") + std::to_string(i + 2);
-  const std::string sql = "SELECT " + list(o.cols) + ", " + o.recno + ", " + o.data + " FROM " +
-                          o.source + " WHERE (" + list(o.cols) + ") " + (backwards ? "<" : ">") +
-                          " (" + placeholders + ") ORDER BY " +
-                          list(o.cols, backwards ? " DESC" : "") + " LIMIT $1";
+  const std::string sql = "SELECT " + store::sql_list(o.cols) + ", " + o.recno + ", " + o.data +
+                          " FROM " + o.source + " WHERE (" + store::sql_list(o.cols) + ") " +
+                          (backwards ? "<" : ">") + " (" + placeholders + ") ORDER BY " +
+                          store::sql_list(o.cols, backwards ? " DESC" : "") + " LIMIT $1";
   Params p;
   p.add(static_cast<int64_t>(batch));
   for (int64_t v : position) p.add(v);

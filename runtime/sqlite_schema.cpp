@@ -3,18 +3,6 @@
 
 namespace runtime::detail {
 
-std::string sql_list(const std::vector<std::string>& parts, const std::string& suffix) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) out += (i ? ", " : "") + parts[i] + suffix;
-  return out;
-}
-
-std::string sql_placeholders(int first, int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i) out += (i ? ", ?" : "?") + std::to_string(first + i);
-  return out;
-}
-
 Shape::Shape(const FileDef& def) {
   for (const KeyDef& k : def.keys) {
     for (const KeyComponent& c : k.components) {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "runtime/layout.h"
+#include "runtime/store_sql.h"
 
 namespace runtime::detail {
 
@@ -67,9 +68,8 @@ std::string key_index_sql(const FileDef& def, size_t k);
 // index tables go, the record count is counted once, the format version is set.
 std::string upgrade_sql(const FileDef& def);
 
-// "a, b, c" (each part followed by suffix).
-std::string sql_list(const std::vector<std::string>& parts, const std::string& suffix = "");
-// "?first, ?first+1, ..." (count of them).
-std::string sql_placeholders(int first, int count);
+// "a, b, c" and "?first, ?first+1, ...", as both stores write them.
+using store::sql_list;
+using store::sql_placeholders;
 
 }  // namespace runtime::detail

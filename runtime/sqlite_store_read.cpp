@@ -92,35 +92,7 @@ Statement* SqliteStore::find_statement(int order, Seek seek, int m) {
   auto it = finds_.find(id);
   if (it != finds_.end()) return &it->second;
   const Order& o = shape_.order(order);
-  std::vector<std::string> value_cols(o.cols.begin(), o.cols.begin() + m);
-  int n = static_cast<int>(o.cols.size());
-  std::string where;
-  switch (seek) {
-    case Seek::kFirst:
-    case Seek::kLast:
-      break;
-    case Seek::kAfter:
-      where = "(" + sql_list(o.cols) + ") > (" + sql_placeholders(2, n) + ")";
-      break;
-    case Seek::kBefore:
-      where = "(" + sql_list(o.cols) + ") < (" + sql_placeholders(2, n) + ")";
-      break;
-    case Seek::kFrom:
-      where = "(" + sql_list(o.cols) + ") >= (" + sql_placeholders(2, n) + ")";
-      break;
-    case Seek::kAtOrAfter:
-    case Seek::kAtOrBefore:
-    case Seek::kEqual:
-      if (m > 0) {
-        const char* op = seek == Seek::kAtOrAfter ? ">=" : seek == Seek::kAtOrBefore ? "<=" : "=";
-        where = "(" + sql_list(value_cols) + ") " + op + " (" + sql_placeholders(2, m) + ")";
-      }
-      break;
-  }
-  bool backwards = seek == Seek::kLast || seek == Seek::kBefore || seek == Seek::kAtOrBefore;
-  std::string sql = "SELECT " + sql_list(o.cols) + ", " + o.recno + ", " + o.data + " FROM " +
-                    o.source + (where.empty() ? "" : " WHERE " + where) + " ORDER BY " +
-                    sql_list(o.cols, backwards ? " DESC" : "") + " LIMIT 1 OFFSET ?1";
+  const std::string sql = store::seek_sql({o.source, o.cols, o.recno, o.data}, seek, m, '?');
   Statement stmt(db_, sql, Statement::Life::kKept);
   if (!stmt.ok()) return nullptr;
   return &finds_.emplace(id, std::move(stmt)).first->second;
@@ -251,9 +223,9 @@ int SqliteStore::read_many_rc(const int64_t* numbers, size_t n, int tag_bits,
   const int64_t lowest = recno(0);
   const int64_t highest = recno(n - 1);
   const bool by_lookups = (highest - lowest) / kLookupSpread > static_cast<int64_t>(n);
-  Statement* stmt = statement(by_lookups
-                                  ? "SELECT recno, data FROM records WHERE recno = ?1"
-                                  : "SELECT recno, data FROM records WHERE recno BETWEEN ?1 AND ?2");
+  Statement* stmt =
+      statement(by_lookups ? "SELECT recno, data FROM records WHERE recno = ?1"
+                           : "SELECT recno, data FROM records WHERE recno BETWEEN ?1 AND ?2");
   if (stmt == nullptr) return sqlite3_errcode(db_);
   ResetOnExit reset(*stmt);
   size_t k = 0;

@@ -11,12 +11,6 @@
 namespace tool {
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string out(trim(s));
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string joined(const std::vector<std::string>& fields, char delimiter) {
   std::string all;
   for (const std::string& f : fields) all += (all.empty() ? "" : std::string(1, delimiter)) + f;
@@ -88,7 +82,7 @@ std::string TransactionCsv::map_columns(const std::vector<std::string>& header) 
     if (!decoder_.to_utf8(h, &text)) {
       return not_text_message(decoder_, options_.dialect.encoding, "header", h);
     }
-    names.push_back(lower(text));
+    names.push_back(lowered(trim(text)));
   }
   int* slots[] = {&columns_.date,   &columns_.type,        &columns_.account, &columns_.reference,
                   &columns_.amount, &columns_.description, &columns_.id};
@@ -101,7 +95,7 @@ std::string TransactionCsv::map_columns(const std::vector<std::string>& header) 
     wanted[f] = kTransactionFields[f];
     for (const auto& [field, name] : options_.columns) {
       if (field == kTransactionFields[f]) {
-        wanted[f] = lower(name);
+        wanted[f] = lowered(trim(name));
         named[f] = true;
       }
     }

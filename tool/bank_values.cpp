@@ -70,8 +70,7 @@ constexpr std::array<std::string_view, 12> kMonths = {
 int read_month_name(std::string_view text, size_t* pos) {
   size_t end = *pos;
   while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
-  std::string word(text.substr(*pos, end - *pos));
-  for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string word = lowered(text.substr(*pos, end - *pos));
   for (size_t m = 0; m < kMonths.size(); ++m) {
     if (word == kMonths[m] || (word.size() == 3 && kMonths[m].substr(0, 3) == word)) {
       *pos = end;

@@ -281,8 +281,7 @@ std::string read_report(const CommandLine& cl, Request* r) {
   r->report.archive = cl.has("--archive");
   if (cl.has("--encoding")) {
     // In any case, as import reads the names of encodings.
-    std::string e = cl.value("--encoding");
-    for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string e = lowered(cl.value("--encoding"));
     if (e == "utf-8" || e == "utf8") {
       r->report.utf8 = true;
     } else if (e != "cp437") {

@@ -127,12 +127,6 @@ TableImport table_import(Table table) {
           }};
 }
 
-std::string lower(std::string_view s) {
-  std::string out(trim(s));
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // Reads the header line; false (the reason written to err) when it is missing or not the
 // table's.
 bool read_header(const TableImport& t, CsvReader& reader, const ImportOptions& options,
@@ -146,7 +140,8 @@ bool read_header(const TableImport& t, CsvReader& reader, const ImportOptions& o
     return false;
   }
   bool header_ok = row.size() == t.header.size();
-  for (size_t i = 0; header_ok && i < row.size(); ++i) header_ok = lower(row[i]) == t.header[i];
+  for (size_t i = 0; header_ok && i < row.size(); ++i)
+    header_ok = lowered(trim(row[i])) == t.header[i];
   if (!header_ok) {
     const std::string hint = delimiter_hint(row, options.dialect.delimiter);
     std::fprintf(io.err, "expense-tool: %s: line %lld: the header must be %s%s\n", name.c_str(),

@@ -18,12 +18,6 @@
 namespace tool {
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string out(trim(s));
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // The fields of one entry as read.
 struct QifRecord {
   int64_t line = 0;
@@ -39,7 +33,7 @@ struct QifRecord {
 enum class Section { kEntries, kAccount, kOther };
 
 Section section_of(const std::string& header) {
-  const std::string h = lower(header);
+  const std::string h = lowered(trim(header));
   if (h == "!account") return Section::kAccount;
   for (const char* kind :
        {"!type:bank", "!type:cash", "!type:ccard", "!type:oth a", "!type:oth l"}) {

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "model/cp437.h"
+#include "tool/values.h"
 
 namespace tool {
 namespace {
@@ -36,12 +37,6 @@ std::optional<char32_t> next_char(std::string_view s, size_t* i) {
   }
   *i += static_cast<size_t>(extra) + 1;
   return ch;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 // The locale whose transliteration table iconv consults for the closest spellings: C.UTF-8
@@ -128,7 +123,7 @@ std::string ascii_spelling(std::string_view utf8) {
 }
 
 TextDecoder::TextDecoder(std::string encoding, bool translit, std::string* why)
-    : encoding_(lower(encoding)), translit_(translit) {
+    : encoding_(lowered(encoding)), translit_(translit) {
   if (encoding_ == "utf-8" || encoding_ == "utf8" || encoding_.empty()) {
     utf8_ = true;
   } else if (encoding_ == "cp437" || encoding_ == "ibm437") {

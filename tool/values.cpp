@@ -1,6 +1,7 @@
 // Dates, numbers, amounts and texts of the data tool's files.
 #include "tool/values.h"
 
+#include <cctype>
 #include <charconv>
 
 #include "model/calendar.h"
@@ -30,6 +31,12 @@ std::string_view trim(std::string_view text) {
   if (first == std::string_view::npos) return {};
   size_t last = text.find_last_not_of(" \t");
   return text.substr(first, last - first + 1);
+}
+
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
 }
 
 std::optional<int64_t> parse_date(std::string_view text, int two_digit_years) {

@@ -72,4 +72,7 @@ class DayTexts {
 // Blanks at both ends dropped.
 std::string_view trim(std::string_view text);
 
+// The text with its letters A to Z in lower case (names of columns, encodings, months).
+std::string lowered(std::string_view text);
+
 }  // namespace tool
