@@ -207,6 +207,7 @@ TEST_P(SharedStore, AShortLockIsWaitedForALongOneIsBusy) {
 }
 
 TEST_P(SharedStore, AClientKilledInTheMiddleOfAWriteLosesNothingCommitted) {
+  if (!maker_->shared_between_processes()) GTEST_SKIP() << "the files live in this process alone";
   for (int n = 1; n <= 3; ++n) add(*first_, item(n));
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
@@ -292,7 +293,7 @@ TEST_P(SharedStore, AMomentOfReadingSeesOneStateWhileAnotherProgramWrites) {
   EXPECT_EQ(problems(*first_), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, SharedStore, ::testing::ValuesIn(testing_support::store_kinds()),
+INSTANTIATE_TEST_SUITE_P(Stores, SharedStore, ::testing::ValuesIn(testing_support::every_store_kind()),
                          [](const ::testing::TestParamInfo<StoreKind>& info) {
                            return std::string(info.param.name);
                          });

@@ -1,12 +1,14 @@
 // The kinds of store of the keyed-file tests.
 #include "tests/support/store_makers.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "runtime/pg_store.h"
 #include "runtime/sqlite_store.h"
+#include "tests/support/memory_store.h"
 #include "tests/support/pg_server.h"
 
 namespace testing_support {
@@ -85,11 +87,46 @@ runtime::BooksLocation PgStoreMaker::location() const {
   return location;
 }
 
+// ---- Memory ----
+
+MemoryStoreMaker::MemoryStoreMaker() = default;
+MemoryStoreMaker::~MemoryStoreMaker() = default;
+
+std::string MemoryStoreMaker::prepare(bool* skip) {
+  *skip = false;
+  shelf_ = std::make_unique<MemoryShelf>();
+  return "";
+}
+
+int MemoryStoreMaker::create(const runtime::FileDef& def, std::string* detail) {
+  return MemoryStore::create(*shelf_, def, detail);
+}
+
+int MemoryStoreMaker::open(const runtime::FileDef& def, const OpenOptions& options,
+                           std::unique_ptr<runtime::store::Store>* store, std::string* detail) {
+  std::unique_ptr<MemoryStore> memory;
+  const int code =
+      MemoryStore::open(*shelf_, def, {options.read_only, options.lock_wait_ms}, &memory, detail);
+  *store = std::move(memory);
+  return code;
+}
+
+runtime::BooksLocation MemoryStoreMaker::location() const {
+  ADD_FAILURE() << "files in memory have no books location";
+  return runtime::BooksLocation();
+}
+
 std::vector<StoreKind> store_kinds() {
   return {
       {"SQLite", [] { return std::unique_ptr<StoreMaker>(new SqliteStoreMaker); }},
       {"PostgreSQL", [] { return std::unique_ptr<StoreMaker>(new PgStoreMaker); }},
   };
+}
+
+std::vector<StoreKind> every_store_kind() {
+  std::vector<StoreKind> kinds = store_kinds();
+  kinds.push_back({"Memory", [] { return std::unique_ptr<StoreMaker>(new MemoryStoreMaker); }});
+  return kinds;
 }
 
 std::string store_kind_name(const StoreKind& kind) { return kind.name; }

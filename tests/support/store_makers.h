@@ -1,7 +1,8 @@
 // The kinds of store the keyed-file tests run against, each behind one small interface: get a
 // place ready for files (a directory of its own, a database of its own on the tests' PostgreSQL
-// server), make a file empty there and open it, or hand the place to the keyed files as a books
-// location. A kind that cannot run on this machine says why, and its tests skip.
+// server, a shelf in memory), make a file empty there and open it, or hand the place to the
+// keyed files as a books location (the two engines only). A kind that cannot run on this machine
+// says why, and its tests skip.
 #pragma once
 
 #include <memory>
@@ -14,6 +15,8 @@
 #include "runtime/store.h"
 
 namespace testing_support {
+
+class MemoryShelf;
 
 // How a store of the tests is opened.
 struct OpenOptions {
@@ -39,6 +42,8 @@ class StoreMaker {
   }
   // The place as a books location of the keyed files.
   virtual runtime::BooksLocation location() const = 0;
+  // Whether another process (a forked child) that opens the files shares them with this one.
+  virtual bool shared_between_processes() const { return true; }
 };
 
 struct StoreKind {
@@ -49,8 +54,12 @@ struct StoreKind {
 // gtest names a kind by its name.
 inline void PrintTo(const StoreKind& kind, std::ostream* out) { *out << kind.name; }
 
-// Every kind of store there is: SQLite files in a directory, and a PostgreSQL database.
+// The kinds of store the keyed files open at a books location: SQLite files in a directory, and a
+// PostgreSQL database.
 std::vector<StoreKind> store_kinds();
+// Every kind of store there is, for the tests of the store interface itself: the two above and
+// the memory store (memory_store.h).
+std::vector<StoreKind> every_store_kind();
 // gtest's name of a kind's tests ("SQLite", "PostgreSQL").
 std::string store_kind_name(const StoreKind& kind);
 
@@ -83,6 +92,24 @@ class PgStoreMaker : public StoreMaker {
 
  private:
   std::string uri_;
+};
+
+// Files on a shelf in memory, of this process alone. It has no books location: location() fails
+// the test that asks.
+class MemoryStoreMaker : public StoreMaker {
+ public:
+  MemoryStoreMaker();
+  ~MemoryStoreMaker() override;
+  std::string prepare(bool* skip) override;
+  int create(const runtime::FileDef& def, std::string* detail) override;
+  int open(const runtime::FileDef& def, const OpenOptions& options,
+           std::unique_ptr<runtime::store::Store>* store, std::string* detail) override;
+  using StoreMaker::open;
+  runtime::BooksLocation location() const override;
+  bool shared_between_processes() const override { return false; }
+
+ private:
+  std::unique_ptr<MemoryShelf> shelf_;
 };
 
 // A data file's name with ".DAT" added when it has no extension, as the keyed files name it.
