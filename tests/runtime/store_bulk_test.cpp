@@ -128,7 +128,8 @@ TEST_P(StoreBulk, ARollbackLeavesTheFileAsItWas) {
   EXPECT_EQ(problems(), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, StoreBulk, ::testing::ValuesIn(testing_support::every_store_kind()),
+INSTANTIATE_TEST_SUITE_P(Stores, StoreBulk,
+                         ::testing::ValuesIn(testing_support::every_store_kind()),
                          [](const ::testing::TestParamInfo<StoreKind>& info) {
                            return std::string(info.param.name);
                          });

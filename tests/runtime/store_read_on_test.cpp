@@ -130,7 +130,8 @@ TEST_P(StoreReadOn, TheEndIsFoundFromEitherSide) {
   EXPECT_EQ(nums.back(), 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, StoreReadOn, ::testing::ValuesIn(testing_support::every_store_kind()),
+INSTANTIATE_TEST_SUITE_P(Stores, StoreReadOn,
+                         ::testing::ValuesIn(testing_support::every_store_kind()),
                          [](const ::testing::TestParamInfo<StoreKind>& info) {
                            return std::string(info.param.name);
                          });

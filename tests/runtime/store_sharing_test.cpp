@@ -293,7 +293,8 @@ TEST_P(SharedStore, AMomentOfReadingSeesOneStateWhileAnotherProgramWrites) {
   EXPECT_EQ(problems(*first_), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, SharedStore, ::testing::ValuesIn(testing_support::every_store_kind()),
+INSTANTIATE_TEST_SUITE_P(Stores, SharedStore,
+                         ::testing::ValuesIn(testing_support::every_store_kind()),
                          [](const ::testing::TestParamInfo<StoreKind>& info) {
                            return std::string(info.param.name);
                          });

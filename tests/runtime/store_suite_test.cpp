@@ -451,7 +451,8 @@ TEST_P(StoreSuite, ACleanFileVerifiesCleanAndShowsEveryRecord) {
   EXPECT_FALSE(store_->in_transaction());
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, StoreSuite, ::testing::ValuesIn(testing_support::every_store_kind()),
+INSTANTIATE_TEST_SUITE_P(Stores, StoreSuite,
+                         ::testing::ValuesIn(testing_support::every_store_kind()),
                          [](const ::testing::TestParamInfo<StoreKind>& info) {
                            return std::string(info.param.name);
                          });
