@@ -140,7 +140,7 @@ TEST(Layers, TheCheckTellsWrongIncludesFromRightOnes) {
       {"maint", "#include \"reports/report_model.h\"", true},  // side by side
       {"reports", "#include \"maint/purge.h\"", true},
       {"reports", "#include \"screens/report_menu_screen.h\"", false},
-      {"app", "#include \"tool/cli.h\"", true},
+      {"app", "#include \"tool/cli/cli.h\"", true},
       {"tool", "#include \"app/procedures.h\"", true},
       {"tool", "#include \"reports/expense_reports.h\"", false},
       {"app", "#include \"maint/purge.h\"", false},

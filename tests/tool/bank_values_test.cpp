@@ -1,6 +1,6 @@
 // The values of bank files: amounts in both decimal forms, dates in the layouts banks use, and
 // texts in their encodings on their way into the PC character set.
-#include "tool/bank_values.h"
+#include "tool/import/bank_values.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 
 #include "data/dates.h"
-#include "tool/statement_readers.h"
-#include "tool/text_decode.h"
+#include "tool/common/text_decode.h"
+#include "tool/import/internal/statement_readers.h"
 
 namespace tool_test {
 namespace {

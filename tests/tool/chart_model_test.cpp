@@ -1,11 +1,11 @@
 // The figures of a chart: which months (or years) get a bar, which accounts are named and which
 // go to "other", the exact sums in each place, the names, and the amounts as texts.
-#include "tool/chart_model.h"
+#include "tool/chart/internal/chart_model.h"
 
 #include <gtest/gtest.h>
 
 #include "model/calendar.h"
-#include "tool/chart_render.h"
+#include "tool/chart/internal/chart_render.h"
 
 namespace tool {
 namespace {

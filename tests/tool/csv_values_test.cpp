@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "data/dates.h"
-#include "tool/csv.h"
-#include "tool/values.h"
+#include "tool/common/csv.h"
+#include "tool/common/values.h"
 
 namespace tool_test {
 namespace {

@@ -4,6 +4,8 @@
 // opens itself. A file written in many blocks, small writes and large ones mixed, holds every
 // byte in order; one whose disk fills up on the way is given up with the cause, and the file it
 // was to replace stays as it was.
+#include "tool/common/output.h"
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -14,7 +16,6 @@
 #include <filesystem>
 
 #include "tests/tool/tool_fixture.h"
-#include "tool/output.h"
 
 namespace tool_test {
 namespace {

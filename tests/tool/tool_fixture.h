@@ -16,7 +16,7 @@
 #include "data/records.h"
 #include "runtime/keyed_file.h"
 #include "tests/support/program_test.h"
-#include "tool/cli.h"
+#include "tool/cli/cli.h"
 
 namespace tool_test {
 

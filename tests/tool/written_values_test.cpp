@@ -13,9 +13,9 @@
 
 #include "model/calendar.h"
 #include "model/cp437.h"
-#include "tool/csv.h"
-#include "tool/record_check.h"
-#include "tool/values.h"
+#include "tool/common/csv.h"
+#include "tool/common/record_check.h"
+#include "tool/common/values.h"
 
 namespace tool_test {
 namespace {
