@@ -4,7 +4,7 @@
 // shows the chart in a browser, and wrong command lines and missing books are refused.
 #include <set>
 
-#include "tests/tool/chart_fixture.h"
+#include "tests/tool/chart/chart_fixture.h"
 
 namespace tool_test {
 namespace {
