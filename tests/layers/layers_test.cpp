@@ -2,6 +2,7 @@
 // folder and of the folders below it, never above. Bottom-up:
 //   model <- runtime <- data <- screens <- maint, reports <- app, tool
 // maint and reports stand side by side and include neither each other; so do app and tool.
+// Inside tool/ the command families have an order of their own (ToolFamilies below).
 // EXPENSE_SOURCE_DIR, the root of the source tree, comes from the build.
 #include <gtest/gtest.h>
 
@@ -152,6 +153,115 @@ TEST(Layers, TheCheckTellsWrongIncludesFromRightOnes) {
     const std::string text = std::string("// a file\n") + c.line + "\n";
     const std::vector<std::string> wrong = violations_in(c.folder, "x.cpp", text);
     EXPECT_EQ(!wrong.empty(), c.wrong) << c.folder << ": " << c.line;
+    if (!wrong.empty()) {
+      EXPECT_EQ(wrong[0].rfind("x.cpp:2 includes ", 0), 0u) << wrong[0];
+    }
+  }
+}
+
+// ---- The command families of expense-tool ----
+// tool/ is one layer above maint and reports (the table above); inside it each command family
+// is a folder and a library of its own, bottom-up:
+//   common <- import, export, chart, books <- cli
+// A family includes headers of its own and of the families below it: the four in the middle
+// include neither each other. tool/main.cpp, the front end, stands above them all. A family's
+// internal/ headers are included from inside that family alone.
+
+// Each family and the families its files may include from (its own among them).
+const std::map<std::string, std::set<std::string>>& tool_families() {
+  static const std::map<std::string, std::set<std::string>> kFamilies = [] {
+    std::map<std::string, std::set<std::string>> f;
+    f["common"] = {"common"};
+    for (const char* middle : {"import", "export", "chart", "books"}) {
+      f[middle] = {"common", middle};
+    }
+    f["cli"] = {"common", "import", "export", "chart", "books", "cli"};
+    return f;
+  }();
+  return kFamilies;
+}
+
+// "FILE:LINE includes PATH" for every include of a tool/ header in `text` (of a file of the
+// family `family`, "" for a file at the top of tool/) that reaches a family above or beside it,
+// or the internal/ header of another family.
+std::vector<std::string> tool_violations_in(const std::string& family, const std::string& file,
+                                            const std::string& text) {
+  static const std::regex kToolPath(R"re(^tool/([A-Za-z0-9_]+)/((internal)/)?)re");
+  std::vector<std::string> wrong;
+  for (const Include& inc : includes_of(text)) {
+    if (inc.folder != "tool") continue;
+    std::smatch m;
+    // A header at the top of tool/ belongs to no family: nothing may include it.
+    const bool in_family = std::regex_search(inc.path, m, kToolPath);
+    const std::string target = in_family ? std::string(m[1]) : "";
+    const bool internal = in_family && m[3].matched;
+    const bool allowed = in_family && tool_families().count(target) &&
+                         (family.empty() || tool_families().at(family).count(target)) &&
+                         (!internal || target == family);
+    if (!allowed) wrong.push_back(file + ":" + std::to_string(inc.line) + " includes " + inc.path);
+  }
+  return wrong;
+}
+
+TEST(ToolFamilies, NoFileOfToolIncludesAFamilyAboveOrBesideItsOwn) {
+  const fs::path tool = kRoot / "tool";
+  std::vector<std::string> wrong;
+  std::map<std::string, int> tool_includes;  // by family: a family read as empty would pass
+  for (const auto& entry : fs::recursive_directory_iterator(tool)) {
+    if (!entry.is_regular_file() || !is_source(entry.path())) continue;
+    const fs::path inside = fs::relative(entry.path(), tool);
+    const std::string family =
+        std::distance(inside.begin(), inside.end()) > 1 ? inside.begin()->string() : "";
+    const std::string name = fs::relative(entry.path(), kRoot).string();
+    if (!family.empty() && !tool_families().count(family)) {
+      wrong.push_back(name + " is in no family of the table");
+      continue;
+    }
+    const std::string text = read_file(entry.path());
+    for (const Include& inc : includes_of(text)) tool_includes[family] += inc.folder == "tool";
+    for (std::string& w : tool_violations_in(family, name, text)) wrong.push_back(std::move(w));
+  }
+  for (const auto& [family, below] : tool_families()) {
+    ASSERT_TRUE(fs::is_directory(tool / family)) << family;
+    EXPECT_GT(tool_includes[family], 0) << family;
+  }
+  EXPECT_GT(tool_includes[""], 0) << "tool/main.cpp";
+  std::string list;
+  for (const std::string& w : wrong) list += "\n  " + w;
+  EXPECT_TRUE(wrong.empty()) << "includes of a family above or beside, or of its internal/:"
+                             << list;
+}
+
+// The check itself: which includes of a tool/ header it takes as wrong.
+TEST(ToolFamilies, TheCheckTellsWrongIncludesFromRightOnes) {
+  struct {
+    const char* family;
+    const char* line;
+    bool wrong;
+  } const kCases[] = {
+      {"common", "#include \"tool/common/values.h\"", false},
+      {"common", "#include \"tool/import/import.h\"", true},  // above
+      {"import", "#include \"tool/common/csv.h\"", false},
+      {"import", "#include \"tool/import/internal/bank_csv.h\"", false},  // its own
+      {"import", "#include \"tool/export/export.h\"", true},              // beside
+      {"export", "#include \"tool/chart/chart.h\"", true},
+      {"books", "#include \"tool/cli/cli.h\"", true},
+      {"chart", "#include \"tool/import/internal/entries.h\"", true},
+      {"cli", "#include \"tool/import/import.h\"", false},
+      {"cli", "#include \"tool/books/books.h\"", false},
+      {"cli", "#include \"tool/chart/internal/chart_model.h\"", true},  // another's internal
+      {"cli", "#include \"tool/common/internal/x.h\"", true},
+      {"cli", "#include \"tool/commands.h\"", true},   // a header of no family
+      {"cli", "#include \"tool/reports/x.h\"", true},  // no family of that name
+      {"", "#include \"tool/cli/cli.h\"", false},      // tool/main.cpp
+      {"", "#include \"tool/cli/internal/command_line.h\"", true},
+      {"export", "#include \"reports/expense_reports.h\"", false},  // the layers' business
+      {"common", "// #include \"tool/cli/cli.h\" in a comment", false},
+  };
+  for (const auto& c : kCases) {
+    const std::string text = std::string("// a file\n") + c.line + "\n";
+    const std::vector<std::string> wrong = tool_violations_in(c.family, "x.cpp", text);
+    EXPECT_EQ(!wrong.empty(), c.wrong) << c.family << ": " << c.line;
     if (!wrong.empty()) {
       EXPECT_EQ(wrong[0].rfind("x.cpp:2 includes ", 0), 0u) << wrong[0];
     }
