@@ -26,9 +26,9 @@
 #include "tool/common/csv.h"
 #include "tool/common/data_files.h"
 #include "tool/common/output.h"
-#include "tool/common/progress.h"
 #include "tool/common/record_check.h"
 #include "tool/common/values.h"
+#include "tool/export/internal/export_writer.h"
 
 namespace tool {
 namespace {
@@ -291,66 +291,58 @@ bool open_sources(const TableExport& t, Table table, Lookups* lookups, Io io) {
 // Reads the current record on: the archive's record into the transaction buffer, where the
 // writers read it; a record that does not decode stops the export (false, the reason written
 // to err); a value the forms would refuse is warned of.
-bool take_record(const TableExport& t, Lookups& lookups, Progress& progress, Io io) {
+bool take_record(const TableExport& t, Lookups& lookups, ExportWriter& writer, Io io) {
   if (t.archive) {
     std::memcpy(TRA::FILE.buffer(), t.file->buffer(),
                 static_cast<size_t>(TRA::FILE.record_length()));
   }
   if (std::string bad = undecodable(*t.file); !bad.empty()) {
-    progress.finish();
+    writer.stop_progress();
     std::fprintf(io.err, "expense-tool: %s: %s; nothing exported\n", record_named(*t.file).c_str(),
                  bad.c_str());
     return false;
   }
   if (std::string refused = t.refusals(lookups); !refused.empty()) {
-    progress.finish();
+    writer.stop_progress();
     std::fprintf(io.err, "expense-tool: warning: %s: %s; exported as it is\n",
                  record_named(*t.file).c_str(), refused.c_str());
   }
   return true;
 }
 
-// Writes the heading and every record in key order into the output, 64 KiB at a time, and
-// commits it. False (the reason written to err) when a record cannot be read or written in
-// the format, or the output cannot be written.
+// Writes the heading and every record in key order into the output and commits it. False (the
+// reason written to err) when a record cannot be read or written in the format, or the output
+// cannot be written.
 bool write_records(const TableExport& t, Format format, Lookups& lookups, Output& out, Io io) {
-  std::string chunk = format == Format::kCsv ? std::string(t.csv_header)
-                                             : std::string("; ") + t.journal_title + " of " +
-                                                   t.file->file_name() + "\n\n";
   // One moment of the file, whatever other programs write meanwhile.
   const runtime::ReadMoment moment({t.file});
-  Progress progress("export", runtime::records(*t.file));
+  ExportWriter writer(out, runtime::records(*t.file),
+                      format == Format::kCsv ? std::string(t.csv_header)
+                                             : std::string("; ") + t.journal_title + " of " +
+                                                   t.file->file_name() + "\n\n");
   int64_t done = 0;
   runtime::Key key(*t.file, t.key);
   runtime::set(key);
   while (!runtime::eof(*t.file)) {
     runtime::next(*t.file);
     if (runtime::errorcode() != 0) {
-      progress.finish();
+      writer.stop_progress();
       std::fprintf(io.err, "expense-tool: %s: %s\n", t.file->file_name().c_str(),
                    file_error().c_str());
       return false;
     }
-    progress.update(++done);
-    if (!take_record(t, lookups, progress, io)) return false;
+    writer.progress(++done);
+    if (!take_record(t, lookups, writer, io)) return false;
     std::string why;
-    if (!t.append(format, lookups, &chunk, &why)) {
-      progress.finish();
+    if (!t.append(format, lookups, writer.chunk(), &why)) {
+      writer.stop_progress();
       std::fprintf(io.err, "expense-tool: %s: %s; nothing exported\n",
                    record_named(*t.file).c_str(), why.c_str());
       return false;
     }
-    if (chunk.size() >= (1 << 16)) {
-      if (!out.write(chunk)) break;
-      chunk.clear();
-    }
+    if (!writer.flush_full()) break;
   }
-  progress.finish();
-  if (!out.write(chunk) || !out.commit()) {
-    std::fprintf(io.err, "expense-tool: %s\n", out.error().c_str());
-    return false;
-  }
-  return true;
+  return writer.commit(io);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "tool/common/text_decode.h"
 #include "tool/common/values.h"
 #include "tool/export/export.h"
+#include "tool/export/internal/export_writer.h"
 
 namespace tool {
 namespace {
@@ -293,43 +294,36 @@ void append_transaction(const Style& s, Declarations& d, Writing& w, std::string
   *out += "\n\n";
 }
 
-// Writes the declarations and the transactions, 64 KiB at a time, and commits the output.
-// False (the reason written to err) when the output cannot be written.
+// Writes the declarations and the transactions and commits the output. False (the reason
+// written to err) when the books changed since the first reading or the output cannot be
+// written.
 bool write_journal(const Style& s, Declarations& d, Output& out, Io io) {
-  std::string chunk = s.beancount ? beancount_declarations(s, d) : journal_declarations(s, d);
+  ExportWriter writer(out, d.transactions,
+                      s.beancount ? beancount_declarations(s, d) : journal_declarations(s, d));
   Writing writing;
-  Progress progress("export", d.transactions);
   int64_t done = 0;
   runtime::set(TRA::TRANS_KEY);
   while (!runtime::eof(TRA::FILE)) {
     runtime::next(TRA::FILE);
     if (runtime::errorcode() != 0) break;
     ++done;
-    progress.update((d.transactions + done) / 2);
+    writer.progress((d.transactions + done) / 2);
     // The books are shared: a transaction written since the first reading may name a code the
     // journal has not declared, or not decode.
     const bool declared = d.accounts.count(TRA::ACCOUNT.scaled()) != 0 &&
                           d.payments.count(TRA::TYPE.scaled()) != 0;
     if (done > d.transactions || !declared || !undecodable(TRA::FILE).empty() ||
         writing.date(TRA::DATE.scaled()).empty()) {
-      progress.finish();
+      writer.stop_progress();
       std::fprintf(io.err,
                    "expense-tool: TRANSACT.DAT changed while it was exported; nothing exported "
                    "(run the export again)\n");
       return false;
     }
-    append_transaction(s, d, writing, &chunk);
-    if (chunk.size() >= (1 << 16)) {
-      if (!out.write(chunk)) break;
-      chunk.clear();
-    }
+    append_transaction(s, d, writing, writer.chunk());
+    if (!writer.flush_full()) break;
   }
-  progress.finish();
-  if (!out.write(chunk) || !out.commit()) {
-    std::fprintf(io.err, "expense-tool: %s\n", out.error().c_str());
-    return false;
-  }
-  return true;
+  return writer.commit(io);
 }
 
 // The style of the format and options; "" or what is wrong with the commodity.
