@@ -16,14 +16,6 @@ constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 // Months counted from January of year 0, so that consecutive months differ by one.
 int month_index(int year, int month) { return year * 12 + month - 1; }
 
-std::string zero_filled(int64_t value, int width) {
-  std::string digits = std::to_string(value < 0 ? -value : value);
-  if (static_cast<int>(digits.size()) < width) {
-    digits.insert(0, static_cast<size_t>(width) - digits.size(), '0');
-  }
-  return (value < 0 ? "-" : "") + digits;
-}
-
 // "00100 Office Supplies" as the reports show an account; the bare number when it has no
 // description, and a note when it has no record at all.
 std::string code_label(ChartBy by, int64_t code, const std::map<int64_t, CodeName>& names) {

@@ -147,6 +147,14 @@ std::string format_cents(int64_t cents) {
   return text;
 }
 
+std::string zero_filled(int64_t value, int width) {
+  std::string digits = std::to_string(value < 0 ? -value : value);
+  if (static_cast<int>(digits.size()) < width) {
+    digits.insert(0, static_cast<size_t>(width) - digits.size(), '0');
+  }
+  return (value < 0 ? "-" : "") + digits;
+}
+
 void append_field_text(std::string_view cp437, std::string* out) {
   const size_t end = cp437.find_last_not_of(' ');
   if (end == std::string_view::npos) return;

@@ -32,6 +32,9 @@ std::optional<int64_t> parse_cents(std::string_view text);
 std::string format_cents(int64_t cents);
 // format_cents(cents) appended to out.
 void append_cents(int64_t cents, std::string* out);
+// The number with zeros at the left to `width` digits, a minus before them: "00100" (5),
+// "-05" (2), "1991" (4); a longer number as it is.
+std::string zero_filled(int64_t value, int width);
 // std::to_string(value) appended to out.
 void append_whole(int64_t value, std::string* out);
 // The same written at out, which has room for kMaxNumberText bytes; each answers the end of

@@ -33,14 +33,6 @@
 namespace tool {
 namespace {
 
-std::string zero_filled(int64_t value, int width) {
-  std::string digits = std::to_string(value < 0 ? -value : value);
-  if (static_cast<int>(digits.size()) < width) {
-    digits.insert(0, static_cast<size_t>(width) - digits.size(), '0');
-  }
-  return (value < 0 ? "-" : "") + digits;
-}
-
 // An account name of the journal: "<prefix>:<code> <description>".
 std::string journal_name(const char* prefix, const std::string& code, std::string_view cp437) {
   std::string desc = field_text(cp437);

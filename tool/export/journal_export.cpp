@@ -32,14 +32,6 @@
 namespace tool {
 namespace {
 
-std::string zero_filled(int64_t value, int width) {
-  std::string digits = std::to_string(value < 0 ? -value : value);
-  if (static_cast<int>(digits.size()) < width) {
-    digits.insert(0, static_cast<size_t>(width) - digits.size(), '0');
-  }
-  return (value < 0 ? "-" : "") + digits;
-}
-
 // How the journal spells its commodity, its accounts and its amounts.
 struct Style {
   bool beancount = false;
