@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "reports/expense_reports.h"
-#include "runtime/platform.h"
-#include "runtime/print.h"
 #include "model/calendar.h"
+#include "reports/expense_reports.h"
+#include "runtime/core/platform.h"
+#include "runtime/print/print_job.h"
 
 namespace {
 

@@ -31,12 +31,12 @@
 #include "model/calendar.h"
 #include "model/keys.h"
 #include "reports/expense_reports.h"
-#include "runtime/platform.h"
-#include "runtime/print.h"
-#include "runtime/printers.h"
-#include "runtime/report_viewer.h"
-#include "runtime/screen_state.h"
-#include "runtime/view_printer.h"
+#include "runtime/core/platform.h"
+#include "runtime/print/destinations.h"
+#include "runtime/print/print_job.h"
+#include "runtime/print/report_viewer.h"
+#include "runtime/print/view_printer.h"
+#include "runtime/screen/internal/screen_state.h"
 
 namespace {
 

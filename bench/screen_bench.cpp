@@ -4,12 +4,12 @@
 
 #include <vector>
 
-#include "runtime/accept.h"
-#include "runtime/platform.h"
-#include "runtime/screen.h"
-#include "runtime/window.h"
 #include "model/keys.h"
 #include "model/variable.h"
+#include "runtime/core/platform.h"
+#include "runtime/screen/accept.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/window.h"
 
 namespace {
 

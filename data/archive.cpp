@@ -4,8 +4,8 @@
 
 #include "data/records.h"
 #include "model/picture.h"
-#include "runtime/packed.h"
-#include "runtime/record_move.h"
+#include "runtime/files/record_move.h"
+#include "runtime/record/packed.h"
 
 namespace data {
 namespace {

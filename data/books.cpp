@@ -10,7 +10,7 @@
 #include "data/archive.h"
 #include "data/date_window.h"
 #include "data/records.h"
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 
 namespace data {
 namespace {

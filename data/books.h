@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "runtime/books_location.h"
+#include "runtime/files/books_location.h"
 
 namespace data {
 

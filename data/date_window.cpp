@@ -5,9 +5,9 @@
 
 #include "data/dates.h"
 #include "data/records.h"
-#include "runtime/date_entry.h"
-#include "runtime/keyed_file.h"
-#include "runtime/settings.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/files/settings.h"
+#include "runtime/screen/date_entry.h"
 
 namespace data {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "runtime/fields.h"
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/record/fields.h"
 
 // ACCOUNTS.DAT: one record per expense account, 23 bytes.
 namespace ACC {

@@ -5,7 +5,7 @@
 
 #include "data/records.h"
 #include "model/cp437.h"
-#include "runtime/packed.h"
+#include "runtime/record/packed.h"
 
 namespace data {
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "data/records.h"
-#include "runtime/accept.h"
-#include "runtime/program.h"
-#include "runtime/screen.h"
-#include "runtime/window.h"
 #include "model/keys.h"
+#include "runtime/core/program.h"
+#include "runtime/screen/accept.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/window.h"
 
 namespace maint {
 namespace {

@@ -29,9 +29,9 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/keyed_file.h"
 #include "model/screen_def.h"
 #include "model/variable.h"
+#include "runtime/files/keyed_file.h"
 
 namespace maint {
 

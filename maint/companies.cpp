@@ -16,9 +16,9 @@
 #include "data/companies.h"
 #include "data/rules.h"
 #include "model/cp437.h"
-#include "runtime/keyed_file.h"
-#include "runtime/pg_uri.h"
-#include "runtime/program.h"
+#include "runtime/core/program.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/pg/pg_uri.h"
 
 namespace maint {
 namespace fs = std::filesystem;

@@ -16,11 +16,11 @@
 #include "maint/update_form.h"
 #include "model/cp437.h"
 #include "model/keys.h"
-#include "runtime/accept.h"
-#include "runtime/books_location.h"
-#include "runtime/pg_uri.h"
-#include "runtime/screen.h"
-#include "runtime/window.h"
+#include "runtime/files/books_location.h"
+#include "runtime/pg/pg_uri.h"
+#include "runtime/screen/accept.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/window.h"
 #include "screens/company_screens.h"
 
 namespace {

@@ -10,12 +10,12 @@
 
 #include "data/archive.h"
 #include "data/records.h"
-#include "runtime/accept.h"
-#include "runtime/boxes.h"
-#include "runtime/message_line.h"
-#include "runtime/screen.h"
-#include "runtime/window.h"
 #include "model/keys.h"
+#include "runtime/screen/accept.h"
+#include "runtime/screen/boxes.h"
+#include "runtime/screen/message_line.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/window.h"
 #include "screens/purge_screen.h"
 
 namespace maint {

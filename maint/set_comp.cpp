@@ -13,14 +13,14 @@
 #include "data/records.h"
 #include "maint/browse_procedures.h"
 #include "maint/companies.h"
-#include "runtime/accept.h"
-#include "runtime/message_line.h"
-#include "runtime/program.h"
-#include "runtime/screen.h"
-#include "runtime/window.h"
-#include "screens/company_screens.h"
 #include "model/cp437.h"
 #include "model/keys.h"
+#include "runtime/core/program.h"
+#include "runtime/screen/accept.h"
+#include "runtime/screen/message_line.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/window.h"
+#include "screens/company_screens.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "maint/browse_procedures.h"
 #include "maint/form_procedures.h"
 #include "maint/update_form.h"
-#include "runtime/accept.h"
-#include "runtime/keyed_file.h"
-#include "runtime/program.h"
-#include "runtime/window.h"
+#include "runtime/core/program.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/screen/accept.h"
+#include "runtime/screen/window.h"
 #include "screens/form_screens.h"
 
 namespace {

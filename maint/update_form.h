@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/keyed_file.h"
 #include "model/screen_def.h"
+#include "runtime/files/keyed_file.h"
 
 namespace maint {
 

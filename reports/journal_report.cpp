@@ -6,7 +6,7 @@
 
 #include "data/records.h"
 #include "reports/keyed_source.h"
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 
 namespace reports {
 namespace {

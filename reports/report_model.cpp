@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "model/decimal.h"
-#include "runtime/print.h"
+#include "runtime/print/print_job.h"
 
 namespace reports {
 namespace {

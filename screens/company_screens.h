@@ -3,9 +3,9 @@
 // the list of directories. Each is constant data built once on first use.
 #pragma once
 
-#include "runtime/fields.h"
 #include "model/screen_def.h"
 #include "model/variable.h"
+#include "runtime/record/fields.h"
 
 namespace screens {
 

@@ -9,7 +9,7 @@
 #include "data/companies.h"
 #include "data/records.h"
 #include "model/cp437.h"
-#include "runtime/pg_uri.h"
+#include "runtime/pg/pg_uri.h"
 #include "screens/company_screens.h"
 
 namespace screens {

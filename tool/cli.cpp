@@ -15,8 +15,8 @@
 
 #include "data/books.h"
 #include "data/date_window.h"
-#include "runtime/books_location.h"
-#include "runtime/pg_uri.h"
+#include "runtime/files/books_location.h"
+#include "runtime/pg/pg_uri.h"
 #include "tool/books.h"
 #include "tool/chart.h"
 #include "tool/cli_help.h"

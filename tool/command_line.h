@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/books_location.h"
+#include "runtime/files/books_location.h"
 #include "tool/chart.h"
 #include "tool/commands.h"
 #include "tool/import_options.h"

@@ -2,7 +2,7 @@
 // to another location (tool/copy.cpp).
 #pragma once
 
-#include "runtime/books_location.h"
+#include "runtime/files/books_location.h"
 #include "tool/commands.h"
 
 namespace tool {

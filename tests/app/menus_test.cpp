@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/screen.h"
 #include "model/calendar.h"
 #include "model/cp437.h"
+#include "runtime/screen/screen.h"
 #include "tests/support/shell_fixture.h"
 
 namespace shell_test {

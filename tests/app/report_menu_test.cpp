@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "data/records.h"
-#include "runtime/screen.h"
 #include "model/calendar.h"
 #include "model/cp437.h"
+#include "runtime/screen/screen.h"
 #include "tests/support/shell_fixture.h"
 
 namespace shell_test {

@@ -8,10 +8,10 @@
 
 #include "data/records.h"
 #include "model/calendar.h"
-#include "runtime/keyed_file.h"
-#include "runtime/program.h"
-#include "runtime/screen.h"
-#include "runtime/view_printer.h"
+#include "runtime/core/program.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/print/view_printer.h"
+#include "runtime/screen/screen.h"
 #include "tests/support/shell_fixture.h"
 
 namespace shell_test {

@@ -15,9 +15,9 @@
 #include "data/dates.h"
 #include "data/records.h"
 #include "data/rules.h"
-#include "runtime/date_entry.h"
-#include "runtime/settings.h"
-#include "runtime/values.h"
+#include "runtime/files/settings.h"
+#include "runtime/screen/date_entry.h"
+#include "runtime/screen/internal/field_value.h"
 #include "tests/support/program_test.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "data/records.h"
 #include "model/calendar.h"
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 #include "tests/e2e/tmux_harness.h"
 
 namespace e2e {

@@ -41,7 +41,7 @@ const std::set<std::string> kNotProduct = {"tests", "bench"};
 
 struct Include {
   int line = 0;
-  std::string folder;  // the first part of the path: "runtime" of "runtime/window.h"
+  std::string folder;  // the first part of the path: "runtime" of "runtime/screen/window.h"
   std::string path;
 };
 
@@ -131,10 +131,10 @@ TEST(Layers, TheCheckTellsWrongIncludesFromRightOnes) {
     const char* line;
     bool wrong;
   } const kCases[] = {
-      {"runtime", "#include \"runtime/window.h\"", false},
+      {"runtime", "#include \"runtime/screen/window.h\"", false},
       {"runtime", "#include \"model/keys.h\"", false},
       {"runtime", "#include \"data/records.h\"", true},
-      {"model", "#include \"runtime/screen.h\"", true},
+      {"model", "#include \"runtime/screen/screen.h\"", true},
       {"data", "  #  include \"screens/form_screens.h\"  // spaced", true},
       {"screens", "#include <maint/browse_table.h>", true},
       {"maint", "#include \"reports/report_model.h\"", true},  // side by side

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "data/records.h"
-#include "runtime/keyed_file.h"
-#include "runtime/message_line.h"
 #include "model/cp437.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/screen/message_line.h"
 #include "tests/support/form_fixture.h"
 
 namespace form_test {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "maint/browse_table.h"
-#include "runtime/screen.h"
 #include "model/cp437.h"
 #include "model/screen_def.h"
+#include "runtime/screen/screen.h"
 #include "tests/support/browse_fixture.h"
 
 namespace browse_test {

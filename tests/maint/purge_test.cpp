@@ -25,7 +25,7 @@
 #include "data/books.h"
 #include "data/records.h"
 #include "model/calendar.h"
-#include "runtime/record_move.h"
+#include "runtime/files/record_move.h"
 #include "screens/purge_screen.h"
 #include "tests/support/program_test.h"
 

@@ -10,8 +10,8 @@
 #include "data/date_window.h"
 #include "data/dates.h"
 #include "data/records.h"
-#include "runtime/keyed_file.h"
 #include "model/cp437.h"
+#include "runtime/files/keyed_file.h"
 #include "tests/support/form_fixture.h"
 
 namespace form_test {

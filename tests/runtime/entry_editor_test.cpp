@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/accept.h"
-#include "runtime/window.h"
 #include "model/calendar.h"
 #include "model/keys.h"
+#include "runtime/screen/accept.h"
+#include "runtime/screen/window.h"
 #include "tests/support/program_test.h"
 #include "tests/support/test_variables.h"
 

@@ -3,7 +3,7 @@
 // refuses duplicates, damage made behind the store's back is found, what is not a file of this
 // program is never opened or replaced, a user's privileges are kept, and a server that cannot be
 // reached or a lost connection is told as such.
-#include "runtime/pg_store.h"
+#include "runtime/pg/pg_store.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 #include "tests/runtime/store_fixture.h"
 #include "tests/support/pg_server.h"
 #include "tests/support/store_makers.h"

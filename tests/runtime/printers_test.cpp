@@ -1,6 +1,6 @@
 // The real printers: files appended to, devices, and commands fed each job on standard input,
 // with the causes the device-error box shows when they fail.
-#include "runtime/printers.h"
+#include "runtime/print/destinations.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "runtime/system_clock.h"
+#include "runtime/core/system_clock.h"
 #include "model/calendar.h"
 
 namespace runtime {

@@ -1,11 +1,11 @@
 // Blanking and scrolling rectangles of the screen, the default colour, the beep and the clock.
-#include "runtime/screen.h"
+#include "runtime/screen/screen.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "runtime/window.h"
+#include "runtime/screen/window.h"
 #include "tests/support/program_test.h"
 
 namespace runtime {

@@ -11,7 +11,7 @@
 #include "data/date_window.h"
 #include "data/records.h"
 #include "model/cp437.h"
-#include "runtime/help.h"
+#include "runtime/screen/help.h"
 #include "screens/browse_screens.h"
 #include "screens/company_screens.h"
 #include "screens/form_screens.h"

@@ -10,10 +10,10 @@
 #include "model/keys.h"
 #include "model/picture.h"
 #include "model/screen_def.h"
-#include "runtime/accept.h"
-#include "runtime/program.h"
-#include "runtime/screen.h"
-#include "runtime/window.h"
+#include "runtime/core/program.h"
+#include "runtime/screen/accept.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/window.h"
 
 namespace form_test {
 namespace {

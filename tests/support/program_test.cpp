@@ -8,10 +8,10 @@
 
 #include "data/records.h"
 #include "maint/companies.h"
-#include "runtime/print.h"
-#include "runtime/program.h"
-#include "runtime/screen.h"
 #include "model/cp437.h"
+#include "runtime/core/program.h"
+#include "runtime/print/print_job.h"
+#include "runtime/screen/screen.h"
 
 namespace testing_support {
 

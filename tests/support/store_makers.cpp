@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "runtime/pg_store.h"
-#include "runtime/sqlite_store.h"
+#include "runtime/pg/pg_store.h"
+#include "runtime/sqlite/sqlite_store.h"
 #include "tests/support/pg_server.h"
 
 namespace testing_support {

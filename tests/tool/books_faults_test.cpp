@@ -17,7 +17,7 @@
 
 #include <filesystem>
 
-#include "runtime/sqlite_store.h"
+#include "runtime/sqlite/sqlite_store.h"
 #include "tests/tool/tool_fixture.h"
 
 namespace tool_test {
