@@ -150,7 +150,7 @@ std::string usable_location(const std::string& directory, runtime::BooksLocation
     if (!runtime::BooksLocation::parse(directory, location, &why)) {
       return runtime::pg::masked(directory) + ": " + why;
     }
-    return runtime::reach(*location);
+    return data::reach_books(*location);
   }
   const DirectoryCheck check = check_directory(directory);
   if (check.state != DirectoryCheck::kUsable) {

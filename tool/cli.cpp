@@ -97,7 +97,7 @@ std::string books_location(const CommandLine& cl, runtime::BooksLocation* locati
   if (!runtime::BooksLocation::parse(dir, &parsed, &why)) return why;
   if (parsed.is_server()) {
     *location = parsed;
-    return runtime::reach(parsed);
+    return data::reach_books(parsed);
   }
   char real[PATH_MAX];
   struct stat st {};

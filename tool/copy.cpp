@@ -87,7 +87,9 @@ struct Made {
       if (file->is_open()) runtime::close(*file);
       if (to.is_server()) {
         std::string detail;
-        if (runtime::pg::PgStore::remove_file(to.text(), name, &detail) != 0) note(detail);
+        if (runtime::pg::PgStore::remove_file(to.text(), name, &detail) !=
+            runtime::store::Status::kOk)
+          note(detail);
       } else {
         const std::string path = to.path_of(name);
         for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {

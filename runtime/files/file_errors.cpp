@@ -51,6 +51,10 @@ int code_of(Status status) {
     case Status::kLost:
     case Status::kFailed:
       return kDiskError;
+    case Status::kBadName:
+      return kInvalidFilename;
+    case Status::kOtherLayout:
+      return kLayoutDiffers;
   }
   return kDiskError;
 }
@@ -73,6 +77,10 @@ void fatal(const char* operation, KeyedFile& file, Status status, const std::str
 }
 
 }  // namespace detail
+
+int file_code(store::Status status) {
+  return status == store::Status::kNotFound ? kFileNotFound : detail::code_of(status);
+}
 
 int errorcode() { return errors().code; }
 

@@ -78,21 +78,22 @@ int g_lock_wait_ms = store::kDefaultLockWaitMs;
 // Lets go of what every open file read ahead (before the program waits for a key).
 void end_reading_of_all_files();
 
-// Opens the store of the file where its location says: 0 or the code with *detail.
+// Opens the store of the file where its location says: 0 or the file code of its refusal with
+// *detail.
 int open_store(KeyedFile& file, const std::string& name, bool read_only,
                std::unique_ptr<store::Store>* store, std::string* detail) {
   if (file.location().is_server()) {
     std::unique_ptr<pg::PgStore> pg;
-    const int code = pg::PgStore::open(file.location().text(), name, file.definition(), &pg, detail,
-                                       {read_only, g_lock_wait_ms});
+    const Status status = pg::PgStore::open(file.location().text(), name, file.definition(), &pg,
+                                            detail, {read_only, g_lock_wait_ms});
     *store = std::move(pg);
-    return code;
+    return file_code(status);
   }
   std::unique_ptr<detail::SqliteStore> sqlite;
-  const int code = detail::SqliteStore::open(name, file.definition(), &sqlite, detail,
-                                             {read_only, g_lock_wait_ms});
+  const Status status = detail::SqliteStore::open(name, file.definition(), &sqlite, detail,
+                                                  {read_only, g_lock_wait_ms});
   *store = std::move(sqlite);
-  return code;
+  return file_code(status);
 }
 
 // Opens the file; 0 or the code left as the error.
@@ -256,9 +257,9 @@ void create(KeyedFile& file) {
   }
   std::string detail;
   const int code =
-      file.location().is_server()
-          ? pg::PgStore::create(file.location().text(), path, file.definition(), &detail)
-          : detail::SqliteStore::create(path, file.definition(), &detail);
+      file_code(file.location().is_server()
+                    ? pg::PgStore::create(file.location().text(), path, file.definition(), &detail)
+                    : detail::SqliteStore::create(path, file.definition(), &detail));
   if (code != 0) {
     fail(code, detail);
     return;
@@ -544,10 +545,10 @@ bool file_exists(const KeyedFile& file) {
   return ::lstat(name.c_str(), &st) == 0;
 }
 
-std::string reach(const BooksLocation& location) {
+std::string reach(const BooksLocation& location, const std::string& file_name) {
   if (!location.is_server()) return "";
   std::string detail;
-  return pg::PgStore::exists(location.text(), "ACCOUNTS.DAT", &detail) < 0 ? detail : "";
+  return pg::PgStore::exists(location.text(), file_name, &detail) < 0 ? detail : "";
 }
 
 void begin_read(KeyedFile& file) {

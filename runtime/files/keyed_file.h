@@ -40,7 +40,13 @@
 #include "runtime/files/books_location.h"
 #include "runtime/record/layout.h"
 
+struct sqlite3;
+
 namespace runtime {
+
+namespace store {
+enum class Status;
+}  // namespace store
 
 // Error codes of the file operations (error() gives their texts).
 inline constexpr int kFileNotFound = 2;         // "FILE NOT FOUND"
@@ -228,6 +234,12 @@ void build(Key& index, const KeyComponent& component, int64_t lo, int64_t hi);
 // record) is answered as usual and uses up nothing.
 void fail_next_writes(KeyedFile& file, int count, int code = kDiskError);
 
+// For tests that look inside a file: the SQLite connection of a file open on an SQLite store,
+// nullptr otherwise; never for the program's own work.
+namespace detail {
+sqlite3* sqlite_connection(KeyedFile& file);
+}  // namespace detail
+
 // ---- Bulk work ----
 // begin_bulk starts one transaction in which the adds, puts and erases that follow are steps
 // (a refused step writes nothing and the work goes on); commit_bulk makes all of it durable at
@@ -271,8 +283,9 @@ void set_lock_wait(int milliseconds);
 bool file_exists(const KeyedFile& file);
 
 // Whether the store of a location can be reached: "" for a directory, and for a server that
-// answers; else why not, naming the server and giving libpq's reason (never a password).
-std::string reach(const BooksLocation& location);
+// answers when asked whether it holds the file of that name ("TYPES.DAT"); else why not, naming
+// the server and giving libpq's reason (never a password).
+std::string reach(const BooksLocation& location, const std::string& file_name);
 
 // One moment of the file: from begin_read until end_read every read (gets, positions, counts,
 // indexes built and read) sees the file as it was at one moment, whatever other programs write
@@ -312,6 +325,10 @@ std::string error();
 void set_error(int code, std::string detail);
 // The text of a code ("" for 0; "ERROR n" for a code outside the table).
 std::string error_text(int code);
+// The file code of a store's answer to opening, making or removing a file (storage/store.h): 0
+// for kOk, 2 kNotFound, 5 kDenied, 45 kBadName, 80 kDamaged, 81 kOtherLayout, 83 kBusy, 89
+// kLost and kFailed.
+int file_code(store::Status status);
 // What exactly went wrong in the last failed operation, for messages: the file's path and the
 // cause ("not a data file of this program", "record length 23 expected, file has 46", SQLite's
 // message); "" after a success.

@@ -73,22 +73,24 @@ struct StoreOptions {
 class PgStore : public store::Store {
  public:
   // Opens the data file file_name ("TRANSACT.DAT") in the database the URI names, reading
-  // without writing anything. 0, or a file error code with the cause in *detail: 2 when the
-  // database holds no such file, 80 when what holds its name is no data file of this program or
-  // is damaged, 81 for another layout or format version, 5 when it may not be read (and
-  // written), 45 for a name that cannot name a file there, 89 when the server cannot be reached
-  // or fails (the detail names it and gives libpq's reason).
-  static int open(const std::string& uri, const std::string& file_name, const FileDef& def,
-                  std::unique_ptr<PgStore>* store, std::string* detail, StoreOptions options = {});
+  // without writing anything. kOk, or with the cause in *detail: kNotFound when the database
+  // holds no such file, kDamaged when what holds its name is no data file of this program or is
+  // damaged, kOtherLayout for another layout or format version, kDenied when it may not be read
+  // (and written), kBadName for a name that cannot name a file there, kFailed or kLost when the
+  // server cannot be reached or fails (the detail names it and gives libpq's reason).
+  static store::Status open(const std::string& uri, const std::string& file_name,
+                            const FileDef& def, std::unique_ptr<PgStore>* store,
+                            std::string* detail, StoreOptions options = {});
   // Makes the file empty in that database in one transaction, replacing a data file of this
-  // program of that name. 0 or a code: 80 when something else holds the name (it is left as it
-  // is), 5 when the user may not make it, 45, 89 as for open.
-  static int create(const std::string& uri, const std::string& file_name, const FileDef& def,
-                    std::string* detail);
+  // program of that name. kOk, or kDamaged when something else holds the name (it is left as it
+  // is), kDenied when the user may not make it, kBadName, kFailed or kLost as for open.
+  static store::Status create(const std::string& uri, const std::string& file_name,
+                              const FileDef& def, std::string* detail);
   // Removes the data file of that name from the database in one transaction (pg_store_remove.cpp).
-  // 0 (also when there is none), or a code: 80 when the schema of that name holds something
-  // else (it is left as it is), 5, 45, 89 as for open.
-  static int remove_file(const std::string& uri, const std::string& file_name, std::string* detail);
+  // kOk (also when there is none), or kDamaged when the schema of that name holds something else
+  // (it is left as it is), kDenied or kFailed.
+  static store::Status remove_file(const std::string& uri, const std::string& file_name,
+                                   std::string* detail);
   // Whether the database holds anything under the file's name (a schema): 1 yes, 0 no, -1 when
   // the server cannot be asked (the reason in *detail).
   static int exists(const std::string& uri, const std::string& file_name, std::string* detail);

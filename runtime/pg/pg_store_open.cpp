@@ -3,12 +3,14 @@
 // only), and the statements every order reads by.
 #include <algorithm>
 
-#include "runtime/files/keyed_file.h"
+#include "runtime/pg/internal/pg_file_lock.h"
 #include "runtime/pg/pg_store.h"
 #include "runtime/storage/store_sql.h"
 
 namespace runtime::pg {
 namespace {
+
+using store::Status;
 
 std::string column_of(const std::vector<KeyComponent>& columns, const KeyComponent& c) {
   const auto at = std::find(columns.begin(), columns.end(), c);
@@ -31,31 +33,13 @@ bool valid_name(const std::string& name) {
   return std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
-// The file code of a failed statement while opening or making a file.
-int code_of(const Result& result, const Connection& conn) {
-  if (conn.broken()) return kDiskError;
+// The status of a failed statement while opening or making a file.
+Status status_of(const Result& result, const Connection& conn) {
+  if (conn.broken()) return Status::kLost;
   const std::string& state = result.sqlstate();
-  if (state == "42501" || state == "25006") return kAccessDenied;
-  if (state.starts_with("42") || state.starts_with("XX")) return kInvalidDataFile;
-  return kDiskError;
-}
-
-// Whether the schema holds a meta table with this program's mark: 1 yes, 0 no, -1 failure.
-int holds_our_file(Connection& conn, const std::string& schema, Result* failure) {
-  Result table = conn.query("SELECT to_regclass($1) IS NOT NULL",
-                            Params().add_text(schema + ".meta"), Format::kText);
-  if (!table.ok()) {
-    *failure = std::move(table);
-    return -1;
-  }
-  if (table.bytes(0, 0) != "t") return 0;
-  Result mark = conn.query("SELECT value FROM " + schema + ".meta WHERE name = $1",
-                           Params().add_text("application"), Format::kText);
-  if (!mark.ok()) {
-    *failure = std::move(mark);
-    return -1;
-  }
-  return mark.rows() == 1 && mark.bytes(0, 0) == kApplicationMark ? 1 : 0;
+  if (state == "42501" || state == "25006") return Status::kDenied;
+  if (state.starts_with("42") || state.starts_with("XX")) return Status::kDamaged;
+  return Status::kFailed;
 }
 
 // The meta row of that name ("" when missing).
@@ -66,45 +50,47 @@ std::string meta_value(const Result& meta, std::string_view name) {
   return "";
 }
 
-// Checks the meta rows: the format version, record length and layout. 0 or a code with *why.
-int check_meta(Connection& conn, const std::string& schema, const FileDef& def, std::string* why) {
+// Checks the meta rows: the format version, record length and layout. kOk or the refusal with *why.
+Status check_meta(Connection& conn, const std::string& schema, const FileDef& def,
+                  std::string* why) {
   Result meta = conn.query("SELECT name, value FROM " + schema + ".meta", Params(), Format::kText);
   if (!meta.ok()) {
     *why = meta.message();
-    return code_of(meta, conn);
+    return status_of(meta, conn);
   }
   const std::string version = meta_value(meta, "format_version");
   if (version != std::to_string(kPgFormatVersion)) {
     *why = "format version " + version + ", this program reads version " +
            std::to_string(kPgFormatVersion);
-    return kLayoutDiffers;
+    return Status::kOtherLayout;
   }
   const std::string length = meta_value(meta, "record_length");
   if (length != std::to_string(def.record_length)) {
     *why = "record length " + std::to_string(def.record_length) + " expected, file has " + length;
-    return kLayoutDiffers;
+    return Status::kOtherLayout;
   }
   const std::string layout = meta_value(meta, "layout");
   if (layout != layout_text(def)) {
     *why = "layout differs: expected \"" + layout_text(def) + "\", file has \"" + layout + "\"";
-    return kLayoutDiffers;
+    return Status::kOtherLayout;
   }
-  return 0;
+  return Status::kOk;
 }
 
-// Checks that every table of the file and both counts are there. 0 or a code with *why.
-int check_tables(Connection& conn, const std::string& schema, std::string* why) {
+// Checks that every table of the file and both counts are there. kOk or the refusal
+// with *why.
+Status check_tables(Connection& conn, const std::string& schema, std::string* why) {
   const std::vector<std::string> tables = {"records", "counts", "free_numbers"};
   for (const std::string& table : tables) {
     Result there = conn.query("SELECT to_regclass($1) IS NOT NULL",
                               Params().add_text(schema + "." + table), Format::kText);
     if (!there.ok()) {
       *why = there.message();
-      return code_of(there, conn);
+      return status_of(there, conn);
     }
     if (there.bytes(0, 0) != "t") {
       *why = "the file is damaged (its table " + table + " is missing)";
-      return kInvalidDataFile;
+      return Status::kDamaged;
     }
   }
   Result counts =
@@ -112,18 +98,19 @@ int check_tables(Connection& conn, const std::string& schema, std::string* why) 
                  Params().add_text("{records,next}"), Format::kText);
   if (!counts.ok()) {
     *why = counts.message();
-    return code_of(counts, conn);
+    return status_of(counts, conn);
   }
   if (counts.bytes(0, 0) != "2") {
     *why = "the file is damaged (its counts are missing)";
-    return kInvalidDataFile;
+    return Status::kDamaged;
   }
-  return 0;
+  return Status::kOk;
 }
 
-// Checks that the user may read the records (and write every table). 0 or 5 with *why.
-int check_privileges(Connection& conn, const std::string& schema, bool read_only,
-                     std::string* why) {
+// Checks that the user may read the records (and write every table). kOk or kDenied
+// (or the failure of asking) with *why.
+Status check_privileges(Connection& conn, const std::string& schema, bool read_only,
+                        std::string* why) {
   std::vector<std::string> tables = {"records"};
   if (!read_only) tables = {"records", "counts", "free_numbers", "meta"};
   for (const std::string& table : tables) {
@@ -135,49 +122,49 @@ int check_privileges(Connection& conn, const std::string& schema, bool read_only
         Format::kText);
     if (!may.ok()) {
       *why = may.message();
-      return code_of(may, conn);
+      return status_of(may, conn);
     }
     if (may.bytes(0, 0) != "t") {
       *why = read_only ? "may not be read" : "may not be read and written";
-      return kAccessDenied;
+      return Status::kDenied;
     }
   }
-  return 0;
+  return Status::kOk;
 }
 
 // Checks that the schema is a file of this program with this layout, all there and open to the
-// user. 0 or a code with *why.
-int check_ours(Connection& conn, const std::string& schema, const FileDef& def, bool read_only,
-               std::string* why) {
+// user. kOk or the refusal with *why.
+Status check_ours(Connection& conn, const std::string& schema, const FileDef& def, bool read_only,
+                  std::string* why) {
   Result failure;
   const int ours = holds_our_file(conn, schema, &failure);
   if (ours < 0) {
     *why = failure.message();
-    return code_of(failure, conn);
+    return status_of(failure, conn);
   }
   if (ours == 0) {
     *why = "not a data file of this program (the schema holds something else)";
-    return kInvalidDataFile;
+    return Status::kDamaged;
   }
-  if (int code = check_meta(conn, schema, def, why)) return code;
-  if (int code = check_tables(conn, schema, why)) return code;
+  if (Status status = check_meta(conn, schema, def, why); status != Status::kOk) return status;
+  if (Status status = check_tables(conn, schema, why); status != Status::kOk) return status;
   return check_privileges(conn, schema, read_only, why);
 }
 
-// Connects for a file; 0 or 45/89 with *detail.
-int connect_for(const std::string& uri, const std::string& file_name, bool read_only,
-                int lock_wait_ms, std::unique_ptr<Connection>* conn, std::string* detail) {
+// Connects for a file; kOk, or kBadName or kFailed with *detail.
+Status connect_for(const std::string& uri, const std::string& file_name, bool read_only,
+                   int lock_wait_ms, std::unique_ptr<Connection>* conn, std::string* detail) {
   if (!valid_name(file_name)) {
     *detail = "\"" + file_name + "\" cannot name a data file in a database";
-    return kInvalidFilename;
+    return Status::kBadName;
   }
   std::string why;
   *conn = Connection::connect(uri, &why, read_only, lock_wait_ms);
   if (*conn == nullptr) {
     *detail = why;
-    return kDiskError;
+    return Status::kFailed;
   }
-  return 0;
+  return Status::kOk;
 }
 
 }  // namespace
@@ -256,7 +243,9 @@ std::string PgStore::column_of(const KeyComponent& c) const {
 
 int PgStore::exists(const std::string& uri, const std::string& file_name, std::string* detail) {
   std::unique_ptr<Connection> conn;
-  if (connect_for(uri, file_name, true, store::kDefaultLockWaitMs, &conn, detail) != 0) return -1;
+  if (connect_for(uri, file_name, true, store::kDefaultLockWaitMs, &conn, detail) != Status::kOk) {
+    return -1;
+  }
   Result there = conn->query("SELECT count(*) FROM pg_namespace WHERE nspname = $1",
                              Params().add_text(file_name), Format::kText);
   if (!there.ok()) {
@@ -266,66 +255,60 @@ int PgStore::exists(const std::string& uri, const std::string& file_name, std::s
   return there.bytes(0, 0) == "0" ? 0 : 1;
 }
 
-int PgStore::open(const std::string& uri, const std::string& file_name, const FileDef& def,
-                  std::unique_ptr<PgStore>* store, std::string* detail, StoreOptions options) {
+Status PgStore::open(const std::string& uri, const std::string& file_name, const FileDef& def,
+                     std::unique_ptr<PgStore>* store, std::string* detail, StoreOptions options) {
   std::unique_ptr<Connection> conn;
-  if (int code =
-          connect_for(uri, file_name, options.read_only, options.lock_wait_ms, &conn, detail)) {
-    return code;
+  if (Status status =
+          connect_for(uri, file_name, options.read_only, options.lock_wait_ms, &conn, detail);
+      status != Status::kOk) {
+    return status;
   }
   const std::string where = file_name + " on " + conn->where();
   Result there = conn->query("SELECT count(*) FROM pg_namespace WHERE nspname = $1",
                              Params().add_text(file_name), Format::kText);
   if (!there.ok()) {
     *detail = there.message();
-    return code_of(there, *conn);
+    return status_of(there, *conn);
   }
   if (there.bytes(0, 0) == "0") {
     *detail = where + ": the database holds no such data file";
-    return kFileNotFound;
+    return Status::kNotFound;
   }
   std::string why;
-  if (int code = check_ours(*conn, conn->identifier(file_name), def, options.read_only, &why)) {
+  if (Status status = check_ours(*conn, conn->identifier(file_name), def, options.read_only, &why);
+      status != Status::kOk) {
     *detail = where + ": " + why;
-    return code;
+    return status;
   }
   store->reset(new PgStore(std::move(conn), file_name, def, options));
   (*store)->uri_ = uri;
-  return 0;
+  return Status::kOk;
 }
 
-int PgStore::create(const std::string& uri, const std::string& file_name, const FileDef& def,
-                    std::string* detail) {
+Status PgStore::create(const std::string& uri, const std::string& file_name, const FileDef& def,
+                       std::string* detail) {
   std::unique_ptr<Connection> conn;
-  if (int code = connect_for(uri, file_name, false, 10000, &conn, detail)) return code;
+  if (Status status = connect_for(uri, file_name, false, 10000, &conn, detail);
+      status != Status::kOk) {
+    return status;
+  }
   const std::string where = file_name + " on " + conn->where();
   const std::string schema = conn->identifier(file_name);
   auto fail = [&](const Result& r) {
     *detail = where + ": cannot be made (" + r.message() + ")";
-    const int code = code_of(r, *conn);
+    const Status status = status_of(r, *conn);
     if (conn->in_transaction() && !conn->broken()) conn->rollback();
-    return code == kInvalidDataFile ? kDiskError : code;
+    return status == Status::kDamaged ? Status::kFailed : status;
   };
-  Result r = conn->begin();
-  if (!r.ok()) return fail(r);
-  // Two programs making the same file wait for each other here rather than both making it.
-  r = conn->query("SELECT pg_advisory_xact_lock(hashtext($1))",
-                  Params().add_text("expense keyed file " + file_name), Format::kText);
-  if (!r.ok()) return fail(r);
-  r = conn->query("SELECT count(*) FROM pg_namespace WHERE nspname = $1",
-                  Params().add_text(file_name), Format::kText);
-  if (!r.ok()) return fail(r);
-  if (r.bytes(0, 0) != "0") {
-    Result failure;
-    const int ours = holds_our_file(*conn, schema, &failure);
-    if (ours < 0) return fail(failure);
-    if (ours == 0) {
-      conn->rollback();
-      *detail = where +
-                ": the schema of that name is no data file of this program; it was left"
-                " as it is";
-      return kInvalidDataFile;
-    }
+  Standing standing = Standing::kNone;
+  Result r;
+  if (!hold_file_name(*conn, file_name, &standing, &r)) return fail(r);
+  if (standing == Standing::kOther) {
+    conn->rollback();
+    *detail = where + kLeftAsItIs;
+    return Status::kDamaged;
+  }
+  if (standing == Standing::kOurs) {
     r = conn->run("DROP SCHEMA " + schema + " CASCADE");
     if (!r.ok()) return fail(r);
   }
@@ -346,7 +329,7 @@ int PgStore::create(const std::string& uri, const std::string& file_name, const 
   if (!r.ok()) return fail(r);
   r = conn->commit();
   if (!r.ok()) return fail(r);
-  return 0;
+  return Status::kOk;
 }
 
 }  // namespace runtime::pg

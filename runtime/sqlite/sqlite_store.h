@@ -39,10 +39,6 @@
 #include "runtime/sqlite/internal/sqlite_statement.h"
 #include "runtime/storage/store.h"
 
-namespace runtime {
-class KeyedFile;
-}
-
 namespace runtime::detail {
 
 using store::Entry;
@@ -59,19 +55,24 @@ struct SqliteOptions {
 
 class SqliteStore : public store::Store {
  public:
-  // Opens an existing file without writing to it until it is known to be ours. Returns 0 or a
-  // file error code, with the cause in *detail. A file of an older format is brought up to date
-  // in one transaction when it is opened for writing.
+  // Opens an existing file without writing to it until it is known to be ours: kOk, or with the
+  // cause in *detail kNotFound (no file there), kBadName (a directory, a FIFO, a device: anything
+  // but a regular file or a link to one, or a path that cannot name a file), kDenied (it may not
+  // be read, or read and written), kDamaged (no data file of this program, or damaged),
+  // kOtherLayout (another layout or format version) or kFailed (the disk or the system failed).
+  // A file of an older format is brought up to date in one transaction when it is opened for
+  // writing.
   // read_only: the file is only read (it need not be writable); a file of an older format is
   // read as it is, a file in a directory the user may not write as it lies. Only what a crash
   // left beside the file (a journal to roll back, a log whose index is lost) is mended first, as
   // the program would on its next start, when the user may write the file; when the user may
-  // not, the answer is 5 with the books needing one start of the program.
-  static int open(const std::string& path, const FileDef& def, std::unique_ptr<SqliteStore>* store,
-                  std::string* detail, SqliteOptions options = {});
+  // not, the answer is kDenied with the books needing one start of the program.
+  static Status open(const std::string& path, const FileDef& def,
+                     std::unique_ptr<SqliteStore>* store, std::string* detail,
+                     SqliteOptions options = {});
   // Writes a new empty file at path (atomically replacing one that exists; at a link, the file it
-  // leads to, and the link stays). 0 or a code.
-  static int create(const std::string& path, const FileDef& def, std::string* detail);
+  // leads to, and the link stays). kOk, or kDenied, kBadName or kFailed with the cause in *detail.
+  static Status create(const std::string& path, const FileDef& def, std::string* detail);
   ~SqliteStore() override;
 
   // ---- store::Store ----
@@ -214,9 +215,5 @@ class SqliteStore : public store::Store {
   std::string damage_;          // what the last SQLITE_CORRUPT of our own found
   int last_rc_ = SQLITE_OK;     // the failure message() tells
 };
-
-// The SQLite connection of a file open on an SQLite store, nullptr otherwise: for tests that look
-// inside the file, never for the program's own work.
-sqlite3* sqlite_connection(KeyedFile& file);
 
 }  // namespace runtime::detail

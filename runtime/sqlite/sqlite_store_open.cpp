@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "runtime/files/keyed_file.h"
 #include "runtime/sqlite/internal/sqlite_errors.h"
 #include "runtime/sqlite/internal/sqlite_read_ahead.h"
 #include "runtime/sqlite/sqlite_store.h"
@@ -21,27 +20,27 @@
 namespace runtime::detail {
 namespace {
 
-// The code for a failure of SQLite (or of the system under it).
-int code_of(int rc, int system_errno) {
+// The status of a failure of SQLite (or of the system under it) in opening or making a file.
+Status status_of(int rc, int system_errno) {
   switch (rc & 0xFF) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
     case SQLITE_FORMAT:
-      return kInvalidDataFile;
+      return Status::kDamaged;
     case SQLITE_PERM:
     case SQLITE_READONLY:
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
     case SQLITE_AUTH:
-      return kAccessDenied;
+      return Status::kDenied;
     case SQLITE_CANTOPEN:
       if (system_errno == EACCES || system_errno == EPERM || system_errno == EROFS) {
-        return kAccessDenied;
+        return Status::kDenied;
       }
-      if (system_errno == ENOENT || system_errno == ENOTDIR) return kInvalidFilename;
-      return kDiskError;
+      if (system_errno == ENOENT || system_errno == ENOTDIR) return Status::kBadName;
+      return Status::kFailed;
     default:
-      return kDiskError;
+      return Status::kFailed;
   }
 }
 
@@ -97,19 +96,19 @@ std::string through_links(const std::string& path) {
 
 // Looks at the file itself before SQLite does: an empty file, a file that is no database and a
 // database cut short are told apart here, where nothing can write to them.
-int check_header(const std::string& path, std::string* detail) {
+Status check_header(const std::string& path, std::string* detail) {
   // Without blocking: should the file have become a FIFO since it was looked at, the open would
   // otherwise wait for a writer for ever.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     *detail = path + ": " + std::strerror(errno);
-    return errno == EACCES ? kAccessDenied : kDiskError;
+    return errno == EACCES ? Status::kDenied : Status::kFailed;
   }
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     *detail = path + ": is " + kind_of(st.st_mode) + ", not a data file";
-    return kInvalidFilename;
+    return Status::kBadName;
   }
   unsigned char header[100];
   ssize_t got = ::read(fd, header, sizeof header);
@@ -117,12 +116,12 @@ int check_header(const std::string& path, std::string* detail) {
   off_t size = st.st_size;
   if (size == 0) {
     *detail = path + ": not a data file of this program (the file is empty)";
-    return kInvalidDataFile;
+    return Status::kDamaged;
   }
   if (got != static_cast<ssize_t>(sizeof header) ||
       std::memcmp(header, "SQLite format 3", 16) != 0) {
     *detail = path + ": not a data file of this program (no database header)";
-    return kInvalidDataFile;
+    return Status::kDamaged;
   }
   uint32_t page_size = big_endian(header + 16, 2);
   if (page_size == 1) page_size = 65536;
@@ -136,30 +135,30 @@ int check_header(const std::string& path, std::string* detail) {
   if (size_valid && pages > 0 && size < expected && !log_pending) {
     *detail = path + ": the file is damaged (cut short: " + std::to_string(size) + " of " +
               std::to_string(expected) + " bytes)";
-    return kInvalidDataFile;
+    return Status::kDamaged;
   }
-  return 0;
+  return Status::kOk;
 }
 
 // The checks of the path before SQLite opens it: there, a regular file (or a link to one),
 // readable (and writable unless read_only), beside side files that are regular files too, with
 // the header of a database of its full length. Anything else (a FIFO, a device) is refused here
-// at once: SQLite would wait in its open for ever. 0 or a code with *detail.
-int check_path(const std::string& path, bool read_only, std::string* detail) {
+// at once: SQLite would wait in its open for ever. kOk or the refusal with *detail.
+Status check_path(const std::string& path, bool read_only, std::string* detail) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
     *detail = path + ": " + std::strerror(errno);
-    if (errno == ENOENT) return kFileNotFound;
-    if (errno == EACCES) return kAccessDenied;
-    return errno == ENOTDIR || errno == ENAMETOOLONG ? kInvalidFilename : kDiskError;
+    if (errno == ENOENT) return Status::kNotFound;
+    if (errno == EACCES) return Status::kDenied;
+    return errno == ENOTDIR || errno == ENAMETOOLONG ? Status::kBadName : Status::kFailed;
   }
   if (S_ISDIR(st.st_mode)) {
     *detail = path + ": is a directory";
-    return kInvalidFilename;
+    return Status::kBadName;
   }
   if (!S_ISREG(st.st_mode)) {
     *detail = path + ": is " + kind_of(st.st_mode) + ", not a data file";
-    return kInvalidFilename;
+    return Status::kBadName;
   }
   const std::string file = through_links(path);
   for (const char* suffix : {"-wal", "-shm", "-journal"}) {
@@ -167,62 +166,62 @@ int check_path(const std::string& path, bool read_only, std::string* detail) {
     if (::stat((file + suffix).c_str(), &side) == 0 && !S_ISREG(side.st_mode)) {
       *detail =
           file + suffix + ": is " + kind_of(side.st_mode) + ", where " + path + " keeps its log";
-      return kInvalidFilename;
+      return Status::kBadName;
     }
   }
   if (::access(path.c_str(), read_only ? R_OK : R_OK | W_OK) != 0) {
     *detail = path + (read_only ? ": may not be read" : ": may not be read and written");
-    return kAccessDenied;
+    return Status::kDenied;
   }
   return check_header(path, detail);
 }
 
 // Whether the opened database is a file of this program made with this layout, read without
-// writing anything; *format is its format version. 0 or a code with the cause (without the
+// writing anything; *format is its format version. kOk or the refusal with the cause (without the
 // path) in *why.
-int check_ours(sqlite3* db, const FileDef& def, int* format, std::string* why) {
+Status check_ours(sqlite3* db, const FileDef& def, int* format, std::string* why) {
   int64_t id = 0;
   int rc = query_int(db, "PRAGMA application_id", &id);
   if (rc != SQLITE_ROW) {
-    int code = code_of(rc, sqlite3_system_errno(db));
-    *why = code == kInvalidDataFile
+    Status status = status_of(rc, sqlite3_system_errno(db));
+    *why = status == Status::kDamaged
                ? "not a data file of this program (" + sqlite_message(db, rc) + ")"
                : sqlite_message(db, rc);
-    return code;
+    return status;
   }
   if (id != kApplicationId) {
     int64_t tables = 0;
     query_int(db, "SELECT count(*) FROM sqlite_master", &tables);
     *why = tables == 0 ? "not a data file of this program (an empty database)"
                        : "not a data file of this program (another database)";
-    return kInvalidDataFile;
+    return Status::kDamaged;
   }
   int64_t version = 0;
   query_int(db, "PRAGMA user_version", &version);
   if (version < kOldestFormatVersion || version > kFormatVersion) {
     *why = "format version " + std::to_string(version) + ", this program reads version " +
            std::to_string(kFormatVersion);
-    return kLayoutDiffers;
+    return Status::kOtherLayout;
   }
   *format = static_cast<int>(version);
   int64_t length = 0;
   rc = query_int(db, "SELECT value FROM meta WHERE name = 'record_length'", &length);
   if (rc != SQLITE_ROW) {
     *why = "the file is damaged (" + sqlite_message(db, rc) + ")";
-    return kInvalidDataFile;
+    return Status::kDamaged;
   }
   if (length != def.record_length) {
     *why = "record length " + std::to_string(def.record_length) + " expected, file has " +
            std::to_string(length);
-    return kLayoutDiffers;
+    return Status::kOtherLayout;
   }
   std::string layout;
   query_text(db, "SELECT value FROM meta WHERE name = 'layout'", &layout);
   if (layout != layout_text(def)) {
     *why = "layout differs: expected \"" + layout_text(def) + "\", file has \"" + layout + "\"";
-    return kLayoutDiffers;
+    return Status::kOtherLayout;
   }
-  return 0;
+  return Status::kOk;
 }
 
 // Brings a file of the older format up to date in one transaction. Should that fail (the disk
@@ -239,8 +238,8 @@ void upgrade(sqlite3* db, const FileDef& def, int* format) {
 }
 
 // Sets up a connection to a file known to be ours, and reads far enough to know its records
-// can be read. 0 or a code with the cause in *why.
-int configure(sqlite3* db, const FileDef& def, bool read_only, int* format, std::string* why) {
+// can be read. kOk or the failure with the cause in *why.
+Status configure(sqlite3* db, const FileDef& def, bool read_only, int* format, std::string* why) {
   // From here on SQLite may write to the file (log recovery, the journal mode, the upgrade).
   if (!read_only) {
     std::string mode;
@@ -256,13 +255,13 @@ int configure(sqlite3* db, const FileDef& def, bool read_only, int* format, std:
   int64_t highest = 0;
   int rc = query_int(db, "SELECT max(recno) FROM records", &highest);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-    const int code = code_of(rc, sqlite3_system_errno(db));
+    const Status status = status_of(rc, sqlite3_system_errno(db));
     // An I/O failure (a full disk) is no damage of the file.
-    *why = code == kInvalidDataFile ? "the file is damaged (" + sqlite_message(db, rc) + ")"
-                                    : sqlite_message(db, rc);
-    return code;
+    *why = status == Status::kDamaged ? "the file is damaged (" + sqlite_message(db, rc) + ")"
+                                      : sqlite_message(db, rc);
+    return status;
   }
-  return 0;
+  return Status::kOk;
 }
 
 // Makes the empty file on a fresh connection; SQLITE_OK or the failure.
@@ -315,11 +314,11 @@ std::string uri_of(const std::string& path) {
 // a directory the user may not write, where SQLite cannot keep the index beside a file in
 // write-ahead mode); it is used only when no log is waiting to be copied into the file. Should
 // the owner of the books write them meanwhile, what is read may mix pages of before and after:
-// books that may only be read are read when nobody writes them. 0 or a code with the cause in
-// *why (the connection, when made, is in *db either way).
-// Another program's write is waited for up to lock_wait_ms.
-int connect(const std::string& path, Mode access, sqlite3** db, std::string* why,
-            int lock_wait_ms = store::kDefaultLockWaitMs) {
+// books that may only be read are read when nobody writes them. kOk or the failure with the cause
+// in *why (the connection, when made, is in *db either way). Another program's write is waited for
+// up to lock_wait_ms.
+Status connect(const std::string& path, Mode access, sqlite3** db, std::string* why,
+               int lock_wait_ms = store::kDefaultLockWaitMs) {
   const int flags = (access == Mode::kWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) |
                     SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX |  // one thread
                     (access == Mode::kReadAsItLies ? SQLITE_OPEN_URI : 0);
@@ -327,10 +326,10 @@ int connect(const std::string& path, Mode access, sqlite3** db, std::string* why
   const int rc = sqlite3_open_v2(name.c_str(), db, flags, nullptr);
   if (rc == SQLITE_OK) {
     sqlite3_busy_timeout(*db, lock_wait_ms);
-    return 0;
+    return Status::kOk;
   }
   *why = sqlite_message(*db, rc);
-  return code_of(rc, sqlite3_system_errno(*db));
+  return status_of(rc, sqlite3_system_errno(*db));
 }
 
 bool may_write(const std::string& path) {
@@ -345,7 +344,7 @@ bool may_write(const std::string& path) {
 bool recover(const std::string& path) {
   sqlite3* db = nullptr;
   std::string why;
-  bool done = connect(path, Mode::kWrite, &db, &why) == 0;
+  bool done = connect(path, Mode::kWrite, &db, &why) == Status::kOk;
   int64_t id = 0;
   done = done && query_int(db, "PRAGMA application_id", &id) == SQLITE_ROW;
   sqlite3_close_v2(db);
@@ -355,10 +354,10 @@ bool recover(const std::string& path) {
 // The second try at opening for reading only, after SQLite could not read the file: books in a
 // directory the user may not write, or on a disk too full for the log's index, are read as they
 // lie when no log waits beside them; what a crash left is mended first when the user may write
-// the books, and otherwise the user is told that the books need one start of the program. 0 or
-// a code with the cause in *why.
-int open_for_reading(const std::string& path, const FileDef& def, sqlite3** db, int* format,
-                     std::string* why, int lock_wait_ms) {
+// the books, and otherwise the user is told that the books need one start of the program. kOk
+// or the refusal with the cause in *why.
+Status open_for_reading(const std::string& path, const FileDef& def, sqlite3** db, int* format,
+                        std::string* why, int lock_wait_ms) {
   const std::string file = through_links(path);
   const bool log_waits = file_size(file + "-wal") > 0 || file_size(file + "-journal") > 0;
   Mode access = Mode::kRead;
@@ -369,11 +368,11 @@ int open_for_reading(const std::string& path, const FileDef& def, sqlite3** db, 
         "a write that did not end (the program or the machine stopped in the middle of it) "
         "is still to be undone or finished; the books need one start of the program by a "
         "user who may write them";
-    return kAccessDenied;
+    return Status::kDenied;
   }
-  int code = connect(path, access, db, why, lock_wait_ms);
-  if (code == 0) code = check_ours(*db, def, format, why);
-  return code;
+  Status status = connect(path, access, db, why, lock_wait_ms);
+  if (status == Status::kOk) status = check_ours(*db, def, format, why);
+  return status;
 }
 
 }  // namespace
@@ -407,37 +406,38 @@ SqliteStore::~SqliteStore() {
   sqlite3_close_v2(db_);
 }
 
-int SqliteStore::open(const std::string& path, const FileDef& def,
-                      std::unique_ptr<SqliteStore>* store, std::string* detail,
-                      SqliteOptions options) {
+Status SqliteStore::open(const std::string& path, const FileDef& def,
+                         std::unique_ptr<SqliteStore>* store, std::string* detail,
+                         SqliteOptions options) {
   const bool read_only = options.read_only;
-  if (int code = check_path(path, read_only, detail)) return code;
+  if (Status status = check_path(path, read_only, detail); status != Status::kOk) return status;
   sqlite3* db = nullptr;
   std::string why;
   int format = 0;
-  int code = connect(path, read_only ? Mode::kRead : Mode::kWrite, &db, &why, options.lock_wait_ms);
-  if (code == 0) code = check_ours(db, def, &format, &why);
+  Status status =
+      connect(path, read_only ? Mode::kRead : Mode::kWrite, &db, &why, options.lock_wait_ms);
+  if (status == Status::kOk) status = check_ours(db, def, &format, &why);
   const int primary = db != nullptr ? sqlite3_extended_errcode(db) & 0xFF : SQLITE_OK;
-  if (code != 0 && read_only &&
+  if (status != Status::kOk && read_only &&
       (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR ||
        primary == SQLITE_FULL)) {
     // SQLite could not keep the log's index beside the file (the user may not write there, or
     // the disk is full): read the books as they lie, or mend what a crash left first.
     sqlite3_close_v2(db);
     db = nullptr;
-    code = open_for_reading(path, def, &db, &format, &why, options.lock_wait_ms);
+    status = open_for_reading(path, def, &db, &format, &why, options.lock_wait_ms);
   }
-  if (code == 0) code = configure(db, def, read_only, &format, &why);
-  if (code != 0) {
+  if (status == Status::kOk) status = configure(db, def, read_only, &format, &why);
+  if (status != Status::kOk) {
     *detail = path + ": " + why;
     sqlite3_close_v2(db);
-    return code;
+    return status;
   }
   store->reset(new SqliteStore(db, path, def, format, options));
-  return 0;
+  return Status::kOk;
 }
 
-int SqliteStore::create(const std::string& link, const FileDef& def, std::string* detail) {
+Status SqliteStore::create(const std::string& link, const FileDef& def, std::string* detail) {
   const std::string path = through_links(link);
   const std::string named = path == link ? path : link + " (a link to " + path + ")";
   const std::string fresh = path + ".new";
@@ -452,12 +452,12 @@ int SqliteStore::create(const std::string& link, const FileDef& def, std::string
     rc = make_empty(db, def);
   }
   if (rc != SQLITE_OK) {
-    int code = code_of(rc, sqlite3_system_errno(db));
+    Status status = status_of(rc, sqlite3_system_errno(db));
     *detail = named + ": cannot be made (" + sqlite_message(db, rc) + ")";
     sqlite3_close_v2(db);
     ::unlink(fresh.c_str());
     remove_side_files(fresh);
-    return code;
+    return status;
   }
   // Closing folds the log into the file, which then holds everything.
   sqlite3_close_v2(db);
@@ -466,10 +466,10 @@ int SqliteStore::create(const std::string& link, const FileDef& def, std::string
     int err = errno;
     *detail = named + ": cannot be made (" + std::strerror(err) + ")";
     ::unlink(fresh.c_str());
-    return err == EACCES ? kAccessDenied : kDiskError;
+    return err == EACCES ? Status::kDenied : Status::kFailed;
   }
   sync_directory_of(path);
-  return 0;
+  return Status::kOk;
 }
 
 }  // namespace runtime::detail

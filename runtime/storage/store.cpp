@@ -27,6 +27,10 @@ const char* status_name(Status status) {
       return "kLost";
     case Status::kFailed:
       return "kFailed";
+    case Status::kBadName:
+      return "kBadName";
+    case Status::kOtherLayout:
+      return "kOtherLayout";
   }
   return "?";
 }

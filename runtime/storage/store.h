@@ -39,6 +39,11 @@ enum class Status {
   kDamaged,    // what is stored is not what this program writes (a damaged file)
   kLost,       // the connection to the storage was lost (a server that went away)
   kFailed,     // any other failure of the storage (disk full, an I/O error)
+  // Answers of opening and making a file alone (the engines' open and create), beside kNotFound
+  // (no such file), kDenied, kDamaged (no data file of this program, or damaged), kLost and
+  // kFailed (the storage or the server cannot be reached):
+  kBadName,      // the name cannot name a file there (a directory, a device, too long)
+  kOtherLayout,  // a data file of this program of another layout or format version
 };
 
 // The name of a status ("kDuplicate"), for test output and logs of tests.

@@ -17,6 +17,7 @@
 
 #include <filesystem>
 
+#include "runtime/files/keyed_file.h"
 #include "runtime/sqlite/sqlite_store.h"
 #include "tests/tool/tool_fixture.h"
 

@@ -89,7 +89,8 @@ void fail(int code, std::string detail);
 [[noreturn]] void fatal(const char* operation, KeyedFile& file, Status status,
                         const std::string& where = "");
 // The file code of a status that is not kOk: 40 a duplicate, 33 a record gone, 82 a record
-// changed, 83 a lock held too long, 5 denied, 80 a damaged file, 89 any other failure.
+// changed, 83 a lock held too long, 5 denied, 80 a damaged file, 45 a name that cannot name a
+// file, 81 another layout, 89 any other failure (0 for kNotFound: a read that found nothing).
 int code_of(Status status);
 // What the store said of its last failure, without the file's name in front (the callers put
 // the path there themselves).
