@@ -36,7 +36,7 @@
 #include "runtime/print/print_job.h"
 #include "runtime/print/report_viewer.h"
 #include "runtime/print/view_printer.h"
-#include "runtime/screen/internal/screen_state.h"
+#include "runtime/screen/paint.h"
 
 namespace {
 

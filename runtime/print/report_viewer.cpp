@@ -5,7 +5,7 @@
 
 #include "model/keys.h"
 #include "model/screen_def.h"
-#include "runtime/screen/internal/screen_state.h"
+#include "runtime/screen/paint.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/window.h"
 
@@ -220,7 +220,7 @@ void ReportViewer::draw_line(int row, int64_t line) const {
 void ReportViewer::draw_status() const {
   const int row = kScreenRows - 1;
   internal::fill(row, 0, 1, kScreenCols, ' ', kStatusColour);
-  Frame& frame = internal::state().frame;
+  Frame& frame = internal::frame();
   if (prompting_) {
     put_text(row, 1, fitted(kPrompt + typed_, 1), kStatusColour);
     frame.cursor = CursorShape::kInsert;
@@ -236,7 +236,7 @@ void ReportViewer::draw_status() const {
 void view_report(const ReportSpool& spool, std::string_view title, const SendCopy& send_copy) {
   // The cursor as the screen beneath had it, put back after the window has closed.
   struct CursorKept {
-    Frame& frame = internal::state().frame;
+    Frame& frame = internal::frame();
     CursorShape shape = frame.cursor;
     int row = frame.cursor_row;
     int col = frame.cursor_col;

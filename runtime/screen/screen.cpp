@@ -20,6 +20,8 @@ State& state() {
   return s;
 }
 
+Frame& frame() { return state().frame; }
+
 WindowState* top() {
   auto& w = state().windows;
   return w.empty() ? nullptr : w.back().get();

@@ -1,5 +1,6 @@
 // The runtime's screen state, shared by the files that implement windows, painting and field
-// editing (not for procedures: they use screen.h, window.h and accept.h). One virtual 80 x 25
+// editing (not for procedures: they use screen.h, window.h and accept.h; the painting itself is
+// paint.h). One virtual 80 x 25
 // frame, the stack of open windows with what each one covers, the default colour, the insert
 // state of the field editor and the alert list.
 #pragma once
@@ -13,6 +14,7 @@
 
 #include "model/screen_def.h"
 #include "runtime/core/platform.h"
+#include "runtime/screen/paint.h"
 
 namespace runtime::internal {
 
@@ -76,18 +78,8 @@ State& state();
 // The window on top; nullptr when none is open.
 WindowState* top();
 
-// Painting into the frame (0-based positions, clipped to the screen).
-void put_cell(int row, int col, uint8_t ch, uint8_t attr);
-// Draws CP437 bytes from (row, col), leaving kTransparent cells alone, no further than max_col.
-void put_text(int row, int col, std::string_view bytes, uint8_t attr, int max_col = 79);
-void fill(int row, int col, int rows, int cols, uint8_t ch, uint8_t attr);
 // The colour blanks and scrolled-in lines get: the default colour, else the top window's.
 uint8_t blank_colour();
-
-// Shows the frame, then waits for a key. Without a terminal it answers Ctrl-Esc, which leaves
-// every procedure at once.
-int read_key();
-void present();
 
 // True when the key is in the alert list.
 bool alerted(int key);
