@@ -6,12 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "data/records.h"
-#include "maint/companies.h"
 #include "model/cp437.h"
 #include "runtime/core/program.h"
 #include "runtime/print/print_job.h"
 #include "runtime/screen/screen.h"
+#include "tests/support/layer_state.h"
 
 namespace testing_support {
 
@@ -27,8 +26,7 @@ void ProgramTest::SetUp() {
 }
 
 void ProgramTest::TearDown() {
-  data::reset_working_state();
-  maint::reset_company_state();
+  reset_layer_state();
   runtime::reset_screen_state();
   runtime::print_reset();
   runtime::install(runtime::Platform{});
@@ -38,8 +36,7 @@ void ProgramTest::TearDown() {
 }
 
 void ProgramTest::reset_program_state() {
-  data::reset_working_state();
-  maint::reset_company_state();
+  reset_layer_state();
   runtime::reset_screen_state();
   runtime::print_reset();
   runtime::clear_procedures();
