@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace screens;
+using namespace model;
 
 // A terminal that plays the same keys over and over and throws nothing away but the frame.
 class LoopTerminal : public runtime::Terminal {

@@ -61,7 +61,7 @@ int64_t DateWindow::last_day() const {
 }
 
 int DateWindow::two_digit_years() const {
-  return legacy() ? screens::kTwoDigitYearsFrom : first_year_;
+  return legacy() ? model::kTwoDigitYearsFrom : first_year_;
 }
 
 std::string DateWindow::text() const { return legacy() ? "legacy" : std::to_string(first_year_); }

@@ -20,8 +20,8 @@ namespace {
 
 // The number of the list field, the bar over the table rows (field 2 of every table; field 1 is
 // the place-holder, passed over at once, and Esc worked back to it leaves).
-int list_field_number(const screens::ScreenDef& def) {
-  const std::vector<int> lists = screens::fields_of_kind(def, screens::ElementKind::kListField);
+int list_field_number(const model::ScreenDef& def) {
+  const std::vector<int> lists = model::fields_of_kind(def, model::ElementKind::kListField);
   return lists.empty() ? 0 : lists.front();
 }
 
@@ -229,7 +229,7 @@ class Browse {
 
   // Shows the columns of the record buffer in table row bar_row_.
   void show_row() {
-    for (const screens::Variable* column : t_.columns) {
+    for (const model::Variable* column : t_.columns) {
       runtime::show_variable(column, static_cast<int>(bar_row_));
     }
   }
@@ -244,8 +244,8 @@ class Browse {
   runtime::KeyedFile& file_;
   runtime::Key& key_;
   int64_t bar_row_ = 1;  // BAR_ROW: the list field's variable, the row show_row writes into
-  screens::NumberVariable bar_variable_{&bar_row_};
-  const screens::ScreenDef def_;
+  model::NumberVariable bar_variable_{&bar_row_};
+  const model::ScreenDef def_;
   const int list_field_;       // the bar's field number in def_
   int64_t rows_used_ = 0;      // ROWS_USED: the rows that hold a record
   int16_t entry_request_ = 0;  // ENTRY_REQUEST: WRK::REQUEST on entry

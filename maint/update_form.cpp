@@ -102,12 +102,12 @@ Check check_field(const UpdateForm& form, const FormFields& fields, FormPass& pa
 
 }  // namespace
 
-FormFields form_fields(const screens::ScreenDef& screen) {
-  using screens::ElementKind;
+FormFields form_fields(const model::ScreenDef& screen) {
+  using model::ElementKind;
   FormFields fields;
-  const std::vector<int> holders = screens::fields_of_kind(screen, ElementKind::kPlaceHolder);
+  const std::vector<int> holders = model::fields_of_kind(screen, ElementKind::kPlaceHolder);
   if (holders.size() > 1) fields.commit = holders.back();
-  const std::vector<int> pauses = screens::fields_of_kind(screen, ElementKind::kPauseField);
+  const std::vector<int> pauses = model::fields_of_kind(screen, ElementKind::kPauseField);
   if (!pauses.empty()) fields.confirm = pauses.back();
   return fields;
 }
@@ -144,7 +144,7 @@ Check probe_duplicate(FormPass& pass, runtime::Key& key, int field) {
 }
 
 void run_update_form(const UpdateForm& form) {
-  const screens::ScreenDef& screen = form.screen();
+  const model::ScreenDef& screen = form.screen();
   const FormFields fields = form_fields(screen);
   runtime::Window window(screen);
   runtime::hide_cursor();

@@ -55,7 +55,7 @@ class JournalReport {
 
   ExpenseVariables variables_;
   int64_t code_ = 0;
-  screens::NumberVariable code_variable_{&code_};
+  model::NumberVariable code_variable_{&code_};
   TextSlot description_{20};
   Total line_total_;
   Total debits_;

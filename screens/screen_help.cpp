@@ -11,6 +11,13 @@
 #include "screens/help_text.h"
 
 namespace screens {
+using model::cp437;
+using model::Element;
+using model::ElementKind;
+using model::field_elements;
+using model::ScreenDef;
+using model::text;
+
 namespace {
 
 using help::Entry;

@@ -21,6 +21,6 @@ namespace screens {
 // screen, as lines of CP437 text no wider than the help box (runtime::kHelpWidth) and no more
 // than it shows (runtime::kHelpLines). A screen without a topic the help knows still gets the
 // keys and rules of the field in hand; with field 0 it gets none.
-std::vector<std::string> help_lines(const ScreenDef& screen, int field);
+std::vector<std::string> help_lines(const model::ScreenDef& screen, int field);
 
 }  // namespace screens

@@ -39,7 +39,7 @@ std::string as_utf8(std::string_view bytes) {
     if (c == '\n') {
       text.push_back('\n');
     } else {
-      screens::append_utf8(code == 0 ? U' ' : screens::to_unicode(code), &text);
+      model::append_utf8(code == 0 ? U' ' : model::to_unicode(code), &text);
     }
   }
   return text;

@@ -19,7 +19,7 @@ std::tm local_now() {
 
 int64_t SystemClock::today() {
   const std::tm t = local_now();
-  return screens::day_number(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+  return model::day_number(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
 }
 
 int64_t SystemClock::time_of_day() {

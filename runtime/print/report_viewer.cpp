@@ -246,7 +246,7 @@ void view_report(const ReportSpool& spool, std::string_view title, const SendCop
       frame.cursor_col = col;
     }
   } cursor_kept;
-  const screens::ScreenDef def = screens::with_topic(
+  const model::ScreenDef def = model::with_topic(
       {kScreenRows, kScreenCols, 1, 1, ReportViewer::kPageColour, {}}, "REPORT_VIEWER");
   Window window(def);
   ReportViewer viewer(spool, title, send_copy);

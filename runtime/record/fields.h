@@ -19,7 +19,7 @@ namespace runtime {
 // is stored as positive zero. A value with more integer digits than the field holds is refused:
 // the field keeps its old value and the store answers false (operator= does the same and gives
 // no sign; use store() or set_scaled() where the caller must know).
-class DecimalField : public screens::Variable {
+class DecimalField : public model::Variable {
  public:
   DecimalField(uint8_t* buffer, int offset, int integer_digits, int decimals);
   DecimalField(uint8_t* buffer, const FieldDef& field);
@@ -55,7 +55,7 @@ class DecimalField : public screens::Variable {
 };
 
 // A fixed-width string of CP437 bytes at buffer + offset, padded on the right with blanks.
-class StringField : public screens::Variable {
+class StringField : public model::Variable {
  public:
   StringField(uint8_t* buffer, int offset, int width);
   StringField(uint8_t* buffer, const FieldDef& field);

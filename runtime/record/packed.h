@@ -14,9 +14,9 @@
 namespace runtime {
 
 // The digit limit, the powers of ten and the rescaling of scaled values (model/decimal.h).
-using screens::kMaxDigits;
-using screens::power_of_ten;
-using screens::rescale;
+using model::kMaxDigits;
+using model::power_of_ten;
+using model::rescale;
 
 // Bytes of a packed decimal of `digits` digits.
 constexpr int packed_size(int digits) { return digits / 2 + 1; }

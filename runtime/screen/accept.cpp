@@ -12,17 +12,17 @@
 namespace runtime {
 
 using internal::WindowState;
-using screens::ElementKind;
+using model::ElementKind;
 
 namespace {
 
 constexpr size_t kAlertEntries = 16;
 
 // Whether the field waits for keys at all.
-bool waits(const screens::Element& e) {
+bool waits(const model::Element& e) {
   switch (e.kind) {
     case ElementKind::kEntryField:
-      return e.variable != nullptr && e.picture.kind != screens::PictureKind::kNone;
+      return e.variable != nullptr && e.picture.kind != model::PictureKind::kNone;
     case ElementKind::kMenuField:
       return e.items > 0;
     case ElementKind::kPauseField:

@@ -18,7 +18,7 @@
 namespace runtime {
 namespace {
 
-using namespace screens;
+using namespace model;
 
 constexpr int kBoxCols = 54;
 constexpr int kInner = kBoxCols - 2;
@@ -128,11 +128,11 @@ bool lost_connection_box(const std::string& message, int attempt) {
 
 DeviceAction device_error(std::string_view device, std::string_view cause, bool can_ignore) {
   const std::vector<std::string> causes =
-      wrapped(screens::cp437_plain(cause), kCauseWidth, kCauseLines);
+      wrapped(model::cp437_plain(cause), kCauseWidth, kCauseLines);
   const int rows = 7 + static_cast<int>(causes.size());
   const int action_row = rows - 1;
   ScreenDef def = framed_box(rows, "Device Error");
-  def.elements.push_back(left_line(4, join({"Device: ", screens::cp437_plain(device)})));
+  def.elements.push_back(left_line(4, join({"Device: ", model::cp437_plain(device)})));
   for (size_t i = 0; i < causes.size(); ++i) {
     def.elements.push_back(
         left_line(5 + static_cast<int>(i), join({i == 0 ? "Cause:  " : "        ", causes[i]})));
@@ -157,7 +157,7 @@ DeviceAction device_error(std::string_view device, std::string_view cause, bool 
 
 void not_printed_whole(std::string_view device) {
   ScreenDef def = framed_box(8, "Printing Given Up");
-  def.elements.push_back(left_line(4, join({"Device: ", screens::cp437_plain(device)})));
+  def.elements.push_back(left_line(4, join({"Device: ", model::cp437_plain(device)})));
   def.elements.push_back(left_line(5, "The report was not printed whole."));
   def.elements.push_back(left_line(7, "Press any key to continue"));
   Window box(def);

@@ -8,7 +8,7 @@
 namespace runtime {
 namespace {
 
-int first_year = screens::kTwoDigitYearsFrom;
+int first_year = model::kTwoDigitYearsFrom;
 
 }  // namespace
 

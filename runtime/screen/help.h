@@ -23,7 +23,7 @@ namespace runtime {
 // lines of CP437 text; an empty answer shows no box and leaves F1 to the field, as without a
 // source.
 using HelpSource =
-    std::function<std::vector<std::string>(const screens::ScreenDef& screen, int field)>;
+    std::function<std::vector<std::string>(const model::ScreenDef& screen, int field)>;
 
 // Installs the source (an empty function removes it).
 void set_help_source(HelpSource source);

@@ -15,7 +15,7 @@
 namespace runtime {
 namespace {
 
-using namespace screens;
+using namespace model;
 
 constexpr int kBoxCols = kHelpWidth + 4;
 constexpr uint8_t kBoxColour = 0x70;    // black on light grey

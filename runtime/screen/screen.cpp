@@ -36,7 +36,7 @@ void put_text(int row, int col, std::string_view bytes, uint8_t attr, int max_co
   for (size_t i = 0; i < bytes.size(); ++i) {
     int c = col + static_cast<int>(i);
     if (c > max_col) break;
-    if (bytes[i] == screens::kTransparent) continue;
+    if (bytes[i] == model::kTransparent) continue;
     put_cell(row, c, static_cast<uint8_t>(bytes[i]), attr);
   }
 }
@@ -141,7 +141,7 @@ void reset_screen_state() {
   s.insert_mode = false;
   s.alerts.clear();
   set_help_source({});
-  set_two_digit_years(screens::kTwoDigitYearsFrom);
+  set_two_digit_years(model::kTwoDigitYearsFrom);
 }
 
 }  // namespace runtime

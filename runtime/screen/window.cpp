@@ -15,13 +15,13 @@ using internal::ElementState;
 using internal::FieldState;
 using internal::Pos;
 using internal::WindowState;
-using screens::Element;
-using screens::ElementKind;
+using model::Element;
+using model::ElementKind;
 
 namespace {
 
 // Screen positions of each copy of an element, i (rows down) running fastest.
-std::vector<Pos> copies_of(const screens::ScreenDef& def, const WindowState& w, const Element& e) {
+std::vector<Pos> copies_of(const model::ScreenDef& def, const WindowState& w, const Element& e) {
   Pos first{w.top + e.row - 1, w.left + e.col - 1};
   if (e.group == 0) return {first};
   const Element& g = def.elements[static_cast<size_t>(e.group - 1)];
@@ -38,11 +38,11 @@ int right_edge(const WindowState& w) { return w.left + w.cols - 1; }
 std::string shown_text(const Element& e) {
   if (e.variable == nullptr) return {};
   if (e.kind == ElementKind::kMessageArea) {
-    screens::Picture p = screens::text_picture(e.width);
-    if (e.variable->is_text()) return screens::format_text(p, e.variable->text());
-    return screens::format(p, *e.variable);
+    model::Picture p = model::text_picture(e.width);
+    if (e.variable->is_text()) return model::format_text(p, e.variable->text());
+    return model::format(p, *e.variable);
   }
-  return screens::format(e.picture, *e.variable);
+  return model::format(e.picture, *e.variable);
 }
 
 void paint(WindowState& w) {
@@ -70,8 +70,8 @@ void paint(WindowState& w) {
     const Pos& p = s.copies.front();
     bool on_screen = p.row >= 0 && p.row < kScreenRows && p.col >= 0 && p.col < kScreenCols;
     uint8_t under = on_screen ? f.cells[p.row][p.col].attr : w.def->color;
-    s.normal = screens::apply_modifiers(under, e.modifiers);
-    s.highlight = e.highlight ? *e.highlight : screens::reverse_colour(s.normal);
+    s.normal = model::apply_modifiers(under, e.modifiers);
+    s.highlight = e.highlight ? *e.highlight : model::reverse_colour(s.normal);
   }
   // Texts, items, prompts and values, in element order.
   for (size_t i = 0; i < els.size(); ++i) {
@@ -99,7 +99,7 @@ void paint(WindowState& w) {
 void enter_fields(WindowState& w) {
   const auto& els = w.def->elements;
   for (size_t i = 0; i < els.size(); ++i) {
-    if (!screens::is_field(els[i].kind)) continue;
+    if (!model::is_field(els[i].kind)) continue;
     FieldState f;
     f.element = static_cast<int>(i);
     if (els[i].kind == ElementKind::kMenuField) {
@@ -169,7 +169,7 @@ bool clamp_fields(const WindowState* w, int* first, int* last) {
 
 }  // namespace
 
-int open_window(const screens::ScreenDef& def) {
+int open_window(const model::ScreenDef& def) {
   auto w = std::make_unique<WindowState>();
   w->id = internal::state().next_window_id++;
   w->def = &def;
@@ -206,7 +206,7 @@ void close_window() {
 
 int window_depth() { return static_cast<int>(internal::state().windows.size()); }
 
-Window::Window(const screens::ScreenDef& def) : id_(open_window(def)) {}
+Window::Window(const model::ScreenDef& def) : id_(open_window(def)) {}
 
 Window::~Window() { close(); }
 
@@ -244,7 +244,7 @@ void update_fields(int first, int last) {
     const FieldState& fs = w->fields[static_cast<size_t>(n - 1)];
     const Element& e = w->element(fs.element);
     if (e.kind != ElementKind::kEntryField || e.variable == nullptr ||
-        e.picture.kind == screens::PictureKind::kNone)
+        e.picture.kind == model::PictureKind::kNone)
       continue;
     const Pos& p = w->elements[static_cast<size_t>(fs.element)].copies.front();
     std::string typed;
@@ -260,7 +260,7 @@ void show_element(int element, int copy) {
   show_element_copy(*w, element - 1, copy);
 }
 
-void show_variable(const screens::Variable* variable, int copy) {
+void show_variable(const model::Variable* variable, int copy) {
   WindowState* w = internal::top();
   if (w == nullptr || variable == nullptr) return;
   for (size_t i = 0; i < w->def->elements.size(); ++i)

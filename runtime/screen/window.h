@@ -14,7 +14,7 @@ namespace runtime {
 // its modifiers), then texts, menu items, prompts and the values of display fields, message
 // areas and entry fields. The last key becomes 0, the menu choice 0, and the next accept starts
 // at field 1. The definition must outlive the window. Returns the window's id.
-int open_window(const screens::ScreenDef& def);
+int open_window(const model::ScreenDef& def);
 
 // Closes the window on top, restoring the cells beneath; nothing when no window is open.
 void close_window();
@@ -26,7 +26,7 @@ int window_depth();
 // left open above it.
 class Window {
  public:
-  explicit Window(const screens::ScreenDef& def);
+  explicit Window(const model::ScreenDef& def);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -58,7 +58,7 @@ void update_fields(int first, int last);
 void show_element(int element, int copy = 0);
 
 // The same for every element of the top window that shows this variable.
-void show_variable(const screens::Variable* variable, int copy = 0);
+void show_variable(const model::Variable* variable, int copy = 0);
 
 // Screen row and column of field n (of its first copy) and its height (1: a list field's bar is
 // one line). 0 for a field number the top window does not have.

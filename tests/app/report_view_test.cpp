@@ -19,7 +19,7 @@ namespace {
 
 using testing_support::Step;
 
-int64_t march(int day) { return screens::day_number(1991, 3, day); }
+int64_t march(int day) { return model::day_number(1991, 3, day); }
 
 class ReportViewTest : public ShellTest {
  protected:

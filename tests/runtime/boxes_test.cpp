@@ -177,7 +177,7 @@ TEST_F(BoxesTest, NotPrintedWholeSaysSoAndGoesOnWithAnyKey) {
 }
 
 TEST_F(BoxesTest, BoxesKeepTheStateOfTheWindowBeneath) {
-  const screens::ScreenDef def{5, 10, 1, 1, 0x1B, {screens::place_holder(1, 1)}};
+  const model::ScreenDef def{5, 10, 1, 1, 0x1B, {model::place_holder(1, 1)}};
   Window w(def);
   terminal_.script({"Enter"});
   program_stop("x");

@@ -16,7 +16,7 @@
 namespace runtime {
 namespace {
 
-using namespace screens;
+using namespace model;
 using testing_support::Number;
 using testing_support::TextVariable;
 

@@ -15,7 +15,7 @@
 namespace runtime {
 namespace {
 
-using namespace screens;
+using namespace model;
 
 class MenuTest : public testing_support::ProgramTest {
  protected:

@@ -251,8 +251,8 @@ TEST(SystemClock, TodayIsTheLocalDate) {
   const std::time_t now = std::time(nullptr);
   std::tm t{};
   localtime_r(&now, &t);
-  screens::CivilDate d;
-  ASSERT_TRUE(screens::civil_date(clock.today(), &d));
+  model::CivilDate d;
+  ASSERT_TRUE(model::civil_date(clock.today(), &d));
   EXPECT_EQ(d.year, t.tm_year + 1900);
   EXPECT_EQ(d.month, t.tm_mon + 1);
   EXPECT_EQ(d.day, t.tm_mday);

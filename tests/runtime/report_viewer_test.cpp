@@ -264,7 +264,7 @@ TEST_F(ReportViewerTest, OtherKeysBeepAndChangeNothing) {
 
 TEST_F(ReportViewerTest, EscGivesBackTheScreenBeneathCellForCell) {
   // Something beneath: a window with a text, and the cursor in a field.
-  const screens::ScreenDef def{5, 30, 8, 20, 0x4E, {screens::text(2, 3, "Beneath ▀▄ the viewer")}};
+  const model::ScreenDef def{5, 30, 8, 20, 0x4E, {model::text(2, 3, "Beneath ▀▄ the viewer")}};
   Window beneath(def);
   internal::put_cell(0, 0, 0xDB, 0x8C);
   Frame& frame = internal::state().frame;

@@ -33,7 +33,7 @@ TEST_F(ScreenTest, BlankUsesTheDefaultColourOrTheWindows) {
   blank();
   EXPECT_EQ(attr_at(25, 80), 0x07);
   reset_default_colour();
-  const screens::ScreenDef def{5, 10, 1, 1, 0x1B, {screens::text(1, 1, "abc")}};
+  const model::ScreenDef def{5, 10, 1, 1, 0x1B, {model::text(1, 1, "abc")}};
   Window w(def);
   blank(1, 2, 1, 1);
   EXPECT_EQ(row_text(1, 1, 3), "a c");

@@ -51,7 +51,7 @@ std::string ProgramTest::row_text(int row, int col, int len) const {
 }
 
 std::string ProgramTest::row_utf8(int row, int col, int len) const {
-  return screens::to_utf8(row_text(row, col, len));
+  return model::to_utf8(row_text(row, col, len));
 }
 
 uint8_t ProgramTest::attr_at(int row, int col) const {

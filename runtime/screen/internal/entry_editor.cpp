@@ -7,7 +7,7 @@
 
 namespace runtime::internal {
 
-EntryEditor::EntryEditor(const screens::Picture& picture, const screens::FieldOptions& options,
+EntryEditor::EntryEditor(const model::Picture& picture, const model::FieldOptions& options,
                          std::string shown, bool* insert_state)
     : picture_(picture), options_(options), insert_state_(insert_state) {
   shown.resize(static_cast<size_t>(std::max(picture.width, 1)), ' ');
@@ -21,7 +21,7 @@ bool EntryEditor::inserting() const {
 }
 
 EditResult EntryEditor::type(int ch) {
-  if (!screens::accepts_char(picture_, ch)) return {EditAction::kNone, true};
+  if (!model::accepts_char(picture_, ch)) return {EditAction::kNone, true};
   if (fresh_) {
     text_.assign(text_.size(), ' ');
     cursor_ = 0;

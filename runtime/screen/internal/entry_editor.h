@@ -30,8 +30,8 @@ class EntryEditor {
  public:
   // shown: the field's display form (picture.width characters); insert_state: the runtime's
   // insert state, switched by Ins.
-  EntryEditor(const screens::Picture& picture, const screens::FieldOptions& options,
-              std::string shown, bool* insert_state);
+  EntryEditor(const model::Picture& picture, const model::FieldOptions& options, std::string shown,
+              bool* insert_state);
 
   EditResult key(int key);
 
@@ -45,8 +45,8 @@ class EntryEditor {
   EditResult type(int ch);
   int width() const { return static_cast<int>(text_.size()); }
 
-  screens::Picture picture_;
-  screens::FieldOptions options_;
+  model::Picture picture_;
+  model::FieldOptions options_;
   std::string original_;
   std::string text_;
   int cursor_ = 0;

@@ -34,11 +34,11 @@ void draw(const WindowState& w, const Pos& p, const std::string& shown, uint8_t 
 
 Leave edit_entry(WindowState& w, int n) {
   const auto& field = w.fields[static_cast<size_t>(n - 1)];
-  const screens::Element& e = w.element(field.element);
+  const model::Element& e = w.element(field.element);
   const ElementState& s = w.elements[static_cast<size_t>(field.element)];
   const Pos& p = s.copies.front();
   NumLock num_lock(e.options.num_lock);
-  EntryEditor editor(e.picture, e.options, screens::format(e.picture, *e.variable),
+  EntryEditor editor(e.picture, e.options, model::format(e.picture, *e.variable),
                      &state().insert_mode);
   Frame& frame = state().frame;
   Leave how;
@@ -67,7 +67,7 @@ Leave edit_entry(WindowState& w, int n) {
     }
   }
   frame.cursor = CursorShape::kHidden;
-  draw(w, p, screens::format(e.picture, *e.variable), s.normal);
+  draw(w, p, model::format(e.picture, *e.variable), s.normal);
   return how;
 }
 

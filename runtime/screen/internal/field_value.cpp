@@ -18,9 +18,9 @@ std::string left_justified(std::string_view s) {
 
 }  // namespace
 
-bool store_value(const screens::Picture& picture, const screens::FieldOptions& options,
-                 std::string_view typed, screens::Variable* variable) {
-  if (variable == nullptr || picture.kind == screens::PictureKind::kNone) return false;
+bool store_value(const model::Picture& picture, const model::FieldOptions& options,
+                 std::string_view typed, model::Variable* variable) {
+  if (variable == nullptr || picture.kind == model::PictureKind::kNone) return false;
   std::string text = options.left_justify ? left_justified(typed) : std::string(typed);
   if (variable->is_text()) {
     variable->set_text(text);
@@ -29,16 +29,16 @@ bool store_value(const screens::Picture& picture, const screens::FieldOptions& o
   // A date shows its year in two digits, which the window of the moment reads back: a stored
   // date outside that window (kept from another window, or imported as stored) would come back
   // a hundred years off. A date field that still shows its variable keeps the variable's day.
-  if (picture.kind == screens::PictureKind::kDate && text == screens::format(picture, *variable)) {
+  if (picture.kind == model::PictureKind::kDate && text == model::format(picture, *variable)) {
     return true;
   }
   std::optional<int64_t> value;
   if (picture.is_text())
-    value = screens::parse_number(screens::number_picture(picture.width), text);
+    value = model::parse_number(model::number_picture(picture.width), text);
   else
-    value = screens::parse_number(picture, text, two_digit_years());
+    value = model::parse_number(picture, text, two_digit_years());
   int64_t scaled = 0;
-  if (!value || !screens::rescale(*value, picture.decimals(), variable->decimals(), &scaled)) {
+  if (!value || !model::rescale(*value, picture.decimals(), variable->decimals(), &scaled)) {
     return false;
   }
   return variable->set_number(scaled);

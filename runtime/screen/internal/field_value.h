@@ -14,7 +14,7 @@ namespace runtime::internal {
 // the variable as it is (its two-digit year could name another century in the window of the
 // moment). Returns false, leaving the variable as it was, when the characters form no value of
 // the picture or the value does not fit the variable.
-bool store_value(const screens::Picture& picture, const screens::FieldOptions& options,
-                 std::string_view typed, screens::Variable* variable);
+bool store_value(const model::Picture& picture, const model::FieldOptions& options,
+                 std::string_view typed, model::Variable* variable);
 
 }  // namespace runtime::internal

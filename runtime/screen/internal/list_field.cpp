@@ -81,7 +81,7 @@ bool leaves_forward(int key) {
 
 Leave edit_list(WindowState& w, int n) {
   const FieldState& f = w.fields[static_cast<size_t>(n - 1)];
-  screens::Variable* bar_row = w.element(f.element).variable;
+  model::Variable* bar_row = w.element(f.element).variable;
   Bar bar(w, f);
   hide_cursor();
   int row = static_cast<int>(bar_row->number());

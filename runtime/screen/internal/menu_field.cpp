@@ -33,7 +33,7 @@ int find_letter(const WindowState& w, const FieldState& f, int current, int key)
 
 Leave edit_menu(WindowState& w, int n) {
   const FieldState& f = w.fields[static_cast<size_t>(n - 1)];
-  const screens::FieldOptions& options = w.element(f.element).options;
+  const model::FieldOptions& options = w.element(f.element).options;
   const int count = static_cast<int>(f.items.size());
   w.menu_choice = 0;
   hide_cursor();

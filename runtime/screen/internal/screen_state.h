@@ -44,7 +44,7 @@ struct FieldState {
 
 struct WindowState {
   int id = 0;
-  const screens::ScreenDef* def = nullptr;
+  const model::ScreenDef* def = nullptr;
   int top = 0, left = 0, rows = 0, cols = 0;  // the part of the screen it covers, 0-based
   std::vector<Cell> saved;                    // what lay beneath, row by row
   std::vector<ElementState> elements;
@@ -56,10 +56,10 @@ struct WindowState {
   int menu_choice = 0;
   int in_hand = 0;  // the field accept is in now (0 outside accept), for the help key
 
-  const screens::Element& element(int index) const {
+  const model::Element& element(int index) const {
     return def->elements[static_cast<size_t>(index)];
   }
-  const screens::Element& field_element(int n) const {
+  const model::Element& field_element(int n) const {
     return element(fields[static_cast<size_t>(n - 1)].element);
   }
   int field_count() const { return static_cast<int>(fields.size()); }

@@ -14,7 +14,7 @@ namespace {
 // space on the PC) drawn as a plain blank.
 char32_t glyph_of(int ch) {
   if (ch == 0 || ch == 0xFF) return U' ';
-  return screens::to_unicode(static_cast<uint8_t>(ch));
+  return model::to_unicode(static_cast<uint8_t>(ch));
 }
 
 // Characters typed that CP437 draws with a look-alike.
