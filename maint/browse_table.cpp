@@ -43,7 +43,7 @@ class Browse {
     bar_row_ = 1;
     area_row_ = runtime::field_row(list_field_);
     area_col_ = runtime::field_col(list_field_);
-    if (WRK::REQUEST == 4) {
+    if (WRK::REQUEST == WRK::kRequestPick) {
       // A pick list starts at the caller's key value, with the bar on the first record at or
       // after it and that record in the buffer.
       runtime::set(key_, key_);
@@ -71,7 +71,7 @@ class Browse {
       // An empty file offers the insert form at once; it stays empty only if the user leaves
       // the form without adding.
       runtime::clear(file_);
-      WRK::REQUEST = 1;
+      WRK::REQUEST = WRK::kRequestAdd;
       runtime::call(t_.form);
       if (runtime::records(key_) == 0) {
         runtime::clear(file_);
@@ -103,19 +103,19 @@ class Browse {
     switch (key) {
       case keys::kIns:
         runtime::clear(file_);
-        WRK::REQUEST = 1;
+        WRK::REQUEST = WRK::kRequestAdd;
         runtime::call(t_.form);
-        if (WRK::REQUEST == 0) page_from_written_record();
+        if (WRK::REQUEST == WRK::kRequestDone) page_from_written_record();
         break;
       case keys::kEnter:
         fetch_bar_record();
-        if (WRK::REQUEST == 4) {
-          WRK::REQUEST = 0;
+        if (WRK::REQUEST == WRK::kRequestPick) {
+          WRK::REQUEST = WRK::kRequestDone;
           return Pass::kReturn;
         }
-        WRK::REQUEST = 2;
+        WRK::REQUEST = WRK::kRequestChange;
         runtime::call(t_.form);
-        if (WRK::REQUEST == 0) {
+        if (WRK::REQUEST == WRK::kRequestDone) {
           page_from_written_record();
         } else {
           runtime::skip(file_, rows_used_ - bar_row_);
@@ -123,9 +123,9 @@ class Browse {
         break;
       case keys::kDel:
         fetch_bar_record();
-        WRK::REQUEST = 3;
+        WRK::REQUEST = WRK::kRequestDelete;
         runtime::call(t_.form);
-        if (WRK::REQUEST == 0) {
+        if (WRK::REQUEST == WRK::kRequestDone) {
           // From the deleted record's place back to before row 1: the page keeps its first
           // record, or on the last page of the file its last one.
           runtime::skip(file_, -bar_row_);

@@ -57,9 +57,9 @@ void show_outcome(const std::string& message, const std::string& detail) {
 // Offers the list as a pick list and opens the books chosen. False when the user chose none.
 bool choose_books() {
   maint::find_open_books_entry();  // the list starts there (or at its first entry)
-  WRK::REQUEST = 4;
+  WRK::REQUEST = WRK::kRequestPick;
   runtime::call(maint::kDirectoriesPickList);
-  if (WRK::REQUEST != 0) return false;
+  if (WRK::REQUEST != WRK::kRequestDone) return false;
   const std::string name = CMP::NAME.trimmed();
   const std::string dir = maint::resolve_directory(CMP::DIRECTORY.str());
   if (maint::is_open_books_directory(dir)) {

@@ -28,8 +28,6 @@ constexpr int kTypeField = 3;
 constexpr int kAccountField = 4;
 constexpr int kReferenceField = 5;
 
-constexpr int16_t kPickList = 4;
-
 // Reads the record whose key field holds the code into its buffer; a code that no record has
 // leaves the buffer cleared, so that its description reads as blanks.
 void look_up(runtime::DecimalField& key_field, const runtime::DecimalField& code,
@@ -66,11 +64,11 @@ Check check_code(runtime::DecimalField& code, runtime::DecimalField& key_field, 
   runtime::get(key.file(), key);
   if (runtime::errorcode() == 0) return Check::kGoOn;
   const int16_t saved_request = WRK::REQUEST;
-  WRK::REQUEST = kPickList;
+  WRK::REQUEST = WRK::kRequestPick;
   runtime::call(pick_list);
   code = key_field;
   runtime::show_fields(field, field);
-  const bool chosen = WRK::REQUEST == 0;
+  const bool chosen = WRK::REQUEST == WRK::kRequestDone;
   WRK::REQUEST = saved_request;
   if (!chosen) {
     runtime::select(field);

@@ -26,13 +26,13 @@ constexpr int kFirstDataField = 2;
 // The message that states the request after every completed field.
 void state_request() {
   switch (WRK::REQUEST) {
-    case 1:
+    case WRK::kRequestAdd:
       WRK::MESSAGE = "Record will be Added";
       break;
-    case 2:
+    case WRK::kRequestChange:
       WRK::MESSAGE = "Record will be Changed";
       break;
-    case 3:
+    case WRK::kRequestDelete:
       WRK::MESSAGE = "Press Enter to Delete";
       break;
     default:
@@ -43,7 +43,7 @@ void state_request() {
 // Field 1 left forward (Esc worked back to it has ended the form already): a delete goes
 // straight to the confirmation.
 Check leading_field(const FormFields& fields) {
-  if (WRK::REQUEST == 3) runtime::select(fields.confirm);
+  if (WRK::REQUEST == WRK::kRequestDelete) runtime::select(fields.confirm);
   return Check::kGoOn;
 }
 
@@ -53,10 +53,10 @@ Check leading_field(const FormFields& fields) {
 // the error text on the message line, and the user can try again or leave with Esc.
 Check commit_field(const UpdateForm& form, const FormFields& fields, const FormPass& pass) {
   switch (WRK::REQUEST) {
-    case 1:
+    case WRK::kRequestAdd:
       runtime::add(*form.file);
       break;
-    case 2:
+    case WRK::kRequestChange:
       if (pass.changed_since_shown) {
         runtime::set_error(runtime::kRecordChanged,
                            form.file->path() + ": record " + std::to_string(pass.saved_record) +
@@ -65,7 +65,7 @@ Check commit_field(const UpdateForm& form, const FormFields& fields, const FormP
         runtime::put(*form.file);
       }
       break;
-    case 3:
+    case WRK::kRequestDelete:
       runtime::erase(*form.file);
       break;
     default:
@@ -75,10 +75,10 @@ Check commit_field(const UpdateForm& form, const FormFields& fields, const FormP
     const std::string why = runtime::error();
     runtime::program_stop(why);
     WRK::MESSAGE = why;
-    runtime::select(WRK::REQUEST == 3 ? fields.confirm : kFirstDataField);
+    runtime::select(WRK::REQUEST == WRK::kRequestDelete ? fields.confirm : kFirstDataField);
     return Check::kEndPass;
   }
-  WRK::REQUEST = 0;
+  WRK::REQUEST = WRK::kRequestDone;
   return Check::kReturn;
 }
 
@@ -150,7 +150,7 @@ void run_update_form(const UpdateForm& form) {
   runtime::hide_cursor();
   runtime::show_fields();
   FormPass pass;
-  if (WRK::REQUEST == 2) {
+  if (WRK::REQUEST == WRK::kRequestChange) {
     pass.saved_record = runtime::pointer(*form.file);
     const uint8_t* shown = form.file->buffer();
     pass.shown.assign(shown, shown + form.file->record_length());

@@ -155,7 +155,7 @@ std::string_view keys_of(const Topic& topic) {
     case Kind::kMenu:
       return kMenuKeys;
     case Kind::kList:
-      return WRK::REQUEST == 4 ? kPickKeys : kListKeys;
+      return WRK::REQUEST == WRK::kRequestPick ? kPickKeys : kListKeys;
     case Kind::kForm:
       return kFormKeys;
     case Kind::kOwn:
