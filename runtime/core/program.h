@@ -1,5 +1,12 @@
 // The program's own services: the procedure table (call a procedure by name), the one routine
 // through which the program ends from deep inside, and the platform of the run.
+//
+// Threads. These are the program's globals: the procedure table, the end work, the wait work
+// and the program's name are set and run by the thread that runs the procedures, and
+// end_program is called from that thread alone. No other thread touches them (the batch
+// workers beside a pass over a store, the threads of a search in the report viewer, the thread
+// that reaps a printer command given up, the tool's output thread): what such a thread has to
+// tell, a failure among it, goes back to the thread that started it, which decides.
 #pragma once
 
 #include <functional>

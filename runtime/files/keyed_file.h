@@ -27,6 +27,12 @@
 // The current record, which pointer() reports and put and erase act on, is the record last
 // read into the buffer (get, next, previous) or written from it (add, put). set and skip leave
 // none, so put can never write the buffer over a record that was not read into it.
+//
+// Threads. The keyed files, their record buffers, the error code and the settings here (lock
+// wait, write faults) belong to the one thread that runs the procedures; no call is safe beside
+// another from a second thread. The threads the runtime starts beside a pass (the batch workers
+// that build an index or fill a chunk) work on rows copied out of the store and never call a
+// file, and neither does the tool's output thread.
 #pragma once
 
 #include <cstdint>

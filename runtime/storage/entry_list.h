@@ -3,7 +3,9 @@
 // number (the components offset to be non-negative, most significant first, the record number in
 // the low bits), so that a million entries take 16 MB and sort as plain integers. A value beyond
 // its digits (stored key columns of a damaged file) turns the list into rows of 64-bit numbers,
-// which order the same way. Internal to the keyed file services.
+// which order the same way. Internal to the keyed file services. Not safe from two threads at
+// once: one thread fills a list (a batch worker while an index is built), the others wait for it
+// to finish.
 #pragma once
 
 #include <cstddef>

@@ -2,7 +2,9 @@
 // storage order: reading a million records this way costs a few passes over the file instead of
 // a million look-ups, however the records lie in it. A chunk holds a bounded number of records
 // (30 MB with what it takes to read them), so what the program holds stays flat however large
-// the file. Internal to the keyed file services.
+// the file. Internal to the keyed file services. Not safe from two threads at once: a batch
+// worker fills a chunk while load reads on, and load waits for it before it returns; from then
+// on only the thread of the chunk's keyed file reads it.
 #pragma once
 
 #include <cstddef>

@@ -16,6 +16,13 @@
 // Results. Every operation answers a Status (never an exception). A refusal (kDuplicate, kGone,
 // kChanged) and kBusy write nothing; message() then, and after any other failure, tells what
 // happened in words that name the store and never hold a password.
+//
+// Threads. A store is used by the thread of its keyed file alone: no call is safe beside another
+// call on the same store, and the program makes every call from the thread that runs the
+// procedures. The functions a call is handed (each, each_record, problem, progress) run on the
+// calling thread before the call returns; what they hand on to a batch worker (a thread that
+// builds an index or fills a chunk beside the pass) is a copy of the row, never the store. The
+// lock wait and the handler of lost connections are set before the stores that use them open.
 #pragma once
 
 #include <cstdint>

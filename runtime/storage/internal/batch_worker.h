@@ -4,6 +4,11 @@
 // stays bounded; the work is done on the rows in the order they were read. A thread that cannot
 // be started leaves the work to the reader, row by row. Internal to the keyed file services
 // (building an index, loading a chunk).
+//
+// Threads. next_row and finish are the reader's alone. The work runs on the thread of its own
+// while the reader goes on, so it touches only the row it is given and what the reader leaves
+// alone until finish returns (the entries of an index, the places of a chunk); never a store, a
+// keyed file or the program's globals.
 #pragma once
 
 #include <condition_variable>

@@ -6,7 +6,8 @@
 // kept), the entries at or above it leaving the pool and their places taken by the next ones
 // kept (no record is moved). So it always holds exactly the entries offered that lie below the
 // bound: the first entries of the index, between 95% and all of its capacity of them. Internal
-// to the keyed file services.
+// to the keyed file services. Not safe from two threads at once: the batch worker that builds
+// the index offers the entries, and the thread that built it takes them when the work is done.
 #pragma once
 
 #include <cstddef>
