@@ -91,7 +91,7 @@ class ExpenseReport {
   ExpenseReport(Grouping grouping, const ExpenseVariables& variables);
 
   // Prints the report of the period in one print job (print_job): rebuilds the index, sends a
-  // single CR, then the pages. A printer failure is answered in the device-error box (print.h).
+  // single CR, then the pages. A printer failure is answered in the device-error box (print_job.h).
   void run(ReportSource& source);
 
   const ExpenseSections& sections() const { return sections_; }

@@ -181,7 +181,7 @@ class Report {
 //  4. first_read, when given: what the report reads before its first page;
 //  5. the report opens, printing the first page header; body prints the sections;
 //  6. the report closes, its last page footer filling the page, and the job ends.
-// A printer failure is answered in the device-error box (print.h); Abort there leaves from
+// A printer failure is answered in the device-error box (print_job.h); Abort there leaves from
 // inside, with the job and the report left as they were.
 void print_job(Report& report, std::string_view title, const std::function<void()>& first_read,
                const std::function<void()>& body);

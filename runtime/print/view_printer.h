@@ -1,7 +1,7 @@
 // The printer behind "--printer view": nothing goes to paper. Each report is kept in a spool
 // while it prints, and when its job ends it is shown in the report viewer over the screen it was
 // printed from; the job is over when the user closes the viewer. With a second printer (a file,
-// a device or "|command", any printer of printers.h), "p" in the viewer sends the same bytes
+// a device or "|command", any printer of destinations.h), "p" in the viewer sends the same bytes
 // there as one job of its own.
 #pragma once
 

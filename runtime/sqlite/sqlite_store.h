@@ -23,7 +23,7 @@
 //
 // The work is split by kind: opening, creating, upgrading and checking that a file is ours
 // (sqlite_store_open.cpp), reading (sqlite_store_read.cpp and sqlite_read_ahead.cpp), writing
-// (sqlite_store_write.cpp) and looking for damage (store_verify.cpp).
+// (sqlite_store_write.cpp) and looking for damage (sqlite_store_verify.cpp).
 #pragma once
 
 #include <cstdint>
@@ -118,10 +118,10 @@ class SqliteStore : public store::Store {
   // else reads through a small one.
   void bulk_hint(bool bulk) override;
 
-  // Looks for damage in the whole file (store_verify.cpp): the database's own structure, every
-  // record's length and packed decimals, the key columns against the record bytes, every key's
-  // SQLite index (there, made as the layout says, holding exactly one entry per record, in order,
-  // unique where the key is), the kept record count and the free record numbers.
+  // Looks for damage in the whole file (sqlite_store_verify.cpp): the database's own structure,
+  // every record's length and packed decimals, the key columns against the record bytes, every
+  // key's SQLite index (there, made as the layout says, holding exactly one entry per record, in
+  // order, unique where the key is), the kept record count and the free record numbers.
   Status verify(const store::Problem& problem, const store::EachRecord& each_record,
                 const store::Progress& progress) override;
 
