@@ -95,7 +95,9 @@ struct Platform {
   Exit* exit = nullptr;
 };
 
-// The platform of this run; install() is called once by main() or by a test fixture.
+// The platform of this run; install() is called once by main() or by a test fixture. The
+// platform is one of the program's globals (program.h): installed, and its terminal, clock,
+// printer and exit called, by the thread that runs the procedures alone.
 Platform& platform();
 void install(const Platform& p);
 
