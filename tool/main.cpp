@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/program.h"
-#include "runtime/store.h"
+#include "runtime/core/program.h"
+#include "runtime/storage/store.h"
 #include "tool/cli/cli.h"
 
 int main(int argc, char** argv) {

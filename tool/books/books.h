@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "runtime/books_location.h"
+#include "runtime/files/books_location.h"
 #include "tool/common/common.h"
 
 namespace tool {

@@ -28,7 +28,7 @@
 #include "data/records.h"
 #include "data/rules.h"
 #include "data/statement_ids.h"
-#include "runtime/packed.h"
+#include "runtime/record/packed.h"
 #include "tool/books/books.h"
 #include "tool/books/internal/check_fields.h"
 #include "tool/common/data_files.h"

@@ -6,7 +6,7 @@
 
 #include "data/records.h"
 #include "data/statement_ids.h"
-#include "runtime/packed.h"
+#include "runtime/record/packed.h"
 #include "tool/common/values.h"
 
 namespace tool {

@@ -21,10 +21,10 @@
 #include "data/date_window.h"
 #include "data/records.h"
 #include "data/statement_ids.h"
-#include "runtime/pg_store.h"
-#include "runtime/pg_uri.h"
-#include "runtime/program.h"
-#include "runtime/settings.h"
+#include "runtime/pg/pg_store.h"
+#include "runtime/pg/pg_uri.h"
+#include "runtime/core/program.h"
+#include "runtime/files/settings.h"
 #include "tool/books/books.h"
 #include "tool/common/data_files.h"
 #include "tool/common/progress.h"
@@ -86,7 +86,9 @@ struct Made {
       if (file->is_open()) runtime::close(*file);
       if (to.is_server()) {
         std::string detail;
-        if (runtime::pg::PgStore::remove_file(to.text(), name, &detail) != 0) note(detail);
+        if (runtime::pg::PgStore::remove_file(to.text(), name, &detail) !=
+            runtime::store::Status::kOk)
+          note(detail);
       } else {
         const std::string path = to.path_of(name);
         for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {

@@ -84,8 +84,8 @@ ChartInput read_chart_input(ChartBy by, int64_t from, int64_t to, std::string* p
     const int64_t day = TRA::DATE.scaled();
     if (day < from) continue;
     if (day > to) break;
-    screens::CivilDate date;
-    if (!screens::civil_date(day, &date)) continue;
+    model::CivilDate date;
+    if (!model::civil_date(day, &date)) continue;
     const int64_t code = by == ChartBy::kAccount ? TRA::ACCOUNT.scaled() : TRA::TYPE.scaled();
     MonthSum& s = sums[{date.year, date.month, code}];
     s.year = date.year;

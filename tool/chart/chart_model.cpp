@@ -35,10 +35,10 @@ std::string code_id(ChartBy by, int64_t code) {
 // The slots of the period: its months, or (see the file comment) the months or years that hold
 // sums. None when the period is empty (it ends before it begins).
 void make_slots(const ChartInput& input, Chart* chart) {
-  screens::CivilDate from;
-  screens::CivilDate to;
-  if (input.from > input.to || !screens::civil_date(input.from, &from) ||
-      !screens::civil_date(input.to, &to)) {
+  model::CivilDate from;
+  model::CivilDate to;
+  if (input.from > input.to || !model::civil_date(input.from, &from) ||
+      !model::civil_date(input.to, &to)) {
     return;
   }
   int first = month_index(from.year, from.month);

@@ -15,8 +15,8 @@
 
 #include "data/books.h"
 #include "data/date_window.h"
-#include "runtime/books_location.h"
-#include "runtime/pg_uri.h"
+#include "runtime/files/books_location.h"
+#include "runtime/pg/pg_uri.h"
 #include "tool/books/books.h"
 #include "tool/chart/chart.h"
 #include "tool/cli/internal/cli_help.h"
@@ -100,7 +100,7 @@ std::string books_location(const CommandLine& cl, runtime::BooksLocation* locati
   if (!runtime::BooksLocation::parse(dir, &parsed, &why)) return why;
   if (parsed.is_server()) {
     *location = parsed;
-    return runtime::reach(parsed);
+    return data::reach_books(parsed);
   }
   char real[PATH_MAX];
   struct stat st {};

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 
 namespace tool {
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/program.h"
+#include "runtime/core/program.h"
 
 namespace tool {
 namespace {

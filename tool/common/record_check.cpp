@@ -5,7 +5,7 @@
 
 #include "data/records.h"
 #include "data/rules.h"
-#include "runtime/packed.h"
+#include "runtime/record/packed.h"
 #include "tool/common/data_files.h"
 #include "tool/common/values.h"
 

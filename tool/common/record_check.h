@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 
 namespace tool {
 

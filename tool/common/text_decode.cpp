@@ -164,7 +164,7 @@ bool TextDecoder::to_utf8(std::string_view bytes, std::string* utf8) const {
   if (cp437_) {
     for (char c : bytes) {
       if (c == '\0') return false;
-      screens::append_utf8(screens::to_unicode(static_cast<uint8_t>(c)), utf8);
+      model::append_utf8(model::to_unicode(static_cast<uint8_t>(c)), utf8);
     }
     return true;
   }
@@ -176,7 +176,7 @@ bool TextDecoder::to_utf8(std::string_view bytes, std::string* utf8) const {
     size_t at = 0;
     if (from_->convert(rest, utf8, &at)) return true;
     if (!latin1) return false;
-    screens::append_utf8(static_cast<unsigned char>(rest[at]), utf8);
+    model::append_utf8(static_cast<unsigned char>(rest[at]), utf8);
     rest.remove_prefix(at + 1);
   }
 }
@@ -198,7 +198,7 @@ std::string TextDecoder::to_cp437(std::string_view utf8, std::string* cp437) con
     if (!ch) return "is no UTF-8 text";
     const std::string_view shown = utf8.substr(start, i - start);
     if (*ch == 0) return "holds a NUL character";
-    if (const std::optional<uint8_t> code = screens::from_unicode(*ch)) {
+    if (const std::optional<uint8_t> code = model::from_unicode(*ch)) {
       cp437->push_back(static_cast<char>(*code));
       continue;
     }

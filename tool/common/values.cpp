@@ -44,7 +44,7 @@ std::optional<int64_t> parse_date(std::string_view text, int two_digit_years) {
   if (s.size() == 10 && s[4] == '-' && s[7] == '-' && all_digits(s.substr(0, 4)) &&
       all_digits(s.substr(5, 2)) && all_digits(s.substr(8, 2))) {
     int64_t day =
-        screens::day_number(to_int(s.substr(0, 4)), to_int(s.substr(5, 2)), to_int(s.substr(8, 2)));
+        model::day_number(to_int(s.substr(0, 4)), to_int(s.substr(5, 2)), to_int(s.substr(8, 2)));
     if (day == 0) return std::nullopt;
     return day;
   }
@@ -60,14 +60,14 @@ std::optional<int64_t> parse_date(std::string_view text, int two_digit_years) {
       y.size() != 2) {
     return std::nullopt;
   }
-  int64_t day = screens::day_number_yy(to_int(y), to_int(m), to_int(d), two_digit_years);
+  int64_t day = model::day_number_yy(to_int(y), to_int(m), to_int(d), two_digit_years);
   if (day == 0) return std::nullopt;
   return day;
 }
 
 bool append_iso_date(int64_t day, std::string* out) {
-  screens::CivilDate d;
-  if (day == 0 || !screens::civil_date(day, &d)) return false;
+  model::CivilDate d;
+  if (day == 0 || !model::civil_date(day, &d)) return false;
   // The calendar's years have four digits (1801 ... 2099).
   const char text[10] = {static_cast<char>('0' + d.year / 1000 % 10),
                          static_cast<char>('0' + d.year / 100 % 10),
@@ -168,7 +168,7 @@ void append_field_text(std::string_view cp437, std::string* out) {
   }
   for (char b : kept) {
     const auto c = static_cast<uint8_t>(b);
-    screens::append_utf8(c == 0 ? U' ' : screens::to_unicode(c), out);
+    model::append_utf8(c == 0 ? U' ' : model::to_unicode(c), out);
   }
 }
 

@@ -17,8 +17,8 @@
 #include "reports/expense_reports.h"
 #include "reports/journal_report.h"
 #include "reports/keyed_source.h"
-#include "runtime/platform.h"
-#include "runtime/print.h"
+#include "runtime/core/platform.h"
+#include "runtime/print/print_job.h"
 #include "tool/common/data_files.h"
 #include "tool/common/output.h"
 #include "tool/common/progress.h"
@@ -39,7 +39,7 @@ std::string as_utf8(std::string_view bytes) {
     if (c == '\n') {
       text.push_back('\n');
     } else {
-      screens::append_utf8(code == 0 ? U' ' : screens::to_unicode(code), &text);
+      model::append_utf8(code == 0 ? U' ' : model::to_unicode(code), &text);
     }
   }
   return text;

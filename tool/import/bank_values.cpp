@@ -216,8 +216,8 @@ std::optional<int64_t> parse_date_as(std::string_view text, std::string_view for
     if (!read) return std::nullopt;
   }
   if (pos != s.size() || day < 0 || month <= 0 || year < 0) return std::nullopt;
-  const int64_t number = two_digit_year ? screens::day_number_yy(year, month, day, two_digit_years)
-                                        : screens::day_number(year, month, day);
+  const int64_t number = two_digit_year ? model::day_number_yy(year, month, day, two_digit_years)
+                                        : model::day_number(year, month, day);
   if (number == 0) return std::nullopt;
   return number;
 }

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "runtime/program.h"
+#include "runtime/core/program.h"
 #include "tool/common/data_files.h"
 
 namespace tool {

@@ -65,8 +65,8 @@ std::vector<int64_t> posted_dates(const std::string& path) {
       bool digits = true;
       for (char c : d) digits = digits && c >= '0' && c <= '9';
       if (digits) {
-        day = screens::day_number(std::stoi(d.substr(0, 4)), std::stoi(d.substr(4, 2)),
-                                  std::stoi(d.substr(6, 2)));
+        day = model::day_number(std::stoi(d.substr(0, 4)), std::stoi(d.substr(4, 2)),
+                                std::stoi(d.substr(6, 2)));
       }
     }
     days.push_back(day);
@@ -77,7 +77,7 @@ std::vector<int64_t> posted_dates(const std::string& path) {
 int64_t gmt_day(time_t t) {
   struct tm d {};
   if (::gmtime_r(&t, &d) == nullptr) return 0;
-  return screens::day_number(d.tm_year + 1900, d.tm_mon + 1, d.tm_mday);
+  return model::day_number(d.tm_year + 1900, d.tm_mon + 1, d.tm_mday);
 }
 
 std::string text_of(const std::string& s, const TextDecoder& latin1) {

@@ -69,11 +69,11 @@ std::optional<int64_t> parse_qif_date(std::string_view text, int two_digit_years
   if (part != 2 || parts[2] < 0 || digits[0] > 2 || digits[1] > 2) return std::nullopt;
   int64_t day = 0;
   if (digits[2] == 4) {
-    day = screens::day_number(parts[2], parts[0], parts[1]);
+    day = model::day_number(parts[2], parts[0], parts[1]);
   } else if (digits[2] == 2 && apostrophe) {
-    day = screens::day_number(2000 + parts[2], parts[0], parts[1]);
+    day = model::day_number(2000 + parts[2], parts[0], parts[1]);
   } else if (digits[2] == 2) {
-    day = screens::day_number_yy(parts[2], parts[0], parts[1], two_digit_years);
+    day = model::day_number_yy(parts[2], parts[0], parts[1], two_digit_years);
   }
   if (day == 0) return std::nullopt;
   return day;

@@ -15,7 +15,7 @@
 #include "data/archive.h"
 #include "data/books.h"
 #include "data/dates.h"
-#include "runtime/pg_store.h"
+#include "runtime/pg/pg_store.h"
 #include "tests/tool/server_fixture.h"
 
 namespace tool_test {

@@ -11,7 +11,7 @@
 #include "data/archive.h"
 #include "data/books.h"
 #include "data/dates.h"
-#include "runtime/record_move.h"
+#include "runtime/files/record_move.h"
 #include "tests/tool/tool_fixture.h"
 
 namespace tool_test {

@@ -10,7 +10,7 @@
 namespace tool {
 namespace {
 
-int64_t day(int y, int m, int d) { return screens::day_number(y, m, d); }
+int64_t day(int y, int m, int d) { return model::day_number(y, m, d); }
 
 TEST(ChartModel, SlotsCoverThePeriodOrItsTransactions) {
   struct {

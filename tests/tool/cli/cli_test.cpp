@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "runtime/books_location.h"
+#include "runtime/files/books_location.h"
 #include "tests/tool/tool_fixture.h"
 
 namespace tool_test {

@@ -24,8 +24,8 @@ namespace {
 namespace reference {
 
 std::string iso_date(int64_t day) {
-  screens::CivilDate d;
-  if (day == 0 || !screens::civil_date(day, &d)) return "";
+  model::CivilDate d;
+  if (day == 0 || !model::civil_date(day, &d)) return "";
   char text[16];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
   return text;
@@ -40,8 +40,8 @@ std::string format_cents(int64_t cents) {
 
 std::string field_text(std::string_view cp437) {
   size_t end = cp437.find_last_not_of(' ');
-  return screens::to_utf8(end == std::string_view::npos ? std::string_view()
-                                                        : cp437.substr(0, end + 1));
+  return model::to_utf8(end == std::string_view::npos ? std::string_view()
+                                                      : cp437.substr(0, end + 1));
 }
 
 std::string csv_field(std::string_view f) {
@@ -71,7 +71,7 @@ TEST(WrittenValues, DatesAsTheFormattedDatesWere) {
   std::vector<int64_t> days = {0, -1, 1, 3, std::numeric_limits<int64_t>::min(),
                                std::numeric_limits<int64_t>::max()};
   // Every day of the calendar and a few beyond both ends.
-  for (int64_t d = screens::first_day_number() - 3; d <= screens::last_day_number() + 3; ++d) {
+  for (int64_t d = model::first_day_number() - 3; d <= model::last_day_number() + 3; ++d) {
     days.push_back(d);
   }
   for (int64_t day : days) {

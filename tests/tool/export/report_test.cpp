@@ -61,8 +61,8 @@ TEST_F(Report, BytesAreThoseOfTheProgramsOwnReport) {
     Outcome r = tool(
         {"report", c.kind, "--from", "1991-01-01", "--to", "02/28/91", "--output", "report.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
-    std::string printed = program_report(c.procedure, screens::day_number(1991, 1, 1),
-                                         screens::day_number(1991, 2, 28));
+    std::string printed =
+        program_report(c.procedure, model::day_number(1991, 1, 1), model::day_number(1991, 2, 28));
     ASSERT_FALSE(printed.empty());
     EXPECT_EQ(read_file("report.txt"), printed);
   }

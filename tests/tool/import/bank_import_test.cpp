@@ -25,8 +25,8 @@ class BankImport : public ToolTest {
       runtime::set(TRA::TRANS_KEY);
       while (!runtime::eof(TRA::FILE)) {
         runtime::next(TRA::FILE);
-        screens::CivilDate d;
-        screens::civil_date(TRA::DATE.scaled(), &d);
+        model::CivilDate d;
+        model::civil_date(TRA::DATE.scaled(), &d);
         char line[160];
         std::snprintf(line, sizeof line, "%04d-%02d-%02d %lld %lld %lld %lld %s\n", d.year, d.month,
                       d.day, static_cast<long long>(TRA::TYPE.scaled()),

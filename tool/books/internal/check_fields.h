@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 
 namespace tool {
 

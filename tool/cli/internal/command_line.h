@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/books_location.h"
+#include "runtime/files/books_location.h"
 #include "tool/chart/chart.h"
 #include "tool/common/common.h"
 #include "tool/export/export.h"

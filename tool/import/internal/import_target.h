@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 
 namespace tool {
 
