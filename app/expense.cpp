@@ -15,8 +15,8 @@
 
 #include "app/shell_procedures.h"
 #include "data/books.h"
-#include "runtime/program.h"
-#include "runtime/screen.h"
+#include "runtime/core/program.h"
+#include "runtime/screen/screen.h"
 
 void EXPENSE() {
   runtime::set_default_colour(0x07);

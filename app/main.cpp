@@ -18,14 +18,14 @@
 #include "app/options.h"
 #include "app/procedures.h"
 #include "data/books.h"
-#include "runtime/books_location.h"
-#include "runtime/boxes.h"
-#include "runtime/curses_terminal.h"
-#include "runtime/platform.h"
-#include "runtime/printers.h"
-#include "runtime/program.h"
-#include "runtime/store.h"
-#include "runtime/system_clock.h"
+#include "runtime/core/platform.h"
+#include "runtime/core/program.h"
+#include "runtime/core/system_clock.h"
+#include "runtime/files/books_location.h"
+#include "runtime/print/destinations.h"
+#include "runtime/screen/boxes.h"
+#include "runtime/storage/store.h"
+#include "runtime/terminal/curses_terminal.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
 
   data::place_books(parsed.options.books);
   // A connection to the books' server that is lost is made again, the user asked after the
-  // first try (runtime/boxes.h).
+  // first try (runtime/screen/boxes.h).
   runtime::store::set_lost_connection_handler(runtime::lost_connection_box);
   try {
     app::register_procedures();

@@ -7,11 +7,11 @@
 
 #include <algorithm>
 
-#include "runtime/accept.h"
-#include "runtime/program.h"
-#include "runtime/screen.h"
-#include "runtime/window.h"
 #include "model/keys.h"
+#include "runtime/core/program.h"
+#include "runtime/screen/accept.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/window.h"
 
 namespace app {
 namespace {
@@ -51,12 +51,12 @@ Outcome handle_fields(int first, int last, int menu, std::span<const MenuChoice>
 
 }  // namespace
 
-int menu_field_number(const screens::ScreenDef& screen) {
-  const std::vector<int> menus = screens::fields_of_kind(screen, screens::ElementKind::kMenuField);
+int menu_field_number(const model::ScreenDef& screen) {
+  const std::vector<int> menus = model::fields_of_kind(screen, model::ElementKind::kMenuField);
   return menus.empty() ? 0 : menus.front();
 }
 
-void run_menu(const screens::ScreenDef& screen, std::span<const MenuChoice> choices,
+void run_menu(const model::ScreenDef& screen, std::span<const MenuChoice> choices,
               const MenuOptions& options) {
   const int menu = menu_field_number(screen);
   runtime::Window window(screen);

@@ -30,8 +30,8 @@ inline constexpr MenuChoice kLeaveMenu{};
 struct MenuOptions {
   // The main menu's clock: when set, these get today's day number and the time of day (seconds
   // since midnight) and are shown each time the menu is about to wait.
-  screens::Variable* today = nullptr;
-  screens::Variable* time = nullptr;
+  model::Variable* today = nullptr;
+  model::Variable* time = nullptr;
   // The check of field n, for every field between the place-holder and the menu field: true
   // when its value may stand. A refused field gets the standard beep, the next accept starts on
   // it, and the remaining fields are not looked at.
@@ -41,10 +41,10 @@ struct MenuOptions {
 // Runs the menu until the user leaves it. choices[i] is the action of item i + 1; an item
 // number outside the table does nothing. The screen must have a place-holder as field 1 and a
 // menu field; it stays open while a called procedure runs and closes when the menu returns.
-void run_menu(const screens::ScreenDef& screen, std::span<const MenuChoice> choices,
+void run_menu(const model::ScreenDef& screen, std::span<const MenuChoice> choices,
               const MenuOptions& options = {});
 
 // The field number of the screen's menu field (0 when it has none).
-int menu_field_number(const screens::ScreenDef& screen);
+int menu_field_number(const model::ScreenDef& screen);
 
 }  // namespace app

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "runtime/books_location.h"
+#include "runtime/files/books_location.h"
 
 namespace app {
 

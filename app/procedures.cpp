@@ -10,8 +10,8 @@
 #include "maint/purge.h"
 #include "reports/expense_procedures.h"
 #include "reports/journal_report.h"
-#include "runtime/help.h"
-#include "runtime/program.h"
+#include "runtime/core/program.h"
+#include "runtime/screen/help.h"
 #include "screens/screen_help.h"
 
 namespace app {

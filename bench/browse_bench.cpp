@@ -18,10 +18,10 @@
 
 #include "data/records.h"
 #include "maint/browse_procedures.h"
-#include "runtime/keyed_file.h"
-#include "runtime/platform.h"
-#include "runtime/screen.h"
 #include "model/keys.h"
+#include "runtime/core/platform.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/screen/screen.h"
 
 namespace {
 

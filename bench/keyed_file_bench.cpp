@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "data/records.h"
-#include "runtime/fields.h"
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/record/fields.h"
 
 namespace {
 

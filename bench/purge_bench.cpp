@@ -20,7 +20,7 @@ void fill_books(const std::string& dir, int n) {
   runtime::begin_bulk(TRA::FILE);
   for (int i = 0; i < n; ++i) {
     runtime::clear(TRA::FILE);
-    TRA::DATE.set_scaled(screens::day_number(1990, 1, 1) + (i % 2 == 0 ? 0 : 1500) + i % 1000);
+    TRA::DATE.set_scaled(model::day_number(1990, 1, 1) + (i % 2 == 0 ? 0 : 1500) + i % 1000);
     TRA::TYPE.set_scaled(1 + i % 9);
     TRA::REFERENCE.set_scaled(i % 99999);
     TRA::ACCOUNT.set_scaled(i / 99999);
@@ -37,7 +37,7 @@ void BM_PurgeHalfOfTheBooks(benchmark::State& state) {
   const std::string dir = ::mkdtemp(pattern);
   data::place_books(runtime::BooksLocation::directory(dir));
   const int n = static_cast<int>(state.range(0));
-  const int64_t before = screens::day_number(1990, 1, 1) + 1500;
+  const int64_t before = model::day_number(1990, 1, 1) + 1500;
   int64_t purged = 0;
   for (auto _ : state) {
     state.PauseTiming();

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "reports/expense_reports.h"
-#include "runtime/platform.h"
-#include "runtime/print.h"
 #include "model/calendar.h"
+#include "reports/expense_reports.h"
+#include "runtime/core/platform.h"
+#include "runtime/print/print_job.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ struct Record {
   std::string desc;
 };
 
-class Desc : public screens::Variable {
+class Desc : public model::Variable {
  public:
   explicit Desc(const Record* r) : r_(r) {}
   bool is_text() const override { return true; }
@@ -63,7 +63,7 @@ std::vector<Record> make_records(int n, bool half_selected) {
   std::vector<Record> records;
   records.reserve(static_cast<size_t>(n));
   int per_account = n / 100;
-  int64_t first = screens::day_number(1991, 1, 1);
+  int64_t first = model::day_number(1991, 1, 1);
   for (int i = 0; i < n; ++i) {
     int64_t account = 1 + i / per_account;
     int64_t date = first + (i % per_account) * 365 / per_account;
@@ -81,9 +81,9 @@ void BM_ExpenseReport(benchmark::State& state) {
   runtime::install(platform);
 
   Record record{};
-  int64_t from = screens::day_number(1991, 1, 1), to = screens::day_number(1991, 12, 31);
+  int64_t from = model::day_number(1991, 1, 1), to = model::day_number(1991, 12, 31);
   int16_t page = 0, line = 0;
-  screens::NumberVariable date(&record.date), type(&record.type), ref(&record.reference),
+  model::NumberVariable date(&record.date), type(&record.type), ref(&record.reference),
       account(&record.account), amount(&record.cents, 2), from_var(&from), to_var(&to);
   Desc desc(&record);
   reports::ExpenseReport report(

@@ -31,12 +31,12 @@
 #include "model/calendar.h"
 #include "model/keys.h"
 #include "reports/expense_reports.h"
-#include "runtime/platform.h"
-#include "runtime/print.h"
-#include "runtime/printers.h"
-#include "runtime/report_viewer.h"
-#include "runtime/screen_state.h"
-#include "runtime/view_printer.h"
+#include "runtime/core/platform.h"
+#include "runtime/print/destinations.h"
+#include "runtime/print/print_job.h"
+#include "runtime/print/report_viewer.h"
+#include "runtime/print/view_printer.h"
+#include "runtime/screen/paint.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ struct Record {
   std::string desc;
 };
 
-class Desc : public screens::Variable {
+class Desc : public model::Variable {
  public:
   explicit Desc(const Record* r) : r_(r) {}
   bool is_text() const override { return true; }
@@ -132,7 +132,7 @@ class Desc : public screens::Variable {
 class GeneratedSource : public reports::ReportSource {
  public:
   GeneratedSource(int n, Record* buffer)
-      : n_(n), per_account_(n / 100), first_(screens::day_number(1991, 1, 1)), buffer_(buffer) {}
+      : n_(n), per_account_(n / 100), first_(model::day_number(1991, 1, 1)), buffer_(buffer) {}
   void build() override {}
   void start() override { next_ = 0; }
   bool eof() override { return next_ >= n_; }
@@ -160,8 +160,8 @@ constexpr int kTransactions = 1000000;
 class MillionReport {
  public:
   MillionReport()
-      : from_(screens::day_number(1991, 1, 1)),
-        to_(screens::day_number(1991, 12, 31)),
+      : from_(model::day_number(1991, 1, 1)),
+        to_(model::day_number(1991, 12, 31)),
         date_(&record_.date),
         type_(&record_.type),
         ref_(&record_.reference),
@@ -179,7 +179,7 @@ class MillionReport {
   Record record_{};
   int64_t from_, to_;
   int16_t page_ = 0, line_ = 0;
-  screens::NumberVariable date_, type_, ref_, account_, amount_, from_var_, to_var_;
+  model::NumberVariable date_, type_, ref_, account_, amount_, from_var_, to_var_;
   Desc desc_;
   reports::ExpenseReport report_;
   GeneratedSource source_;

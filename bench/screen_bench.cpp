@@ -4,16 +4,16 @@
 
 #include <vector>
 
-#include "runtime/accept.h"
-#include "runtime/platform.h"
-#include "runtime/screen.h"
-#include "runtime/window.h"
 #include "model/keys.h"
 #include "model/variable.h"
+#include "runtime/core/platform.h"
+#include "runtime/screen/accept.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/window.h"
 
 namespace {
 
-using namespace screens;
+using namespace model;
 
 // A terminal that plays the same keys over and over and throws nothing away but the frame.
 class LoopTerminal : public runtime::Terminal {

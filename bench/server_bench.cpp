@@ -35,11 +35,11 @@
 #include "maint/browse_procedures.h"
 #include "model/keys.h"
 #include "reports/expense_procedures.h"
-#include "runtime/keyed_file.h"
-#include "runtime/platform.h"
-#include "runtime/print.h"
-#include "runtime/printers.h"
-#include "runtime/screen.h"
+#include "runtime/core/platform.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/print/destinations.h"
+#include "runtime/print/print_job.h"
+#include "runtime/screen/screen.h"
 #include "tests/support/pg_server.h"
 
 extern char** environ;

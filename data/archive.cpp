@@ -4,8 +4,8 @@
 
 #include "data/records.h"
 #include "model/picture.h"
-#include "runtime/packed.h"
-#include "runtime/record_move.h"
+#include "runtime/files/record_move.h"
+#include "runtime/record/packed.h"
 
 namespace data {
 namespace {
@@ -43,7 +43,7 @@ bool any_before(int64_t before) {
 }
 
 std::string date_text(int64_t day) {
-  std::string text = screens::format_number(screens::date_picture(), day);
+  std::string text = model::format_number(model::date_picture(), day);
   return text.substr(text.find_first_not_of(' '));
 }
 

@@ -1,15 +1,15 @@
 // The archive of the books: ARCHIVE.DAT beside the three data files, with TRANSACT.DAT's layout,
 // keys and indexes, holds the transactions a purge took out of the books; a restore moves
-// transactions of a period back. Both are moves of runtime/record_move.h, recorded while under
-// way in MOVES.DAT beside the books, so that one a crash (or a kill, or a power loss) interrupts
-// is finished the next time the books are opened, wherever their directory has gone meanwhile:
-// every transaction is then in the books or in the archive, exactly once.
+// transactions of a period back. Both are moves of runtime/files/record_move.h, recorded while
+// under way in MOVES.DAT beside the books, so that one a crash (or a kill, or a power loss)
+// interrupts is finished the next time the books are opened, wherever their directory has gone
+// meanwhile: every transaction is then in the books or in the archive, exactly once.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 
 namespace data {
 

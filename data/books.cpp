@@ -10,7 +10,7 @@
 #include "data/archive.h"
 #include "data/date_window.h"
 #include "data/records.h"
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 
 namespace data {
 namespace {
@@ -114,10 +114,14 @@ void place_books(const runtime::BooksLocation& location) {
 
 const runtime::BooksLocation& books_location() { return ACC::FILE.location(); }
 
+std::string reach_books(const runtime::BooksLocation& location) {
+  return runtime::reach(location, ACC::FILE.file_name());
+}
+
 std::string open_books(const runtime::BooksLocation& location) {
   place_books(location);
   // A server that cannot be reached is told as such, not as a file that cannot be opened.
-  if (const std::string why = runtime::reach(location); !why.empty()) {
+  if (const std::string why = reach_books(location); !why.empty()) {
     return "cannot open the books: " + why;
   }
   std::vector<runtime::KeyedFile*> missing;

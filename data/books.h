@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "runtime/books_location.h"
+#include "runtime/files/books_location.h"
 
 namespace data {
 
@@ -32,6 +32,10 @@ const runtime::BooksLocation& books_location();
 // Books on a server are opened the same way, each data file a set of tables of the server's
 // database.
 std::string open_books(const runtime::BooksLocation& location);
+
+// Whether the books of a location can be reached: "" for a directory, and for a server that
+// answers; else why not, naming the server and giving libpq's reason (never a password).
+std::string reach_books(const runtime::BooksLocation& location);
 
 // Closes the three data files and clears their record buffers; they stay placed where they were.
 void close_books();

@@ -12,8 +12,8 @@
 // Record length 96. Key CMP::CODE_KEY on CODE, no duplicates.
 #pragma once
 
-#include "runtime/fields.h"
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/record/fields.h"
 
 namespace CMP {
 extern runtime::KeyedFile FILE;

@@ -5,9 +5,9 @@
 
 #include "data/dates.h"
 #include "data/records.h"
-#include "runtime/date_entry.h"
-#include "runtime/keyed_file.h"
-#include "runtime/settings.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/files/settings.h"
+#include "runtime/screen/date_entry.h"
 
 namespace data {
 namespace {
@@ -61,7 +61,7 @@ int64_t DateWindow::last_day() const {
 }
 
 int DateWindow::two_digit_years() const {
-  return legacy() ? screens::kTwoDigitYearsFrom : first_year_;
+  return legacy() ? model::kTwoDigitYearsFrom : first_year_;
 }
 
 std::string DateWindow::text() const { return legacy() ? "legacy" : std::to_string(first_year_); }

@@ -5,10 +5,10 @@
 // year of those hundred that ends in yy (with 1950, 26 is 2026 and 89 is 1989).
 //
 // The books keep their window in TRANSACT.DAT, the file of the dates it rules, as a setting of
-// the file (runtime/settings.h): a copy of the books, or of that file alone, takes its window
+// the file (runtime/files/settings.h): a copy of the books, or of that file alone, takes its window
 // along, and every program that opens the books agrees on it. A file that keeps no window is
 // legacy. The window is read here and only here, each time the books are opened; the rules
-// (rules.h) and the date fields of every screen (runtime/date_entry.h) follow the window in
+// (rules.h) and the date fields of every screen (runtime/screen/date_entry.h) follow the window in
 // force. Changing the window changes no record: the day numbers of the file hold every date of
 // 1801 ... 2099 already.
 #pragma once

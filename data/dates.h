@@ -7,12 +7,12 @@
 
 namespace data {
 
-using screens::CivilDate;
-using screens::civil_date;
-using screens::day_number;
-using screens::day_number_yy;
-using screens::first_day_number;
-using screens::is_leap_year;
-using screens::last_day_number;
+using model::civil_date;
+using model::CivilDate;
+using model::day_number;
+using model::day_number_yy;
+using model::first_day_number;
+using model::is_leap_year;
+using model::last_day_number;
 
 }  // namespace data

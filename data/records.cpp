@@ -8,7 +8,7 @@
 #include "data/archive.h"
 #include "data/books.h"
 #include "data/date_window.h"
-#include "runtime/packed.h"
+#include "runtime/record/packed.h"
 
 namespace data {
 namespace {

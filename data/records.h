@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "runtime/fields.h"
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/record/fields.h"
 
 // ACCOUNTS.DAT: one record per expense account, 23 bytes.
 namespace ACC {
@@ -42,8 +42,15 @@ extern runtime::Key ACCT_KEY;   // index ACCOUNT, DATE, TYPE, REFERENCE
 
 // The working variables, all zero or blank at start.
 namespace WRK {
-// The request word: 1 insert, 2 change, 3 delete, 4 pick a record, 0 carried out.
+// The request word: what a browse table asks of an update form (add, change or delete the record
+// in the buffer) or a caller of a pick list, and kRequestDone once the form has written the file
+// or the pick list has put the chosen record in the buffer.
 extern int16_t REQUEST;
+inline constexpr int16_t kRequestDone = 0;
+inline constexpr int16_t kRequestAdd = 1;
+inline constexpr int16_t kRequestChange = 2;
+inline constexpr int16_t kRequestDelete = 3;
+inline constexpr int16_t kRequestPick = 4;
 extern runtime::StringField MESSAGE;     // 30 characters: the message line of the forms
 extern runtime::DecimalField FROM_DATE;  // 7 digits: first day of the report period
 extern runtime::DecimalField TO_DATE;    // 7 digits: last day of the report period

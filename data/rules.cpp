@@ -5,7 +5,7 @@
 
 #include "data/records.h"
 #include "model/cp437.h"
-#include "runtime/packed.h"
+#include "runtime/record/packed.h"
 
 namespace data {
 
@@ -43,7 +43,7 @@ std::string check_typed_text(std::string_view cp437, std::string_view what) {
     const auto code = static_cast<uint8_t>(c);
     if (code == 0 || code >= 0x20) continue;
     std::string shown;
-    screens::append_utf8(screens::to_unicode(code), &shown);
+    model::append_utf8(model::to_unicode(code), &shown);
     return std::string(what) + " holds \"" + shown +
            "\", a character whose code in the PC character set is a printer's control code";
   }
@@ -75,7 +75,7 @@ std::optional<std::string> exact_cp437(std::string_view utf8) {
     }
     // Code 0 marks a transparent cell on the screen and is never text.
     if (ch == 0) return std::nullopt;
-    std::optional<uint8_t> code = screens::from_unicode(ch);
+    std::optional<uint8_t> code = model::from_unicode(ch);
     if (!code) return std::nullopt;
     out.push_back(static_cast<char>(*code));
     i += static_cast<size_t>(extra) + 1;

@@ -18,8 +18,8 @@
 #include <string_view>
 
 #include "data/date_window.h"
-#include "runtime/fields.h"
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/record/fields.h"
 
 namespace data {
 

@@ -19,8 +19,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "runtime/fields.h"
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/record/fields.h"
 
 namespace STM {
 extern runtime::KeyedFile FILE;          // STMTIDS.DAT, 120 bytes a record

@@ -9,19 +9,19 @@
 #include <vector>
 
 #include "data/records.h"
-#include "runtime/accept.h"
-#include "runtime/program.h"
-#include "runtime/screen.h"
-#include "runtime/window.h"
 #include "model/keys.h"
+#include "runtime/core/program.h"
+#include "runtime/screen/accept.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/window.h"
 
 namespace maint {
 namespace {
 
 // The number of the list field, the bar over the table rows (field 2 of every table; field 1 is
 // the place-holder, passed over at once, and Esc worked back to it leaves).
-int list_field_number(const screens::ScreenDef& def) {
-  const std::vector<int> lists = screens::fields_of_kind(def, screens::ElementKind::kListField);
+int list_field_number(const model::ScreenDef& def) {
+  const std::vector<int> lists = model::fields_of_kind(def, model::ElementKind::kListField);
   return lists.empty() ? 0 : lists.front();
 }
 
@@ -43,7 +43,7 @@ class Browse {
     bar_row_ = 1;
     area_row_ = runtime::field_row(list_field_);
     area_col_ = runtime::field_col(list_field_);
-    if (WRK::REQUEST == 4) {
+    if (WRK::REQUEST == WRK::kRequestPick) {
       // A pick list starts at the caller's key value, with the bar on the first record at or
       // after it and that record in the buffer.
       runtime::set(key_, key_);
@@ -71,7 +71,7 @@ class Browse {
       // An empty file offers the insert form at once; it stays empty only if the user leaves
       // the form without adding.
       runtime::clear(file_);
-      WRK::REQUEST = 1;
+      WRK::REQUEST = WRK::kRequestAdd;
       runtime::call(t_.form);
       if (runtime::records(key_) == 0) {
         runtime::clear(file_);
@@ -103,19 +103,19 @@ class Browse {
     switch (key) {
       case keys::kIns:
         runtime::clear(file_);
-        WRK::REQUEST = 1;
+        WRK::REQUEST = WRK::kRequestAdd;
         runtime::call(t_.form);
-        if (WRK::REQUEST == 0) page_from_written_record();
+        if (WRK::REQUEST == WRK::kRequestDone) page_from_written_record();
         break;
       case keys::kEnter:
         fetch_bar_record();
-        if (WRK::REQUEST == 4) {
-          WRK::REQUEST = 0;
+        if (WRK::REQUEST == WRK::kRequestPick) {
+          WRK::REQUEST = WRK::kRequestDone;
           return Pass::kReturn;
         }
-        WRK::REQUEST = 2;
+        WRK::REQUEST = WRK::kRequestChange;
         runtime::call(t_.form);
-        if (WRK::REQUEST == 0) {
+        if (WRK::REQUEST == WRK::kRequestDone) {
           page_from_written_record();
         } else {
           runtime::skip(file_, rows_used_ - bar_row_);
@@ -123,9 +123,9 @@ class Browse {
         break;
       case keys::kDel:
         fetch_bar_record();
-        WRK::REQUEST = 3;
+        WRK::REQUEST = WRK::kRequestDelete;
         runtime::call(t_.form);
-        if (WRK::REQUEST == 0) {
+        if (WRK::REQUEST == WRK::kRequestDone) {
           // From the deleted record's place back to before row 1: the page keeps its first
           // record, or on the last page of the file its last one.
           runtime::skip(file_, -bar_row_);
@@ -229,7 +229,7 @@ class Browse {
 
   // Shows the columns of the record buffer in table row bar_row_.
   void show_row() {
-    for (const screens::Variable* column : t_.columns) {
+    for (const model::Variable* column : t_.columns) {
       runtime::show_variable(column, static_cast<int>(bar_row_));
     }
   }
@@ -244,8 +244,8 @@ class Browse {
   runtime::KeyedFile& file_;
   runtime::Key& key_;
   int64_t bar_row_ = 1;  // BAR_ROW: the list field's variable, the row show_row writes into
-  screens::NumberVariable bar_variable_{&bar_row_};
-  const screens::ScreenDef def_;
+  model::NumberVariable bar_variable_{&bar_row_};
+  const model::ScreenDef def_;
   const int list_field_;       // the bar's field number in def_
   int64_t rows_used_ = 0;      // ROWS_USED: the rows that hold a record
   int16_t entry_request_ = 0;  // ENTRY_REQUEST: WRK::REQUEST on entry

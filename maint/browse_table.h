@@ -29,9 +29,9 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/keyed_file.h"
 #include "model/screen_def.h"
 #include "model/variable.h"
+#include "runtime/files/keyed_file.h"
 
 namespace maint {
 
@@ -43,9 +43,9 @@ struct BrowseTable {
   int page_rows;          // table rows on the screen
   int bar_width;          // width of the bar and of the table area
   // The record fields shown in each row; the screen shows them through its display fields.
-  std::vector<screens::Variable*> columns;
+  std::vector<model::Variable*> columns;
   // The screen, built for the call's bar row (the list field's variable).
-  screens::ScreenDef (*screen)(screens::Variable* bar_row);
+  model::ScreenDef (*screen)(model::Variable* bar_row);
 };
 
 // Runs the table until the user leaves it (see above). The file should be open; on a closed

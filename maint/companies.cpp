@@ -16,9 +16,9 @@
 #include "data/companies.h"
 #include "data/rules.h"
 #include "model/cp437.h"
-#include "runtime/keyed_file.h"
-#include "runtime/pg_uri.h"
-#include "runtime/program.h"
+#include "runtime/core/program.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/pg/pg_uri.h"
 
 namespace maint {
 namespace fs = std::filesystem;
@@ -52,7 +52,7 @@ std::string add_home_entry() {
   CMP::CODE.set_scaled(1);
   // The list holds screen characters; a home the screen cannot write is listed as ".".
   const std::string dir = data::exact_cp437(home()).value_or(".");
-  const std::string name = screens::cp437_plain(fs::path(home()).filename().string());
+  const std::string name = model::cp437_plain(fs::path(home()).filename().string());
   CMP::NAME = name.empty() ? dir : name;
   CMP::DIRECTORY = dir.size() <= static_cast<size_t>(CMP::DIRECTORY.width()) ? dir : ".";
   runtime::add(CMP::FILE);
@@ -88,7 +88,7 @@ std::string open_company_list() {
 }
 
 std::string resolve_directory(std::string_view written) {
-  const std::string text = screens::to_utf8(trimmed(written));
+  const std::string text = model::to_utf8(trimmed(written));
   if (text.empty()) return "";
   if (runtime::pg::is_uri(text)) return text;
   fs::path p(text);
@@ -150,7 +150,7 @@ std::string usable_location(const std::string& directory, runtime::BooksLocation
     if (!runtime::BooksLocation::parse(directory, location, &why)) {
       return runtime::pg::masked(directory) + ": " + why;
     }
-    return runtime::reach(*location);
+    return data::reach_books(*location);
   }
   const DirectoryCheck check = check_directory(directory);
   if (check.state != DirectoryCheck::kUsable) {

@@ -16,11 +16,11 @@
 #include "maint/update_form.h"
 #include "model/cp437.h"
 #include "model/keys.h"
-#include "runtime/accept.h"
-#include "runtime/books_location.h"
-#include "runtime/pg_uri.h"
-#include "runtime/screen.h"
-#include "runtime/window.h"
+#include "runtime/files/books_location.h"
+#include "runtime/pg/pg_uri.h"
+#include "runtime/screen/accept.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/window.h"
 #include "screens/company_screens.h"
 
 namespace {
@@ -35,7 +35,7 @@ constexpr int kDirectoryField = 4;
 // Asks whether to create the directory: true on Enter, false on Esc or Ctrl-Esc; other keys
 // beep.
 bool create_confirmed(const std::string& path) {
-  screens::comps_new_directory() = screens::cp437_plain(path);
+  screens::comps_new_directory() = model::cp437_plain(path);
   runtime::Window question(screens::comps_create_screen());
   runtime::hide_cursor();
   for (;;) {
@@ -61,7 +61,7 @@ Check check_server_field(const std::string& uri) {
   if (runtime::BooksLocation::parse(uri, &location, &why)) return Check::kGoOn;
   const std::string without = runtime::pg::without_password(uri);
   if (without != uri) {
-    CMP::DIRECTORY = screens::cp437_plain(without);
+    CMP::DIRECTORY = model::cp437_plain(without);
     runtime::show_fields(kDirectoryField, kDirectoryField);
     return refuse_directory("URI HOLDS A PASSWORD");
   }
@@ -70,8 +70,7 @@ Check check_server_field(const std::string& uri) {
 
 Check check_directory_field() {
   if (CMP::DIRECTORY.trimmed().empty()) return maint::refuse(kDirectoryField);
-  if (const std::string uri = screens::to_utf8(CMP::DIRECTORY.trimmed());
-      runtime::pg::is_uri(uri)) {
+  if (const std::string uri = model::to_utf8(CMP::DIRECTORY.trimmed()); runtime::pg::is_uri(uri)) {
     return check_server_field(uri);
   }
   const std::string path = maint::resolve_directory(CMP::DIRECTORY.str());

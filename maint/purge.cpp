@@ -10,12 +10,12 @@
 
 #include "data/archive.h"
 #include "data/records.h"
-#include "runtime/accept.h"
-#include "runtime/boxes.h"
-#include "runtime/message_line.h"
-#include "runtime/screen.h"
-#include "runtime/window.h"
 #include "model/keys.h"
+#include "runtime/screen/accept.h"
+#include "runtime/screen/boxes.h"
+#include "runtime/screen/message_line.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/window.h"
 #include "screens/purge_screen.h"
 
 namespace maint {
@@ -37,8 +37,8 @@ namespace {
 
 // The form's one field of each kind: the date (an entry field) and the confirmation (a pause
 // field), numbered as the screen definition numbers them.
-int field_of(screens::ElementKind kind) {
-  const std::vector<int> fields = screens::fields_of_kind(screens::purge_screen(), kind);
+int field_of(model::ElementKind kind) {
+  const std::vector<int> fields = model::fields_of_kind(screens::purge_screen(), kind);
   return fields.empty() ? 0 : fields.front();
 }
 
@@ -59,7 +59,7 @@ enum class Outcome { kGoOn, kLeave };
 // Waits at the confirmation: Enter or Ctrl-Enter confirms, Esc and Ctrl-Esc leave, Up goes back
 // to the date; every other key beeps.
 Outcome confirm() {
-  const int confirm_field = field_of(screens::ElementKind::kPauseField);
+  const int confirm_field = field_of(model::ElementKind::kPauseField);
   for (;;) {
     runtime::select(confirm_field);
     const int key = runtime::accept_pass({keys::kEsc, keys::kUp}).key;
@@ -108,7 +108,7 @@ void PURGE() {
   WRK::MESSAGE = "";
   runtime::Window window(screens::purge_screen());
   runtime::hide_cursor();
-  const int date_field = field_of(screens::ElementKind::kEntryField);
+  const int date_field = field_of(model::ElementKind::kEntryField);
   for (;;) {
     const runtime::Accepted step = runtime::accept_pass();
     if (step.leave()) return;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 
 namespace maint {
 

@@ -13,14 +13,14 @@
 #include "data/records.h"
 #include "maint/browse_procedures.h"
 #include "maint/companies.h"
-#include "runtime/accept.h"
-#include "runtime/message_line.h"
-#include "runtime/program.h"
-#include "runtime/screen.h"
-#include "runtime/window.h"
-#include "screens/company_screens.h"
 #include "model/cp437.h"
 #include "model/keys.h"
+#include "runtime/core/program.h"
+#include "runtime/screen/accept.h"
+#include "runtime/screen/message_line.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/window.h"
+#include "screens/company_screens.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ void show_text(runtime::StringField& field, const std::string& text) {
 void show_open_books() {
   const bool listed = CMP::FILE.is_open() && maint::find_open_books_entry();
   show_text(screens::set_comp_name(), listed ? CMP::NAME.trimmed() : "");
-  std::string dir = screens::cp437_plain(maint::open_books_directory());
+  std::string dir = model::cp437_plain(maint::open_books_directory());
   const size_t width = static_cast<size_t>(screens::set_comp_directory().width());
   if (dir.size() > width) dir = "..." + dir.substr(dir.size() - (width - 3));
   show_text(screens::set_comp_directory(), dir);
@@ -47,7 +47,7 @@ void show_outcome(const std::string& message, const std::string& detail) {
   // The detail may name paths, which are UTF-8.
   const int width = screens::set_comp_detail(0).width();
   const std::vector<std::string> lines =
-      runtime::fit_lines(screens::cp437_plain(detail), width, screens::kSetCompDetailLines);
+      runtime::fit_lines(model::cp437_plain(detail), width, screens::kSetCompDetailLines);
   for (int i = 0; i < screens::kSetCompDetailLines; ++i) {
     const size_t n = static_cast<size_t>(i);
     runtime::show_centred(screens::set_comp_detail(i), n < lines.size() ? lines[n] : "");
@@ -57,9 +57,9 @@ void show_outcome(const std::string& message, const std::string& detail) {
 // Offers the list as a pick list and opens the books chosen. False when the user chose none.
 bool choose_books() {
   maint::find_open_books_entry();  // the list starts there (or at its first entry)
-  WRK::REQUEST = 4;
+  WRK::REQUEST = WRK::kRequestPick;
   runtime::call(maint::kDirectoriesPickList);
-  if (WRK::REQUEST != 0) return false;
+  if (WRK::REQUEST != WRK::kRequestDone) return false;
   const std::string name = CMP::NAME.trimmed();
   const std::string dir = maint::resolve_directory(CMP::DIRECTORY.str());
   if (maint::is_open_books_directory(dir)) {

@@ -7,7 +7,7 @@
 #include "data/companies.h"
 #include "maint/browse_table.h"
 #include "maint/companies.h"
-#include "runtime/boxes.h"
+#include "runtime/screen/boxes.h"
 #include "screens/company_screens.h"
 
 namespace maint {

@@ -12,10 +12,10 @@
 #include "maint/browse_procedures.h"
 #include "maint/form_procedures.h"
 #include "maint/update_form.h"
-#include "runtime/accept.h"
-#include "runtime/keyed_file.h"
-#include "runtime/program.h"
-#include "runtime/window.h"
+#include "runtime/core/program.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/screen/accept.h"
+#include "runtime/screen/window.h"
 #include "screens/form_screens.h"
 
 namespace {
@@ -27,8 +27,6 @@ constexpr int kDateField = 2;
 constexpr int kTypeField = 3;
 constexpr int kAccountField = 4;
 constexpr int kReferenceField = 5;
-
-constexpr int16_t kPickList = 4;
 
 // Reads the record whose key field holds the code into its buffer; a code that no record has
 // leaves the buffer cleared, so that its description reads as blanks.
@@ -66,11 +64,11 @@ Check check_code(runtime::DecimalField& code, runtime::DecimalField& key_field, 
   runtime::get(key.file(), key);
   if (runtime::errorcode() == 0) return Check::kGoOn;
   const int16_t saved_request = WRK::REQUEST;
-  WRK::REQUEST = kPickList;
+  WRK::REQUEST = WRK::kRequestPick;
   runtime::call(pick_list);
   code = key_field;
   runtime::show_fields(field, field);
-  const bool chosen = WRK::REQUEST == 0;
+  const bool chosen = WRK::REQUEST == WRK::kRequestDone;
   WRK::REQUEST = saved_request;
   if (!chosen) {
     runtime::select(field);

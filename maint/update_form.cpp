@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "data/records.h"
-#include "runtime/accept.h"
-#include "runtime/boxes.h"
-#include "runtime/message_line.h"
-#include "runtime/screen.h"
-#include "runtime/window.h"
 #include "model/keys.h"
+#include "runtime/screen/accept.h"
+#include "runtime/screen/boxes.h"
+#include "runtime/screen/message_line.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/window.h"
 
 namespace maint {
 namespace {
@@ -26,13 +26,13 @@ constexpr int kFirstDataField = 2;
 // The message that states the request after every completed field.
 void state_request() {
   switch (WRK::REQUEST) {
-    case 1:
+    case WRK::kRequestAdd:
       WRK::MESSAGE = "Record will be Added";
       break;
-    case 2:
+    case WRK::kRequestChange:
       WRK::MESSAGE = "Record will be Changed";
       break;
-    case 3:
+    case WRK::kRequestDelete:
       WRK::MESSAGE = "Press Enter to Delete";
       break;
     default:
@@ -43,7 +43,7 @@ void state_request() {
 // Field 1 left forward (Esc worked back to it has ended the form already): a delete goes
 // straight to the confirmation.
 Check leading_field(const FormFields& fields) {
-  if (WRK::REQUEST == 3) runtime::select(fields.confirm);
+  if (WRK::REQUEST == WRK::kRequestDelete) runtime::select(fields.confirm);
   return Check::kGoOn;
 }
 
@@ -53,10 +53,10 @@ Check leading_field(const FormFields& fields) {
 // the error text on the message line, and the user can try again or leave with Esc.
 Check commit_field(const UpdateForm& form, const FormFields& fields, const FormPass& pass) {
   switch (WRK::REQUEST) {
-    case 1:
+    case WRK::kRequestAdd:
       runtime::add(*form.file);
       break;
-    case 2:
+    case WRK::kRequestChange:
       if (pass.changed_since_shown) {
         runtime::set_error(runtime::kRecordChanged,
                            form.file->path() + ": record " + std::to_string(pass.saved_record) +
@@ -65,7 +65,7 @@ Check commit_field(const UpdateForm& form, const FormFields& fields, const FormP
         runtime::put(*form.file);
       }
       break;
-    case 3:
+    case WRK::kRequestDelete:
       runtime::erase(*form.file);
       break;
     default:
@@ -75,10 +75,10 @@ Check commit_field(const UpdateForm& form, const FormFields& fields, const FormP
     const std::string why = runtime::error();
     runtime::program_stop(why);
     WRK::MESSAGE = why;
-    runtime::select(WRK::REQUEST == 3 ? fields.confirm : kFirstDataField);
+    runtime::select(WRK::REQUEST == WRK::kRequestDelete ? fields.confirm : kFirstDataField);
     return Check::kEndPass;
   }
-  WRK::REQUEST = 0;
+  WRK::REQUEST = WRK::kRequestDone;
   return Check::kReturn;
 }
 
@@ -102,12 +102,12 @@ Check check_field(const UpdateForm& form, const FormFields& fields, FormPass& pa
 
 }  // namespace
 
-FormFields form_fields(const screens::ScreenDef& screen) {
-  using screens::ElementKind;
+FormFields form_fields(const model::ScreenDef& screen) {
+  using model::ElementKind;
   FormFields fields;
-  const std::vector<int> holders = screens::fields_of_kind(screen, ElementKind::kPlaceHolder);
+  const std::vector<int> holders = model::fields_of_kind(screen, ElementKind::kPlaceHolder);
   if (holders.size() > 1) fields.commit = holders.back();
-  const std::vector<int> pauses = screens::fields_of_kind(screen, ElementKind::kPauseField);
+  const std::vector<int> pauses = model::fields_of_kind(screen, ElementKind::kPauseField);
   if (!pauses.empty()) fields.confirm = pauses.back();
   return fields;
 }
@@ -144,13 +144,13 @@ Check probe_duplicate(FormPass& pass, runtime::Key& key, int field) {
 }
 
 void run_update_form(const UpdateForm& form) {
-  const screens::ScreenDef& screen = form.screen();
+  const model::ScreenDef& screen = form.screen();
   const FormFields fields = form_fields(screen);
   runtime::Window window(screen);
   runtime::hide_cursor();
   runtime::show_fields();
   FormPass pass;
-  if (WRK::REQUEST == 2) {
+  if (WRK::REQUEST == WRK::kRequestChange) {
     pass.saved_record = runtime::pointer(*form.file);
     const uint8_t* shown = form.file->buffer();
     pass.shown.assign(shown, shown + form.file->record_length());

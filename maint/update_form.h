@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/keyed_file.h"
 #include "model/screen_def.h"
+#include "runtime/files/keyed_file.h"
 
 namespace maint {
 
@@ -45,10 +45,10 @@ struct FormFields {
   int commit = 0;
   int confirm = 0;
 };
-FormFields form_fields(const screens::ScreenDef& screen);
+FormFields form_fields(const model::ScreenDef& screen);
 
 struct UpdateForm {
-  const screens::ScreenDef& (*screen)();
+  const model::ScreenDef& (*screen)();
   runtime::KeyedFile* file;
   // The check of data field n (2 up to the commit field - 1); nullptr: none of them has one.
   Check (*check)(FormPass& pass, int field) = nullptr;

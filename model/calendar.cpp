@@ -1,7 +1,7 @@
 // Day-number arithmetic of the system, both ways, for the years 1801 to 2099.
 #include "model/calendar.h"
 
-namespace screens {
+namespace model {
 namespace {
 
 constexpr int kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
@@ -58,4 +58,4 @@ bool civil_date(int64_t n, CivilDate* date) {
   return true;
 }
 
-}  // namespace screens
+}  // namespace model

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace screens {
+namespace model {
 
 struct CivilDate {
   int year = 0;   // 1801 ... 2099
@@ -42,4 +42,4 @@ bool civil_date(int64_t day_number, CivilDate* date);
 int64_t first_day_number();
 int64_t last_day_number();
 
-}  // namespace screens
+}  // namespace model

@@ -4,7 +4,7 @@
 #include <array>
 #include <unordered_map>
 
-namespace screens {
+namespace model {
 namespace {
 
 // Unicode of CP437 codes 0x00 ... 0x1F and 0x7F ... 0xFF; 0x20 ... 0x7E are ASCII.
@@ -156,4 +156,4 @@ std::string repeat(int n, std::string_view utf8) {
   return out;
 }
 
-}  // namespace screens
+}  // namespace model

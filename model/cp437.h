@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace screens {
+namespace model {
 
 // The byte that marks a transparent cell in a screen text: the cell is not drawn and what lies
 // beneath stays visible. CP437 code 0 is never drawn as a character by this program, so it is
@@ -40,4 +40,4 @@ std::string repeat(int n, std::string_view utf8);
 // Appends the UTF-8 form of one Unicode character.
 void append_utf8(char32_t ch, std::string* out);
 
-}  // namespace screens
+}  // namespace model

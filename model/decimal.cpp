@@ -1,7 +1,7 @@
 // Powers of ten and the rescaling of scaled decimals.
 #include "model/decimal.h"
 
-namespace screens {
+namespace model {
 namespace {
 
 constexpr int64_t kPowers[kMaxDigits + 1] = {1LL,
@@ -56,4 +56,4 @@ bool rescale(int64_t scaled, int from_decimals, int to_decimals, int64_t* out) {
   return true;
 }
 
-}  // namespace screens
+}  // namespace model

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace screens {
+namespace model {
 
 // The most digits a scaled value has (and a stored decimal field holds).
 inline constexpr int kMaxDigits = 18;
@@ -20,4 +20,4 @@ int64_t power_of_ten(int n);
 // outside 0 ... 18 or the result would have more than 18 digits.
 bool rescale(int64_t scaled, int from_decimals, int to_decimals, int64_t* out);
 
-}  // namespace screens
+}  // namespace model

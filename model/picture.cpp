@@ -8,7 +8,7 @@
 #include "model/calendar.h"
 #include "model/decimal.h"
 
-namespace screens {
+namespace model {
 namespace {
 
 // "00" "01" ... "99": two digits a look-up.
@@ -377,4 +377,4 @@ bool accepts_char(const Picture& p, int ch) {
   }
 }
 
-}  // namespace screens
+}  // namespace model

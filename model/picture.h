@@ -10,7 +10,7 @@
 #include "model/calendar.h"
 #include "model/variable.h"
 
-namespace screens {
+namespace model {
 
 enum class PictureKind {
   kNone,        // place-holder fields: nothing shown
@@ -77,4 +77,4 @@ std::optional<int64_t> parse_number(const Picture& picture, std::string_view typ
 // Whether a typed character may go into a field of this picture at all.
 bool accepts_char(const Picture& picture, int ch);
 
-}  // namespace screens
+}  // namespace model

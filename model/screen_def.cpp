@@ -1,7 +1,7 @@
 // Builders, colour rules, field numbering and the consistency check of screen definitions.
 #include "model/screen_def.h"
 
-namespace screens {
+namespace model {
 
 Element Element::repeated_by(int group_element) const {
   Element e = *this;
@@ -229,4 +229,4 @@ ScreenDef with_topic(ScreenDef def, std::string_view topic) {
   return def;
 }
 
-}  // namespace screens
+}  // namespace model

@@ -27,7 +27,7 @@
 #include "model/picture.h"
 #include "model/variable.h"
 
-namespace screens {
+namespace model {
 
 enum class ElementKind {
   kColourArea,    // a rectangle of blanks in its own colour
@@ -150,4 +150,4 @@ std::vector<int> fields_of_kind(const ScreenDef& def, ElementKind kind);
 // with its element number.
 std::string validate(const ScreenDef& def);
 
-}  // namespace screens
+}  // namespace model

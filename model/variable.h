@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace screens {
+namespace model {
 
 class Variable {
  public:
@@ -52,4 +52,4 @@ class NumberVariable : public Variable {
   int decimals_;
 };
 
-}  // namespace screens
+}  // namespace model

@@ -8,7 +8,7 @@
 #include "data/records.h"
 #include "reports/expense_reports.h"
 #include "reports/keyed_source.h"
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 
 void EXP_RPT() {
   static reports::ExpenseReport report(reports::Grouping::kByAccount,

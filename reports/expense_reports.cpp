@@ -4,11 +4,11 @@
 namespace reports {
 namespace {
 
-using screens::amount_picture;
-using screens::date_picture;
-using screens::number_picture;
-using screens::page_number_picture;
-using screens::text_picture;
+using model::amount_picture;
+using model::date_picture;
+using model::number_picture;
+using model::page_number_picture;
+using model::text_picture;
 
 constexpr int kPageLength = 55;
 
@@ -117,8 +117,7 @@ ExpenseReport::ExpenseReport(Grouping grouping, const ExpenseVariables& variable
       report_(kPageLength, &sections_.page_header, &sections_.page_footer, variables.page,
               variables.line) {}
 
-bool read_in_period(ReportSource& source, const screens::Variable& date, int64_t from,
-                    int64_t to) {
+bool read_in_period(ReportSource& source, const model::Variable& date, int64_t from, int64_t to) {
   while (!source.eof()) {
     source.next();
     const int64_t day = date.number();

@@ -31,14 +31,14 @@ namespace reports {
 // The record fields and working variables the reports read and print. The record fields view
 // the record buffer that ReportSource::next() reads into.
 struct ExpenseVariables {
-  const screens::Variable* date;       // transaction date, a day number
-  const screens::Variable* type;       // transaction type code
-  const screens::Variable* reference;  // reference number
-  const screens::Variable* account;    // expense account number
-  const screens::Variable* amount;     // amount, 2 decimals
-  const screens::Variable* desc;       // description or payee, 30 characters
-  const screens::Variable* from_date;  // first day of the period
-  const screens::Variable* to_date;    // last day of the period
+  const model::Variable* date;         // transaction date, a day number
+  const model::Variable* type;         // transaction type code
+  const model::Variable* reference;    // reference number
+  const model::Variable* account;      // expense account number
+  const model::Variable* amount;       // amount, 2 decimals
+  const model::Variable* desc;         // description or payee, 30 characters
+  const model::Variable* from_date;    // first day of the period
+  const model::Variable* to_date;      // last day of the period
   int16_t* page;                       // page counter
   int16_t* line;                       // line counter
 };
@@ -67,8 +67,7 @@ class ReportSource {
 bool read_in_period(ReportSource& source, const ExpenseVariables& variables);
 // The same with the first and last day of the period given, read from the variables once for
 // the whole report rather than at every record.
-bool read_in_period(ReportSource& source, const screens::Variable& date, int64_t from,
-                    int64_t to);
+bool read_in_period(ReportSource& source, const model::Variable& date, int64_t from, int64_t to);
 
 enum class Grouping { kByAccount, kByType };
 
@@ -92,7 +91,7 @@ class ExpenseReport {
   ExpenseReport(Grouping grouping, const ExpenseVariables& variables);
 
   // Prints the report of the period in one print job (print_job): rebuilds the index, sends a
-  // single CR, then the pages. A printer failure is answered in the device-error box (print.h).
+  // single CR, then the pages. A printer failure is answered in the device-error box (print_job.h).
   void run(ReportSource& source);
 
   const ExpenseSections& sections() const { return sections_; }
@@ -106,7 +105,7 @@ class ExpenseReport {
   bool read_on(ReportSource& source);
 
   ExpenseVariables variables_;
-  const screens::Variable* group_;
+  const model::Variable* group_;
   const char* title_;
   int64_t from_ = 0;  // the period of the run
   int64_t to_ = 0;

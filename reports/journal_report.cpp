@@ -6,14 +6,14 @@
 
 #include "data/records.h"
 #include "reports/keyed_source.h"
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 
 namespace reports {
 namespace {
 
-using screens::date_picture;
-using screens::number_picture;
-using screens::page_number_picture;
+using model::date_picture;
+using model::number_picture;
+using model::page_number_picture;
 
 constexpr int kPageLength = 56;
 
@@ -23,7 +23,7 @@ std::string repeated(int count, char c) { return std::string(static_cast<size_t>
 // columns further in, as a journal writes them: type code at 6-7, description at 14-33, amount
 // at 68-76.
 // clang-format off
-JournalSections layout(const ExpenseVariables& v, const screens::Variable* code,
+JournalSections layout(const ExpenseVariables& v, const model::Variable* code,
                        const TextSlot* description, const Total* line_total,
                        const Total* debits, const Total* credits) {
   return {

@@ -40,7 +40,7 @@ class JournalReport {
   // Prints the journal entry of the period in one print job (print_job): builds what the
   // transactions are read through, sends a single CR, reads them, then prints the pages. The
   // descriptions of the accounts come from `transactions`, those of the types from `types`. A
-  // printer failure is answered in the device-error box (print.h).
+  // printer failure is answered in the device-error box (print_job.h).
   void run(ReportSource& transactions, ReportSource& types);
 
   const JournalSections& sections() const { return sections_; }
@@ -55,7 +55,7 @@ class JournalReport {
 
   ExpenseVariables variables_;
   int64_t code_ = 0;
-  screens::NumberVariable code_variable_{&code_};
+  model::NumberVariable code_variable_{&code_};
   TextSlot description_{20};
   Total line_total_;
   Total debits_;

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "reports/expense_reports.h"
-#include "runtime/fields.h"
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/record/fields.h"
 
 namespace reports {
 

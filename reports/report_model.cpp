@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "model/decimal.h"
-#include "runtime/print.h"
+#include "runtime/print/print_job.h"
 
 namespace reports {
 namespace {
@@ -28,12 +28,12 @@ bool has_source(const Item& item) {
 
 }  // namespace
 
-int64_t to_cents(const screens::Variable& v) {
+int64_t to_cents(const model::Variable& v) {
   int64_t cents = 0;
-  if (screens::rescale(v.number(), v.decimals(), 2, &cents)) return cents;
+  if (model::rescale(v.number(), v.decimals(), 2, &cents)) return cents;
   // A value beyond 18 digits in cents (no field holds one) counts as the largest one of its
   // sign, so that the total shows asterisks.
-  const int64_t largest = screens::power_of_ten(screens::kMaxDigits) - 1;
+  const int64_t largest = model::power_of_ten(model::kMaxDigits) - 1;
   return v.number() < 0 ? -largest : largest;
 }
 
@@ -43,7 +43,7 @@ void TextSlot::assign(std::string_view text) {
   text_.resize(width, ' ');
 }
 
-void Total::add(const screens::Variable& amount) { cents_ += to_cents(amount); }
+void Total::add(const model::Variable& amount) { cents_ += to_cents(amount); }
 
 int Item::width() const {
   switch (kind) {
@@ -55,7 +55,7 @@ int Item::width() const {
     case Kind::kSlot:
       return slot->width();
     case Kind::kTotal:
-      return screens::amount_picture().width;
+      return model::amount_picture().width;
   }
   return 0;
 }
@@ -68,7 +68,7 @@ Item at(int column, std::string_view text) {
   return item;
 }
 
-Item field(int column, screens::Picture picture, const screens::Variable* variable) {
+Item field(int column, model::Picture picture, const model::Variable* variable) {
   Item item;
   item.kind = Item::Kind::kVariable;
   item.column = column;
@@ -77,7 +77,7 @@ Item field(int column, screens::Picture picture, const screens::Variable* variab
   return item;
 }
 
-Item field(int column, screens::Picture picture, const int16_t* counter) {
+Item field(int column, model::Picture picture, const int16_t* counter) {
   Item item;
   item.kind = Item::Kind::kCounter;
   item.column = column;
@@ -160,25 +160,25 @@ const std::string& Section::fill() {
     char* area = bytes_.data() + placed.offset;
     switch (item.kind) {
       case Item::Kind::kVariable: {
-        const screens::Variable& v = *item.variable;
+        const model::Variable& v = *item.variable;
         if (v.is_text()) {
-          screens::format_to(item.picture, v, area);
+          model::format_to(item.picture, v, area);
           break;
         }
         const int64_t value = v.number();
         if (changed(value, &placed.shown, &placed.value)) {
-          screens::format_value_to(item.picture, value, v.decimals(), area);
+          model::format_value_to(item.picture, value, v.decimals(), area);
         }
         break;
       }
       case Item::Kind::kCounter:
         if (changed(*item.counter, &placed.shown, &placed.value)) {
-          screens::format_number_to(item.picture, *item.counter, area);
+          model::format_number_to(item.picture, *item.counter, area);
         }
         break;
       case Item::Kind::kTotal:
         if (changed(item.total->cents(), &placed.shown, &placed.value)) {
-          screens::format_number_to(screens::amount_picture(), item.total->cents(), area);
+          model::format_number_to(model::amount_picture(), item.total->cents(), area);
         }
         break;
       case Item::Kind::kSlot:

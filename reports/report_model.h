@@ -3,7 +3,7 @@
 // job every report runs in.
 //
 // A section is written as a list of pieces, the bytes in the order they go out:
-//   Section heading{line(28, {field(3, screens::number_picture(5), &account),
+//   Section heading{line(28, {field(3, model::number_picture(5), &account),
 //                             slot(9, &description)}),
 //                   lf(), cr(2)};
 // line(n) is a text line of exactly n characters, columns counted from 1, every position that
@@ -43,7 +43,7 @@ class TextSlot {
 
 // A number variable's value in whole cents, rounded half away from zero; a value beyond 18
 // digits in cents counts as the largest one of its sign (a total of it shows asterisks).
-int64_t to_cents(const screens::Variable& amount);
+int64_t to_cents(const model::Variable& amount);
 
 // An amount total: it holds its own value in whole cents, so every sum is exact, and prints
 // through the amount picture (100,000.00 or more shows as nine asterisks; the value goes on
@@ -53,7 +53,7 @@ class Total {
   void set_zero() { cents_ = 0; }
   void add(int64_t cents) { cents_ += cents; }
   // Adds a number variable's value, rounded half away from zero to cents.
-  void add(const screens::Variable& amount);
+  void add(const model::Variable& amount);
   int64_t cents() const { return cents_; }
 
  private:
@@ -66,8 +66,8 @@ struct Item {
   Kind kind = Kind::kText;
   int column = 1;
   std::string text;                             // kText
-  screens::Picture picture;                     // kVariable, kCounter
-  const screens::Variable* variable = nullptr;  // kVariable
+  model::Picture picture;                       // kVariable, kCounter
+  const model::Variable* variable = nullptr;    // kVariable
   const int16_t* counter = nullptr;             // kCounter
   const TextSlot* slot = nullptr;               // kSlot
   const Total* total = nullptr;                 // kTotal
@@ -79,9 +79,9 @@ struct Item {
 Item at(int column, std::string_view text);
 // A variable through a picture; a string variable is copied in left-aligned, cut or padded to
 // the picture's width (text_picture(n) gives the width of a string field).
-Item field(int column, screens::Picture picture, const screens::Variable* variable);
+Item field(int column, model::Picture picture, const model::Variable* variable);
 // A 16-bit counter (the page counter) through a picture.
-Item field(int column, screens::Picture picture, const int16_t* counter);
+Item field(int column, model::Picture picture, const int16_t* counter);
 // A text slot, as wide as the slot.
 Item slot(int column, const TextSlot* slot);
 // An amount total, 9 positions.
@@ -181,7 +181,7 @@ class Report {
 //  4. first_read, when given: what the report reads before its first page;
 //  5. the report opens, printing the first page header; body prints the sections;
 //  6. the report closes, its last page footer filling the page, and the job ends.
-// A printer failure is answered in the device-error box (print.h); Abort there leaves from
+// A printer failure is answered in the device-error box (print_job.h); Abort there leaves from
 // inside, with the job and the report left as they were.
 void print_job(Report& report, std::string_view title, const std::function<void()>& first_read,
                const std::function<void()>& body);

@@ -17,10 +17,10 @@
 namespace screens {
 
 // SHOW_TRANS: 19 x 49 at row 7, column 16; ten rows of date, type, reference and amount.
-ScreenDef show_trans_screen(Variable* bar_row);
+model::ScreenDef show_trans_screen(model::Variable* bar_row);
 // SHOW_TYPES: 16 x 50 at row 10, column 31; seven rows of type code and description.
-ScreenDef show_types_screen(Variable* bar_row);
+model::ScreenDef show_types_screen(model::Variable* bar_row);
 // SHOW_ACCTS: 19 x 50 at row 7, column 1; ten rows of account number and description.
-ScreenDef show_accts_screen(Variable* bar_row);
+model::ScreenDef show_accts_screen(model::Variable* bar_row);
 
 }  // namespace screens

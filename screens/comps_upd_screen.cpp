@@ -9,10 +9,27 @@
 #include "data/companies.h"
 #include "data/records.h"
 #include "model/cp437.h"
-#include "runtime/pg_uri.h"
+#include "runtime/pg/pg_uri.h"
 #include "screens/company_screens.h"
 
 namespace screens {
+using model::colour_area;
+using model::cp437;
+using model::cp437_plain;
+using model::entry;
+using model::message_area;
+using model::number_picture;
+using model::pause_field;
+using model::place_holder;
+using model::repeat;
+using model::repeat_group;
+using model::ScreenDef;
+using model::text;
+using model::text_picture;
+using model::to_utf8;
+using model::Variable;
+using model::with_topic;
+
 namespace {
 
 ScreenDef build_form() {

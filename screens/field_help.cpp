@@ -14,6 +14,14 @@
 #include "screens/help_text.h"
 
 namespace screens::help {
+using model::Element;
+using model::ElementKind;
+using model::PictureKind;
+using model::ScreenDef;
+using model::to_utf8;
+using model::Variable;
+using model::year_of_two_digits;
+
 namespace {
 
 const std::string_view kTyped = "typed m/d/yy, mm/dd/yy or mmddyy (1/5/91, 01/05/91 or 010591)";

@@ -4,6 +4,15 @@
 #include "screens/menu_screens.h"
 
 namespace screens {
+using model::colour_area;
+using model::menu_field;
+using model::menu_item;
+using model::place_holder;
+using model::repeat;
+using model::ScreenDef;
+using model::text;
+using model::with_topic;
+
 namespace {
 
 ScreenDef build() {

@@ -11,15 +11,15 @@ namespace screens {
 
 // ACCTS_UPD: 12 x 42 at row 14, column 1; fields 2 ACC::ACCT_NUMBER and 3 ACC::ACCT_DESC,
 // commit field 4, confirmation field 5.
-const ScreenDef& accts_upd_screen();
+const model::ScreenDef& accts_upd_screen();
 
 // TYPES_UPD: 12 x 42 at row 14, column 39; fields 2 TYP::KEY and 3 TYP::DESCRIPTION, commit
 // field 4, confirmation field 5.
-const ScreenDef& types_upd_screen();
+const model::ScreenDef& types_upd_screen();
 
 // TRANS_UPD: 20 x 58 at row 6, column 1; fields 2 TRA::DATE, 3 TRA::TYPE, 4 TRA::ACCOUNT,
 // 5 TRA::REFERENCE, 6 TRA::AMOUNT and 7 TRA::DESC, commit field 8, confirmation field 9; the
 // descriptions of the type and the account (TYP::DESCRIPTION, ACC::ACCT_DESC) beside their codes.
-const ScreenDef& trans_upd_screen();
+const model::ScreenDef& trans_upd_screen();
 
 }  // namespace screens

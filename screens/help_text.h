@@ -31,7 +31,7 @@ std::vector<std::string> lay_out(const std::vector<Entry>& entries);
 // The rules of an entry field, a menu field, a list field or a pause field of the screen, by
 // the variable and the picture it shows: entries to add after the screen's own. The screen's
 // topic matters too: a date field of the report menu reads otherwise than one of a form.
-std::vector<Entry> field_rules(const ScreenDef& screen, const Element& field);
+std::vector<Entry> field_rules(const model::ScreenDef& screen, const model::Element& field);
 
 // The dates the open books take, as a form's date field states them, and which window the books
 // keep and how to set another: for a screen that leads to the forms (the title screen).
@@ -39,6 +39,6 @@ std::vector<Entry> window_rules();
 
 // The label the screen shows beside a field: the text nearest to its left on its row, without
 // its colon and padding ("Date", "Amount"); "" when there is none.
-std::string label_of(const ScreenDef& screen, const Element& field);
+std::string label_of(const model::ScreenDef& screen, const model::Element& field);
 
 }  // namespace screens::help

@@ -7,6 +7,22 @@
 #include "screens/menu_screens.h"
 
 namespace screens {
+using model::colour_area;
+using model::date_picture;
+using model::day_number;
+using model::display;
+using model::menu_field;
+using model::menu_item;
+using model::NumberVariable;
+using model::place_holder;
+using model::repeat;
+using model::repeat_group;
+using model::ScreenDef;
+using model::text;
+using model::time_picture;
+using model::Variable;
+using model::with_topic;
+
 namespace {
 
 ScreenDef build() {

@@ -10,6 +10,21 @@
 #include "data/records.h"
 
 namespace screens {
+using model::colour_area;
+using model::date_picture;
+using model::display;
+using model::entry;
+using model::message_area;
+using model::NumberVariable;
+using model::pause_field;
+using model::place_holder;
+using model::repeat;
+using model::ScreenDef;
+using model::text;
+using model::text_picture;
+using model::Variable;
+using model::with_topic;
+
 namespace {
 
 // The count shows as five digits with leading zeros, as a number picture of 5 shows it, and in

@@ -11,10 +11,10 @@ namespace screens {
 // PURGE: 15 x 34 at row 8, column 24, over the utility menu. Field 1 the place-holder, field 2
 // the date (date picture, number lock, complete when full), field 3 the pause field where the
 // purge is confirmed.
-const ScreenDef& purge_screen();
+const model::ScreenDef& purge_screen();
 // The date field's variable, a day number (0 while blank).
-Variable& purge_date();
+model::Variable& purge_date();
 // The count display's variable: the transactions dated before the date.
-Variable& purge_count();
+model::Variable& purge_count();
 
 }  // namespace screens

@@ -7,6 +7,18 @@
 #include "data/records.h"
 
 namespace screens {
+using model::colour_area;
+using model::date_picture;
+using model::entry;
+using model::FieldOptions;
+using model::menu_field;
+using model::menu_item;
+using model::place_holder;
+using model::repeat;
+using model::ScreenDef;
+using model::text;
+using model::with_topic;
+
 namespace {
 
 ScreenDef build() {

@@ -9,7 +9,7 @@ namespace screens {
 
 // REPORT_MENU: 15 x 34 at row 8, column 24. Field 1 the place-holder, fields 2 and 3 the
 // beginning and ending dates, field 4 the menu of the three reports.
-const ScreenDef& report_menu_screen();
+const model::ScreenDef& report_menu_screen();
 
 // The field numbers the report menu's procedure checks.
 inline constexpr int kFromDateField = 2;

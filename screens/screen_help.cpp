@@ -11,6 +11,13 @@
 #include "screens/help_text.h"
 
 namespace screens {
+using model::cp437;
+using model::Element;
+using model::ElementKind;
+using model::field_elements;
+using model::ScreenDef;
+using model::text;
+
 namespace {
 
 using help::Entry;
@@ -148,7 +155,7 @@ std::string_view keys_of(const Topic& topic) {
     case Kind::kMenu:
       return kMenuKeys;
     case Kind::kList:
-      return WRK::REQUEST == 4 ? kPickKeys : kListKeys;
+      return WRK::REQUEST == WRK::kRequestPick ? kPickKeys : kListKeys;
     case Kind::kForm:
       return kFormKeys;
     case Kind::kOwn:

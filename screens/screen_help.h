@@ -1,6 +1,6 @@
 // The help texts of the screens: what F1 shows over each screen of the program (the runtime's
-// help box, runtime/help.h). A screen's help says what the screen is for and which keys work on
-// it (Ctrl-Enter and Ctrl-Esc with the stand-ins every terminal can send: Ctrl-S or Ctrl-J,
+// help box, runtime/screen/help.h). A screen's help says what the screen is for and which keys work
+// on it (Ctrl-Enter and Ctrl-Esc with the stand-ins every terminal can send: Ctrl-S or Ctrl-J,
 // Ctrl-Q), and then the rules of the field the cursor is in: for a date the dates the books take
 // (their date window) and the forms a date is typed in, for a code what it must be and what a
 // code that does not exist does, for an amount its largest value, for a text its length. Where
@@ -21,6 +21,6 @@ namespace screens {
 // screen, as lines of CP437 text no wider than the help box (runtime::kHelpWidth) and no more
 // than it shows (runtime::kHelpLines). A screen without a topic the help knows still gets the
 // keys and rules of the field in hand; with field 0 it gets none.
-std::vector<std::string> help_lines(const ScreenDef& screen, int field);
+std::vector<std::string> help_lines(const model::ScreenDef& screen, int field);
 
 }  // namespace screens

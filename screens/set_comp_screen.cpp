@@ -7,6 +7,16 @@
 #include "screens/company_screens.h"
 
 namespace screens {
+using model::colour_area;
+using model::message_area;
+using model::pause_field;
+using model::place_holder;
+using model::repeat;
+using model::repeat_group;
+using model::ScreenDef;
+using model::text;
+using model::with_topic;
+
 namespace {
 
 // A blank string variable of N characters; each Id is one variable.

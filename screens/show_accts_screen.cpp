@@ -5,6 +5,18 @@
 #include "screens/browse_screens.h"
 
 namespace screens {
+using model::colour_area;
+using model::display;
+using model::list_field;
+using model::number_picture;
+using model::place_holder;
+using model::repeat;
+using model::repeat_group;
+using model::ScreenDef;
+using model::text;
+using model::text_picture;
+using model::Variable;
+using model::with_topic;
 
 namespace {
 

@@ -6,6 +6,19 @@
 #include "screens/browse_screens.h"
 
 namespace screens {
+using model::amount_picture;
+using model::colour_area;
+using model::date_picture;
+using model::display;
+using model::list_field;
+using model::number_picture;
+using model::place_holder;
+using model::repeat;
+using model::repeat_group;
+using model::ScreenDef;
+using model::text;
+using model::Variable;
+using model::with_topic;
 
 namespace {
 

@@ -8,6 +8,17 @@
 #include "screens/menu_screens.h"
 
 namespace screens {
+using model::colour_area;
+using model::Element;
+using model::menu_field;
+using model::menu_item;
+using model::place_holder;
+using model::repeat;
+using model::repeat_group;
+using model::ScreenDef;
+using model::text;
+using model::with_topic;
+
 namespace {
 
 // The notice: window rows 6 to 21 from column 5, at most 71 characters a line. Empty lines are

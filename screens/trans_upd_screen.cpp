@@ -6,6 +6,22 @@
 #include "screens/form_screens.h"
 
 namespace screens {
+using model::amount_picture;
+using model::colour_area;
+using model::date_picture;
+using model::display;
+using model::entry;
+using model::message_area;
+using model::number_picture;
+using model::pause_field;
+using model::place_holder;
+using model::repeat;
+using model::repeat_group;
+using model::ScreenDef;
+using model::text;
+using model::text_picture;
+using model::with_topic;
+
 namespace {
 
 ScreenDef build() {

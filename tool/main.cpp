@@ -1,11 +1,11 @@
 // expense-tool: imports, exports, prints and checks the books of the expense system from the
-// command line (tool/cli.h).
+// command line (tool/cli/cli.h).
 #include <string>
 #include <vector>
 
-#include "runtime/program.h"
-#include "runtime/store.h"
-#include "tool/cli.h"
+#include "runtime/core/program.h"
+#include "runtime/storage/store.h"
+#include "tool/cli/cli.h"
 
 int main(int argc, char** argv) {
   runtime::set_program_name("expense-tool");  // a failure deep in the files names the tool

@@ -14,8 +14,8 @@
 
 #include "data/books.h"
 #include "data/records.h"
-#include "runtime/keyed_file.h"
-#include "runtime/screen.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/screen/screen.h"
 #include "tests/support/shell_fixture.h"
 #include "tests/support/store_makers.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/screen.h"
 #include "model/calendar.h"
 #include "model/cp437.h"
+#include "runtime/screen/screen.h"
 #include "tests/support/shell_fixture.h"
 
 namespace shell_test {
@@ -117,7 +117,7 @@ TEST_F(MenusTest, TitleScreenCells) {
     EXPECT_EQ(attr_at(1, 1), 0x07);
     EXPECT_EQ(attr_at(25, 80), 0x07);
     // The shaded panel: red on black, the title in yellow on black inside it.
-    EXPECT_EQ(row_utf8(3, 25, 32), screens::repeat(32, "▒"));
+    EXPECT_EQ(row_utf8(3, 25, 32), model::repeat(32, "▒"));
     EXPECT_EQ(attr_at(3, 25), 0x04);
     EXPECT_EQ(row_utf8(4, 25, 32), "▒ VNX Expense Reporting System ▒");
     EXPECT_EQ(attr_at(4, 27), 0x0E);
@@ -125,7 +125,7 @@ TEST_F(MenusTest, TitleScreenCells) {
     EXPECT_EQ(attr_at(4, 26), 0x0E);  // a transparent cell of the panel side: the yellow area
     EXPECT_EQ(attr_at(4, 55), 0x07);  // the light grey shadow cell under a transparent cell
     EXPECT_EQ(attr_at(4, 56), 0x04);
-    EXPECT_EQ(row_utf8(5, 25, 32), screens::repeat(32, "▒"));
+    EXPECT_EQ(row_utf8(5, 25, 32), model::repeat(32, "▒"));
     EXPECT_EQ(attr_at(5, 40), 0x04);
     // The notice in the window colour.
     EXPECT_EQ(row_utf8(7, 6, 17), "Keep the books of");
@@ -144,13 +144,13 @@ TEST_F(MenusTest, TitleScreenCells) {
 }
 
 TEST_F(MenusTest, MainMenuCellsAndClock) {
-  clock_.set(screens::day_number(1991, 1, 5), 13 * 3600);
+  clock_.set(model::day_number(1991, 1, 5), 13 * 3600);
   runtime::Frame title_before, title_after;
   int looks = 0;
   auto main_menu_cells = [&] {
     // The frame round the whole screen, with the title panel cut into its top line.
-    EXPECT_EQ(row_utf8(1, 1, 28), "╔" + screens::repeat(27, "═"));
-    EXPECT_EQ(row_utf8(1, 29, 25), screens::repeat(25, "░"));
+    EXPECT_EQ(row_utf8(1, 1, 28), "╔" + model::repeat(27, "═"));
+    EXPECT_EQ(row_utf8(1, 29, 25), model::repeat(25, "░"));
     EXPECT_EQ(attr_at(1, 29), 0x40);
     EXPECT_EQ(row_utf8(1, 80, 1), "╗");
     EXPECT_EQ(row_utf8(25, 1, 1), "╚");
@@ -177,7 +177,7 @@ TEST_F(MenusTest, MainMenuCellsAndClock) {
     EXPECT_EQ(attr_at(25, 22), 0x0B);
     EXPECT_EQ(attr_at(25, 23), 0x0B);
     EXPECT_EQ(attr_at(25, 54), 0x0E);
-    EXPECT_EQ(row_utf8(24, 21, 40), screens::repeat(40, "▄"));
+    EXPECT_EQ(row_utf8(24, 21, 40), model::repeat(40, "▄"));
     ++looks;
   };
   auto clock_shows = [&](const std::string& date, const std::string& time) {
@@ -189,14 +189,13 @@ TEST_F(MenusTest, MainMenuCellsAndClock) {
       ++looks;
     };
   };
-  terminal_.script({[&] { title_before = runtime::screen(); }, "Enter", main_menu_cells,
-                    clock_shows(" 1/05/91", " 1:00PM"),
-                    [&] { clock_.set(screens::day_number(1999, 12, 31), 0); },
-                    "Down",  // not brought up to date while the menu waits
-                    clock_shows(" 1/05/91", " 1:00PM"), "Home",
-                    "Enter",  // SHOW_TRANS returns: the menu shows the clock again
-                    clock_shows("12/31/99", "12:00AM"), "Esc",
-                    [&] { title_after = runtime::screen(); }});
+  terminal_.script(
+      {[&] { title_before = runtime::screen(); }, "Enter", main_menu_cells,
+       clock_shows(" 1/05/91", " 1:00PM"), [&] { clock_.set(model::day_number(1999, 12, 31), 0); },
+       "Down",  // not brought up to date while the menu waits
+       clock_shows(" 1/05/91", " 1:00PM"), "Home",
+       "Enter",  // SHOW_TRANS returns: the menu shows the clock again
+       clock_shows("12/31/99", "12:00AM"), "Esc", [&] { title_after = runtime::screen(); }});
   EXPECT_FALSE(play("TITLE", {}));
   EXPECT_EQ(looks, 4);
   EXPECT_EQ(events(), Events{"call SHOW_TRANS"});

@@ -13,7 +13,7 @@
 #include "app/menus.h"
 #include "maint/browse_procedures.h"
 #include "maint/browse_table.h"
-#include "runtime/program.h"
+#include "runtime/core/program.h"
 
 namespace {
 

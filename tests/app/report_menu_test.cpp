@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "data/records.h"
-#include "runtime/screen.h"
 #include "model/calendar.h"
 #include "model/cp437.h"
+#include "runtime/screen/screen.h"
 #include "tests/support/shell_fixture.h"
 
 namespace shell_test {
@@ -17,7 +17,7 @@ namespace {
 
 using Events = std::vector<std::string>;
 
-int64_t day(int month, int day_of_month) { return screens::day_number(1991, month, day_of_month); }
+int64_t day(int month, int day_of_month) { return model::day_number(1991, month, day_of_month); }
 
 class ReportMenuTest : public ShellTest {
  protected:
@@ -232,7 +232,7 @@ TEST_F(ReportMenuTest, ScreenAndThePeriodOfTheLastVisit) {
     EXPECT_EQ(row_utf8(8, 24, 34), std::string(12, ' ') + "REPORT MENU" + std::string(11, ' '));
     EXPECT_EQ(attr_at(8, 24), 0x1E);
     EXPECT_EQ(attr_at(8, 36), 0x1E);
-    EXPECT_EQ(row_utf8(9, 24, 34), screens::repeat(34, "▀"));
+    EXPECT_EQ(row_utf8(9, 24, 34), model::repeat(34, "▀"));
     EXPECT_EQ(attr_at(9, 57), 0x39);
     EXPECT_EQ(row_utf8(11, 27, 18), "Print Reports for:");
     EXPECT_EQ(row_utf8(12, 29, 24), "Beginning Date:   /  /  ");

@@ -8,10 +8,10 @@
 
 #include "data/records.h"
 #include "model/calendar.h"
-#include "runtime/keyed_file.h"
-#include "runtime/program.h"
-#include "runtime/screen.h"
-#include "runtime/view_printer.h"
+#include "runtime/core/program.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/print/view_printer.h"
+#include "runtime/screen/screen.h"
 #include "tests/support/shell_fixture.h"
 
 namespace shell_test {
@@ -19,7 +19,7 @@ namespace {
 
 using testing_support::Step;
 
-int64_t march(int day) { return screens::day_number(1991, 3, day); }
+int64_t march(int day) { return model::day_number(1991, 3, day); }
 
 class ReportViewTest : public ShellTest {
  protected:

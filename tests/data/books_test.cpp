@@ -13,7 +13,7 @@
 
 #include "data/date_window.h"
 #include "data/records.h"
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 #include "tests/support/program_test.h"
 #include "tests/support/store_makers.h"
 

@@ -15,9 +15,9 @@
 #include "data/dates.h"
 #include "data/records.h"
 #include "data/rules.h"
-#include "runtime/date_entry.h"
-#include "runtime/settings.h"
-#include "runtime/values.h"
+#include "runtime/files/settings.h"
+#include "runtime/screen/date_entry.h"
+#include "runtime/screen/internal/field_value.h"
 #include "tests/support/program_test.h"
 
 namespace {
@@ -31,8 +31,8 @@ int64_t day(int year, int month, int d) { return data::day_number(year, month, d
 // What a date field stores for the typed text with the window in force (0: no date).
 int64_t typed(const std::string& text) {
   int64_t value = -1;
-  screens::NumberVariable variable(&value);
-  EXPECT_TRUE(runtime::internal::store_value(screens::date_picture(), {}, text, &variable));
+  model::NumberVariable variable(&value);
+  EXPECT_TRUE(runtime::internal::store_value(model::date_picture(), {}, text, &variable));
   return value;
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "data/records.h"
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 #include "tests/e2e/tmux_harness.h"
 
 namespace e2e {

@@ -12,7 +12,7 @@
 #include "data/books.h"
 #include "data/date_window.h"
 #include "data/records.h"
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 #include "tests/e2e/tmux_harness.h"
 
 namespace e2e {

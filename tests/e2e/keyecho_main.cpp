@@ -16,10 +16,10 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/curses_terminal.h"
-#include "runtime/platform.h"
-#include "runtime/program.h"
 #include "model/keys.h"
+#include "runtime/core/platform.h"
+#include "runtime/core/program.h"
+#include "runtime/terminal/curses_terminal.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "data/records.h"
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 #include "tests/e2e/tmux_harness.h"
 #include "tests/reports/expense_fixture.h"
 #include "tests/support/tmpfs_disk.h"

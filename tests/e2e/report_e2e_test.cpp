@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "data/records.h"
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 #include "tests/e2e/tmux_harness.h"
 #include "tests/reports/expense_fixture.h"
 

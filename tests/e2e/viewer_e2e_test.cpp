@@ -15,7 +15,7 @@
 
 #include "data/records.h"
 #include "model/calendar.h"
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 #include "tests/e2e/tmux_harness.h"
 
 namespace e2e {
@@ -32,7 +32,7 @@ void make_books(const std::string& dir) {
   runtime::add(ACC::FILE);
   for (int i = 0; i < 80; ++i) {
     runtime::clear(TRA::FILE);
-    TRA::DATE.set_scaled(screens::day_number(1991, 3, 1 + i % 28));
+    TRA::DATE.set_scaled(model::day_number(1991, 3, 1 + i % 28));
     TRA::TYPE.set_scaled(1);
     TRA::REFERENCE.set_scaled(i + 1);
     TRA::ACCOUNT.set_scaled(110);

@@ -1,5 +1,5 @@
-// Fuzz target of the CSV reader (tool/csv.h): any bytes are read to their end without a fault,
-// the line numbers only grow and stay within the file, and every record read writes out and
+// Fuzz target of the CSV reader (tool/common/csv.h): any bytes are read to their end without a
+// fault, the line numbers only grow and stay within the file, and every record read writes out and
 // reads back as the same fields (the writer and the reader agree on every byte string); the
 // first bytes of the file are read as any others, but for a whole byte order mark.
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/fuzz/fuzz_driver.h"
-#include "tool/csv.h"
+#include "tool/common/csv.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-// Fuzz target of the key decoder (runtime/key_decoder.h): any bytes, with pauses anywhere, are
-// decoded without a fault into key codes of the system (or kNoKey), never more keys than bytes
+// Fuzz target of the key decoder (runtime/terminal/key_decoder.h): any bytes, with pauses anywhere,
+// are decoded without a fault into key codes of the system (or kNoKey), never more keys than bytes
 // plus pauses, nothing left waiting after a pause, and bytes fed one at a time give the same keys
 // as the same bytes decoded together.
 #include <string>
 #include <vector>
 
 #include "model/keys.h"
-#include "runtime/key_decoder.h"
+#include "runtime/terminal/key_decoder.h"
 #include "tests/fuzz/fuzz_driver.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "data/records.h"
-#include "runtime/keyed_file.h"
-#include "runtime/message_line.h"
 #include "model/cp437.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/screen/message_line.h"
 #include "tests/support/form_fixture.h"
 
 namespace form_test {
@@ -270,7 +270,7 @@ TEST_F(AccountTypeFormsTest, ScreenCells) {
     int looked = 0;
     terminal_.script({[&] {
       for (const Cell& cell : c.cells) {
-        const std::string want = screens::cp437(cell.text);
+        const std::string want = model::cp437(cell.text);
         EXPECT_EQ(row_text(cell.row, cell.col, static_cast<int>(want.size())), want)
             << cell.row << "," << cell.col;
         EXPECT_EQ(attr_at(cell.row, cell.col), cell.attr) << cell.row << "," << cell.col;

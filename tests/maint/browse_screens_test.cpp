@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "maint/browse_table.h"
-#include "runtime/screen.h"
 #include "model/cp437.h"
 #include "model/screen_def.h"
+#include "runtime/screen/screen.h"
 #include "tests/support/browse_fixture.h"
 
 namespace browse_test {
 namespace {
 
-using screens::ElementKind;
+using model::ElementKind;
 
 // A text at a position of the window (1-based, relative to its top-left cell), and the colour
 // of every one of its cells.
@@ -32,11 +32,11 @@ class BrowseScreensTest : public BrowseTest {
   std::vector<std::string> mismatches(int top, int left, const std::vector<Mark>& marks) const {
     std::vector<std::string> out;
     for (const Mark& m : marks) {
-      const std::string want = screens::cp437_plain(m.text);
+      const std::string want = model::cp437_plain(m.text);
       const int row = top + m.row - 1, col = left + m.col - 1;
       const std::string where = std::to_string(m.row) + "," + std::to_string(m.col);
       const std::string seen = row_text(row, col, static_cast<int>(want.size()));
-      if (seen != want) out.push_back(where + " shows \"" + screens::to_utf8(seen) + "\"");
+      if (seen != want) out.push_back(where + " shows \"" + model::to_utf8(seen) + "\"");
       for (int k = 0; k < static_cast<int>(want.size()); ++k) {
         if (attr_at(row, col + k) != m.attr) {
           out.push_back(where + " colour " + std::to_string(attr_at(row, col + k)));
@@ -166,22 +166,22 @@ TEST_F(BrowseScreensTest, TablesAgreeWithTheirScreens) {
   for (const maint::BrowseTable* t : kTables) {
     SCOPED_TRACE(std::string(t->form));
     int64_t bar_row = 0;
-    screens::NumberVariable bar(&bar_row);
-    const screens::ScreenDef def = t->screen(&bar);
-    EXPECT_EQ(screens::validate(def), "");
-    const std::vector<int> fields = screens::field_elements(def);
+    model::NumberVariable bar(&bar_row);
+    const model::ScreenDef def = t->screen(&bar);
+    EXPECT_EQ(model::validate(def), "");
+    const std::vector<int> fields = model::field_elements(def);
     ASSERT_EQ(fields.size(), 2u);
-    const screens::Element& holder = def.elements[static_cast<size_t>(fields[0])];
-    const screens::Element& list = def.elements[static_cast<size_t>(fields[1])];
+    const model::Element& holder = def.elements[static_cast<size_t>(fields[0])];
+    const model::Element& list = def.elements[static_cast<size_t>(fields[1])];
     EXPECT_EQ(holder.kind, ElementKind::kPlaceHolder);
     ASSERT_EQ(list.kind, ElementKind::kListField);
     EXPECT_EQ(list.variable, &bar);
     EXPECT_EQ(list.width, t->bar_width);
-    const screens::Element& group = def.elements[static_cast<size_t>(list.group - 1)];
+    const model::Element& group = def.elements[static_cast<size_t>(list.group - 1)];
     EXPECT_EQ(group.rows_down, t->page_rows);
     EXPECT_EQ(group.cols_across, 1);
-    std::vector<screens::Variable*> shown;
-    for (const screens::Element& e : def.elements) {
+    std::vector<model::Variable*> shown;
+    for (const model::Element& e : def.elements) {
       if (e.kind == ElementKind::kDisplayField && e.group == list.group) {
         shown.push_back(e.variable);
         EXPECT_GT(e.col, list.col);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "data/records.h"
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 #include "tests/support/browse_fixture.h"
 
 namespace browse_test {

@@ -10,7 +10,7 @@
 
 namespace {
 
-using screens::ScreenDef;
+using model::ScreenDef;
 
 TEST(FormFields, ComeFromTheScreenDefinitions) {
   struct {
@@ -32,18 +32,18 @@ TEST(FormFields, ComeFromTheScreenDefinitions) {
 
   // One more data field before the commit field: both numbers follow it.
   ScreenDef grown = screens::accts_upd_screen();
-  const int commit_element = screens::field_elements(grown)[3];
+  const int commit_element = model::field_elements(grown)[3];
   int64_t value = 0;
-  screens::NumberVariable variable(&value);
+  model::NumberVariable variable(&value);
   grown.elements.insert(grown.elements.begin() + commit_element,
-                        screens::entry(9, 19, screens::number_picture(2), &variable));
+                        model::entry(9, 19, model::number_picture(2), &variable));
   const maint::FormFields fields = maint::form_fields(grown);
   EXPECT_EQ(fields.commit, 5);
   EXPECT_EQ(fields.confirm, 6);
 
   // A screen without them has neither (the form then never writes).
   const maint::FormFields none = maint::form_fields(ScreenDef{.elements = {
-                                                                  screens::place_holder(1, 1),
+                                                                  model::place_holder(1, 1),
                                                               }});
   EXPECT_EQ(none.commit, 0);
   EXPECT_EQ(none.confirm, 0);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/records.h"
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 #include "tests/support/form_fixture.h"
 
 namespace form_test {

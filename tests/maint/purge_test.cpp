@@ -25,14 +25,14 @@
 #include "data/books.h"
 #include "data/records.h"
 #include "model/calendar.h"
-#include "runtime/record_move.h"
+#include "runtime/files/record_move.h"
 #include "screens/purge_screen.h"
 #include "tests/support/program_test.h"
 
 namespace {
 
 int64_t day(int month, int day_of_month, int year = 1991) {
-  return screens::day_number(year, month, day_of_month);
+  return model::day_number(year, month, day_of_month);
 }
 
 // The record bytes of every record of a file, sorted; an absent file reads as none.
@@ -272,13 +272,13 @@ TEST_F(PurgeTest, TheArchiveLiesBesideTheBooks) {
 
 // The form is a box over the utility menu's: the title on its yellow band, the fields in order.
 TEST_F(PurgeTest, TheFormsLook) {
-  const screens::ScreenDef& def = screens::purge_screen();
-  EXPECT_EQ(screens::validate(def), "");
-  const std::vector<int> fields = screens::field_elements(def);
+  const model::ScreenDef& def = screens::purge_screen();
+  EXPECT_EQ(model::validate(def), "");
+  const std::vector<int> fields = model::field_elements(def);
   ASSERT_EQ(fields.size(), 3u);
-  EXPECT_EQ(def.elements[static_cast<size_t>(fields[0])].kind, screens::ElementKind::kPlaceHolder);
-  EXPECT_EQ(def.elements[static_cast<size_t>(fields[1])].kind, screens::ElementKind::kEntryField);
-  EXPECT_EQ(def.elements[static_cast<size_t>(fields[2])].kind, screens::ElementKind::kPauseField);
+  EXPECT_EQ(def.elements[static_cast<size_t>(fields[0])].kind, model::ElementKind::kPlaceHolder);
+  EXPECT_EQ(def.elements[static_cast<size_t>(fields[1])].kind, model::ElementKind::kEntryField);
+  EXPECT_EQ(def.elements[static_cast<size_t>(fields[2])].kind, model::ElementKind::kPauseField);
   std::string title, legend, label;
   uint8_t title_colour = 0, body_colour = 0, legend_colour = 0;
   terminal_.script({[&] {

@@ -11,8 +11,8 @@
 #include "data/companies.h"
 #include "data/records.h"
 #include "maint/companies.h"
-#include "runtime/keyed_file.h"
-#include "runtime/program.h"
+#include "runtime/core/program.h"
+#include "runtime/files/keyed_file.h"
 #include "tests/support/company_fixture.h"
 #include "tests/support/store_makers.h"
 

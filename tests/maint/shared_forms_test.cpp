@@ -23,9 +23,9 @@
 #include "data/books.h"
 #include "data/dates.h"
 #include "data/records.h"
-#include "runtime/fields.h"
-#include "runtime/keyed_file.h"
-#include "runtime/record_move.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/files/record_move.h"
+#include "runtime/record/fields.h"
 #include "tests/support/form_fixture.h"
 #include "tests/support/store_makers.h"
 

@@ -14,7 +14,7 @@
 #include "data/companies.h"
 #include "data/records.h"
 #include "maint/companies.h"
-#include "runtime/program.h"
+#include "runtime/core/program.h"
 #include "tests/support/company_fixture.h"
 
 namespace company_test {

@@ -10,7 +10,7 @@
 #include "data/date_window.h"
 #include "data/dates.h"
 #include "data/records.h"
-#include "runtime/screen.h"
+#include "runtime/screen/screen.h"
 #include "tests/support/form_fixture.h"
 
 namespace form_test {

@@ -10,8 +10,8 @@
 #include "data/date_window.h"
 #include "data/dates.h"
 #include "data/records.h"
-#include "runtime/keyed_file.h"
 #include "model/cp437.h"
+#include "runtime/files/keyed_file.h"
 #include "tests/support/form_fixture.h"
 
 namespace form_test {
@@ -288,7 +288,7 @@ TEST_F(TransFormTest, ScreenCells) {
   int looked = 0;
   auto cells_shown = [&] {
     for (const Cell& cell : kCells) {
-      const std::string want = screens::cp437(cell.text);
+      const std::string want = model::cp437(cell.text);
       EXPECT_EQ(row_text(cell.row, cell.col, static_cast<int>(want.size())), want)
           << cell.row << "," << cell.col;
       EXPECT_EQ(attr_at(cell.row, cell.col), cell.attr) << cell.row << "," << cell.col;

@@ -5,7 +5,7 @@
 
 #include "model/screen_def.h"
 
-namespace screens {
+namespace model {
 namespace {
 
 TEST(Cp437, EveryCodeRoundTripsThroughUnicode) {
@@ -38,4 +38,4 @@ TEST(Cp437, BoxCharactersAndTransparentCells) {
 }
 
 }  // namespace
-}  // namespace screens
+}  // namespace model

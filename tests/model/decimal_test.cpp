@@ -11,7 +11,7 @@
 #include "model/picture.h"
 #include "model/variable.h"
 
-namespace screens {
+namespace model {
 namespace {
 
 TEST(Rescale, RoundsTheWholeRestAtOnceHalfAwayFromZero) {
@@ -109,4 +109,4 @@ TEST(Rescale, PicturesShowAVariableRoundedOnce) {
 }
 
 }  // namespace
-}  // namespace screens
+}  // namespace model

@@ -4,7 +4,7 @@
 #include "model/calendar.h"
 #include "model/picture.h"
 
-namespace screens {
+namespace model {
 namespace {
 
 TEST(Calendar, KnownDayNumbers) {
@@ -136,4 +136,4 @@ TEST(Picture, ParsingTypedValues) {
 }
 
 }  // namespace
-}  // namespace screens
+}  // namespace model

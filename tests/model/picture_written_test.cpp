@@ -15,7 +15,7 @@
 #include "model/decimal.h"
 #include "model/picture.h"
 
-namespace screens {
+namespace model {
 namespace {
 
 // The string-making forms the written ones replaced.
@@ -247,4 +247,4 @@ TEST(PictureWritten, TextsAreCutOrPaddedAsTheStringFormsWere) {
 }
 
 }  // namespace
-}  // namespace screens
+}  // namespace model

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace screens {
+namespace model {
 namespace {
 
 TEST(ScreenDef, ReverseAndModifiers) {
@@ -70,4 +70,4 @@ TEST(ScreenDef, ValidateFindsBrokenDefinitions) {
 }
 
 }  // namespace
-}  // namespace screens
+}  // namespace model

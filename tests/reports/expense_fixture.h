@@ -29,7 +29,7 @@ struct Transaction {
 };
 
 // A string variable over a string of the test, shown blank padded to its width.
-class StringView : public screens::Variable {
+class StringView : public model::Variable {
  public:
   StringView(const std::string* text, int width) : text_(text), width_(width) {}
   bool is_text() const override { return true; }
@@ -189,7 +189,7 @@ inline std::string grand(std::string_view amount) {
 }  // namespace by_type
 
 inline int64_t day(int month, int day_of_month, int year = 1991) {
-  return screens::day_number(year, month, day_of_month);
+  return model::day_number(year, month, day_of_month);
 }
 
 // The bytes of a run: the leading CR, then the sections in the order given.
@@ -233,14 +233,14 @@ class ExpenseFixture : public PrintFixture {
   int64_t to_ = 0;
   int16_t page_ = 0;
   int16_t line_ = 0;
-  screens::NumberVariable date_{&record_.date};
-  screens::NumberVariable type_{&record_.type};
-  screens::NumberVariable reference_{&record_.reference};
-  screens::NumberVariable account_{&record_.account};
-  screens::NumberVariable amount_{&record_.cents, 2};
+  model::NumberVariable date_{&record_.date};
+  model::NumberVariable type_{&record_.type};
+  model::NumberVariable reference_{&record_.reference};
+  model::NumberVariable account_{&record_.account};
+  model::NumberVariable amount_{&record_.cents, 2};
   StringView desc_{&record_.desc, 30};
-  screens::NumberVariable from_var_{&from_};
-  screens::NumberVariable to_var_{&to_};
+  model::NumberVariable from_var_{&from_};
+  model::NumberVariable to_var_{&to_};
   MemorySource source_;
   reports::ExpenseReport report_;
 };

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "data/records.h"
-#include "runtime/keyed_file.h"
-#include "runtime/print.h"
-#include "runtime/screen.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/print/print_job.h"
+#include "runtime/screen/screen.h"
 #include "tests/reports/expense_fixture.h"
 #include "tests/support/program_test.h"
 

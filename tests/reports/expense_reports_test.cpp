@@ -14,7 +14,7 @@ using reports::Grouping;
 TEST(ExpenseSections, ByteCountsAndLinesOfEverySection) {
   int64_t n = 0;
   std::string s;
-  screens::NumberVariable v(&n);
+  model::NumberVariable v(&n);
   StringView text(&s, 30);
   int16_t counter = 0;
   reports::ExpenseVariables vars{&v, &v, &v, &v, &v, &text, &v, &v, &counter, &counter};

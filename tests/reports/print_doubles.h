@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/platform.h"
-#include "runtime/print.h"
+#include "runtime/core/platform.h"
+#include "runtime/print/print_job.h"
 
 namespace reports_test {
 

@@ -1,5 +1,5 @@
 // The print service: jobs, and every printer failure answered through the device-error box.
-#include "runtime/print.h"
+#include "runtime/print/print_job.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,10 @@
 namespace reports_test {
 namespace {
 
+using model::amount_picture;
+using model::number_picture;
+using model::page_number_picture;
+using model::text_picture;
 using reports::at;
 using reports::cr;
 using reports::field;
@@ -22,13 +26,9 @@ using reports::slot;
 using reports::TextSlot;
 using reports::Total;
 using reports::total;
-using screens::amount_picture;
-using screens::number_picture;
-using screens::page_number_picture;
-using screens::text_picture;
 
 // A string variable of the tests' own.
-class TextVariable : public screens::Variable {
+class TextVariable : public model::Variable {
  public:
   explicit TextVariable(std::string text) : text_(std::move(text)) {}
   bool is_text() const override { return true; }
@@ -45,7 +45,7 @@ int count_lf(const std::string& s) {
 
 TEST(Section, PlacesEveryItemAtItsColumnAndCountsItsLines) {
   int64_t number = 42;
-  screens::NumberVariable number_var(&number);
+  model::NumberVariable number_var(&number);
   TextVariable name("ABCDEFGHIJ");  // longer than its field: cut
   TextVariable short_name("XY");    // shorter: padded
   int16_t page = 7;
@@ -110,18 +110,14 @@ TEST(Section, EveryFillShowsWhatThePicturesShowForTheValuesOfTheMoment) {
   // report prints, each compared with the picture's display form at its column.
   int64_t day = 0, code = 0, cents = 0, mills = 0;
   int16_t page = 0;
-  screens::NumberVariable day_var(&day), code_var(&code), amount_var(&cents, 2),
-      fine_var(&mills, 3);
+  model::NumberVariable day_var(&day), code_var(&code), amount_var(&cents, 2), fine_var(&mills, 3);
   TextVariable desc("");
   Total sum;
-  Section s{line(65, {field(1, screens::date_picture(), &day_var),
-                      field(10, number_picture(5), &code_var),
-                      field(16, text_picture(30), &desc),
-                      field(47, amount_picture(), &amount_var),
-                      field(57, amount_picture(), &fine_var)}),
-            lf(), cr(2),
-            line(13, {field(1, page_number_picture(), &page), total(5, &sum)}),
-            lf()};
+  Section s{
+      line(65, {field(1, model::date_picture(), &day_var), field(10, number_picture(5), &code_var),
+                field(16, text_picture(30), &desc), field(47, amount_picture(), &amount_var),
+                field(57, amount_picture(), &fine_var)}),
+      lf(), cr(2), line(13, {field(1, page_number_picture(), &page), total(5, &sum)}), lf()};
   ASSERT_TRUE(s.well_formed());
   struct {
     int64_t day, code, cents, mills;
@@ -145,20 +141,20 @@ TEST(Section, EveryFillShowsWhatThePicturesShowForTheValuesOfTheMoment) {
     page = row.page;
     desc.set_text(row.desc);
     sum.add(row.cents);
-    const std::string expected =
-        screens::format(screens::date_picture(), day_var) + " " +
-        screens::format(number_picture(5), code_var) + " " +
-        screens::format(text_picture(30), desc) + " " + screens::format(amount_picture(), amount_var) +
-        " " + screens::format(amount_picture(), fine_var) + "\n\r\r" +
-        screens::format_number(page_number_picture(), page) + " " +
-        screens::format_number(amount_picture(), sum.cents()) + "\n";
+    const std::string expected = model::format(model::date_picture(), day_var) + " " +
+                                 model::format(number_picture(5), code_var) + " " +
+                                 model::format(text_picture(30), desc) + " " +
+                                 model::format(amount_picture(), amount_var) + " " +
+                                 model::format(amount_picture(), fine_var) + "\n\r\r" +
+                                 model::format_number(page_number_picture(), page) + " " +
+                                 model::format_number(amount_picture(), sum.cents()) + "\n";
     EXPECT_EQ(s.fill(), expected) << row.day << " " << row.code << " " << row.cents;
   }
 }
 
 TEST(Section, FaultyDefinitionsAreNotWellFormed) {
   int64_t n = 0;
-  screens::NumberVariable v(&n);
+  model::NumberVariable v(&n);
   TextSlot six(6);
   struct {
     const char* what;
@@ -169,7 +165,7 @@ TEST(Section, FaultyDefinitionsAreNotWellFormed) {
       {"overlap", {line(10, {at(1, "abc"), field(3, number_picture(2), &v)})}},
       {"slot too wide", {line(5, {slot(1, &six)})}},
       {"no variable",
-       {line(10, {field(1, number_picture(2), static_cast<screens::Variable*>(nullptr))})}},
+       {line(10, {field(1, number_picture(2), static_cast<model::Variable*>(nullptr))})}},
       {"no total", {line(10, {total(1, nullptr)})}},
       {"no slot", {line(10, {slot(1, nullptr)})}},
   };
@@ -205,7 +201,7 @@ TEST(Total, SumsExactlyAndShowsAsterisksFromOneHundredThousand) {
                       {149, 4, 1},        {-149, 4, -1}, {9995, 3, 1000}};
   for (const auto& c : kCases) {
     int64_t value = c.scaled;
-    screens::NumberVariable v(&value, c.decimals);
+    model::NumberVariable v(&value, c.decimals);
     Total sum;
     sum.add(v);
     EXPECT_EQ(sum.cents(), c.cents) << c.scaled << "/" << c.decimals;

@@ -17,9 +17,9 @@
 #include "data/records.h"
 #include "reports/expense_procedures.h"
 #include "reports/journal_report.h"
-#include "runtime/keyed_file.h"
-#include "runtime/print.h"
-#include "runtime/sqlite_store.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/print/print_job.h"
+#include "runtime/sqlite/sqlite_store.h"
 #include "tests/reports/expense_fixture.h"
 #include "tests/support/program_test.h"
 

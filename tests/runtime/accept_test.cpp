@@ -1,22 +1,22 @@
 // Accept on small test screens: where it starts and ends, passing over fields with nothing to
 // edit, going back through the visited fields, select, the alert list and the pause field.
-#include "runtime/accept.h"
+#include "runtime/screen/accept.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
 
-#include "runtime/screen.h"
-#include "runtime/window.h"
 #include "model/keys.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/window.h"
 #include "tests/support/program_test.h"
 #include "tests/support/test_variables.h"
 
 namespace runtime {
 namespace {
 
-using namespace screens;
+using namespace model;
 using testing_support::Number;
 using testing_support::TextVariable;
 

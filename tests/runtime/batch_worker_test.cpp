@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/batch_worker.h"
+#include "runtime/storage/internal/batch_worker.h"
 
 namespace runtime::detail {
 namespace {

@@ -1,7 +1,7 @@
 // Books locations: how a location names itself and its files (links followed, as the system
 // names a directory it is in), and keyed files opened in the location they are given while the
 // working directory stays where it was. Also the program's name in its messages.
-#include "runtime/books_location.h"
+#include "runtime/files/books_location.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "runtime/program.h"
+#include "runtime/core/program.h"
 #include "tests/runtime/file_fixture.h"
 
 namespace runtime::testing {

@@ -1,15 +1,15 @@
 // The program-stop box and the device-error box: what they show, their keys, the program's end
 // through them, and the screen beneath coming back unchanged.
-#include "runtime/boxes.h"
+#include "runtime/screen/boxes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "runtime/program.h"
-#include "runtime/screen.h"
-#include "runtime/window.h"
+#include "runtime/core/program.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/window.h"
 #include "tests/support/program_test.h"
 
 namespace runtime {
@@ -177,7 +177,7 @@ TEST_F(BoxesTest, NotPrintedWholeSaysSoAndGoesOnWithAnyKey) {
 }
 
 TEST_F(BoxesTest, BoxesKeepTheStateOfTheWindowBeneath) {
-  const screens::ScreenDef def{5, 10, 1, 1, 0x1B, {screens::place_holder(1, 1)}};
+  const model::ScreenDef def{5, 10, 1, 1, 0x1B, {model::place_holder(1, 1)}};
   Window w(def);
   terminal_.script({"Enter"});
   program_stop("x");

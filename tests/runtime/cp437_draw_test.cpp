@@ -1,5 +1,5 @@
 // The screen's character set as the terminal draws it, and back from the keyboard.
-#include "runtime/cp437_draw.h"
+#include "runtime/terminal/internal/cp437_draw.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/fields.h"
-#include "runtime/packed.h"
+#include "runtime/record/fields.h"
+#include "runtime/record/packed.h"
 
 namespace runtime {
 namespace {

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "runtime/keyed_file.h"
-#include "runtime/sqlite_errors.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/sqlite/internal/sqlite_errors.h"
 #include "tests/runtime/file_fixture.h"
 #include "tests/support/tmpfs_disk.h"
 

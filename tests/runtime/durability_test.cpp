@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 #include "tests/runtime/file_fixture.h"
 
 namespace runtime {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/entry_list.h"
-#include "runtime/radix_sort.h"
+#include "runtime/storage/entry_list.h"
+#include "runtime/storage/internal/radix_sort.h"
 
 namespace runtime::detail {
 namespace {

@@ -10,9 +10,9 @@
 #include <iterator>
 #include <string>
 
-#include "runtime/fields.h"
-#include "runtime/keyed_file.h"
-#include "runtime/platform.h"
+#include "runtime/core/platform.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/record/fields.h"
 
 namespace runtime::testing {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/entry_list.h"
-#include "runtime/first_records.h"
-#include "runtime/record_chunk.h"
+#include "runtime/storage/entry_list.h"
+#include "runtime/storage/internal/first_records.h"
+#include "runtime/storage/record_chunk.h"
 
 namespace runtime::detail {
 namespace {

@@ -3,7 +3,7 @@
 // is as before, and the field goes on with what was typed, the closing key going nowhere.
 // So it does over a window with a topic that waits for keys of its own. Without a source, with
 // an empty answer, or in a box that waits for keys of its own, F1 is a key like any other.
-#include "runtime/help.h"
+#include "runtime/screen/help.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +12,18 @@
 #include <vector>
 
 #include "model/keys.h"
-#include "runtime/accept.h"
-#include "runtime/boxes.h"
-#include "runtime/screen.h"
-#include "runtime/screen_state.h"
-#include "runtime/window.h"
+#include "runtime/screen/accept.h"
+#include "runtime/screen/boxes.h"
+#include "runtime/screen/internal/screen_state.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/window.h"
 #include "tests/support/program_test.h"
 #include "tests/support/test_variables.h"
 
 namespace runtime {
 namespace {
 
-using namespace screens;
+using namespace model;
 using testing_support::Number;
 using testing_support::TextVariable;
 

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "runtime/fields.h"
-#include "runtime/keyed_file.h"
-#include "runtime/sqlite_store.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/record/fields.h"
+#include "runtime/sqlite/sqlite_store.h"
 #include "tests/runtime/file_fixture.h"
 
 namespace runtime {

@@ -1,5 +1,5 @@
 // The key decoder: byte sequences of the terminals we meet, and the codes they must give.
-#include "runtime/key_decoder.h"
+#include "runtime/terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The keyed file operations: opening and creating, the error codes of closed and missing files,
 // reading and writing by key and record number, duplicate refusal, stale indexes, the reuse of
 // record numbers, orderings, bulk work and a full disk.
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/program.h"
-#include "runtime/sqlite_store.h"
+#include "runtime/core/program.h"
+#include "runtime/sqlite/sqlite_store.h"
 #include "tests/runtime/file_fixture.h"
 
 namespace runtime {

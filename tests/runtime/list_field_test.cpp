@@ -6,17 +6,17 @@
 #include <optional>
 #include <string>
 
-#include "runtime/accept.h"
-#include "runtime/screen.h"
-#include "runtime/window.h"
 #include "model/keys.h"
+#include "runtime/screen/accept.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/window.h"
 #include "tests/support/program_test.h"
 #include "tests/support/test_variables.h"
 
 namespace runtime {
 namespace {
 
-using namespace screens;
+using namespace model;
 using testing_support::Number;
 using testing_support::TextVariable;
 

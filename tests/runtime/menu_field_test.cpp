@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "runtime/accept.h"
-#include "runtime/window.h"
 #include "model/keys.h"
+#include "runtime/screen/accept.h"
+#include "runtime/screen/window.h"
 #include "tests/support/program_test.h"
 
 namespace runtime {
 namespace {
 
-using namespace screens;
+using namespace model;
 
 class MenuTest : public testing_support::ProgramTest {
  protected:

@@ -1,6 +1,6 @@
 // Laying a long text out over a few lines: words stay whole where they fit, a word too long
 // for its line keeps its end, and what cannot fit at all ends in "...".
-#include "runtime/message_line.h"
+#include "runtime/screen/message_line.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // name the server; a server that cannot be reached named with libpq's reason, never with a
 // password. And the URI helpers: a password is found wherever libpq would read one, and taken
 // out of every text shown.
-#include "runtime/pg_connection.h"
+#include "runtime/pg/pg_connection.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <limits>
 #include <string>
 
-#include "runtime/pg_uri.h"
+#include "runtime/pg/pg_uri.h"
 #include "tests/support/pg_server.h"
 
 namespace runtime::pg {

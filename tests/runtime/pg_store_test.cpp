@@ -3,7 +3,7 @@
 // refuses duplicates, damage made behind the store's back is found, what is not a file of this
 // program is never opened or replaced, a user's privileges are kept, and a server that cannot be
 // reached or a lost connection is told as such.
-#include "runtime/pg_store.h"
+#include "runtime/pg/pg_store.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 #include "tests/runtime/store_fixture.h"
 #include "tests/support/pg_server.h"
 #include "tests/support/store_makers.h"
@@ -44,7 +44,8 @@ class PgStoreTest : public ::testing::Test {
   std::unique_ptr<PgStore> open(StoreOptions options = {}) {
     std::unique_ptr<PgStore> s;
     std::string detail;
-    EXPECT_EQ(PgStore::open(maker_.uri(), "ITEMS.DAT", def_, &s, &detail, options), 0) << detail;
+    EXPECT_EQ(PgStore::open(maker_.uri(), "ITEMS.DAT", def_, &s, &detail, options), Status::kOk)
+        << detail;
     return s;
   }
   // Runs SQL in the file's database as the superuser, behind the store's back.
@@ -122,16 +123,16 @@ TEST_F(PgStoreTest, WhatIsNotAFileOfThisProgramIsNeitherOpenedNorReplaced) {
   const struct {
     const char* name;
     std::string setup;  // SQL run first
-    int code;
+    Status status;
     const char* detail;
   } kCases[] = {
       {"a schema of someone else",
-       "CREATE SCHEMA \"OTHER.DAT\"; CREATE TABLE \"OTHER.DAT\".t(x int)",
-       runtime::kInvalidDataFile, "not a data file of this program"},
+       "CREATE SCHEMA \"OTHER.DAT\"; CREATE TABLE \"OTHER.DAT\".t(x int)", Status::kDamaged,
+       "not a data file of this program"},
       {"another mark",
        "CREATE SCHEMA \"OTHER.DAT\"; CREATE TABLE \"OTHER.DAT\".meta(name text, value text);"
        " INSERT INTO \"OTHER.DAT\".meta VALUES ('application', 'ledger')",
-       runtime::kInvalidDataFile, "not a data file of this program"},
+       Status::kDamaged, "not a data file of this program"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -141,11 +142,10 @@ TEST_F(PgStoreTest, WhatIsNotAFileOfThisProgramIsNeitherOpenedNorReplaced) {
     other.name = "OTHER";
     std::unique_ptr<PgStore> s;
     std::string detail;
-    EXPECT_EQ(PgStore::open(maker_.uri(), "OTHER.DAT", other, &s, &detail), c.code);
+    EXPECT_EQ(PgStore::open(maker_.uri(), "OTHER.DAT", other, &s, &detail), c.status);
     EXPECT_NE(detail.find(c.detail), std::string::npos) << detail;
     detail.clear();
-    EXPECT_EQ(PgStore::create(maker_.uri(), "OTHER.DAT", other, &detail),
-              runtime::kInvalidDataFile);
+    EXPECT_EQ(PgStore::create(maker_.uri(), "OTHER.DAT", other, &detail), Status::kDamaged);
     EXPECT_NE(detail.find("left as it is"), std::string::npos) << detail;
     runtime::pg::Result left = first_->connection().run(
         "SELECT count(*) FROM pg_class AS c JOIN pg_namespace AS n ON n.oid = c.relnamespace"
@@ -156,15 +156,15 @@ TEST_F(PgStoreTest, WhatIsNotAFileOfThisProgramIsNeitherOpenedNorReplaced) {
   const struct {
     const char* name;
     std::string damage;
-    int code;
+    Status status;
     const char* detail;
   } kDamage[] = {
       {"a later format", "UPDATE \"ITEMS.DAT\".meta SET value = '3' WHERE name = 'format_version'",
-       runtime::kLayoutDiffers, "format version 3, this program reads version 2"},
+       Status::kOtherLayout, "format version 3, this program reads version 2"},
       {"the format that kept indexes as tables",
        "UPDATE \"ITEMS.DAT\".meta SET value = '1' WHERE name = 'format_version'",
-       runtime::kLayoutDiffers, "format version 1, this program reads version 2"},
-      {"a table missing", "DROP TABLE \"ITEMS.DAT\".free_numbers", runtime::kInvalidDataFile,
+       Status::kOtherLayout, "format version 1, this program reads version 2"},
+      {"a table missing", "DROP TABLE \"ITEMS.DAT\".free_numbers", Status::kDamaged,
        "its table free_numbers is missing"},
   };
   for (const auto& c : kDamage) {
@@ -173,14 +173,13 @@ TEST_F(PgStoreTest, WhatIsNotAFileOfThisProgramIsNeitherOpenedNorReplaced) {
     ASSERT_EQ(maker_.create(def_, &detail), 0) << detail;
     sql(c.damage);
     std::unique_ptr<PgStore> s;
-    EXPECT_EQ(PgStore::open(maker_.uri(), "ITEMS.DAT", def_, &s, &detail), c.code);
+    EXPECT_EQ(PgStore::open(maker_.uri(), "ITEMS.DAT", def_, &s, &detail), c.status);
     EXPECT_NE(detail.find(c.detail), std::string::npos) << detail;
     EXPECT_NE(detail.find("ITEMS.DAT on socket directory"), std::string::npos) << detail;
   }
   std::unique_ptr<PgStore> s;
   std::string detail;
-  EXPECT_EQ(PgStore::open(maker_.uri(), std::string(64, 'N'), def_, &s, &detail),
-            runtime::kInvalidFilename);
+  EXPECT_EQ(PgStore::open(maker_.uri(), std::string(64, 'N'), def_, &s, &detail), Status::kBadName);
 }
 
 // A user of the server who may only read the file opens it for reading only; one who may not
@@ -201,13 +200,12 @@ TEST_F(PgStoreTest, AUserWhoMayNotWriteOrReadIsDenied) {
     const char* name;
     std::string user;
     bool read_only;
-    int code;
+    Status status;
     const char* detail;
   } kCases[] = {
-      {"reading, by a reader", reader, true, 0, ""},
-      {"writing, by a reader", reader, false, runtime::kAccessDenied,
-       "may not be read and written"},
-      {"reading, by a stranger", stranger, true, runtime::kAccessDenied, "permission denied"},
+      {"reading, by a reader", reader, true, Status::kOk, ""},
+      {"writing, by a reader", reader, false, Status::kDenied, "may not be read and written"},
+      {"reading, by a stranger", stranger, true, Status::kDenied, "permission denied"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -217,10 +215,10 @@ TEST_F(PgStoreTest, AUserWhoMayNotWriteOrReadIsDenied) {
     options.read_only = c.read_only;
     EXPECT_EQ(
         PgStore::open("postgresql://" + c.user + base, "ITEMS.DAT", def_, &s, &detail, options),
-        c.code)
+        c.status)
         << detail;
     EXPECT_NE(detail.find(c.detail), std::string::npos) << detail;
-    if (c.code == 0 && s != nullptr) {
+    if (c.status == Status::kOk && s != nullptr) {
       EXPECT_EQ(walk(*s, kNumKey), std::vector<int64_t>{1});
     }
   }
@@ -231,7 +229,7 @@ TEST_F(PgStoreTest, AServerThatCannotBeReachedOrGoesAwayIsToldAsSuch) {
   std::unique_ptr<PgStore> s;
   std::string detail;
   const std::string nowhere = "postgresql://clerk@%2Fnonexistent%2Fsocket:5499/books";
-  EXPECT_EQ(PgStore::open(nowhere, "ITEMS.DAT", def_, &s, &detail), runtime::kDiskError);
+  EXPECT_EQ(PgStore::open(nowhere, "ITEMS.DAT", def_, &s, &detail), Status::kFailed);
   EXPECT_EQ(detail.find("cannot connect to socket directory /nonexistent/socket port 5499"), 0u)
       << detail;
 

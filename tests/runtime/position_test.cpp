@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 #include "tests/runtime/file_fixture.h"
 
 namespace runtime {

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/printers.h"
+#include "runtime/print/destinations.h"
 
 namespace runtime {
 namespace {

@@ -1,6 +1,6 @@
 // The real printers: files appended to, devices, and commands fed each job on standard input,
 // with the causes the device-error box shows when they fail.
-#include "runtime/printers.h"
+#include "runtime/print/destinations.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "runtime/system_clock.h"
+#include "runtime/core/system_clock.h"
 #include "model/calendar.h"
 
 namespace runtime {
@@ -251,8 +251,8 @@ TEST(SystemClock, TodayIsTheLocalDate) {
   const std::time_t now = std::time(nullptr);
   std::tm t{};
   localtime_r(&now, &t);
-  screens::CivilDate d;
-  ASSERT_TRUE(screens::civil_date(clock.today(), &d));
+  model::CivilDate d;
+  ASSERT_TRUE(model::civil_date(clock.today(), &d));
   EXPECT_EQ(d.year, t.tm_year + 1900);
   EXPECT_EQ(d.month, t.tm_mon + 1);
   EXPECT_EQ(d.day, t.tm_mday);

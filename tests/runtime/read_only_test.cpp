@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 #include "tests/runtime/file_fixture.h"
 
 namespace runtime {

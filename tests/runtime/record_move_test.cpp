@@ -2,7 +2,7 @@
 // under which numbers, the moves refused as a whole, a move whose write fails (undone), and a
 // move killed at every step, its directory moved, then finished (also when the finishing is
 // killed in its turn): every record ends in exactly one of the two files.
-#include "runtime/record_move.h"
+#include "runtime/files/record_move.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 #include "tests/runtime/file_fixture.h"
 
 namespace runtime {

@@ -4,7 +4,7 @@
 // case, across the pieces and blocks it reads and against a plain search, the few bytes it reads
 // for a text that stands in few places or nowhere, the memory of its pair sets held to their
 // budget, a disk that takes no more (nothing half kept), and the temporary file that has no name.
-#include "runtime/report_spool.h"
+#include "runtime/print/report_spool.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>

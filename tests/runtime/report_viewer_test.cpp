@@ -4,7 +4,7 @@
 // drawn as the printer prints them, the keys that do nothing, "p" with and without a second
 // printer (a file, a printer that fails), the report's name, and Esc giving back the screen
 // beneath cell for cell.
-#include "runtime/report_viewer.h"
+#include "runtime/print/report_viewer.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "runtime/print.h"
-#include "runtime/printers.h"
-#include "runtime/screen.h"
-#include "runtime/screen_state.h"
-#include "runtime/view_printer.h"
-#include "runtime/window.h"
+#include "runtime/print/destinations.h"
+#include "runtime/print/print_job.h"
+#include "runtime/print/view_printer.h"
+#include "runtime/screen/internal/screen_state.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/window.h"
 #include "tests/support/program_test.h"
 
 namespace runtime {
@@ -264,7 +264,7 @@ TEST_F(ReportViewerTest, OtherKeysBeepAndChangeNothing) {
 
 TEST_F(ReportViewerTest, EscGivesBackTheScreenBeneathCellForCell) {
   // Something beneath: a window with a text, and the cursor in a field.
-  const screens::ScreenDef def{5, 30, 8, 20, 0x4E, {screens::text(2, 3, "Beneath ▀▄ the viewer")}};
+  const model::ScreenDef def{5, 30, 8, 20, 0x4E, {model::text(2, 3, "Beneath ▀▄ the viewer")}};
   Window beneath(def);
   internal::put_cell(0, 0, 0xDB, 0x8C);
   Frame& frame = internal::state().frame;

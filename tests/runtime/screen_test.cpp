@@ -1,11 +1,11 @@
 // Blanking and scrolling rectangles of the screen, the default colour, the beep and the clock.
-#include "runtime/screen.h"
+#include "runtime/screen/screen.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "runtime/window.h"
+#include "runtime/screen/window.h"
 #include "tests/support/program_test.h"
 
 namespace runtime {
@@ -33,7 +33,7 @@ TEST_F(ScreenTest, BlankUsesTheDefaultColourOrTheWindows) {
   blank();
   EXPECT_EQ(attr_at(25, 80), 0x07);
   reset_default_colour();
-  const screens::ScreenDef def{5, 10, 1, 1, 0x1B, {screens::text(1, 1, "abc")}};
+  const model::ScreenDef def{5, 10, 1, 1, 0x1B, {model::text(1, 1, "abc")}};
   Window w(def);
   blank(1, 2, 1, 1);
   EXPECT_EQ(row_text(1, 1, 3), "a c");

@@ -2,7 +2,7 @@
 // and reopening, and never touches a record, a key or the position; a file opened for reading
 // only reads its settings but refuses to write them, and so does a closed file or one in the
 // middle of bulk work. The file stays sound for verify throughout.
-#include "runtime/settings.h"
+#include "runtime/files/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/fields.h"
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/record/fields.h"
 #include "tests/runtime/file_fixture.h"
 #include "tests/support/store_makers.h"
 

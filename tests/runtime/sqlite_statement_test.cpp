@@ -1,7 +1,7 @@
 // The prepared statement every part of the storage uses: what a failed preparation, a query of
 // one value and a run leave behind, and that a statement moved away is finalized with its new
 // owner.
-#include "runtime/sqlite_statement.h"
+#include "runtime/sqlite/internal/sqlite_statement.h"
 
 #include <gtest/gtest.h>
 

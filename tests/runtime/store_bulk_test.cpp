@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/keyed_file.h"
-#include "runtime/pg_connection.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/pg/pg_connection.h"
 #include "tests/runtime/store_fixture.h"
 #include "tests/support/store_makers.h"
 

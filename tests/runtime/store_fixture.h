@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/packed.h"
-#include "runtime/store.h"
+#include "runtime/record/packed.h"
+#include "runtime/storage/store.h"
 #include "tests/runtime/file_fixture.h"
 
 namespace runtime::store {

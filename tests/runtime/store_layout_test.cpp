@@ -13,8 +13,8 @@
 #include <tuple>
 #include <vector>
 
-#include "runtime/keyed_file.h"
-#include "runtime/sqlite_store.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/sqlite/sqlite_store.h"
 #include "tests/runtime/file_fixture.h"
 
 namespace runtime {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 #include "tests/runtime/store_fixture.h"
 #include "tests/support/store_makers.h"
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 #include "tests/runtime/store_fixture.h"
 #include "tests/support/store_makers.h"
 

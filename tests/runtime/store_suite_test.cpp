@@ -10,7 +10,6 @@
 // waited for and a long one reported as busy; a client killed in the middle of a write loses
 // nothing that was committed; a moment of reading sees one state while another program writes.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,8 +17,8 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <map>
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -27,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 #include "tests/runtime/store_fixture.h"
 #include "tests/support/store_makers.h"
 

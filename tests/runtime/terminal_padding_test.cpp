@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "runtime/curses_terminal.h"
+#include "runtime/terminal/curses_terminal.h"
 
 namespace runtime {
 namespace {

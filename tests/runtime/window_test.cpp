@@ -1,18 +1,18 @@
 // Opening windows from screen definitions: painting order and colours, repeat groups,
 // transparent cells, the window stack, and showing and moving field values.
-#include "runtime/window.h"
+#include "runtime/screen/window.h"
 
 #include <gtest/gtest.h>
 
-#include "runtime/screen.h"
 #include "model/calendar.h"
+#include "runtime/screen/screen.h"
 #include "tests/support/program_test.h"
 #include "tests/support/test_variables.h"
 
 namespace runtime {
 namespace {
 
-using namespace screens;
+using namespace model;
 using testing_support::Number;
 using testing_support::TextVariable;
 

@@ -9,6 +9,13 @@
 #include "data/companies.h"
 
 namespace screens {
+using model::ElementKind;
+using model::field_elements;
+using model::NumberVariable;
+using model::ScreenDef;
+using model::validate;
+using model::Variable;
+
 namespace {
 
 TEST(CompanyScreens, DefinitionsAreSoundWithTheirFieldsInOrder) {

@@ -8,6 +8,11 @@
 #include <string>
 
 namespace screens {
+using model::ElementKind;
+using model::field_elements;
+using model::ScreenDef;
+using model::validate;
+
 namespace {
 
 TEST(FormScreensTest, SoundAndNumberedAsTheFormsExpect) {

@@ -8,6 +8,14 @@
 #include <vector>
 
 namespace screens {
+using model::cp437;
+using model::Element;
+using model::ElementKind;
+using model::field_elements;
+using model::kTransparent;
+using model::ScreenDef;
+using model::validate;
+
 namespace {
 
 TEST(MenuScreens, DefinitionsAreSoundWithPlaceHolderThenMenu) {

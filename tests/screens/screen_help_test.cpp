@@ -11,7 +11,7 @@
 #include "data/date_window.h"
 #include "data/records.h"
 #include "model/cp437.h"
-#include "runtime/help.h"
+#include "runtime/screen/help.h"
 #include "screens/browse_screens.h"
 #include "screens/company_screens.h"
 #include "screens/form_screens.h"
@@ -20,6 +20,14 @@
 #include "screens/report_menu_screen.h"
 
 namespace screens {
+using model::ElementKind;
+using model::field_elements;
+using model::NumberVariable;
+using model::ScreenDef;
+using model::text;
+using model::to_utf8;
+using model::with_topic;
+
 namespace {
 
 int64_t bar_row = 1;

@@ -9,8 +9,8 @@
 
 #include "data/records.h"
 #include "maint/browse_procedures.h"
-#include "runtime/program.h"
-#include "runtime/screen.h"
+#include "runtime/core/program.h"
+#include "runtime/screen/screen.h"
 
 namespace browse_test {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/fields.h"
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/record/fields.h"
 #include "tests/support/fake_terminal.h"
 #include "tests/support/program_test.h"
 

@@ -8,7 +8,7 @@
 #include "data/companies.h"
 #include "data/records.h"
 #include "maint/companies.h"
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 
 namespace company_test {
 

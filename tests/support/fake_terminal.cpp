@@ -75,7 +75,7 @@ void FakeTerminal::script(const std::vector<Step>& steps) {
 void FakeTerminal::press(int key) { script_.emplace_back(key); }
 
 void FakeTerminal::type(const std::string& utf8) {
-  for (char c : screens::cp437_plain(utf8)) press(static_cast<unsigned char>(c));
+  for (char c : model::cp437_plain(utf8)) press(static_cast<unsigned char>(c));
 }
 
 void FakeTerminal::then(std::function<void()> callback) {

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "runtime/platform.h"
+#include "runtime/core/platform.h"
 
 namespace testing_support {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/platform.h"
+#include "runtime/core/platform.h"
 
 namespace testing_support {
 

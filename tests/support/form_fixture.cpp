@@ -10,10 +10,10 @@
 #include "model/keys.h"
 #include "model/picture.h"
 #include "model/screen_def.h"
-#include "runtime/accept.h"
-#include "runtime/program.h"
-#include "runtime/screen.h"
-#include "runtime/window.h"
+#include "runtime/core/program.h"
+#include "runtime/screen/accept.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/window.h"
 
 namespace form_test {
 namespace {
@@ -47,8 +47,8 @@ void pick_list(const char* name, runtime::Key& key, runtime::DecimalField& code)
                       std::to_string(WRK::REQUEST) + ")";
   runtime::set(key, key);
   runtime::next(key.file());
-  static const screens::ScreenDef kWindow = {
-      3, 20, 1, 61, 0x70, {screens::text(2, 2, "pick list"), screens::pause_field(2, 19)}};
+  static const model::ScreenDef kWindow = {
+      3, 20, 1, 61, 0x70, {model::text(2, 2, "pick list"), model::pause_field(2, 19)}};
   runtime::Window window(kWindow);
   for (;;) {
     runtime::alert_clear();
@@ -135,10 +135,10 @@ std::string FormTest::types() {
 
 std::string FormTest::transactions() {
   return listed(TRA::TRANS_KEY, [] {
-    return trimmed(screens::format_number(screens::date_picture(), TRA::DATE.scaled())) + " t" +
+    return trimmed(model::format_number(model::date_picture(), TRA::DATE.scaled())) + " t" +
            std::to_string(TRA::TYPE.scaled()) + " a" + std::to_string(TRA::ACCOUNT.scaled()) +
            " r" + std::to_string(TRA::REFERENCE.scaled()) + " " +
-           trimmed(screens::format_number(screens::amount_picture(), TRA::AMOUNT.scaled())) + " " +
+           trimmed(model::format_number(model::amount_picture(), TRA::AMOUNT.scaled())) + " " +
            TRA::DESC.trimmed();
   });
 }

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "runtime/keyed_file.h"
-#include "runtime/packed.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/record/packed.h"
 #include "tests/support/store_makers.h"
 
 namespace testing_support {

@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/layout.h"
-#include "runtime/store.h"
+#include "runtime/record/layout.h"
+#include "runtime/storage/store.h"
 
 namespace testing_support {
 

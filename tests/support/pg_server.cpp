@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/pg_connection.h"
+#include "runtime/pg/pg_connection.h"
 
 extern char** environ;
 

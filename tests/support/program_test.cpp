@@ -6,12 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "data/records.h"
-#include "maint/companies.h"
-#include "runtime/print.h"
-#include "runtime/program.h"
-#include "runtime/screen.h"
 #include "model/cp437.h"
+#include "runtime/core/program.h"
+#include "runtime/print/print_job.h"
+#include "runtime/screen/screen.h"
+#include "tests/support/layer_state.h"
 
 namespace testing_support {
 
@@ -27,8 +26,7 @@ void ProgramTest::SetUp() {
 }
 
 void ProgramTest::TearDown() {
-  data::reset_working_state();
-  maint::reset_company_state();
+  reset_layer_state();
   runtime::reset_screen_state();
   runtime::print_reset();
   runtime::install(runtime::Platform{});
@@ -38,8 +36,7 @@ void ProgramTest::TearDown() {
 }
 
 void ProgramTest::reset_program_state() {
-  data::reset_working_state();
-  maint::reset_company_state();
+  reset_layer_state();
   runtime::reset_screen_state();
   runtime::print_reset();
   runtime::clear_procedures();
@@ -54,7 +51,7 @@ std::string ProgramTest::row_text(int row, int col, int len) const {
 }
 
 std::string ProgramTest::row_utf8(int row, int col, int len) const {
-  return screens::to_utf8(row_text(row, col, len));
+  return model::to_utf8(row_text(row, col, len));
 }
 
 uint8_t ProgramTest::attr_at(int row, int col) const {

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "app/procedures.h"
-#include "runtime/window.h"
+#include "runtime/screen/window.h"
 
 namespace shell_test {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/program.h"
+#include "runtime/core/program.h"
 #include "tests/support/program_test.h"
 
 namespace shell_test {

@@ -6,8 +6,9 @@
 
 #include <filesystem>
 
-#include "runtime/pg_store.h"
-#include "runtime/sqlite_store.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/pg/pg_store.h"
+#include "runtime/sqlite/sqlite_store.h"
 #include "tests/support/memory_store.h"
 #include "tests/support/pg_server.h"
 
@@ -35,17 +36,18 @@ std::string SqliteStoreMaker::prepare(bool* skip) {
 }
 
 int SqliteStoreMaker::create(const runtime::FileDef& def, std::string* detail) {
-  return runtime::detail::SqliteStore::create(dir_ + "/" + data_file_name(def), def, detail);
+  return runtime::file_code(
+      runtime::detail::SqliteStore::create(dir_ + "/" + data_file_name(def), def, detail));
 }
 
 int SqliteStoreMaker::open(const runtime::FileDef& def, const OpenOptions& options,
                            std::unique_ptr<runtime::store::Store>* store, std::string* detail) {
   std::unique_ptr<runtime::detail::SqliteStore> sqlite;
-  const int code = runtime::detail::SqliteStore::open(dir_ + "/" + data_file_name(def), def,
-                                                      &sqlite, detail,
-                                                      {options.read_only, options.lock_wait_ms});
+  const runtime::store::Status status =
+      runtime::detail::SqliteStore::open(dir_ + "/" + data_file_name(def), def, &sqlite, detail,
+                                         {options.read_only, options.lock_wait_ms});
   *store = std::move(sqlite);
-  return code;
+  return runtime::file_code(status);
 }
 
 runtime::BooksLocation SqliteStoreMaker::location() const {
@@ -68,16 +70,16 @@ std::string PgStoreMaker::prepare(bool* skip) {
 }
 
 int PgStoreMaker::create(const runtime::FileDef& def, std::string* detail) {
-  return runtime::pg::PgStore::create(uri_, data_file_name(def), def, detail);
+  return runtime::file_code(runtime::pg::PgStore::create(uri_, data_file_name(def), def, detail));
 }
 
 int PgStoreMaker::open(const runtime::FileDef& def, const OpenOptions& options,
                        std::unique_ptr<runtime::store::Store>* store, std::string* detail) {
   std::unique_ptr<runtime::pg::PgStore> pg;
-  const int code = runtime::pg::PgStore::open(uri_, data_file_name(def), def, &pg, detail,
-                                              {options.read_only, options.lock_wait_ms});
+  const runtime::store::Status status = runtime::pg::PgStore::open(
+      uri_, data_file_name(def), def, &pg, detail, {options.read_only, options.lock_wait_ms});
   *store = std::move(pg);
-  return code;
+  return runtime::file_code(status);
 }
 
 runtime::BooksLocation PgStoreMaker::location() const {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/books_location.h"
-#include "runtime/layout.h"
-#include "runtime/store.h"
+#include "runtime/files/books_location.h"
+#include "runtime/record/layout.h"
+#include "runtime/storage/store.h"
 
 namespace testing_support {
 

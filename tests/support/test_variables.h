@@ -8,7 +8,7 @@
 namespace testing_support {
 
 // A string of fixed width, blank padded, as a record field would be.
-class TextVariable : public screens::Variable {
+class TextVariable : public model::Variable {
  public:
   explicit TextVariable(int width, std::string initial = {}) : width_(width) { set_text(initial); }
   bool is_text() const override { return true; }
@@ -24,7 +24,7 @@ class TextVariable : public screens::Variable {
 };
 
 // A number with its own storage and a limit on its digits, as a packed decimal would have.
-class Number : public screens::Variable {
+class Number : public model::Variable {
  public:
   explicit Number(int64_t initial = 0, int decimals = 0, int digits = 18)
       : value_(initial), decimals_(decimals), digits_(digits) {}

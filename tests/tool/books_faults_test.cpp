@@ -17,7 +17,8 @@
 
 #include <filesystem>
 
-#include "runtime/sqlite_store.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/sqlite/sqlite_store.h"
 #include "tests/tool/tool_fixture.h"
 
 namespace tool_test {

@@ -10,7 +10,7 @@
 
 #include "app/procedures.h"
 #include "data/dates.h"
-#include "runtime/program.h"
+#include "runtime/core/program.h"
 #include "tests/reports/expense_fixture.h"
 #include "tests/tool/tool_fixture.h"
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <thread>
 
-#include "runtime/pg_connection.h"
+#include "runtime/pg/pg_connection.h"
 #include "tests/support/store_makers.h"
 #include "tests/tool/tool_fixture.h"
 

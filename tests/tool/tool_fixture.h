@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "data/records.h"
-#include "runtime/keyed_file.h"
+#include "runtime/files/keyed_file.h"
 #include "tests/support/program_test.h"
-#include "tool/cli.h"
+#include "tool/cli/cli.h"
 
 namespace tool_test {
 

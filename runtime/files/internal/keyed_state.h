@@ -1,0 +1,99 @@
+// What an open keyed file carries between operations (its storage, its position and its current
+// record) and the error state every operation leaves. Internal to the keyed file services.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/files/keyed_file.h"
+#include "runtime/storage/index_snapshot.h"
+#include "runtime/storage/record_chunk.h"
+#include "runtime/storage/store.h"
+
+namespace runtime::detail {
+
+using store::Entry;
+using store::Seek;
+using store::Status;
+
+enum class Where {
+  kReset,    // set(key): before the first entry; backwards counts from the end
+  kBefore,   // before the first entry (a skip back past the start)
+  kOn,       // on entry (or at the place of an entry that has since gone)
+  kPending,  // set(key, key): entry is current but unread
+};
+
+struct Position {
+  int order = -1;  // -1 record numbers, else the key's index
+  Where where = Where::kReset;
+  Entry entry;                 // kOn, kPending
+  std::vector<int64_t> value;  // kPending: the key value that was looked for
+};
+
+struct FileState {
+  std::unique_ptr<store::Store> store;
+  std::string path;  // the file's path, or where it is on a server (store::Store::where)
+  Position pos;
+  int64_t current = 0;     // record number of the current record, 0 = none
+  // The current record's bytes as they were read (or written): a put or erase writes only while
+  // the stored record still holds them, so that another program's change is never lost.
+  std::vector<uint8_t> as_read;
+  bool read_only = false;  // opened by open_read_only: every write answers 5
+  int bulk_depth = 0;
+  bool bulk_lost = false;        // SQLite dropped the bulk transaction after a failure
+  std::vector<uint8_t> scratch;  // a record read before it is known to be wanted
+  Entry found;                   // an entry before it becomes the position
+  // The indexes built since the file was opened (per key; nullptr for a key and for an index
+  // never built, which holds nothing), and the records read ahead through them.
+  std::vector<std::unique_ptr<IndexSnapshot>> snapshots;
+  std::unique_ptr<RecordChunk> chunk;
+  int64_t storage_reads_counted = 0;  // the store's reads already in the file's counters
+};
+
+// Finds an entry in an order (see Store::find): a key's and the record numbers' through the
+// store, an index's in its snapshot. kOk, kNotFound or a failure.
+Status find_entry(FileState& s, int order, Seek seek, const std::vector<int64_t>& from,
+                  int64_t offset, Entry* entry, uint8_t* record);
+// The record in `bytes` becomes the current record, number recno, as read.
+inline void make_current(FileState& s, int64_t recno, const uint8_t* bytes) {
+  s.current = recno;
+  s.as_read.assign(bytes, bytes + s.scratch.size());
+}
+// The records changed: what was read ahead through an index is no longer to be trusted.
+inline void records_changed(FileState& s) {
+  if (s.chunk) s.chunk->clear();
+}
+
+struct Access {
+  static std::unique_ptr<FileState>& state(KeyedFile& file) { return file.state_; }
+  static FileCounters& counters(KeyedFile& file) { return file.counters_; }
+};
+
+// The state of an open file, nullptr when it is closed.
+inline FileState* state_of(KeyedFile& file) { return Access::state(file).get(); }
+// Opens a closed file for the operations that do so themselves; false (error left) on failure.
+bool ensure_open(KeyedFile& file);
+// The state of an open file, or nullptr with 33 left as the error (the operations that need an
+// open file).
+FileState* open_or_33(KeyedFile& file);
+
+// The error state of the last operation.
+void succeed();
+void fail(int code, std::string detail);
+// A storage failure nobody can handle: records the error and ends the program with a message
+// naming the operation, the file and the code, and then, when given, where in the file the
+// operation was reading ("reading on from record 17 in the order of TRANS_KEY, at 69420 1 5400
+// 12").
+[[noreturn]] void fatal(const char* operation, KeyedFile& file, Status status,
+                        const std::string& where = "");
+// The file code of a status that is not kOk: 40 a duplicate, 33 a record gone, 82 a record
+// changed, 83 a lock held too long, 5 denied, 80 a damaged file, 45 a name that cannot name a
+// file, 81 another layout, 89 any other failure (0 for kNotFound: a read that found nothing).
+int code_of(Status status);
+// What the store said of its last failure, without the file's name in front (the callers put
+// the path there themselves).
+std::string store_cause(const FileState& s);
+
+}  // namespace runtime::detail

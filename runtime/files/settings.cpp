@@ -1,0 +1,73 @@
+// Settings kept with a keyed file, through its store (store.h): each store keeps them in the
+// file's own metadata, apart from the rows of its layout; a write is one committed transaction
+// of the store's own.
+#include "runtime/files/settings.h"
+
+#include "runtime/files/internal/keyed_state.h"
+
+namespace runtime {
+namespace {
+
+using detail::fail;
+using detail::FileState;
+using detail::Status;
+using detail::succeed;
+
+// Leaves the error of a failed setting.
+void failed(const FileState& s, Status status) {
+  fail(detail::code_of(status), s.path + ": " + detail::store_cause(s));
+}
+
+// The file's state when a write may go ahead; nullptr with the error left otherwise.
+FileState* writable(KeyedFile& file) {
+  FileState* s = detail::open_or_33(file);
+  if (s == nullptr) return nullptr;
+  if (s->read_only) {
+    fail(kAccessDenied, s->path + ": opened for reading only");
+    return nullptr;
+  }
+  if (s->bulk_depth > 0) {
+    fail(kRecordNotAvailable, s->path + ": a setting is not written in the middle of bulk work");
+    return nullptr;
+  }
+  return s;
+}
+
+}  // namespace
+
+std::optional<std::string> read_setting(KeyedFile& file, const std::string& name) {
+  FileState* s = detail::open_or_33(file);
+  if (s == nullptr) return std::nullopt;
+  std::optional<std::string> value;
+  const Status status = s->store->setting(name, &value);
+  if (status != Status::kOk) {
+    failed(*s, status);
+    return std::nullopt;
+  }
+  succeed();
+  return value;
+}
+
+void write_setting(KeyedFile& file, const std::string& name, const std::string& value) {
+  FileState* s = writable(file);
+  if (s == nullptr) return;
+  const Status status = s->store->put_setting(name, value);
+  if (status != Status::kOk) {
+    failed(*s, status);
+    return;
+  }
+  succeed();
+}
+
+void remove_setting(KeyedFile& file, const std::string& name) {
+  FileState* s = writable(file);
+  if (s == nullptr) return;
+  const Status status = s->store->remove_setting(name);
+  if (status != Status::kOk) {
+    failed(*s, status);
+    return;
+  }
+  succeed();
+}
+
+}  // namespace runtime

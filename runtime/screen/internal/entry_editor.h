@@ -1,0 +1,58 @@
+// The entry-field editor: the characters of one field being edited, its cursor, and what each
+// key does to them. On entering, the field holds its display form; a printable key typed before
+// any other editing key replaces the whole content, after that typing edits at the cursor.
+// Whether typing inserts or overwrites follows the field's insert or overwrite option, else the
+// insert state that Ins switches and that lasts from field to field. A character typed into the
+// last cell fills the field: the cursor stays shown on that cell, and every further character
+// beeps and changes nothing until the cursor is moved or a character taken back, so that typing
+// past the end never replaces what was typed before. The editor knows nothing of the screen:
+// accept draws what it holds and stores it when the field is left forward.
+#pragma once
+
+#include <string>
+
+#include "model/screen_def.h"
+
+namespace runtime::internal {
+
+enum class EditAction {
+  kNone,      // the key was handled (or refused) and the field is still being edited
+  kForward,   // leave forward, storing the value: Enter, Down, Tab, a full field that completes
+  kBackward,  // leave backward without storing: Up, Shift-Tab, Esc on an unchanged field
+};
+
+struct EditResult {
+  EditAction action = EditAction::kNone;
+  bool beep = false;  // the key could not be used
+};
+
+class EntryEditor {
+ public:
+  // shown: the field's display form (picture.width characters); insert_state: the runtime's
+  // insert state, switched by Ins.
+  EntryEditor(const model::Picture& picture, const model::FieldOptions& options, std::string shown,
+              bool* insert_state);
+
+  EditResult key(int key);
+
+  const std::string& text() const { return text_; }
+  int cursor() const { return cursor_; }
+  bool changed() const { return text_ != original_; }
+  // True when typing inserts at the cursor now.
+  bool inserting() const;
+
+ private:
+  EditResult type(int ch);
+  int width() const { return static_cast<int>(text_.size()); }
+
+  model::Picture picture_;
+  model::FieldOptions options_;
+  std::string original_;
+  std::string text_;
+  int cursor_ = 0;
+  bool fresh_ = true;  // no editing key yet: the next typed character replaces everything
+  bool full_ = false;  // the last cell was just typed into: the field takes no more characters
+  bool* insert_state_;
+};
+
+}  // namespace runtime::internal

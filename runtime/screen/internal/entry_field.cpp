@@ -1,0 +1,81 @@
+// Editing an entry field and waiting in a pause field, during accept.
+#include <string>
+
+#include "model/keys.h"
+#include "runtime/screen/internal/entry_editor.h"
+#include "runtime/screen/internal/field_editing.h"
+#include "runtime/screen/internal/field_value.h"
+#include "runtime/screen/screen.h"
+
+namespace runtime::internal {
+namespace {
+
+// Num Lock on while the field is edited, off again however the field is left.
+class NumLock {
+ public:
+  explicit NumLock(bool wanted) : on_(wanted && platform().terminal != nullptr) {
+    if (on_) platform().terminal->set_num_lock(true);
+  }
+  ~NumLock() {
+    if (on_) platform().terminal->set_num_lock(false);
+  }
+  NumLock(const NumLock&) = delete;
+  NumLock& operator=(const NumLock&) = delete;
+
+ private:
+  bool on_;
+};
+
+void draw(const WindowState& w, const Pos& p, const std::string& shown, uint8_t attr) {
+  put_text(p.row, p.col, shown, attr, w.left + w.cols - 1);
+}
+
+}  // namespace
+
+Leave edit_entry(WindowState& w, int n) {
+  const auto& field = w.fields[static_cast<size_t>(n - 1)];
+  const model::Element& e = w.element(field.element);
+  const ElementState& s = w.elements[static_cast<size_t>(field.element)];
+  const Pos& p = s.copies.front();
+  NumLock num_lock(e.options.num_lock);
+  EntryEditor editor(e.picture, e.options, model::format(e.picture, *e.variable),
+                     &state().insert_mode);
+  Frame& frame = state().frame;
+  Leave how;
+  for (;;) {
+    draw(w, p, editor.text(), s.highlight);
+    frame.cursor_row = p.row;
+    frame.cursor_col = p.col + editor.cursor();
+    frame.cursor = editor.inserting() ? CursorShape::kInsert : CursorShape::kOverwrite;
+    int key = read_key();
+    if (alerted(key)) {
+      store_value(e.picture, e.options, editor.text(), e.variable);
+      how = {true, key};
+      break;
+    }
+    EditResult r = editor.key(key);
+    if (r.beep) beep();
+    if (r.action == EditAction::kForward) {
+      if (store_value(e.picture, e.options, editor.text(), e.variable)) {
+        how = {true, key};
+        break;
+      }
+      beep();  // no value of this picture: the user corrects it
+    } else if (r.action == EditAction::kBackward) {
+      how = {false, key};
+      break;
+    }
+  }
+  frame.cursor = CursorShape::kHidden;
+  draw(w, p, model::format(e.picture, *e.variable), s.normal);
+  return how;
+}
+
+Leave edit_pause(WindowState& /*w*/, int /*n*/) {
+  hide_cursor();
+  int key = read_key();
+  if (alerted(key)) return {true, key};
+  return {!(key == keys::kEsc || key == keys::kUp), key};
+}
+
+}  // namespace runtime::internal

@@ -1,0 +1,20 @@
+// How the characters of an entry field become the value of its variable, the same way for the
+// field editor and for moving screen contents into variables.
+#pragma once
+
+#include <string_view>
+
+#include "model/screen_def.h"
+
+namespace runtime::internal {
+
+// Stores what an entry field holds into its variable through the picture: a text with its
+// leading blanks removed under left-justify; a date, number or amount parsed by its picture and
+// rescaled to the variable's decimals. A date field that shows what its variable holds keeps
+// the variable as it is (its two-digit year could name another century in the window of the
+// moment). Returns false, leaving the variable as it was, when the characters form no value of
+// the picture or the value does not fit the variable.
+bool store_value(const model::Picture& picture, const model::FieldOptions& options,
+                 std::string_view typed, model::Variable* variable);
+
+}  // namespace runtime::internal

@@ -1,0 +1,246 @@
+// Copying the books: from a directory to a server and from there to a new directory, the exports
+// and reports of every copy are those of the books byte for byte, with the archive, the
+// settings and records whose numbers no longer follow their keys; a location that holds books
+// already is refused; a failure half-way (a file that cannot be made, a record the server
+// refuses) leaves the location without books and says so; a server that cannot be reached is
+// named; a URI with a password is refused.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+#include "data/archive.h"
+#include "data/books.h"
+#include "data/dates.h"
+#include "runtime/pg/pg_store.h"
+#include "tests/tool/server_fixture.h"
+
+namespace tool_test {
+namespace {
+
+const char* const kBooksFiles[] = {"ACCOUNTS.DAT", "TYPES.DAT",   "TRANSACT.DAT",
+                                   "ARCHIVE.DAT",  "STMTIDS.DAT", "MOVES.DAT"};
+
+class Copy : public ServerToolTest {
+ protected:
+  // Books with an archive, a kept date window, texts that need quoting and the PC character
+  // set, refunds, and numbers reused after a purge (record order no longer key order).
+  void rich_books() {
+    import("types", "code,description\n1,Cash\n2,\"Card, gold\"\n3,Chèque\n");
+    import("accounts",
+           "number,description\n100,Office Supplies\n200,\"Travel \"\"abroad\"\"\"\n"
+           "300,Unused\n");
+    std::string csv = "date,type,account,reference,amount,description\n";
+    for (int i = 0; i < 60; ++i) {
+      csv += std::to_string(1990 + i % 4) + "-0" + std::to_string(1 + i % 9) + "-1" +
+             std::to_string(i % 10) + "," + std::to_string(1 + i % 3) + "," +
+             std::to_string(100 * (1 + i % 2)) + "," + std::to_string(i) + "," +
+             (i % 7 == 0 ? "-" : "") + std::to_string(i * 3) + "." + std::to_string(10 + i) +
+             ",\"Payee " + std::to_string(i % 5) + (i % 4 == 0 ? ", café" : "") + "\"\n";
+    }
+    import("transactions", csv);
+    ASSERT_EQ(tool({"config", "date-window", "1950"}).status, 0);
+    ASSERT_EQ(data::open_books(runtime::BooksLocation()), "");
+    ASSERT_GT(data::purge_transactions(data::day_number(1991, 1, 1)), 0);
+    data::close_books();
+    import("transactions",
+           "date,type,account,reference,amount,description\n"
+           "1995-05-05,1,100,1,1.00,After the purge\n1989-12-31,2,200,7,2.00,Early\n"
+           "1993-01-19,1,100,900,3.00,Payee 1\n");
+  }
+
+  // What the books at a location show: every export, the archive, the reports, the settings;
+  // one text a command, named by it.
+  std::map<std::string, std::string> shown(const std::string& location) {
+    std::map<std::string, std::string> all;
+    const std::vector<std::vector<std::string>> commands = {
+        {"export", "accounts"},
+        {"export", "types"},
+        {"export", "transactions"},
+        {"export", "transactions", "--archive"},
+        {"export", "all", "--format", "journal"},
+        {"report", "detailed", "--from", "1989-01-01", "--to", "1999-12-31"},
+        {"report", "by-type", "--from", "1990-01-01", "--to", "1993-12-31"},
+        {"report", "detailed", "--from", "1989-01-01", "--to", "1999-12-31", "--archive"},
+        {"config"},
+    };
+    for (std::vector<std::string> args : commands) {
+      std::string name;
+      for (const std::string& a : args) name += (name.empty() ? "" : " ") + a;
+      args.insert(args.end(), {"--dir", location});
+      const Outcome r = tool(args);
+      EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+      all[name] = r.out;
+    }
+    return all;
+  }
+
+  // The commands whose output differs between two locations.
+  static std::vector<std::string> differing(const std::map<std::string, std::string>& a,
+                                            const std::map<std::string, std::string>& b) {
+    std::vector<std::string> names;
+    for (const auto& [name, text] : a) {
+      auto other = b.find(name);
+      if (other == b.end() || other->second != text) names.push_back(name);
+    }
+    return names;
+  }
+
+  // The data files the database holds.
+  std::vector<std::string> files_on_server() {
+    std::vector<std::string> there;
+    for (const char* name : kBooksFiles) {
+      std::string detail;
+      const int exists = runtime::pg::PgStore::exists(uri_, name, &detail);
+      EXPECT_GE(exists, 0) << detail;
+      if (exists > 0) there.push_back(name);
+    }
+    return there;
+  }
+};
+
+TEST_F(Copy, ToTheServerAndBackTheBooksShowTheSameBytes) {
+  rich_books();
+  const auto books = shown(".");
+  ASSERT_NE(books.at("export transactions").find("After the purge"), std::string::npos);
+  ASSERT_NE(books.at("export transactions --archive").find("café"), std::string::npos);
+  ASSERT_NE(books.at("config").find("date-window 1950"), std::string::npos);
+
+  Outcome r = tool({"copy", "--to", uri_});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("TRANSACT.DAT: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ARCHIVE.DAT: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("are copied to " + uri_ + "\n"), std::string::npos) << r.out;
+  EXPECT_EQ(differing(shown(uri_), books), std::vector<std::string>{});
+  EXPECT_EQ(tool({"check", "--dir", uri_}).status, 0);
+
+  const std::string back = work_dir() + "/back";
+  r = tool({"copy", "--dir", uri_, "--to", back});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(differing(shown(back), books), std::vector<std::string>{});
+  Outcome checked = tool({"check", "--dir", back});
+  EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+  // The books themselves were only read.
+  EXPECT_EQ(differing(shown("."), books), std::vector<std::string>{});
+}
+
+TEST_F(Copy, ALocationThatHoldsBooksIsRefusedAndLeftAsItIs) {
+  small_books();
+  ASSERT_EQ(tool({"copy", "--to", uri_}).status, 0);
+  Outcome r = tool({"copy", "--to", uri_});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "expense-tool: copy: " + uri_ +
+                       " holds books already (ACCOUNTS.DAT); nothing was copied\n");
+  EXPECT_EQ(files_on_server(), (std::vector<std::string>{"ACCOUNTS.DAT", "TYPES.DAT"}));
+
+  // A directory holding one file of the books, even an empty one, is refused as well.
+  const std::string other = work_dir() + "/other";
+  ASSERT_TRUE(std::filesystem::create_directory(other));
+  write_file(other + "/TRANSACT.DAT", "");
+  r = tool({"copy", "--to", other});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "expense-tool: copy: " + other +
+                       " holds books already (TRANSACT.DAT); nothing was copied\n");
+  EXPECT_EQ(read_file(other + "/TRANSACT.DAT"), "");
+  EXPECT_FALSE(std::filesystem::exists(other + "/ACCOUNTS.DAT"));
+
+  // Where there are no books there is nothing to copy.
+  const std::string empty = work_dir() + "/empty";
+  ASSERT_TRUE(std::filesystem::create_directory(empty));
+  r = tool({"copy", "--dir", empty, "--to", work_dir() + "/none"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("there are no books at"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(work_dir() + "/none"));
+}
+
+TEST_F(Copy, AFailureHalfWayLeavesTheLocationWithoutBooks) {
+  rich_books();
+  const auto books = shown(".");
+  // The server refuses, by triggers of its superuser: the making of TRANSACT.DAT, or one
+  // transaction among the records sent (the others of it sent before and after).
+  const struct {
+    const char* name;
+    const char* sql;
+  } kFailures[] = {
+      {"the making of TRANSACT.DAT",
+       "CREATE FUNCTION refuse() RETURNS event_trigger LANGUAGE plpgsql AS $$ BEGIN"
+       " IF EXISTS (SELECT 1 FROM pg_event_trigger_ddl_commands()"
+       " WHERE object_identity = '\"TRANSACT.DAT\"') THEN"
+       " RAISE EXCEPTION 'no room for TRANSACT.DAT'; END IF; END $$;"
+       "CREATE EVENT TRIGGER refuse ON ddl_command_end WHEN TAG IN ('CREATE SCHEMA')"
+       " EXECUTE FUNCTION refuse();"},
+      {"a record sent",
+       "CREATE FUNCTION refuse_row() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+       " IF NEW.recno = 20 THEN RAISE EXCEPTION 'disk full'; END IF; RETURN NEW; END $$;"
+       "CREATE FUNCTION refuse() RETURNS event_trigger LANGUAGE plpgsql AS $$ BEGIN"
+       " IF EXISTS (SELECT 1 FROM pg_event_trigger_ddl_commands()"
+       " WHERE object_identity = '\"TRANSACT.DAT\".records') THEN"
+       " CREATE TRIGGER refuse BEFORE INSERT ON \"TRANSACT.DAT\".records FOR EACH ROW"
+       " EXECUTE FUNCTION refuse_row(); END IF; END $$;"
+       "CREATE EVENT TRIGGER refuse ON ddl_command_end WHEN TAG IN ('CREATE TABLE')"
+       " EXECUTE FUNCTION refuse();"},
+  };
+  for (const auto& failure : kFailures) {
+    SCOPED_TRACE(failure.name);
+    ASSERT_EQ(server_->fresh_database(database_), "");
+    ASSERT_EQ(server_->run(database_, failure.sql), "");
+    Outcome r = tool({"copy", "--to", uri_});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("TRANSACT.DAT"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.ends_with("; nothing was copied\n")) << r.err;
+    EXPECT_EQ(r.out, "") << r.err;
+    EXPECT_EQ(files_on_server(), std::vector<std::string>{});
+    EXPECT_EQ(differing(shown("."), books), std::vector<std::string>{});
+  }
+}
+
+// An interrupt in the middle of the copy: the copy stops, removes what it made and ends as the
+// interrupt would have ended it.
+TEST_F(Copy, AnInterruptedCopyLeavesTheLocationWithoutBooks) {
+  small_books();
+  std::string csv = "date,type,account,reference,amount,description\n";
+  for (int i = 0; i < 100000; ++i) {
+    csv += "1991-0" + std::to_string(1 + i % 9) + "-1" + std::to_string(i % 10) + ",1,100," +
+           std::to_string(i) + ",1.00,Paper\n";
+  }
+  import("transactions", csv);
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(tool({"copy", "--to", uri_}).status);
+  // TYPES.DAT is made once ACCOUNTS.DAT is copied: the transactions are under way then.
+  std::string detail;
+  for (int i = 0; i < 10000 && runtime::pg::PgStore::exists(uri_, "TYPES.DAT", &detail) != 1; ++i) {
+    ::usleep(2000);
+  }
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the copy ended with status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  EXPECT_EQ(files_on_server(), std::vector<std::string>{});
+}
+
+TEST_F(Copy, AServerThatCannotBeReachedOrAPasswordInTheUriIsRefused) {
+  small_books();
+  const std::string nowhere = "postgresql://expense_test@%2Fnonexistent%2Fsocket/books";
+  Outcome r = tool({"copy", "--to", nowhere});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("/nonexistent/socket"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.err.ends_with("; nothing was copied\n")) << r.err;
+
+  r = tool({"copy", "--to", "postgresql://clerk:s3cret@localhost/books"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("password"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("s3cret"), std::string::npos) << r.err;
+
+  r = tool({"copy"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "expense-tool: copy needs --to LOCATION (see expense-tool --help)\n");
+}
+
+}  // namespace
+}  // namespace tool_test

@@ -1,0 +1,290 @@
+// Copying the books to another location: a directory or a database on a server, which holds no
+// books yet. Every data file of the books that is there (the three files, the archive and the
+// statement ids) is opened for reading only and read as of one moment, in record number order,
+// into a file made afresh at the other location in one bulk transaction, with the settings it
+// keeps; the transactions are committed together at the end. Until every one of them is, every
+// way out removes what the copy made there, so the location is left without books: a refusal, a
+// failure, the program ended from inside the file services, and an interrupt, a termination or a
+// hang-up (the copy stops at its next record, removes what it made, and the signal then ends the
+// program as it would have). Records keep their order, so exports and reports of the copy are
+// those of the books, byte for byte.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "data/archive.h"
+#include "data/date_window.h"
+#include "data/records.h"
+#include "data/statement_ids.h"
+#include "runtime/pg/pg_store.h"
+#include "runtime/pg/pg_uri.h"
+#include "runtime/core/program.h"
+#include "runtime/files/settings.h"
+#include "tool/books/books.h"
+#include "tool/common/data_files.h"
+#include "tool/common/progress.h"
+
+namespace tool {
+namespace {
+
+// The signal that asks the copy to stop (0 none yet): the copy stops at its next record.
+volatile std::sig_atomic_t g_stop = 0;
+
+extern "C" void stop_copy(int signal_number) { g_stop = signal_number; }
+
+// An interrupt, a termination or a hang-up stops the copy instead of ending the program at once,
+// for as long as the copy runs; afterwards the signal ends the program as it would have.
+class StopOnSignals {
+ public:
+  StopOnSignals() {
+    g_stop = 0;
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+      before_[i] = std::signal(kSignals[i], stop_copy);
+  }
+  ~StopOnSignals() {
+    for (size_t i = 0; i < std::size(kSignals); ++i) std::signal(kSignals[i], before_[i]);
+    if (g_stop != 0) std::raise(g_stop);
+  }
+  StopOnSignals(const StopOnSignals&) = delete;
+  StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  void (*before_[3])(int) = {};
+};
+
+// Why the copy stops, "" while it goes on.
+std::string stopped() {
+  if (g_stop == 0) return "";
+  return std::string("stopped by ") + (g_stop == SIGINT ? "an interrupt" : "a signal");
+}
+
+// The settings a data file may keep.
+const char* const kSettings[] = {data::kDateWindowSetting};
+
+// What the copy made at the other location, removed again unless the copy was done.
+struct Made {
+  runtime::BooksLocation to;
+  std::string directory;  // the directory the copy made, "" when it was there
+  std::vector<std::unique_ptr<runtime::KeyedFile>> files;
+  bool done = false;
+
+  // Removes it all; "" or what could not be removed.
+  std::string undo() {
+    if (done) return "";
+    done = true;
+    std::string left;
+    auto note = [&](const std::string& what) { left += (left.empty() ? "" : "; ") + what; };
+    for (auto& file : files) {
+      if (runtime::in_bulk(*file)) runtime::rollback_bulk(*file);
+      const std::string name = file->file_name();
+      if (file->is_open()) runtime::close(*file);
+      if (to.is_server()) {
+        std::string detail;
+        if (runtime::pg::PgStore::remove_file(to.text(), name, &detail) !=
+            runtime::store::Status::kOk)
+          note(detail);
+      } else {
+        const std::string path = to.path_of(name);
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+          if (::unlink((path + suffix).c_str()) != 0 && errno != ENOENT) {
+            note(path + suffix + ": " + std::strerror(errno));
+          }
+        }
+      }
+    }
+    if (!directory.empty()) ::rmdir(directory.c_str());  // only when nothing else got in
+    return left;
+  }
+};
+
+// The location as a message names it: a directory as given, a server's URI with any password
+// masked (it holds none, but a message never risks one).
+std::string shown(const runtime::BooksLocation& location) {
+  return location.is_server() ? runtime::pg::masked(location.text()) : location.resolved().text();
+}
+
+// The data files of the books, where the command placed them.
+std::vector<runtime::KeyedFile*> books_files() {
+  data::place_archive();
+  STM::FILE.set_location(TRA::FILE.location());
+  return {&ACC::FILE, &TYP::FILE, &TRA::FILE, &data::archive_file(), &STM::FILE};
+}
+
+// Makes the directory when it is missing (its parent must be there). "" or why not.
+std::string make_directory(const runtime::BooksLocation& to, Made* made) {
+  struct stat st {};
+  if (::stat(to.text().c_str(), &st) == 0) {
+    return S_ISDIR(st.st_mode) ? "" : std::strerror(ENOTDIR);
+  }
+  if (errno != ENOENT) return std::strerror(errno);
+  if (::mkdir(to.text().c_str(), 0777) != 0) return std::strerror(errno);
+  made->directory = to.text();
+  return "";
+}
+
+// Copies one file into a file made at the other location, leaving its bulk work open. False with
+// the reason in *why.
+bool copy_file(runtime::KeyedFile& from, runtime::KeyedFile& into, std::string* why) {
+  const std::string name = from.file_name();
+  runtime::create(into);
+  if (runtime::errorcode() != 0) {
+    *why = name + " cannot be made there: " + file_error();
+    return false;
+  }
+  for (const char* setting : kSettings) {
+    const std::optional<std::string> value = runtime::read_setting(from, setting);
+    if (runtime::errorcode() != 0) {
+      *why = name + ": " + file_error();
+      return false;
+    }
+    if (!value) continue;
+    runtime::write_setting(into, setting, *value);
+    if (runtime::errorcode() != 0) {
+      *why = name + " (the copy): " + file_error();
+      return false;
+    }
+  }
+  runtime::begin_bulk(into);
+  if (runtime::errorcode() != 0) {
+    *why = name + " (the copy): " + file_error();
+    return false;
+  }
+  const auto length = static_cast<size_t>(from.record_length());
+  Progress progress("copy", runtime::records(from));
+  int64_t done = 0;
+  runtime::set(from);
+  for (;;) {
+    runtime::next(from);
+    if (runtime::errorcode() == runtime::kRecordNotAvailable) break;
+    if (runtime::errorcode() != 0) {
+      *why = name + ": " + file_error();
+      return false;
+    }
+    std::memcpy(into.buffer(), from.buffer(), length);
+    runtime::add(into);
+    if (runtime::errorcode() != 0) {
+      *why = name + " (the copy): " + file_error();
+      return false;
+    }
+    progress.update(++done);
+    if (std::string why_stopped = stopped(); !why_stopped.empty()) {
+      *why = why_stopped;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int copy_books(const runtime::BooksLocation& to, Io io) {
+  // Declared first, so that the signal is raised again only when everything else is undone.
+  const StopOnSignals signals;
+  const std::string where = shown(to);
+  // What the copy made at the other location, once it made something.
+  std::shared_ptr<Made> made;
+  auto refuse = [&](const std::string& why) {
+    const std::string left = made == nullptr ? "" : made->undo();
+    if (left.empty()) {
+      std::fprintf(io.err, "expense-tool: copy: %s; nothing was copied\n", why.c_str());
+    } else {
+      std::fprintf(io.err,
+                   "expense-tool: copy: %s; the copy is not whole, and what it made could not"
+                   " all be removed (%s)\n",
+                   why.c_str(), left.c_str());
+    }
+    return 1;
+  };
+  const std::vector<runtime::KeyedFile*> books = books_files();
+  const runtime::BooksLocation from = TRA::FILE.location();
+
+  // The files there are, opened for reading only.
+  std::vector<runtime::KeyedFile*> present;
+  for (runtime::KeyedFile* file : books) {
+    if (!runtime::file_exists(*file)) continue;
+    std::string error;
+    if (!open_file(*file, Access::kRead, false, nullptr, &error)) return refuse(error);
+    present.push_back(file);
+  }
+  struct Closer {
+    ~Closer() {
+      data::close_archive();
+      runtime::close(STM::FILE);
+    }
+  } const closer;
+  bool any_of_the_books = false;
+  for (runtime::KeyedFile* file : present) {
+    any_of_the_books =
+        any_of_the_books || file == &ACC::FILE || file == &TYP::FILE || file == &TRA::FILE;
+  }
+  if (!any_of_the_books) {
+    return refuse("there are no books at " + shown(from) + " (no ACCOUNTS.DAT, TYPES.DAT or" +
+                  " TRANSACT.DAT)");
+  }
+
+  // The other location holds no books: no file of the books' names, not even an empty one.
+  made = std::make_shared<Made>();
+  made->to = to;
+  runtime::at_end([made = made] { made->undo(); });
+  struct Undo {
+    std::shared_ptr<Made> made;
+    ~Undo() { made->undo(); }
+  } const undo{made};
+  if (!to.is_server()) {
+    if (std::string why = make_directory(to, made.get()); !why.empty()) {
+      return refuse(where + ": " + why);
+    }
+  }
+  for (runtime::KeyedFile* file : books) {
+    runtime::KeyedFile there(file->definition());
+    there.set_location(to);
+    std::string detail;
+    const int exists = to.is_server()
+                           ? runtime::pg::PgStore::exists(to.text(), there.file_name(), &detail)
+                           : runtime::file_exists(there);
+    if (exists < 0) return refuse(detail);
+    if (exists > 0) return refuse(where + " holds books already (" + there.file_name() + ")");
+  }
+
+  // One moment of each file, copied in turn; the copies committed together.
+  struct Moment {
+    const std::vector<runtime::KeyedFile*>& files;
+    explicit Moment(const std::vector<runtime::KeyedFile*>& f) : files(f) {
+      for (runtime::KeyedFile* file : files) runtime::begin_read(*file);
+    }
+    ~Moment() {
+      for (runtime::KeyedFile* file : files) runtime::end_read(*file);
+    }
+  } const moment(present);
+  for (runtime::KeyedFile* file : present) {
+    made->files.push_back(std::make_unique<runtime::KeyedFile>(file->definition()));
+    runtime::KeyedFile& into = *made->files.back();
+    into.set_location(to);
+    std::string why;
+    if (!copy_file(*file, into, &why)) return refuse(why);
+  }
+  if (std::string why = stopped(); !why.empty()) return refuse(why);
+  for (auto& into : made->files) {
+    runtime::commit_bulk(*into);
+    if (runtime::errorcode() != 0) {
+      return refuse(into->file_name() + " (the copy): " + file_error());
+    }
+  }
+  made->done = true;
+  for (size_t i = 0; i < present.size(); ++i) {
+    const int64_t n = runtime::records(*made->files[i]);
+    std::fprintf(io.out, "%s: %lld %s copied\n", present[i]->file_name().c_str(),
+                 static_cast<long long>(n), n == 1 ? "record" : "records");
+    runtime::close(*made->files[i]);
+  }
+  std::fprintf(io.out, "the books of %s are copied to %s\n", shown(from).c_str(), where.c_str());
+  return 0;
+}
+
+}  // namespace tool

@@ -1,0 +1,348 @@
+// What each command of expense-tool reads from its command line: the options that go with it,
+// its words, and the values of its options, checked and put into the command's request (the
+// paths made absolute). One reader a command; the readers of the imports share those of the
+// file's dialect and of the transactions' codes.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "data/date_window.h"
+#include "tool/chart/chart.h"
+#include "tool/cli/internal/command_line.h"
+#include "tool/cli/internal/config.h"
+#include "tool/common/values.h"
+#include "tool/export/export.h"
+#include "tool/import/bank_values.h"
+#include "tool/import/import.h"
+
+namespace tool {
+namespace {
+
+// "" when every option given goes with the command (--dir goes with all of them).
+std::string allow(const CommandLine& cl, std::initializer_list<const char*> names) {
+  for (const auto& [name, given] : cl.options) {
+    bool ok = name == "--dir";
+    for (const char* n : names) ok = ok || name == n;
+    if (!ok) return given.spelled + " does not go with " + cl.command;
+  }
+  return "";
+}
+
+// A path given on the command line, made absolute against the working directory, so that
+// every message names it in full.
+std::string absolute(const std::string& path) {
+  if (path.empty() || path == "-" || path[0] == '/') return path;
+  char cwd[PATH_MAX];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
+  return std::string(cwd) + "/" + path;
+}
+
+std::string read_table(const std::string& word, Request* r) {
+  if (word == "accounts") {
+    r->table = Table::kAccounts;
+  } else if (word == "types") {
+    r->table = Table::kTypes;
+  } else if (word == "transactions") {
+    r->table = Table::kTransactions;
+  } else {
+    return "the table is accounts, types or transactions";
+  }
+  return "";
+}
+
+// A type code or account number given for the whole file.
+std::string read_code(const CommandLine& cl, const char* name, int64_t* code) {
+  if (!cl.has(name)) return "";
+  const std::optional<int64_t> v = parse_whole(cl.value(name));
+  if (!v) return std::string(name) + " \"" + cl.value(name) + "\" is not a whole number";
+  *code = *v;
+  return "";
+}
+
+// --columns date=Buchungstag,amount=Betrag: the header names of the transaction fields.
+std::string read_columns(const CommandLine& cl, ImportOptions* o) {
+  if (!cl.has("--columns")) return "";
+  const std::string& text = cl.value("--columns");
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = std::min(text.find(',', start), text.size());
+    const std::string pair = text.substr(start, end - start);
+    const size_t eq = pair.find('=');
+    bool known = false;
+    for (const char* f : kTransactionFields) known = known || pair.substr(0, eq) == f;
+    if (eq == std::string::npos || eq + 1 == pair.size() || !known) {
+      return "--columns takes FIELD=NAME pairs, FIELD one of date, type, account, reference, "
+             "amount, description, id";
+    }
+    o->columns.emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
+    start = end + 1;
+  }
+  return "";
+}
+
+// How the file is written: the options of the dialect.
+std::string read_dialect(const CommandLine& cl, Dialect* d) {
+  if (cl.has("--delimiter")) {
+    const std::string& v = cl.value("--delimiter");
+    if (v == "," || v == ";") {
+      d->delimiter = v[0];
+    } else if (v == "tab" || v == "\t" || v == "\\t") {
+      d->delimiter = '\t';
+    } else {
+      return "--delimiter is ',', ';' or tab";
+    }
+  }
+  if (cl.has("--date-format")) {
+    d->date_format = cl.value("--date-format");
+    if (std::string why = check_date_format(d->date_format); !why.empty()) return why;
+  }
+  if (cl.has("--encoding")) d->encoding = cl.value("--encoding");
+  d->decimal_comma = cl.has("--decimal-comma");
+  d->translit = cl.has("--translit");
+  d->negate = cl.has("--negate");
+  return "";
+}
+
+// The options of an import of transactions or of a statement.
+std::string read_transaction_options(const CommandLine& cl, ImportOptions* o) {
+  for (const auto& [name, code] :
+       {std::pair{"--type", &o->type}, std::pair{"--account", &o->account},
+        std::pair{"--default-type", &o->default_type},
+        std::pair{"--default-account", &o->default_account}}) {
+    if (std::string wrong = read_code(cl, name, code); !wrong.empty()) return wrong;
+  }
+  if (cl.has("--rules")) o->rules = absolute(cl.value("--rules"));
+  if ((o->default_type == kNone) != (o->default_account == kNone)) {
+    return "--default-type and --default-account go together";
+  }
+  if (o->default_type != kNone && o->rules.empty()) {
+    return "--default-type and --default-account go with --rules";
+  }
+  if (!o->rules.empty() && (o->type != kNone || o->account != kNone)) {
+    return "--type and --account give every row its codes: they do not go with --rules";
+  }
+  o->assign_references = cl.has("--assign-references");
+  return read_columns(cl, o);
+}
+
+std::string read_statement(const CommandLine& cl, Request* r) {
+  if (std::string wrong =
+          allow(cl, {"--format", "--columns", "--delimiter", "--decimal-comma", "--date-format",
+                     "--encoding", "--translit", "--negate", "--type", "--account", "--rules",
+                     "--default-type", "--default-account", "--dry-run"});
+      !wrong.empty()) {
+    return wrong;
+  }
+  if (cl.words.size() != 2) return "import statement needs one statement file";
+  r->statement = true;
+  r->input = absolute(cl.words[1]);
+  if (cl.has("--format")) {
+    const std::string& f = cl.value("--format");
+    if (f == "ofx") {
+      r->import.format = StatementFormat::kOfx;
+    } else if (f == "qif") {
+      r->import.format = StatementFormat::kQif;
+    } else if (f == "csv") {
+      r->import.format = StatementFormat::kCsv;
+    } else {
+      return "--format of a statement is ofx, qif or csv";
+    }
+  }
+  if (std::string wrong = read_dialect(cl, &r->import.dialect); !wrong.empty()) return wrong;
+  if (std::string wrong = read_transaction_options(cl, &r->import); !wrong.empty()) return wrong;
+  if (r->import.rules.empty() && (r->import.type == kNone || r->import.account == kNone)) {
+    return "import statement needs --rules RULES (or --type N and --account N)";
+  }
+  r->import.dry_run = cl.has("--dry-run");
+  return "";
+}
+
+// The day of a date option the report or chart needs.
+std::string read_day(const CommandLine& cl, const std::string& name, int64_t* day) {
+  if (!cl.has(name)) return cl.command + " needs " + name + " DATE";
+  const std::optional<int64_t> d =
+      parse_date(cl.value(name), data::date_window().two_digit_years());
+  if (!d) return name + " \"" + cl.value(name) + "\" is no date (mm/dd/yy or yyyy-mm-dd)";
+  *day = *d;
+  return "";
+}
+
+// A report's date, as import takes a date: within the books' date window, in either form.
+std::string read_report_day(const CommandLine& cl, const std::string& name, int64_t* day) {
+  if (std::string wrong = read_day(cl, name, day); !wrong.empty()) return wrong;
+  const data::DateWindow& w = data::date_window();
+  if (w.contains(*day)) return "";
+  return name + " \"" + cl.value(name) + "\" is outside the date window " + w.range_text() + "; " +
+         kDateWindowHint;
+}
+
+}  // namespace
+
+std::string read_import(const CommandLine& cl, Request* r) {
+  if (!cl.words.empty() && cl.words[0] == "statement") return read_statement(cl, r);
+  const bool transactions = !cl.words.empty() && cl.words[0] == "transactions";
+  std::initializer_list<const char*> table_options = {"--delimiter", "--encoding", "--translit",
+                                                      "--as-stored", "--dry-run"};
+  std::initializer_list<const char*> transaction_options = {
+      "--delimiter",     "--encoding",        "--translit",
+      "--as-stored",     "--dry-run",         "--columns",
+      "--decimal-comma", "--date-format",     "--negate",
+      "--type",          "--account",         "--rules",
+      "--default-type",  "--default-account", "--assign-references"};
+  if (std::string wrong = allow(cl, transactions ? transaction_options : table_options);
+      !wrong.empty()) {
+    return wrong;
+  }
+  if (cl.words.size() != 2) return "import needs a table and a CSV file";
+  r->input = absolute(cl.words[1]);
+  if (std::string wrong = read_dialect(cl, &r->import.dialect); !wrong.empty()) return wrong;
+  if (transactions) {
+    if (std::string wrong = read_transaction_options(cl, &r->import); !wrong.empty()) return wrong;
+  }
+  r->import.as_stored = cl.has("--as-stored");
+  r->import.dry_run = cl.has("--dry-run");
+  return read_table(cl.words[0], r);
+}
+
+std::string read_export(const CommandLine& cl, Request* r) {
+  const bool all = !cl.words.empty() && cl.words[0] == "all";
+  if (std::string wrong = all ? allow(cl, {"--format", "--output", "--commodity", "--payment-root"})
+                              : allow(cl, {"--format", "--output", "--archive"});
+      !wrong.empty()) {
+    return wrong;
+  }
+  if (cl.words.size() != 1) return "export needs one table";
+  ExportOptions& e = r->exporting;
+  r->output = absolute(cl.has("--output") ? cl.value("--output") : "");
+  if (all) {
+    r->all = true;
+    const std::string f = cl.has("--format") ? cl.value("--format") : "";
+    if (f == "journal") {
+      e.format = Format::kJournal;
+    } else if (f == "beancount") {
+      e.format = Format::kBeancount;
+    } else {
+      return "export all needs --format journal or --format beancount";
+    }
+    if (cl.has("--commodity")) {
+      e.commodity = cl.value("--commodity");
+      if (e.commodity.empty()) {
+        return "--commodity needs a value: a currency sign ($, \xe2\x82\xac, \xc2\xa3, \xc2\xa5) "
+               "or "
+               "letters (EUR)";
+      }
+    }
+    if (cl.has("--payment-root")) {
+      e.payment_root = cl.value("--payment-root");
+      if (e.payment_root != "liabilities" && e.payment_root != "assets") {
+        return "--payment-root is liabilities or assets";
+      }
+    }
+    return "";
+  }
+  if (cl.has("--format")) {
+    const std::string& f = cl.value("--format");
+    if (f == "journal") {
+      e.format = Format::kJournal;
+    } else if (f != "csv") {
+      return "--format is csv or journal";
+    }
+  }
+  if (std::string wrong = read_table(cl.words[0], r); !wrong.empty()) return wrong;
+  e.archive = cl.has("--archive");
+  if (e.archive && r->table != Table::kTransactions) {
+    return "--archive holds transactions only: export transactions --archive";
+  }
+  return "";
+}
+
+std::string read_report(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {"--from", "--to", "--output", "--archive", "--encoding"});
+      !wrong.empty()) {
+    return wrong;
+  }
+  if (cl.words.size() != 1) return "report needs one kind of report";
+  const std::string& k = cl.words[0];
+  if (k == "detailed") {
+    r->kind = ReportKind::kDetailed;
+  } else if (k == "by-type") {
+    r->kind = ReportKind::kByType;
+  } else if (k == "journal") {
+    r->kind = ReportKind::kJournal;
+  } else {
+    return "the report is detailed, by-type or journal";
+  }
+  if (std::string wrong = read_report_day(cl, "--from", &r->from); !wrong.empty()) return wrong;
+  if (std::string wrong = read_report_day(cl, "--to", &r->to); !wrong.empty()) return wrong;
+  r->output = absolute(cl.has("--output") ? cl.value("--output") : "");
+  r->report.archive = cl.has("--archive");
+  if (cl.has("--encoding")) {
+    // In any case, as import reads the names of encodings.
+    const std::string e = lowered(cl.value("--encoding"));
+    if (e == "utf-8" || e == "utf8") {
+      r->report.utf8 = true;
+    } else if (e != "cp437") {
+      return "the --encoding of a report is utf-8 (or cp437, the printer's bytes)";
+    }
+  }
+  return "";
+}
+
+std::string read_restore(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {"--from", "--to"}); !wrong.empty()) return wrong;
+  if (!cl.words.empty()) return "restore takes no words";
+  if (std::string wrong = read_day(cl, "--from", &r->from); !wrong.empty()) return wrong;
+  return read_day(cl, "--to", &r->to);
+}
+
+std::string read_chart(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {"--from", "--to", "--output", "--by"}); !wrong.empty()) {
+    return wrong;
+  }
+  if (!cl.words.empty()) return "chart takes no words";
+  if (cl.has("--by")) {
+    const std::optional<ChartBy> by = chart_by(cl.value("--by"));
+    if (!by) return "--by is account or type";
+    r->by = *by;
+  }
+  if (cl.has("--output") && !chart_format(cl.value("--output"))) {
+    return "the chart is written to FILE.svg or FILE.html";
+  }
+  if (std::string wrong = read_day(cl, "--from", &r->from); !wrong.empty()) return wrong;
+  if (std::string wrong = read_day(cl, "--to", &r->to); !wrong.empty()) return wrong;
+  r->output = absolute(cl.has("--output") ? cl.value("--output") : "");
+  return "";
+}
+
+std::string read_check(const CommandLine& cl, Request*) {
+  if (std::string wrong = allow(cl, {}); !wrong.empty()) return wrong;
+  if (!cl.words.empty()) return "check takes no words";
+  return "";
+}
+
+std::string read_copy(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {"--to"}); !wrong.empty()) return wrong;
+  if (!cl.words.empty()) return "copy takes no words";
+  if (!cl.has("--to")) return "copy needs --to LOCATION";
+  std::string why;
+  if (!runtime::BooksLocation::parse(cl.value("--to"), &r->copy_to, &why)) return "--to: " + why;
+  if (r->copy_to.text().empty()) return "--to needs a directory or a postgresql:// URI";
+  if (!r->copy_to.is_server()) {
+    r->copy_to = runtime::BooksLocation::directory(absolute(r->copy_to.text()));
+  }
+  return "";
+}
+
+std::string read_config(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {}); !wrong.empty()) return wrong;
+  r->words = cl.words;
+  return read_config_words(cl.words);
+}
+
+}  // namespace tool

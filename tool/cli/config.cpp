@@ -1,0 +1,127 @@
+// expense-tool config: the settings kept with the books. Today there is one, the date window
+// (data/date_window.h). `config` lists the settings with their values, `config NAME` prints the
+// value alone (for scripts), `config NAME VALUE` keeps a new value in one transaction and prints
+// the setting as `config` lists it. Setting the default (legacy) removes the setting from the
+// file, so that the books are as books that never had one.
+//
+// Where the window is kept, TRANSACT.DAT, is not there yet: listing and printing answer the
+// default and make nothing; keeping a window makes the books' missing files first, empty, as
+// the program does when it starts in a new directory, and says so. A file that is there but
+// cannot be opened is named with its error and left as it is (status 1); so is a kept value
+// that is no window, which `config date-window VALUE` replaces.
+#include "tool/cli/internal/config.h"
+
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "data/books.h"
+#include "data/date_window.h"
+#include "data/records.h"
+#include "tool/common/common.h"
+#include "tool/common/data_files.h"
+
+namespace tool {
+namespace {
+
+using data::DateWindow;
+
+// The line `config` shows for the window.
+std::string window_line(const DateWindow& w) {
+  std::string line =
+      std::string(data::kDateWindowSetting) + " " + w.text() + " (dates " + w.range_text();
+  if (w.legacy()) line += ", yy is 19yy; the default";
+  return line + ")";
+}
+
+bool data_file_there(const runtime::KeyedFile& file) { return runtime::file_exists(file); }
+
+// The window the books keep into *window; status 0, else 1 with the reason written.
+int kept_window(DateWindow* window, Io io) {
+  *window = DateWindow();
+  if (!data_file_there(TRA::FILE)) return 0;  // no books here yet: the default
+  std::string error;
+  if (!open_file(TRA::FILE, Access::kRead, false, nullptr, &error)) {
+    std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
+    return 1;
+  }
+  const std::string why = data::read_date_window(window);
+  runtime::close(TRA::FILE);
+  if (!why.empty()) {
+    std::fprintf(io.err, "expense-tool: %s\n", why.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+// Opens TRANSACT.DAT for writing; when it is not there, the books' missing files are made as
+// the program makes them at its start (each one named on out). Status 0 or 1 with the reason.
+int open_for_keeping(Io io) {
+  if (data_file_there(TRA::FILE)) {
+    std::string error;
+    if (open_file(TRA::FILE, Access::kWrite, false, nullptr, &error)) return 0;
+    std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
+    return 1;
+  }
+  std::vector<const runtime::KeyedFile*> made;
+  for (const runtime::KeyedFile* file : {&ACC::FILE, &TYP::FILE, &TRA::FILE}) {
+    if (!data_file_there(*file)) made.push_back(file);
+  }
+  if (const std::string why = data::open_books(data::books_location()); !why.empty()) {
+    std::fprintf(io.err, "expense-tool: %s\n", why.c_str());
+    return 1;
+  }
+  for (const runtime::KeyedFile* file : made) {
+    std::fprintf(io.out, "%s created (empty), as the program does at its first start\n",
+                 file->file_name().c_str());
+  }
+  return 0;
+}
+
+int keep(const DateWindow& window, Io io) {
+  if (window.legacy() && !data_file_there(TRA::FILE)) {
+    // Nothing is kept yet, so the books are at the default already.
+    std::fprintf(io.out, "%s\n", window_line(window).c_str());
+    return 0;
+  }
+  if (const int status = open_for_keeping(io); status != 0) return status;
+  const std::string why = data::keep_date_window(window);
+  runtime::close(TRA::FILE);
+  if (!why.empty()) {
+    std::fprintf(io.err, "expense-tool: %s\n", why.c_str());
+    return 1;
+  }
+  data::use_date_window(window);
+  std::fprintf(io.out, "%s\n", window_line(window).c_str());
+  return 0;
+}
+
+}  // namespace
+
+std::string read_config_words(const std::vector<std::string>& words) {
+  if (words.size() > 2) return "config takes a setting and at most one value";
+  if (words.empty()) return "";
+  if (words[0] != data::kDateWindowSetting) {
+    return "no setting \"" + words[0] + "\" (the one setting is " + data::kDateWindowSetting + ")";
+  }
+  if (words.size() == 2 && !DateWindow::parse(words[1])) {
+    return std::string(data::kDateWindowSetting) +
+           " is legacy or a year from 1801 to 2000, not \"" + words[1] + "\"";
+  }
+  return "";
+}
+
+int configure(const std::vector<std::string>& words, Io io) {
+  if (words.size() == 2) return keep(*DateWindow::parse(words[1]), io);
+  DateWindow window;
+  if (const int status = kept_window(&window, io); status != 0) return status;
+  if (words.empty()) {
+    std::fprintf(io.out, "%s\n", window_line(window).c_str());
+  } else {
+    std::fprintf(io.out, "%s\n", window.text().c_str());
+  }
+  return 0;
+}
+
+}  // namespace tool

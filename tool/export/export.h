@@ -1,0 +1,45 @@
+// The export commands of expense-tool: a table of the books as CSV or as a plain-text
+// accounting journal, the whole books as one journal that strict accounting tools accept, and
+// the program's reports printed into a file (tool/export/export.cpp, journal_export.cpp,
+// report.cpp). Each only reads the books and writes its output whole or not at all.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tool/common/common.h"
+
+namespace tool {
+
+enum class Format { kCsv, kJournal, kBeancount };
+enum class ReportKind { kDetailed, kByType, kJournal };
+
+struct ExportOptions {
+  Format format = Format::kCsv;
+  bool archive = false;                      // the transactions of ARCHIVE.DAT instead of the books
+  std::string commodity = "$";               // the journals' commodity
+  std::string payment_root = "liabilities";  // the journals' root of the payment accounts
+};
+
+// Writes the table in key order as CSV (which import reads back to the same records) or as a
+// plain-text accounting journal, to output ("" for standard output; a file appears whole). A
+// record that cannot be decoded stops the export (status 1) naming it; a value the forms would
+// refuse is written as it is, with a warning on err.
+int export_table(Table table, const ExportOptions& options, const std::string& output, Io io);
+
+// Writes the whole books as one journal that strict accounting tools accept on their own
+// (journal: declarations, then the transactions in date order; beancount likewise).
+int export_all(const ExportOptions& options, const std::string& output, Io io);
+
+struct ReportOptions {
+  bool archive = false;  // report over ARCHIVE.DAT instead of TRANSACT.DAT
+  bool utf8 = false;     // UTF-8 text with LF line ends instead of the printer's bytes
+};
+
+// Prints a report of the period from ... to (day numbers) from the data files: exactly the
+// bytes the program sends to its printer for the same report (or those as UTF-8 text). A
+// record that cannot be decoded stops the report (status 1) naming it.
+int print_report(ReportKind kind, int64_t from, int64_t to, const ReportOptions& options,
+                 const std::string& output, Io io);
+
+}  // namespace tool

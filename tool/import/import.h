@@ -1,0 +1,65 @@
+// The import commands of expense-tool: CSV files of the books' tables and bank statements (OFX,
+// QIF, a bank's CSV file) into the data files, and what the command line says about an import:
+// how the file is written (its dialect), where the transactions' columns are, where their type
+// and account come from when the file has none, and how strictly the rows are held to the forms'
+// rules.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tool/common/common.h"
+
+namespace tool {
+
+// How a bank writes its files.
+struct Dialect {
+  char delimiter = ',';        // ',' ';' or '\t'
+  bool decimal_comma = false;  // "1.234,56"
+  std::string date_format;     // "%d.%m.%Y"; "" for yyyy-mm-dd or mm/dd/yy
+  std::string encoding = "utf-8";
+  bool translit = false;  // characters outside the PC character set get their closest spelling
+  bool negate = false;    // the file signs money out with a minus: every amount turns
+};
+
+// A value given for the whole file, or none.
+inline constexpr int64_t kNone = -1;
+
+enum class StatementFormat { kDetect, kCsv, kOfx, kQif };
+
+struct ImportOptions {
+  Dialect dialect;
+  // The header names of the transaction fields the file names otherwise ("date" is
+  // "Buchungstag"), in the order given.
+  std::vector<std::pair<std::string, std::string>> columns;
+  int64_t type = kNone;          // the type of every row
+  int64_t account = kNone;       // the account of every row
+  std::string rules;             // a rules file: the type and account by the payee
+  int64_t default_type = kNone;  // for rows no rule matches
+  int64_t default_account = kNone;
+  bool assign_references = false;  // a row colliding only by its reference gets the next free one
+  bool as_stored = false;  // rows the forms would refuse but the files can hold go in, warned
+  bool dry_run = false;    // shows what would be imported; changes nothing
+  StatementFormat format = StatementFormat::kDetect;  // import statement only
+};
+
+// The fields of a transaction a CSV file can hold, by their default header names (the names
+// `columns` gives others for).
+inline constexpr const char* kTransactionFields[] = {
+    "date", "type", "account", "reference", "amount", "description", "id"};
+
+// Imports the rows of a CSV file (a header line, then one record a row; "-" reads standard
+// input) into the table's file, created when missing. Every row is checked by the rules of the
+// forms (or, as stored, only by what the file can hold, the rest warned of); when any row is
+// bad, each bad row is listed with its line number and reasons and nothing is imported. A good
+// file is imported in one transaction: whole or not at all. A dry run changes nothing.
+int import_table(Table table, const std::string& path, const ImportOptions& options, Io io);
+
+// Imports a bank statement (OFX, QIF or a bank's CSV file) into TRANSACT.DAT: each entry gets
+// its account and type from the rules (or the defaults), a free reference, and is passed over
+// when its id shows it was imported before. Whole or not at all, as import_table.
+int import_statement(const std::string& path, const ImportOptions& options, Io io);
+
+}  // namespace tool

@@ -1,0 +1,45 @@
+// Importing transactions, whatever file they come from (a CSV file of the books, a bank's CSV
+// file, an OFX or QIF statement): the entries a reader gives are checked one by one by the
+// rules of the forms and added to TRANSACT.DAT inside one bulk transaction, which commits only
+// when every entry was good. On the way each entry gets its type and account (from the whole
+// file's options, a rule on its payee, the defaults or its own columns), a reference that is
+// free when asked for (and always for a statement), and a statement's entries that were
+// imported before are passed over.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "tool/common/common.h"
+#include "tool/import/import.h"
+#include "tool/import/internal/entries.h"
+
+namespace tool {
+
+// Gives each entry to the sink in the order of the file; the sink answers false when the
+// import must stop (a file failure, reported). The reader answers false when it stopped,
+// because of the sink or because the file cannot be read on (it then hands the sink an entry
+// whose `stop` says why, which the sink reports).
+using EntrySink = std::function<bool(Entry&)>;
+using EntryReader = std::function<bool(const EntrySink&)>;
+
+struct TransactionSource {
+  std::string name;        // the file as messages name it
+  const char* one;         // what it holds: "row" or "entry" ...
+  const char* many;        // ... "rows" or "entries"
+  bool statement = false;  // ids remembered, references assigned, the payee the rules' key
+  int64_t size = 0;        // bytes, for the progress bar (0: unknown)
+};
+
+// Imports the entries of the source into TRANSACT.DAT (created when missing). 0 done (or a dry
+// run shown), 1 refused or failed: every bad entry is listed on err with where it is and why,
+// and nothing is imported. The rules file of the options is read first.
+int import_transactions(const TransactionSource& source, const ImportOptions& options,
+                        const EntryReader& read, Io io);
+
+// Whether the header must name a type column / an account column: neither the whole file's
+// option nor a rules file gives them.
+bool needs_type_column(const ImportOptions& options);
+bool needs_account_column(const ImportOptions& options);
+
+}  // namespace tool

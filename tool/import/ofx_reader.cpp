@@ -1,0 +1,154 @@
+// Reading OFX statements through libofx. libofx hands each transaction to a callback with its
+// posting time as a time_t; the date a statement shows is the one written in it, though, so the
+// dates are taken from the DTPOSTED elements of the file itself (in the order libofx hands the
+// transactions over), and only when those cannot be paired with the transactions from the time
+// in GMT, the zone OFX assumes.
+#include <libofx/libofx.h>
+
+#include <cctype>
+#include <cmath>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "model/calendar.h"
+#include "tool/common/values.h"
+#include "tool/import/internal/statement_readers.h"
+
+namespace tool {
+namespace {
+
+struct OfxTransaction {
+  std::string account;
+  std::string fitid;
+  bool has_date = false;
+  time_t posted = 0;
+  bool has_amount = false;
+  double amount = 0;
+  std::string name;
+  std::string memo;
+  std::string check_number;
+};
+
+int on_transaction(const struct OfxTransactionData data, void* read) {
+  OfxTransaction t;
+  if (data.account_id_valid) t.account = data.account_id;
+  if (data.fi_id_valid) t.fitid = data.fi_id;
+  t.has_date = data.date_posted_valid != 0;
+  t.posted = data.date_posted;
+  t.has_amount = data.amount_valid != 0;
+  t.amount = data.amount;
+  if (data.name_valid) t.name = data.name;
+  if (data.memo_valid) t.memo = data.memo;
+  if (data.check_number_valid) t.check_number = data.check_number;
+  static_cast<std::vector<OfxTransaction>*>(read)->push_back(std::move(t));
+  return 0;
+}
+
+// The dates of the DTPOSTED elements of the file, in their order (yyyymmdd as written).
+std::vector<int64_t> posted_dates(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  std::string text = buffer.str();
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::vector<int64_t> days;
+  const std::string tag = "<DTPOSTED>";
+  for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1)) {
+    size_t p = at + tag.size();
+    while (p < text.size() && std::isspace(static_cast<unsigned char>(text[p]))) ++p;
+    int64_t day = 0;
+    if (p + 8 <= text.size()) {
+      const std::string d = text.substr(p, 8);
+      bool digits = true;
+      for (char c : d) digits = digits && c >= '0' && c <= '9';
+      if (digits) {
+        day = model::day_number(std::stoi(d.substr(0, 4)), std::stoi(d.substr(4, 2)),
+                                std::stoi(d.substr(6, 2)));
+      }
+    }
+    days.push_back(day);
+  }
+  return days;
+}
+
+int64_t gmt_day(time_t t) {
+  struct tm d {};
+  if (::gmtime_r(&t, &d) == nullptr) return 0;
+  return model::day_number(d.tm_year + 1900, d.tm_mon + 1, d.tm_mday);
+}
+
+std::string text_of(const std::string& s, const TextDecoder& latin1) {
+  // libofx gives UTF-8 when it knows the statement's character set; else the bytes as sent.
+  if (valid_utf8(s)) return s;
+  std::string utf8;
+  return latin1.to_utf8(s, &utf8) ? utf8 : std::string();
+}
+
+// The libofx run over the file: the transactions in the order it read them. False when it
+// could not read the file as OFX.
+bool run_libofx(const std::string& path, std::vector<OfxTransaction>* transactions) {
+  // libofx writes its own messages to the console unless told not to.
+  ofx_PARSER_msg = ofx_DEBUG_msg = ofx_DEBUG1_msg = ofx_DEBUG2_msg = ofx_DEBUG3_msg = 0;
+  ofx_DEBUG4_msg = ofx_DEBUG5_msg = ofx_STATUS_msg = ofx_INFO_msg = 0;
+  ofx_WARNING_msg = ofx_ERROR_msg = 0;
+  LibofxContextPtr context = libofx_get_new_context();
+  ofx_set_transaction_cb(context, on_transaction, transactions);
+  const int status = libofx_proc_file(context, path.c_str(), OFX);
+  libofx_free_context(context);
+  return status == 0;
+}
+
+}  // namespace
+
+bool read_ofx(const std::string& path, const ImportOptions& options, const EntrySink& sink) {
+  std::vector<OfxTransaction> transactions;
+  if (!run_libofx(path, &transactions)) {
+    Entry e;
+    e.stop = "the file cannot be read as an OFX statement";
+    sink(e);
+    return false;
+  }
+  const std::vector<int64_t> days = posted_dates(path);
+  const bool paired = days.size() == transactions.size();
+  std::string why;
+  const TextDecoder latin1("latin1", false, &why);
+  std::map<std::string, int> seen;  // entries without a FITID, for their ids
+  for (size_t i = 0; i < transactions.size(); ++i) {
+    const OfxTransaction& t = transactions[i];
+    Entry e;
+    e.where = "entry " + std::to_string(i + 1) + (t.fitid.empty() ? "" : " (id " + t.fitid + ")");
+    if (!t.has_date) {
+      e.refused.add("the entry has no date");
+    } else {
+      const int64_t day = paired && days[i] != 0 ? days[i] : gmt_day(t.posted);
+      if (day == 0) e.refused.add("the entry's date names no day of 1801 ... 2099");
+      e.day = day;
+    }
+    if (!t.has_amount || !std::isfinite(t.amount) || std::fabs(t.amount) > 1e13) {
+      e.refused.add("the entry has no amount");
+    } else {
+      // Money out of the account is an expense.
+      e.cents = -std::llround(t.amount * 100.0);
+      if (options.dialect.negate) e.cents = -*e.cents;
+    }
+    e.payee = std::string(trim(text_of(t.name.empty() ? t.memo : t.name, latin1)));
+    if (std::optional<int64_t> n = parse_whole(t.check_number); n && *n <= 99999) {
+      e.reference = *n;
+    }
+    if (!t.fitid.empty()) {
+      e.id = "ofx:" + t.account + ":" + t.fitid;
+    } else {
+      const std::string text = iso_date(e.day.value_or(0)) + "\x1f" +
+                               std::to_string(e.cents.value_or(0)) + "\x1f" + t.name + "\x1f" +
+                               t.memo + "\x1f" + t.check_number;
+      e.id = "ofx:" + t.account + ":" + std::to_string(++seen[text]) + ":" + text;
+    }
+    if (!sink(e)) return false;
+  }
+  return true;
+}
+
+}  // namespace tool

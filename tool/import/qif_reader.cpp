@@ -1,0 +1,178 @@
+// Reading QIF statements: lines of one field each, its kind in the first character (D date,
+// T or U amount, P payee, M memo, N number, ...), each entry ended by a line "^". Lines that
+// begin with '!' name the kind of what follows: entries of a bank, cash or card account
+// (!Type:Bank, !Type:Cash, !Type:CCard, !Type:Oth A, !Type:Oth L) are read; an !Account block
+// names the account the entries after it belong to; any other kind (investments, categories,
+// memorised entries) is refused, as its entries are no purchases.
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <optional>
+
+#include "data/date_window.h"
+#include "model/calendar.h"
+#include "tool/common/values.h"
+#include "tool/import/bank_values.h"
+#include "tool/import/internal/statement_readers.h"
+
+namespace tool {
+namespace {
+
+// The fields of one entry as read.
+struct QifRecord {
+  int64_t line = 0;
+  std::string date;
+  std::string amount;
+  std::string payee;
+  std::string memo;
+  std::string number;
+  bool any = false;
+};
+
+// What a '!' line says of the lines after it.
+enum class Section { kEntries, kAccount, kOther };
+
+Section section_of(const std::string& header) {
+  const std::string h = lowered(trim(header));
+  if (h == "!account") return Section::kAccount;
+  for (const char* kind :
+       {"!type:bank", "!type:cash", "!type:ccard", "!type:oth a", "!type:oth l"}) {
+    if (h == kind) return Section::kEntries;
+  }
+  if (h.rfind("!option", 0) == 0 || h.rfind("!clear", 0) == 0) return Section::kEntries;
+  return Section::kOther;
+}
+
+}  // namespace
+
+std::optional<int64_t> parse_qif_date(std::string_view text, int two_digit_years) {
+  std::string s;
+  for (char c : text) {
+    if (c != ' ') s.push_back(c);
+  }
+  int parts[3] = {-1, -1, -1};
+  size_t digits[3] = {0, 0, 0};
+  bool apostrophe = false;  // before the year: 20yy
+  int part = 0;
+  for (char c : s) {
+    if (c >= '0' && c <= '9') {
+      if (parts[part] < 0) parts[part] = 0;
+      if (++digits[part] > 4) return std::nullopt;
+      parts[part] = parts[part] * 10 + (c - '0');
+    } else if ((c == '/' || c == '-' || c == '.' || c == '\'') && part < 2 && parts[part] >= 0) {
+      apostrophe = c == '\'';
+      ++part;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (part != 2 || parts[2] < 0 || digits[0] > 2 || digits[1] > 2) return std::nullopt;
+  int64_t day = 0;
+  if (digits[2] == 4) {
+    day = model::day_number(parts[2], parts[0], parts[1]);
+  } else if (digits[2] == 2 && apostrophe) {
+    day = model::day_number(2000 + parts[2], parts[0], parts[1]);
+  } else if (digits[2] == 2) {
+    day = model::day_number_yy(parts[2], parts[0], parts[1], two_digit_years);
+  }
+  if (day == 0) return std::nullopt;
+  return day;
+}
+
+bool read_qif(const std::string& path, const ImportOptions& options, const TextDecoder& decoder,
+              const EntrySink& sink) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes;
+  std::string account;              // the account an !Account block named
+  std::map<std::string, int> seen;  // entries of the same contents, for their ids
+  Section section = Section::kEntries;
+  const int window = data::date_window().two_digit_years();
+  QifRecord record;
+  int64_t line = 0;
+  auto stop = [&](const std::string& why) {
+    Entry e;
+    e.where = "line " + std::to_string(line);
+    e.stop = why;
+    sink(e);
+    return false;
+  };
+  while (std::getline(in, bytes)) {
+    ++line;
+    if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+    if (line == 1 && bytes.rfind("\xef\xbb\xbf", 0) == 0) bytes.erase(0, 3);
+    std::string text;
+    if (!decoder.to_utf8(bytes, &text)) {
+      return stop(decoder.is_utf8()
+                      ? "the file is not UTF-8 text: name its encoding with --encoding latin1 "
+                        "or --encoding cp437"
+                      : "the line is no text in the encoding " + options.dialect.encoding);
+    }
+    if (text.empty()) continue;
+    if (text[0] == '!') {
+      section = section_of(text);
+      if (section == Section::kOther) {
+        return stop("\"" + text + "\" holds no entries of a bank or card account");
+      }
+      continue;
+    }
+    if (section == Section::kAccount) {
+      if (text[0] == 'N') account = std::string(trim(text.substr(1)));
+      if (text[0] == '^') section = Section::kEntries;
+      continue;
+    }
+    if (!record.any) record.line = line;
+    record.any = true;
+    const std::string value(trim(text.substr(1)));
+    switch (text[0]) {
+      case 'D':
+        record.date = value;
+        break;
+      case 'T':
+      case 'U':
+        record.amount = value;
+        break;
+      case 'P':
+        record.payee = value;
+        break;
+      case 'M':
+        record.memo = value;
+        break;
+      case 'N':
+        record.number = value;
+        break;
+      case '^': {
+        Entry e;
+        e.where = "line " + std::to_string(record.line);
+        e.day = options.dialect.date_format.empty()
+                    ? parse_qif_date(record.date, window)
+                    : parse_date_as(record.date, options.dialect.date_format, window);
+        if (!e.day) e.refused.add("date \"" + record.date + "\" is no date");
+        e.cents = parse_amount(record.amount, options.dialect.decimal_comma);
+        if (!e.cents) {
+          e.refused.add("amount \"" + record.amount + "\" is no amount of the form " +
+                        amount_example(options.dialect.decimal_comma));
+        } else {
+          // Money out of the account is an expense.
+          e.cents = options.dialect.negate ? *e.cents : -*e.cents;
+        }
+        e.payee = record.payee.empty() ? record.memo : record.payee;
+        if (std::optional<int64_t> n = parse_whole(record.number); n && *n <= 99999) {
+          e.reference = *n;
+        }
+        const std::string contents = record.date + "\x1f" + record.amount + "\x1f" + record.payee +
+                                     "\x1f" + record.memo + "\x1f" + record.number;
+        e.id = "qif:" + account + ":" + std::to_string(++seen[contents]) + ":" + contents;
+        record = QifRecord();
+        if (!sink(e)) return false;
+        break;
+      }
+      default:
+        break;  // address, category, cleared mark, splits: nothing the books keep
+    }
+  }
+  if (record.any) return stop("the last entry is not ended by a line \"^\"");
+  if (in.bad()) return stop("the file cannot be read on");
+  return true;
+}
+
+}  // namespace tool

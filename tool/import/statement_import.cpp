@@ -1,0 +1,121 @@
+// The import of a bank statement: its format told by its contents (or --format), its entries
+// read by the reader of that format and imported as transactions of a statement (ids
+// remembered, references assigned). Standard input ("-") is first copied into a temporary
+// file, since libofx reads files by name and the format is told from the first bytes.
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "tool/common/input_file.h"
+#include "tool/common/text_decode.h"
+#include "tool/import/import.h"
+#include "tool/import/internal/bank_csv.h"
+#include "tool/import/internal/statement_readers.h"
+#include "tool/import/internal/transaction_import.h"
+
+namespace tool {
+namespace {
+
+// A copy of standard input in a temporary file, removed when it goes.
+class StdinCopy {
+ public:
+  ~StdinCopy() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  // Copies the stream; false with the reason written to err.
+  bool make(std::FILE* in, Io io) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string pattern = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") +
+                          "/expense-tool-statement-XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+      std::fprintf(io.err, "expense-tool: standard input cannot be kept (%s)\n",
+                   std::strerror(errno));
+      return false;
+    }
+    path_ = pattern;
+    char buffer[1 << 16];
+    bool ok = true;
+    for (size_t n; ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
+      ok = ::write(fd, buffer, n) == static_cast<ssize_t>(n);
+    }
+    ok = ok && !std::ferror(in);
+    ::close(fd);
+    if (!ok) std::fprintf(io.err, "expense-tool: standard input cannot be read\n");
+    return ok;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The format of a statement told by its first bytes: OFX names itself in its header (OFX 1) or
+// its root element (OFX 2); QIF begins with a '!' line; anything else is taken for CSV.
+StatementFormat detect(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string head(4096, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(in.gcount()));
+  if (head.rfind("\xef\xbb\xbf", 0) == 0) head.erase(0, 3);
+  size_t first = 0;
+  while (first < head.size() && std::isspace(static_cast<unsigned char>(head[first]))) ++first;
+  if (first < head.size() && head[first] == '!') return StatementFormat::kQif;
+  std::string upper = head;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (upper.find("OFXHEADER") != std::string::npos || upper.find("<OFX>") != std::string::npos) {
+    return StatementFormat::kOfx;
+  }
+  return StatementFormat::kCsv;
+}
+
+int import_csv_statement(const std::string& path, const std::string& name,
+                         const ImportOptions& options, Io io) {
+  InputFile input;
+  if (!input.open(path, io)) return 1;
+  TransactionCsv csv(input.get(), name, options, /*statement=*/true);
+  if (!csv.start(io)) return 1;
+  const TransactionSource source{name, "row", "rows", true, input.size()};
+  return import_transactions(
+      source, options, [&](const EntrySink& sink) { return csv.read(sink); }, io);
+}
+
+}  // namespace
+
+int import_statement(const std::string& path, const ImportOptions& options, Io io) {
+  StdinCopy copy;
+  std::string file = path;
+  std::string name = path;
+  if (path == "-") {
+    if (!copy.make(io.in, io)) return 1;
+    file = copy.path();
+    name = "standard input";
+  } else if (::access(path.c_str(), R_OK) != 0) {
+    std::fprintf(io.err, "expense-tool: %s: cannot be read (%s)\n", path.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+  const StatementFormat format =
+      options.format == StatementFormat::kDetect ? detect(file) : options.format;
+  if (format == StatementFormat::kCsv) return import_csv_statement(file, name, options, io);
+  const TransactionSource source{name, "entry", "entries", true, 0};
+  if (format == StatementFormat::kOfx) {
+    return import_transactions(
+        source, options, [&](const EntrySink& sink) { return read_ofx(file, options, sink); }, io);
+  }
+  std::string why;
+  TextDecoder decoder(options.dialect.encoding, false, &why);
+  if (!decoder.ready()) {
+    std::fprintf(io.err, "expense-tool: %s\n", why.c_str());
+    return 1;
+  }
+  return import_transactions(
+      source, options,
+      [&](const EntrySink& sink) { return read_qif(file, options, decoder, sink); }, io);
+}
+
+}  // namespace tool
