@@ -10,6 +10,20 @@
 #include "screens/form_screens.h"
 
 namespace screens {
+using model::colour_area;
+using model::entry;
+using model::message_area;
+using model::number_picture;
+using model::pause_field;
+using model::place_holder;
+using model::repeat;
+using model::repeat_group;
+using model::ScreenDef;
+using model::text;
+using model::text_picture;
+using model::Variable;
+using model::with_topic;
+
 namespace {
 
 constexpr int kRows = 12;
