@@ -19,7 +19,7 @@ ErrorState& errors() {
 
 }  // namespace
 
-namespace detail {
+namespace internal {
 
 void succeed() {
   errors().code = 0;
@@ -76,10 +76,10 @@ void fatal(const char* operation, KeyedFile& file, Status status, const std::str
                      (where.empty() ? "" : ", " + where));
 }
 
-}  // namespace detail
+}  // namespace internal
 
 int file_code(store::Status status) {
-  return status == store::Status::kNotFound ? kFileNotFound : detail::code_of(status);
+  return status == store::Status::kNotFound ? kFileNotFound : internal::code_of(status);
 }
 
 int errorcode() { return errors().code; }

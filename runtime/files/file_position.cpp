@@ -11,18 +11,18 @@
 
 namespace runtime {
 
-using detail::Entry;
-using detail::fail;
-using detail::open_or_33;
-using detail::FileState;
-using detail::Position;
-using detail::Seek;
-using detail::state_of;
-using detail::Status;
-using detail::succeed;
-using detail::Where;
+using internal::Entry;
+using internal::fail;
+using internal::open_or_33;
+using internal::FileState;
+using internal::Position;
+using internal::Seek;
+using internal::state_of;
+using internal::Status;
+using internal::succeed;
+using internal::Where;
 
-namespace detail {
+namespace internal {
 
 Status find_entry(FileState& s, int order, Seek seek, const std::vector<int64_t>& from,
                   int64_t offset, Entry* entry, uint8_t* record) {
@@ -35,7 +35,7 @@ Status find_entry(FileState& s, int order, Seek seek, const std::vector<int64_t>
   return snapshot->find(*s.store, *s.chunk, seek, from, offset, entry, record);
 }
 
-}  // namespace detail
+}  // namespace internal
 
 namespace {
 
@@ -83,10 +83,10 @@ bool find(KeyedFile& file, const char* operation, int order, Seek seek,
           const std::vector<int64_t>& from, int64_t offset, bool read) {
   FileState& s = *state_of(file);
   const Status status =
-      detail::find_entry(s, order, seek, from, offset, &s.found, read ? s.scratch.data() : nullptr);
+      internal::find_entry(s, order, seek, from, offset, &s.found, read ? s.scratch.data() : nullptr);
   if (status == Status::kOk) return true;
   if (status != Status::kNotFound) {
-    detail::fatal(operation, file, status, where_reading(file, order, seek, from));
+    internal::fatal(operation, file, status, where_reading(file, order, seek, from));
   }
   return false;
 }
@@ -100,8 +100,8 @@ void move_to_found(FileState& s, Where where) {
 // Copies the record just read into the buffer; it becomes the current record.
 void take_found_record(KeyedFile& file, FileState& s) {
   std::memcpy(file.buffer(), s.scratch.data(), s.scratch.size());
-  detail::make_current(s, s.found.recno, s.scratch.data());
-  ++detail::Access::counters(file).reads;
+  internal::make_current(s, s.found.recno, s.scratch.data());
+  ++internal::Access::counters(file).reads;
 }
 
 void must_belong(KeyedFile& file, Key& key, const char* operation) {
@@ -149,7 +149,7 @@ void step(KeyedFile& file, bool forward) {
 
 void get(KeyedFile& file, Key& key) {
   must_belong(file, key, "GET");
-  if (!detail::ensure_open(file)) return;
+  if (!internal::ensure_open(file)) return;
   FileState& s = *state_of(file);
   std::vector<int64_t> value = s.store->key_value(key.index(), file.buffer());
   if (!find(file, "GET", key.index(), Seek::kEqual, value, 0, true)) {
@@ -162,12 +162,12 @@ void get(KeyedFile& file, Key& key) {
 }
 
 void get(KeyedFile& file, int64_t record_number) {
-  if (!detail::ensure_open(file)) return;
+  if (!internal::ensure_open(file)) return;
   FileState& s = *state_of(file);
   const Status status = record_number > 0 ? s.store->read(record_number, s.scratch.data())
                                            : Status::kNotFound;
   if (status != Status::kOk && status != Status::kNotFound) {
-    detail::fatal("GET", file, status, "reading record " + std::to_string(record_number));
+    internal::fatal("GET", file, status, "reading record " + std::to_string(record_number));
   }
   if (status == Status::kNotFound) {
     s.current = 0;
@@ -175,15 +175,15 @@ void get(KeyedFile& file, int64_t record_number) {
     return;
   }
   std::memcpy(file.buffer(), s.scratch.data(), s.scratch.size());
-  detail::make_current(s, record_number, s.scratch.data());
-  ++detail::Access::counters(file).reads;
+  internal::make_current(s, record_number, s.scratch.data());
+  ++internal::Access::counters(file).reads;
   succeed();
 }
 
 // ---- set ----
 
 void set(KeyedFile& file) {
-  if (!detail::ensure_open(file)) return;
+  if (!internal::ensure_open(file)) return;
   FileState& s = *state_of(file);
   s.pos = Position{};
   s.current = 0;
@@ -192,7 +192,7 @@ void set(KeyedFile& file) {
 
 void set(Key& key) {
   KeyedFile& file = key.file();
-  if (!detail::ensure_open(file)) return;
+  if (!internal::ensure_open(file)) return;
   FileState& s = *state_of(file);
   s.pos = Position{};
   s.pos.order = key.index();
@@ -203,9 +203,9 @@ void set(Key& key) {
 void set(Key& order, Key& value_key) {
   KeyedFile& file = order.file();
   must_belong(file, value_key, "SET");
-  if (!detail::ensure_open(file)) return;
+  if (!internal::ensure_open(file)) return;
   FileState& s = *state_of(file);
-  ++detail::Access::counters(file).key_seeks;
+  ++internal::Access::counters(file).key_seeks;
   std::vector<int64_t> value = s.store->key_value(value_key.index(), file.buffer());
   if (value.size() > static_cast<size_t>(s.store->components(order.index()))) {
     value.resize(static_cast<size_t>(s.store->components(order.index())));

@@ -18,12 +18,12 @@
 
 namespace runtime {
 
-using detail::fail;
-using detail::FileState;
-using detail::open_or_33;
-using detail::state_of;
-using detail::Status;
-using detail::succeed;
+using internal::fail;
+using internal::FileState;
+using internal::open_or_33;
+using internal::state_of;
+using internal::Status;
+using internal::succeed;
 
 namespace {
 
@@ -89,8 +89,8 @@ int open_store(KeyedFile& file, const std::string& name, bool read_only,
     *store = std::move(pg);
     return file_code(status);
   }
-  std::unique_ptr<detail::SqliteStore> sqlite;
-  const Status status = detail::SqliteStore::open(name, file.definition(), &sqlite, detail,
+  std::unique_ptr<internal::SqliteStore> sqlite;
+  const Status status = internal::SqliteStore::open(name, file.definition(), &sqlite, detail,
                                                   {read_only, g_lock_wait_ms});
   *store = std::move(sqlite);
   return file_code(status);
@@ -118,8 +118,8 @@ int open_file(KeyedFile& file, bool read_only = false) {
   state->read_only = read_only;
   state->scratch.resize(static_cast<size_t>(file.record_length()));
   state->snapshots.resize(file.definition().keys.size());
-  state->chunk = std::make_unique<detail::RecordChunk>(file.record_length());
-  detail::Access::state(file) = std::move(state);
+  state->chunk = std::make_unique<internal::RecordChunk>(file.record_length());
+  internal::Access::state(file) = std::move(state);
   open_files().push_back(&file);
   if (!end_work_registered) {
     end_work_registered = true;
@@ -142,7 +142,7 @@ void end_reading_of_all_files() {
 // Adds the records the storage has read since the last time to the file's counters.
 void sync_counters(KeyedFile& file, FileState& s) {
   const int64_t read = s.store->records_read();
-  detail::Access::counters(file).storage_reads += read - s.storage_reads_counted;
+  internal::Access::counters(file).storage_reads += read - s.storage_reads_counted;
   s.storage_reads_counted = read;
 }
 
@@ -150,7 +150,7 @@ void sync_counters(KeyedFile& file, FileState& s) {
 // work. A refusal (a duplicate key value, a record gone or changed) has written nothing; any
 // other failure in bulk work undoes the whole of it, which is then lost.
 Status write_step(FileState& s, const std::function<Status()>& body) {
-  detail::records_changed(s);
+  internal::records_changed(s);
   const Status status = body();
   if (status == Status::kOk || s.bulk_depth == 0) return status;
   const bool refused =
@@ -191,14 +191,14 @@ void write_failed(KeyedFile& file, FileState& s, Status status) {
            s.path + ": the current record was changed by another user since it was read");
       break;
     default:
-      fail(detail::code_of(status), s.path + ": " + detail::store_cause(s));
+      fail(internal::code_of(status), s.path + ": " + internal::store_cause(s));
       break;
   }
 }
 
 }  // namespace
 
-namespace detail {
+namespace internal {
 
 bool ensure_open(KeyedFile& file) { return file.is_open() || open_file(file) == 0; }
 
@@ -208,7 +208,7 @@ FileState* open_or_33(KeyedFile& file) {
   return s;
 }
 
-}  // namespace detail
+}  // namespace internal
 
 // ---- KeyedFile ----
 
@@ -259,7 +259,7 @@ void create(KeyedFile& file) {
   const int code =
       file_code(file.location().is_server()
                     ? pg::PgStore::create(file.location().text(), path, file.definition(), &detail)
-                    : detail::SqliteStore::create(path, file.definition(), &detail));
+                    : internal::SqliteStore::create(path, file.definition(), &detail));
   if (code != 0) {
     fail(code, detail);
     return;
@@ -276,7 +276,7 @@ void close(KeyedFile& file) {
   if (s->store->in_transaction()) s->store->rollback();
   sync_counters(file, *s);
   write_faults().erase(&file);
-  detail::Access::state(file).reset();
+  internal::Access::state(file).reset();
   auto& files = open_files();
   files.erase(std::remove(files.begin(), files.end(), &file), files.end());
   succeed();
@@ -309,7 +309,7 @@ int64_t records(KeyedFile& file) {
   if (s == nullptr) return 0;
   int64_t n = 0;
   const Status status = s->store->count(&n);
-  if (status != Status::kOk) detail::fatal("RECORDS", file, status);
+  if (status != Status::kOk) internal::fatal("RECORDS", file, status);
   return n;
 }
 
@@ -331,7 +331,7 @@ int64_t pointer(KeyedFile& file) {
 // ---- Writing ----
 
 void add(KeyedFile& file) {
-  if (!detail::ensure_open(file)) return;
+  if (!internal::ensure_open(file)) return;
   if (injected_failure(file)) return;
   FileState& s = *state_of(file);
   if (refused_read_only(s) || bulk_already_lost(s)) return;
@@ -341,7 +341,7 @@ void add(KeyedFile& file) {
     write_failed(file, s, status);
     return;
   }
-  detail::make_current(s, recno, file.buffer());
+  internal::make_current(s, recno, file.buffer());
   succeed();
 }
 
@@ -360,7 +360,7 @@ void put(KeyedFile& file) {
     write_failed(file, *s, status);
     return;
   }
-  detail::make_current(*s, s->current, file.buffer());
+  internal::make_current(*s, s->current, file.buffer());
   succeed();
 }
 
@@ -388,18 +388,18 @@ namespace {
 // Builds an index's snapshot from the records (those in the window when one is given).
 void build_index(Key& key, const store::Window* window) {
   KeyedFile& file = key.file();
-  if (!detail::ensure_open(file)) return;
+  if (!internal::ensure_open(file)) return;
   FileState& s = *state_of(file);
   if (!key.definition().is_index) {  // a key is always current
     succeed();
     return;
   }
   auto& snapshot = s.snapshots[static_cast<size_t>(key.index())];
-  if (!snapshot) snapshot = std::make_unique<detail::IndexSnapshot>(file.definition(), key.index());
+  if (!snapshot) snapshot = std::make_unique<internal::IndexSnapshot>(file.definition(), key.index());
   s.chunk->clear();
   s.store->end_reading();
   const Status status = snapshot->build(*s.store, *s.chunk, window);
-  if (status != Status::kOk) detail::fatal("BUILD", file, status);
+  if (status != Status::kOk) internal::fatal("BUILD", file, status);
   succeed();
 }
 
@@ -424,25 +424,25 @@ void build(Key& index, const KeyComponent& component, int64_t lo, int64_t hi) {
 
 const FileCounters& counters(KeyedFile& file) {
   if (FileState* s = state_of(file)) sync_counters(file, *s);
-  return detail::Access::counters(file);
+  return internal::Access::counters(file);
 }
 
 void reset_counters(KeyedFile& file) {
   if (FileState* s = state_of(file)) sync_counters(file, *s);
-  detail::Access::counters(file) = FileCounters{};
+  internal::Access::counters(file) = FileCounters{};
 }
 
 // ---- Bulk work ----
 
 void begin_bulk(KeyedFile& file) {
-  if (!detail::ensure_open(file)) return;
+  if (!internal::ensure_open(file)) return;
   FileState& s = *state_of(file);
   if (refused_read_only(s)) return;
   if (s.bulk_depth == 0) {
-    detail::records_changed(s);
+    internal::records_changed(s);
     const Status status = s.store->begin();
     if (status != Status::kOk) {
-      fail(detail::code_of(status), s.path + ": " + detail::store_cause(s));
+      fail(internal::code_of(status), s.path + ": " + internal::store_cause(s));
       return;
     }
     s.store->bulk_hint(true);
@@ -471,7 +471,7 @@ void commit_bulk(KeyedFile& file) {
   }
   const Status status = s->store->commit();
   if (status != Status::kOk) {
-    const std::string cause = detail::store_cause(*s);
+    const std::string cause = internal::store_cause(*s);
     s->store->rollback();
     fail(kDiskError, s->path + ": the bulk work was rolled back (" + cause + ")");
     return;
@@ -490,7 +490,7 @@ void rollback_bulk(KeyedFile& file) {
   s->store->bulk_hint(false);
   s->store->rollback();
   s->store->forget_cache();
-  detail::records_changed(*s);
+  internal::records_changed(*s);
   succeed();
 }
 
@@ -507,7 +507,7 @@ int64_t verify(KeyedFile& file, const std::function<void(const std::string&)>& p
       },
       each_record, progress);
   if (status != Status::kOk) {
-    fail(detail::code_of(status), s->path + ": " + detail::store_cause(*s));
+    fail(internal::code_of(status), s->path + ": " + internal::store_cause(*s));
     return -1;
   }
   succeed();
@@ -552,12 +552,12 @@ std::string reach(const BooksLocation& location, const std::string& file_name) {
 }
 
 void begin_read(KeyedFile& file) {
-  if (!detail::ensure_open(file)) return;
+  if (!internal::ensure_open(file)) return;
   FileState& s = *state_of(file);
-  detail::records_changed(s);
+  internal::records_changed(s);
   const Status status = s.store->begin_read();
   if (status != Status::kOk) {
-    fail(detail::code_of(status), s.path + ": " + detail::store_cause(s));
+    fail(internal::code_of(status), s.path + ": " + internal::store_cause(s));
     return;
   }
   succeed();
@@ -582,7 +582,7 @@ ReadMoment::~ReadMoment() {
   fail(code, why);
 }
 
-namespace detail {
+namespace internal {
 
 sqlite3* sqlite_connection(KeyedFile& file) {
   FileState* s = state_of(file);
@@ -590,5 +590,5 @@ sqlite3* sqlite_connection(KeyedFile& file) {
   return sqlite == nullptr ? nullptr : sqlite->handle();
 }
 
-}  // namespace detail
+}  // namespace internal
 }  // namespace runtime

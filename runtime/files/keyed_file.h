@@ -70,10 +70,10 @@ inline constexpr int kFileInUse = 83;           // "FILE IN USE BY ANOTHER PROGR
                                                 // by another program for longer than the wait
 inline constexpr int kDiskError = 89;           // "DISK ERROR": the storage failed
 
-namespace detail {
+namespace internal {
 struct FileState;
 struct Access;
-}  // namespace detail
+}  // namespace internal
 
 // What the operations have done to one file since it was made or its counters were last reset,
 // so that tests and benchmarks can check how much a procedure reads: the records read into the
@@ -112,10 +112,10 @@ class KeyedFile {
   const BooksLocation& location() const { return location_; }
 
  private:
-  friend struct detail::Access;
+  friend struct internal::Access;
   FileDef def_;
   std::unique_ptr<uint8_t[]> buffer_;
-  std::unique_ptr<detail::FileState> state_;
+  std::unique_ptr<internal::FileState> state_;
   FileCounters counters_;
   BooksLocation location_;
 };
@@ -242,9 +242,9 @@ void fail_next_writes(KeyedFile& file, int count, int code = kDiskError);
 
 // For tests that look inside a file: the SQLite connection of a file open on an SQLite store,
 // nullptr otherwise; never for the program's own work.
-namespace detail {
+namespace internal {
 sqlite3* sqlite_connection(KeyedFile& file);
-}  // namespace detail
+}  // namespace internal
 
 // ---- Bulk work ----
 // begin_bulk starts one transaction in which the adds, puts and erases that follow are steps

@@ -13,8 +13,8 @@
 namespace runtime {
 namespace {
 
-using detail::fail;
-using detail::succeed;
+using internal::fail;
+using internal::succeed;
 
 MoveObserver g_observer = nullptr;
 

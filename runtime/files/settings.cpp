@@ -8,19 +8,19 @@
 namespace runtime {
 namespace {
 
-using detail::fail;
-using detail::FileState;
-using detail::Status;
-using detail::succeed;
+using internal::fail;
+using internal::FileState;
+using internal::Status;
+using internal::succeed;
 
 // Leaves the error of a failed setting.
 void failed(const FileState& s, Status status) {
-  fail(detail::code_of(status), s.path + ": " + detail::store_cause(s));
+  fail(internal::code_of(status), s.path + ": " + internal::store_cause(s));
 }
 
 // The file's state when a write may go ahead; nullptr with the error left otherwise.
 FileState* writable(KeyedFile& file) {
-  FileState* s = detail::open_or_33(file);
+  FileState* s = internal::open_or_33(file);
   if (s == nullptr) return nullptr;
   if (s->read_only) {
     fail(kAccessDenied, s->path + ": opened for reading only");
@@ -36,7 +36,7 @@ FileState* writable(KeyedFile& file) {
 }  // namespace
 
 std::optional<std::string> read_setting(KeyedFile& file, const std::string& name) {
-  FileState* s = detail::open_or_33(file);
+  FileState* s = internal::open_or_33(file);
   if (s == nullptr) return std::nullopt;
   std::optional<std::string> value;
   const Status status = s->store->setting(name, &value);

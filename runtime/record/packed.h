@@ -26,7 +26,7 @@ constexpr int packed_size(int digits) { return digits / 2 + 1; }
 // more digits than the field holds or digits is out of range.
 bool pack_decimal(int64_t scaled, int digits, uint8_t* out);
 
-namespace detail {
+namespace internal {
 
 // Every byte of digit nibbles read as its two digits, each nibble above 9 as 9 (0x47 is 47,
 // 0x4C is 49), and whether both of its nibbles are digits: one look-up a byte instead of two
@@ -49,7 +49,7 @@ constexpr PackedPairs make_packed_pairs() {
 
 inline constexpr PackedPairs kPackedPairs = make_packed_pairs();
 
-}  // namespace detail
+}  // namespace internal
 
 // Reads a packed decimal of `digits` digits. A digit nibble above 9 (a byte no store wrote)
 // reads as 9, so that garbage stays inside the field's range. Inline: every record field
@@ -61,7 +61,7 @@ inline int64_t unpack_decimal(const uint8_t* in, int digits) {
   // nibble beyond the field's digits there, which is passed over.
   const int low = in[0] & 0x0F;
   int64_t v = digits % 2 == 1 ? (low > 9 ? 9 : low) : 0;
-  for (int i = 1; i < size; ++i) v = v * 100 + detail::kPackedPairs.value[in[i]];
+  for (int i = 1; i < size; ++i) v = v * 100 + internal::kPackedPairs.value[in[i]];
   return (in[0] & 0x80) != 0 ? -v : v;
 }
 
@@ -79,7 +79,7 @@ inline bool packed_valid(const uint8_t* in, int digits) {
   if (low > (digits % 2 == 1 ? 9 : 0)) return false;
   int any = low;
   for (int i = 1; i < size; ++i) {
-    if (!detail::kPackedPairs.digits[in[i]]) return false;
+    if (!internal::kPackedPairs.digits[in[i]]) return false;
     any |= in[i];
   }
   return !(any == 0 && sign == 8);

@@ -39,7 +39,7 @@
 #include "runtime/sqlite/internal/sqlite_statement.h"
 #include "runtime/storage/store.h"
 
-namespace runtime::detail {
+namespace runtime::internal {
 
 using store::Entry;
 using store::Seek;
@@ -216,4 +216,4 @@ class SqliteStore : public store::Store {
   int last_rc_ = SQLITE_OK;     // the failure message() tells
 };
 
-}  // namespace runtime::detail
+}  // namespace runtime::internal

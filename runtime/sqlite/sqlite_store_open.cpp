@@ -17,7 +17,7 @@
 #include "runtime/sqlite/internal/sqlite_read_ahead.h"
 #include "runtime/sqlite/sqlite_store.h"
 
-namespace runtime::detail {
+namespace runtime::internal {
 namespace {
 
 // The status of a failure of SQLite (or of the system under it) in opening or making a file.
@@ -472,4 +472,4 @@ Status SqliteStore::create(const std::string& link, const FileDef& def, std::str
   return Status::kOk;
 }
 
-}  // namespace runtime::detail
+}  // namespace runtime::internal

@@ -11,7 +11,7 @@
 #include "runtime/sqlite/internal/sqlite_read_ahead.h"
 #include "runtime/sqlite/sqlite_store.h"
 
-namespace runtime::detail {
+namespace runtime::internal {
 namespace {
 
 // A run of wanted records this much sparser than the numbers it spans is read by look-ups; a
@@ -385,4 +385,4 @@ void SqliteStore::end_read() {
   if (!write_open_ && sqlite3_get_autocommit(db_) == 0) exec("COMMIT");
 }
 
-}  // namespace runtime::detail
+}  // namespace runtime::internal

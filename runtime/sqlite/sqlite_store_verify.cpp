@@ -23,7 +23,7 @@
 #include "runtime/sqlite/sqlite_store.h"
 #include "runtime/storage/entry_list.h"
 
-namespace runtime::detail {
+namespace runtime::internal {
 namespace {
 
 using Problem = std::function<void(const std::string&)>;
@@ -313,4 +313,4 @@ int SqliteStore::verify_rc(const store::Problem& problem, const store::EachRecor
   return SQLITE_OK;
 }
 
-}  // namespace runtime::detail
+}  // namespace runtime::internal

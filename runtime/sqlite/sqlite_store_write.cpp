@@ -15,7 +15,7 @@
 #include "runtime/record/packed.h"
 #include "runtime/sqlite/sqlite_store.h"
 
-namespace runtime::detail {
+namespace runtime::internal {
 
 int SqliteStore::exec(const char* sql) {
   Statement* stmt = statement(sql);
@@ -342,4 +342,4 @@ void SqliteStore::forget_cache() {
   count_in_file_ = -1;
 }
 
-}  // namespace runtime::detail
+}  // namespace runtime::internal

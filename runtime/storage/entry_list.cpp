@@ -8,7 +8,7 @@
 #include "runtime/record/packed.h"
 #include "runtime/storage/internal/radix_sort.h"
 
-namespace runtime::detail {
+namespace runtime::internal {
 namespace {
 
 using u128 = unsigned __int128;
@@ -138,4 +138,4 @@ size_t EntryList::bytes() const {
   return wide_ ? rows_.capacity() * sizeof(int64_t) : packed_.capacity() * sizeof(u128);
 }
 
-}  // namespace runtime::detail
+}  // namespace runtime::internal

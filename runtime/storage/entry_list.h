@@ -14,7 +14,7 @@
 
 #include "runtime/record/layout.h"
 
-namespace runtime::detail {
+namespace runtime::internal {
 
 class EntryList {
  public:
@@ -72,4 +72,4 @@ class EntryList {
   std::vector<int64_t> rows_;
 };
 
-}  // namespace runtime::detail
+}  // namespace runtime::internal

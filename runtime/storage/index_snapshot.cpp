@@ -7,7 +7,7 @@
 #include "runtime/storage/internal/batch_worker.h"
 #include "runtime/storage/internal/first_records.h"
 
-namespace runtime::detail {
+namespace runtime::internal {
 namespace {
 
 // A build that reads more than this share of the file reads the records themselves.
@@ -223,4 +223,4 @@ Status IndexSnapshot::find(store::Store& store, RecordChunk& chunk, Seek seek,
   return Status::kNotFound;
 }
 
-}  // namespace runtime::detail
+}  // namespace runtime::internal

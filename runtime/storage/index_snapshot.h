@@ -22,7 +22,7 @@
 #include "runtime/storage/record_chunk.h"
 #include "runtime/storage/store.h"
 
-namespace runtime::detail {
+namespace runtime::internal {
 
 using store::Entry;
 using store::Seek;
@@ -72,4 +72,4 @@ class IndexSnapshot {
   size_t run_ = 0;  // the size of the chunk loaded last
 };
 
-}  // namespace runtime::detail
+}  // namespace runtime::internal

@@ -9,7 +9,7 @@
 #include "runtime/storage/internal/batch_worker.h"
 #include "runtime/storage/internal/radix_sort.h"
 
-namespace runtime::detail {
+namespace runtime::internal {
 namespace {
 
 // The memory a chunk may hold: its records, a byte of presence and 8 bytes of sorting each
@@ -135,4 +135,4 @@ void RecordChunk::clear() {
   std::vector<uint8_t>().swap(present_);  // its memory goes back too
 }
 
-}  // namespace runtime::detail
+}  // namespace runtime::internal

@@ -15,7 +15,7 @@
 #include "runtime/storage/entry_list.h"
 #include "runtime/storage/store.h"
 
-namespace runtime::detail {
+namespace runtime::internal {
 
 class RecordChunk {
  public:
@@ -69,4 +69,4 @@ class RecordChunk {
   std::vector<uint8_t> present_;
 };
 
-}  // namespace runtime::detail
+}  // namespace runtime::internal

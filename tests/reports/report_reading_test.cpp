@@ -212,7 +212,7 @@ void to_format_1() {
 
 int64_t format_of(runtime::KeyedFile& file) {
   sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(runtime::detail::sqlite_connection(file), "PRAGMA user_version", -1, &stmt,
+  sqlite3_prepare_v2(runtime::internal::sqlite_connection(file), "PRAGMA user_version", -1, &stmt,
                      nullptr);
   sqlite3_step(stmt);
   const int64_t version = sqlite3_column_int64(stmt, 0);

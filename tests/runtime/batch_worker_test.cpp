@@ -8,7 +8,7 @@
 
 #include "runtime/storage/internal/batch_worker.h"
 
-namespace runtime::detail {
+namespace runtime::internal {
 namespace {
 
 TEST(BatchWorker, EveryRowIsWorkedOnOnceInItsOrder) {
@@ -40,4 +40,4 @@ TEST(BatchWorker, EveryRowIsWorkedOnOnceInItsOrder) {
 }
 
 }  // namespace
-}  // namespace runtime::detail
+}  // namespace runtime::internal

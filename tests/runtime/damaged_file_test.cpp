@@ -155,7 +155,7 @@ TEST(DamagedFile, AFileCutShortWithItsLogPendingOpensWhole) {
     const pid_t pid = ::fork();
     if (pid == 0) {  // writes 3000 records into the log only, and ends without closing
       Items items;
-      sqlite3_exec(runtime::detail::sqlite_connection(items.file), "PRAGMA wal_autocheckpoint = 0",
+      sqlite3_exec(runtime::internal::sqlite_connection(items.file), "PRAGMA wal_autocheckpoint = 0",
                    nullptr, nullptr, nullptr);
       begin_bulk(items.file);
       for (int i = 1; i <= 3000; ++i) items.add_item(i, i % 7, "abc");
@@ -323,7 +323,7 @@ TEST(DamagedFile, ARecordOfTheWrongLengthEndsTheProgram) {
   CatchProgramEnd catching;
   Items items;
   ASSERT_EQ(items.add_item(1), 0);
-  sqlite3_exec(runtime::detail::sqlite_connection(items.file), "UPDATE records SET data = x'00'",
+  sqlite3_exec(runtime::internal::sqlite_connection(items.file), "UPDATE records SET data = x'00'",
                nullptr, nullptr, nullptr);
   try {
     get(items.file, 1);

@@ -23,16 +23,16 @@ using testing_support::TmpfsDisk;
 TEST(SqliteMessage, AFullDiskIsNamedWhateverCodeSqliteGaveIt) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-  EXPECT_TRUE(detail::disk_full(nullptr, SQLITE_FULL));
-  EXPECT_EQ(detail::sqlite_message(nullptr, SQLITE_FULL), "the disk is full");
-  EXPECT_EQ(detail::sqlite_message(db, SQLITE_FULL), "the disk is full");
+  EXPECT_TRUE(internal::disk_full(nullptr, SQLITE_FULL));
+  EXPECT_EQ(internal::sqlite_message(nullptr, SQLITE_FULL), "the disk is full");
+  EXPECT_EQ(internal::sqlite_message(db, SQLITE_FULL), "the disk is full");
   // An I/O error is a full disk only when the system said so.
-  EXPECT_FALSE(detail::disk_full(nullptr, SQLITE_IOERR_WRITE));
-  EXPECT_EQ(detail::sqlite_message(nullptr, SQLITE_IOERR_SHMSIZE), "disk I/O error");
-  EXPECT_EQ(detail::sqlite_message(nullptr, SQLITE_CORRUPT), "database disk image is malformed");
+  EXPECT_FALSE(internal::disk_full(nullptr, SQLITE_IOERR_WRITE));
+  EXPECT_EQ(internal::sqlite_message(nullptr, SQLITE_IOERR_SHMSIZE), "disk I/O error");
+  EXPECT_EQ(internal::sqlite_message(nullptr, SQLITE_CORRUPT), "database disk image is malformed");
   // db's own message, when the code is its last error.
   EXPECT_NE(sqlite3_exec(db, "SELECT * FROM nowhere", nullptr, nullptr, nullptr), SQLITE_OK);
-  EXPECT_EQ(detail::sqlite_message(db), "no such table: nowhere");
+  EXPECT_EQ(internal::sqlite_message(db), "no such table: nowhere");
   sqlite3_close(db);
 }
 

@@ -17,7 +17,7 @@
 #include "runtime/storage/entry_list.h"
 #include "runtime/storage/internal/radix_sort.h"
 
-namespace runtime::detail {
+namespace runtime::internal {
 namespace {
 
 using Row = std::array<int64_t, 3>;  // account (5 digits), day (6 digits), record number
@@ -107,4 +107,4 @@ TEST(RadixSort, SixtyFourBitNumbersSortByOneThreadOrSeveral) {
 }
 
 }  // namespace
-}  // namespace runtime::detail
+}  // namespace runtime::internal

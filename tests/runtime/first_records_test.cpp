@@ -17,7 +17,7 @@
 #include "runtime/storage/internal/first_records.h"
 #include "runtime/storage/record_chunk.h"
 
-namespace runtime::detail {
+namespace runtime::internal {
 namespace {
 
 constexpr int kLength = 12;
@@ -115,4 +115,4 @@ TEST(FirstRecords, ListWhoseFirstEntriesWereNotKeptHandsNothingOver) {
 }
 
 }  // namespace
-}  // namespace runtime::detail
+}  // namespace runtime::internal

@@ -213,7 +213,7 @@ TEST_F(IndexBuild, WideEntriesAndValuesBeyondTheirDigitsReadInOrder) {
   // An index of BIG.DAT whose stored value of record 2 lies beyond its 15 digits.
   Big big_file;
   for (int64_t i = 1; i <= 4; ++i) big_file.add_record(i, 10 * i);
-  sqlite3_exec(runtime::detail::sqlite_connection(big_file.file),
+  sqlite3_exec(runtime::internal::sqlite_connection(big_file.file),
                "UPDATE records SET c1 = -9223372036854775807 WHERE recno = 2", nullptr, nullptr,
                nullptr);
   build(big_file.value_index);

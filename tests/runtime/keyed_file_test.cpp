@@ -37,7 +37,7 @@ std::vector<int64_t> in_order(Items& items, Key& key) {
 int64_t stored_rows(KeyedFile& file) {
   sqlite3_stmt* stmt = nullptr;
   std::string sql = "SELECT count(*) FROM records";
-  sqlite3_prepare_v2(runtime::detail::sqlite_connection(file), sql.c_str(), -1, &stmt, nullptr);
+  sqlite3_prepare_v2(runtime::internal::sqlite_connection(file), sql.c_str(), -1, &stmt, nullptr);
   sqlite3_step(stmt);
   int64_t n = sqlite3_column_int64(stmt, 0);
   sqlite3_finalize(stmt);
@@ -498,7 +498,7 @@ TEST_F(KeyedFileTest, AStoredRecordIsItsExactBytes) {
   const std::string bytes(reinterpret_cast<char*>(items.file.buffer()), 12);
   add(items.file);
   sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(runtime::detail::sqlite_connection(items.file), "SELECT data FROM records", -1,
+  sqlite3_prepare_v2(runtime::internal::sqlite_connection(items.file), "SELECT data FROM records", -1,
                      &stmt, nullptr);
   ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
   EXPECT_EQ(std::string(static_cast<const char*>(sqlite3_column_blob(stmt, 0)),
@@ -555,13 +555,13 @@ TEST_F(KeyedFileTest, BulkWorkHappensWholeOrNotAtAll) {
 void limit_pages(KeyedFile& file, int extra) {
   int64_t pages = 0;
   sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(runtime::detail::sqlite_connection(file), "PRAGMA page_count", -1, &stmt,
+  sqlite3_prepare_v2(runtime::internal::sqlite_connection(file), "PRAGMA page_count", -1, &stmt,
                      nullptr);
   sqlite3_step(stmt);
   pages = sqlite3_column_int64(stmt, 0);
   sqlite3_finalize(stmt);
   std::string sql = "PRAGMA max_page_count = " + std::to_string(pages + extra);
-  sqlite3_exec(runtime::detail::sqlite_connection(file), sql.c_str(), nullptr, nullptr, nullptr);
+  sqlite3_exec(runtime::internal::sqlite_connection(file), sql.c_str(), nullptr, nullptr, nullptr);
 }
 
 TEST_F(KeyedFileTest, AFullDiskRefusesTheWriteAndKeepsWhatWasCommitted) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-namespace runtime::detail {
+namespace runtime::internal {
 namespace {
 
 class StatementTest : public ::testing::Test {
@@ -73,4 +73,4 @@ TEST_F(StatementTest, AMovedStatementIsFinalizedOnce) {
 }  // the fixture's close fails should any statement be left unfinalized
 
 }  // namespace
-}  // namespace runtime::detail
+}  // namespace runtime::internal

@@ -28,7 +28,7 @@ using testing::TempDir;
 int64_t sql_number(KeyedFile& file, const std::string& sql) {
   sqlite3_stmt* stmt = nullptr;
   int64_t n = -1;
-  if (sqlite3_prepare_v2(runtime::detail::sqlite_connection(file), sql.c_str(), -1, &stmt,
+  if (sqlite3_prepare_v2(runtime::internal::sqlite_connection(file), sql.c_str(), -1, &stmt,
                          nullptr) == SQLITE_OK &&
       sqlite3_step(stmt) == SQLITE_ROW) {
     n = sqlite3_column_int64(stmt, 0);

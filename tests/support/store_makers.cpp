@@ -37,14 +37,14 @@ std::string SqliteStoreMaker::prepare(bool* skip) {
 
 int SqliteStoreMaker::create(const runtime::FileDef& def, std::string* detail) {
   return runtime::file_code(
-      runtime::detail::SqliteStore::create(dir_ + "/" + data_file_name(def), def, detail));
+      runtime::internal::SqliteStore::create(dir_ + "/" + data_file_name(def), def, detail));
 }
 
 int SqliteStoreMaker::open(const runtime::FileDef& def, const OpenOptions& options,
                            std::unique_ptr<runtime::store::Store>* store, std::string* detail) {
-  std::unique_ptr<runtime::detail::SqliteStore> sqlite;
+  std::unique_ptr<runtime::internal::SqliteStore> sqlite;
   const runtime::store::Status status =
-      runtime::detail::SqliteStore::open(dir_ + "/" + data_file_name(def), def, &sqlite, detail,
+      runtime::internal::SqliteStore::open(dir_ + "/" + data_file_name(def), def, &sqlite, detail,
                                          {options.read_only, options.lock_wait_ms});
   *store = std::move(sqlite);
   return runtime::file_code(status);

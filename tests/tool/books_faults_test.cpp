@@ -285,7 +285,7 @@ TEST_F(BooksFaults, ALogLeftByACrashIsReadOrTheUserIsToldToStartTheProgram) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     runtime::open(TRA::FILE);
-    sqlite3_exec(runtime::detail::sqlite_connection(TRA::FILE), "PRAGMA wal_autocheckpoint = 0",
+    sqlite3_exec(runtime::internal::sqlite_connection(TRA::FILE), "PRAGMA wal_autocheckpoint = 0",
                  nullptr, nullptr, nullptr);
     runtime::clear(TRA::FILE);
     TRA::DATE.set_scaled(68670 + 800);

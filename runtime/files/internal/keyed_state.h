@@ -12,7 +12,7 @@
 #include "runtime/storage/record_chunk.h"
 #include "runtime/storage/store.h"
 
-namespace runtime::detail {
+namespace runtime::internal {
 
 using store::Entry;
 using store::Seek;
@@ -96,4 +96,4 @@ int code_of(Status status);
 // the path there themselves).
 std::string store_cause(const FileState& s);
 
-}  // namespace runtime::detail
+}  // namespace runtime::internal

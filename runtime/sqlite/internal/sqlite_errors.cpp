@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-namespace runtime::detail {
+namespace runtime::internal {
 namespace {
 
 constexpr char kDiskFull[] = "the disk is full";
@@ -36,4 +36,4 @@ std::string sqlite_message(sqlite3* db) {
                        : sqlite_message(db, sqlite3_extended_errcode(db));
 }
 
-}  // namespace runtime::detail
+}  // namespace runtime::internal

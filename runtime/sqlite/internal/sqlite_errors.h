@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace runtime::detail {
+namespace runtime::internal {
 
 // True when the failure rc (an SQLite result code, extended or not) comes from a full disk or
 // an exhausted quota. db may be null; the system error is read only when rc is db's last error.
@@ -21,4 +21,4 @@ std::string sqlite_message(sqlite3* db, int rc);
 // The same for db's last error.
 std::string sqlite_message(sqlite3* db);
 
-}  // namespace runtime::detail
+}  // namespace runtime::internal

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace runtime::detail {
+namespace runtime::internal {
 namespace {
 
 std::vector<KeyComponent> components_of(const FileDef& def, int order) {
@@ -206,4 +206,4 @@ int ReadAhead::answer(size_t i, Entry* entry, uint8_t* record) {
   return SQLITE_ROW;
 }
 
-}  // namespace runtime::detail
+}  // namespace runtime::internal

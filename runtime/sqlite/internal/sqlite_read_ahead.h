@@ -14,7 +14,7 @@
 #include "runtime/storage/entry_list.h"
 #include "runtime/storage/record_chunk.h"
 
-namespace runtime::detail {
+namespace runtime::internal {
 
 class ReadAhead {
  public:
@@ -59,4 +59,4 @@ class ReadAhead {
   std::vector<int64_t> values_;
 };
 
-}  // namespace runtime::detail
+}  // namespace runtime::internal

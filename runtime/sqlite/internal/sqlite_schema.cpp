@@ -1,7 +1,7 @@
 // The tables, columns and orders of a keyed file in SQL.
 #include "runtime/sqlite/internal/sqlite_schema.h"
 
-namespace runtime::detail {
+namespace runtime::internal {
 
 Shape::Shape(const FileDef& def) {
   for (const KeyDef& k : def.keys) {
@@ -89,4 +89,4 @@ std::string upgrade_sql(const FileDef& def) {
          std::to_string(kFormatVersion) + ";";
 }
 
-}  // namespace runtime::detail
+}  // namespace runtime::internal

@@ -27,7 +27,7 @@
 #include "runtime/record/layout.h"
 #include "runtime/storage/store_sql.h"
 
-namespace runtime::detail {
+namespace runtime::internal {
 
 inline constexpr int kApplicationId = 0x564E5845;  // "VNXE"
 inline constexpr int kFormatVersion = 2;
@@ -72,4 +72,4 @@ std::string upgrade_sql(const FileDef& def);
 using store::sql_list;
 using store::sql_placeholders;
 
-}  // namespace runtime::detail
+}  // namespace runtime::internal

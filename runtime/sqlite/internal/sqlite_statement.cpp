@@ -3,7 +3,7 @@
 
 #include <utility>
 
-namespace runtime::detail {
+namespace runtime::internal {
 
 Statement::Statement(sqlite3* db, const std::string& sql, Life life) {
   rc_ = sqlite3_prepare_v3(db, sql.c_str(), -1, life == Life::kKept ? SQLITE_PREPARE_PERSISTENT : 0,
@@ -64,4 +64,4 @@ int Statement::text(std::string* value) {
   return rc;
 }
 
-}  // namespace runtime::detail
+}  // namespace runtime::internal

@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include <string>
 
-namespace runtime::detail {
+namespace runtime::internal {
 
 class Statement {
  public:
@@ -79,4 +79,4 @@ class ResetOnExit {
   Statement& statement_;
 };
 
-}  // namespace runtime::detail
+}  // namespace runtime::internal

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <utility>
 
-namespace runtime::detail {
+namespace runtime::internal {
 
 BatchWorker::BatchWorker(size_t row_bytes, size_t rows, bool beside,
                          std::function<void(const uint8_t*)> work)
@@ -78,4 +78,4 @@ void BatchWorker::finish() {
   thread_.join();
 }
 
-}  // namespace runtime::detail
+}  // namespace runtime::internal

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-namespace runtime::detail {
+namespace runtime::internal {
 
 class BatchWorker {
  public:
@@ -56,4 +56,4 @@ class BatchWorker {
   bool stopping_ = false;
 };
 
-}  // namespace runtime::detail
+}  // namespace runtime::internal

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <numeric>
 
-namespace runtime::detail {
+namespace runtime::internal {
 namespace {
 
 using u128 = unsigned __int128;
@@ -166,4 +166,4 @@ void FirstRecords::into(RecordChunk& chunk, const void* owner, const EntryList& 
   kept_ = 0;
 }
 
-}  // namespace runtime::detail
+}  // namespace runtime::internal

@@ -18,7 +18,7 @@
 #include "runtime/storage/entry_list.h"
 #include "runtime/storage/record_chunk.h"
 
-namespace runtime::detail {
+namespace runtime::internal {
 
 class FirstRecords {
  public:
@@ -51,4 +51,4 @@ class FirstRecords {
   unsigned __int128 bound_;  // entries not below it are not kept
 };
 
-}  // namespace runtime::detail
+}  // namespace runtime::internal

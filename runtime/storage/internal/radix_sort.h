@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace runtime::detail {
+namespace runtime::internal {
 
 inline int highest_bit(uint64_t v) { return 63 - std::countl_zero(v); }
 inline int highest_bit(unsigned __int128 v) {
@@ -120,4 +120,4 @@ void radix_sort_in_parallel(T* a, size_t n, unsigned threads) {
 // The threads a long sort may use.
 inline unsigned sort_threads() { return std::min(4u, std::max(1u, std::thread::hardware_concurrency())); }
 
-}  // namespace runtime::detail
+}  // namespace runtime::internal
