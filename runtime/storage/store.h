@@ -166,6 +166,10 @@ class Store {
   // lines). A write in between ends the moment first. kOk or a failure.
   virtual Status begin_read() = 0;
   virtual void end_read() = 0;
+  // Whether every read now sees one moment of the file that no other program's write changes
+  // (a moment of reading, or a transaction of this store), so that what is read now may be kept
+  // and given again later in the moment instead of being read again.
+  virtual bool in_moment() const { return false; }
 
   // ---- Writing ----
   // Each write happens whole or not at all. Outside a transaction it is one transaction of its
