@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/storage/internal/batch_worker.h"
+#include "runtime/storage/batch_worker.h"
 #include "runtime/storage/internal/first_records.h"
 
 namespace runtime::internal {

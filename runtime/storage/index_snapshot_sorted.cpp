@@ -2,8 +2,8 @@
 // sorter, found in by searching its runs, read on by its merge.
 #include <cstring>
 
+#include "runtime/storage/batch_worker.h"
 #include "runtime/storage/index_snapshot.h"
-#include "runtime/storage/internal/batch_worker.h"
 
 namespace runtime::internal {
 

@@ -172,6 +172,36 @@ bool RecordSorter::finish() {
   return seek(0);
 }
 
+bool RecordSorter::drain(const std::function<void(u128, const uint8_t*)>& each) {
+  if (writer_.joinable()) writer_.join();
+  std::vector<uint8_t> piece(std::max(kWritePiece / item_bytes_, size_t{1}) * item_bytes_);
+  const uint64_t per_piece = piece.size() / item_bytes_;
+  for (const auto& [first, count] : runs_) {
+    for (uint64_t i = 0; i < count; i += per_piece) {
+      const uint64_t n = std::min(per_piece, count - i);
+      if (!file_.read(piece.data(), static_cast<size_t>(n) * item_bytes_,
+                      (first + i) * item_bytes_)) {
+        return false;
+      }
+      for (uint64_t j = 0; j < n; ++j) {
+        const uint8_t* item = piece.data() + j * item_bytes_;
+        u128 entry = 0;
+        std::memcpy(&entry, item, sizeof entry);
+        each(entry, item + sizeof entry);
+      }
+    }
+  }
+  // A batch whose run could not be written still holds its items, and so does the one filling.
+  for (const Batch* b : {writing_.get(), filling_.get(), memory_.get()}) {
+    if (b == nullptr) continue;
+    for (size_t i = 0; i < b->n; ++i) {
+      const size_t slot = static_cast<size_t>(b->keys[i] & recno_mask_);
+      each(entry_of(*b, i), b->records.get() + slot * record_length_);
+    }
+  }
+  return true;
+}
+
 // ---- Reading ----
 
 bool RecordSorter::at_end() const { return memory_ ? memory_at_ >= memory_->n : heap_.empty(); }

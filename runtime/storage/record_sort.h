@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -56,6 +57,10 @@ class RecordSorter {
   size_t runs() const { return runs_.size(); }
   uint64_t spilled_bytes() const { return file_.size(); }
   const std::string& why() const { return why_; }
+  // After a failure: hands every item added so far to each (in no particular order), from the
+  // runs written whole and from memory, so that the work can go on another way. False when a
+  // run cannot be read back.
+  bool drain(const std::function<void(u128 entry, const uint8_t* record)>& each);
 
   // ---- Reading, after finish ----
   // Stands on the first item whose entry is not below `bound`. False on a failure.

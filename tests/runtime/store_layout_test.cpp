@@ -2,7 +2,9 @@
 // kind of write; a file of the former layout (format 1, a table per index and no count) read as
 // it is when opened for reading only and brought up to date when opened for writing; reading on
 // in batches, across their edges, in key and index order, whatever order the records lie in;
-// and verification naming what is wrong with the orderings and the count kept in the file.
+// and verification naming what is wrong with the orderings and the count kept in the file, the
+// same lines whether the entries of a key fit in memory, lie in runs of a temporary file, or
+// fall back to memory when the temporary file cannot be written.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -15,6 +17,8 @@
 
 #include "runtime/files/keyed_file.h"
 #include "runtime/sqlite/sqlite_store.h"
+#include "runtime/storage/record_sort.h"
+#include "runtime/storage/spill_file.h"
 #include "tests/runtime/file_fixture.h"
 
 namespace runtime {
@@ -274,6 +278,58 @@ TEST(StoreLayout, VerifyNamesWhatIsWrongWithTheOrderingsAndTheCount) {
         verify(items.file, [&](const std::string& line) { lines += line + "\n"; });
     EXPECT_GT(problems, 0);
     EXPECT_NE(lines.find(c.found), std::string::npos) << lines;
+  }
+}
+
+TEST(StoreLayout, VerifyTellsTheSameLinesWhereverTheEntriesOfAKeyAreSorted) {
+  TempDir dir;
+  {
+    Items items;
+    begin_bulk(items.file);
+    for (int n = 1; n <= 3000; ++n) items.add_item((n * 7919) % 30011, n % 7);
+    commit_bulk(items.file);
+    ASSERT_EQ(errorcode(), 0);
+    close(items.file);
+  }
+  // Two records of one value of the unique key, a record whose stored key value differs from its
+  // bytes, and an index of the unique key that lacks three records.
+  sql("ITEMS.DAT",
+      "DROP INDEX key_0; UPDATE records SET data = (SELECT data FROM records WHERE recno = 30),"
+      " c0 = (SELECT c0 FROM records WHERE recno = 30) WHERE recno = 2000;"
+      " UPDATE records SET c1 = c1 + 1 WHERE recno = 77;"
+      " CREATE INDEX key_0 ON records(c0) WHERE recno NOT IN (5, 1500, 2999);"
+      " PRAGMA writable_schema = ON;"
+      " UPDATE sqlite_master SET sql = 'CREATE UNIQUE INDEX key_0 ON records(c0)'"
+      " WHERE name = 'key_0';");
+  const auto lines = [] {
+    Items items(true, false);
+    open_read_only(items.file);
+    EXPECT_EQ(errorcode(), 0) << last_error_detail();
+    std::string told;
+    verify(items.file, [&](const std::string& line) { told += line + "\n"; });
+    EXPECT_EQ(errorcode(), 0) << last_error_detail();
+    close(items.file);
+    return told;
+  };
+  const std::string in_memory = lines();
+  for (const char* found : {"record 30 and record 2000 share one value of NUM_KEY",
+                            "record 1500: missing from the ordering of NUM_KEY",
+                            "record 77: a stored key value differs from the record"}) {
+    EXPECT_NE(in_memory.find(found), std::string::npos) << found << " in:\n" << in_memory;
+  }
+  const struct {
+    const char* name;
+    int64_t room;  // bytes the temporary files may take, -1 without limit
+  } kCases[] = {{"in runs of a temporary file", -1},
+                {"a temporary file that fills on the way", 8000},
+                {"a temporary file that takes nothing", 0}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    internal::set_sort_budget(4096);
+    internal::fail_spill_writes_after(c.room);
+    EXPECT_EQ(lines(), in_memory);
+    internal::fail_spill_writes_after(-1);
+    internal::set_sort_budget(0);
   }
 }
 
