@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "runtime/record/packed.h"
+#include "runtime/sqlite/internal/sqlite_errors.h"
 #include "runtime/sqlite/sqlite_store.h"
 #include "runtime/storage/batch_worker.h"
 #include "runtime/storage/gathered_entries.h"
@@ -241,8 +242,8 @@ bool check_unique(Verification& v, size_t k, GatheredEntries& entries, std::stri
 }
 
 // 4b. The key's SQLite index holds exactly the sorted entries, in their order. Answers
-// SQLITE_DONE, a failure of the walk, or SQLITE_IOERR when the entries gathered cannot be read
-// back (*why tells why).
+// SQLITE_DONE, a failure of the walk, or kTemporaryFileFailed when the entries gathered cannot be
+// read back (*why tells why).
 int check_key_index(Verification& v, size_t k, GatheredEntries& entries, std::string* why) {
   const Order& o = v.shape.orders[k + 1];
   const std::string cols = sql_list(o.cols);
@@ -279,10 +280,10 @@ int check_key_index(Verification& v, size_t k, GatheredEntries& entries, std::st
     };
     while (!entries.at_end() && order() < 0) {
       tell(record_name(entries.recno()) + ": missing from the ordering of " + name);
-      if (!take()) return SQLITE_IOERR;
+      if (!take()) return kTemporaryFileFailed;
     }
     if (!entries.at_end() && order() == 0) {
-      if (!take()) return SQLITE_IOERR;
+      if (!take()) return kTemporaryFileFailed;
     } else {
       tell(record_name(here.back()) + ": the ordering of " + name +
            " holds a value the record does not have");
@@ -291,7 +292,7 @@ int check_key_index(Verification& v, size_t k, GatheredEntries& entries, std::st
   if (rc != SQLITE_DONE) return rc;
   while (!entries.at_end()) {
     tell(record_name(entries.recno()) + ": missing from the ordering of " + name);
-    if (!take()) return SQLITE_IOERR;
+    if (!take()) return kTemporaryFileFailed;
   }
   return rc;
 }
@@ -331,10 +332,7 @@ Status SqliteStore::verify(const store::Problem& problem, const store::EachRecor
                            const store::Progress& progress) {
   if (write_open_) return refuse(Status::kFailed, "a transaction is open");
   const int rc = verify_rc(problem, each_record, progress);
-  if (rc == SQLITE_OK) return Status::kOk;
-  // The entries of a key could not be read back from their temporary file: told in its words.
-  if (rc == SQLITE_IOERR && !damage_.empty()) return refuse(Status::kFailed, damage_);
-  return failed(rc);
+  return rc == SQLITE_OK ? Status::kOk : failed(rc);
 }
 
 int SqliteStore::verify_rc(const store::Problem& problem, const store::EachRecord& each_record,
@@ -375,13 +373,13 @@ int SqliteStore::verify_rc(const store::Problem& problem, const store::EachRecor
     std::string why;
     const bool read_back =
         entries.finish() && check_unique(v, k, entries, &why) && entries.rewind() &&
-        (!v.index_sound[k] || (rc = check_key_index(v, k, entries, &why)) != SQLITE_IOERR);
+        (!v.index_sound[k] || (rc = check_key_index(v, k, entries, &why)) != kTemporaryFileFailed);
     if (!read_back) {
       damage_ = "the entries of " + def_.keys[k].name +
                 " gathered in a temporary file cannot be "
                 "read back: " +
                 (why.empty() ? entries.why() : why);
-      return SQLITE_IOERR;
+      return kTemporaryFileFailed;
     }
     if (v.index_sound[k] && rc != SQLITE_DONE) return rc;
     v.entries[k].reset();
