@@ -225,11 +225,13 @@ class PresentHelp : public ScreenHelp {
 };
 
 TEST_F(PresentHelp, FitsTheBoxAndNamesThePresentKeys) {
+  std::vector<Named> screens = every_screen();
+  screens.push_back({"Expense Transactions", show_trans_wide_screen(&bar)});
   for (int first_year : {0, 1950}) {
     data::use_date_window(window(first_year));
     for (int request : {0, 4}) {
       WRK::REQUEST = static_cast<int16_t>(request);
-      for (const Named& s : every_screen()) {
+      for (const Named& s : screens) {
         for (int field : waiting_fields(s.def)) {
           SCOPED_TRACE(std::string(s.title) + " field " + std::to_string(field));
           const std::vector<std::string> lines = help_lines(s.def, field);
