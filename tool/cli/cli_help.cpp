@@ -33,6 +33,8 @@ const char* const kUsage =
     "      moves the archived transactions of the period back into the books\n"
     "  config [date-window [legacy|YEAR]]\n"
     "      lists or changes the settings kept with the books\n"
+    "  config --user [style [present|legacy]]\n"
+    "      lists or changes your own settings (the style of the screens)\n"
     "  copy --to DIR|URI\n"
     "      copies the books whole to another directory or to a database on a server\n"
     "  receipt add|list|get|inbox|prune\n"
@@ -158,6 +160,7 @@ const char* const kRestoreHelp =
 
 const char* const kConfigHelp =
     "usage: expense-tool config [date-window [legacy|YEAR]] [--dir DIR]\n"
+    "       expense-tool config --user [style [present|legacy]]\n"
     "\n"
     "Without words, lists the settings kept with the books and their values; with a\n"
     "setting's name, prints its value; with a value, keeps it (in TRANSACT.DAT, so that a\n"
@@ -167,7 +170,17 @@ const char* const kConfigHelp =
     "             means. legacy (the default): 01/01/1989 ... 12/31/1999, yy is 19yy. A year\n"
     "             F from 1801 to 2000: 1 January F ... 31 December F+99, yy the year of those\n"
     "             that ends in yy; with 1950, 12/22/26 is 22 December 2026. Changing it\n"
-    "             changes no record.\n";
+    "             changes no record.\n"
+    "\n"
+    "With --user, the same for your own settings, which go with you rather than with any\n"
+    "books: they are kept in $XDG_CONFIG_HOME/vnx-expense/settings (~/.config/vnx-expense/\n"
+    "settings without XDG_CONFIG_HOME), and no books are read.\n"
+    "\n"
+    "style        how the program's screens behave for you. legacy (the default): every\n"
+    "             screen and key as it always was. present: fields wait for Enter, a\n"
+    "             refused value says why, a new expense starts on today's date, F3 finds in\n"
+    "             a table, F4 and F5 fill a new expense from earlier ones. expense --style\n"
+    "             overrides it for one run. Nothing stored or printed changes.\n";
 
 const char* const kCopyHelp =
     "usage: expense-tool copy --to DIR|URI [--dir DIR]\n"

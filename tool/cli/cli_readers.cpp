@@ -427,8 +427,14 @@ std::string read_receipt(const CommandLine& cl, Request* r) {
 }
 
 std::string read_config(const CommandLine& cl, Request* r) {
-  if (std::string wrong = allow(cl, {}); !wrong.empty()) return wrong;
+  if (std::string wrong = allow(cl, {"--user"}); !wrong.empty()) return wrong;
   r->words = cl.words;
+  r->user = cl.has("--user");
+  if (r->user) {
+    // The user's settings belong to no books.
+    if (cl.has("--dir")) return "--user takes no --dir: your settings go with no books";
+    return read_user_config_words(cl.words);
+  }
   return read_config_words(cl.words);
 }
 

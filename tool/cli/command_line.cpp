@@ -29,8 +29,8 @@ std::string valued_option(const std::string& name) {
 bool switch_option(const std::string& name) {
   static const char* kSwitches[] = {"--decimal-comma", "--translit",          "--negate",
                                     "--as-stored",     "--assign-references", "--dry-run",
-                                    "--archive",       "--missing",           "--move",
-                                    "--mark",          "--uncleared"};
+                                    "--archive",       "--user",              "--missing",
+                                    "--move",          "--mark",              "--uncleared"};
   for (const char* v : kSwitches) {
     if (name == v) return true;
   }

@@ -49,6 +49,7 @@ struct Request {
   std::string input;
   std::string output;
   std::vector<std::string> words;  // config
+  bool user = false;               // config --user: the user's own settings
   runtime::BooksLocation copy_to;  // copy --to
   ReceiptRequest receipt;
 };
