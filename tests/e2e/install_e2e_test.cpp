@@ -266,7 +266,10 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
     std::vector<std::string> words;  // the command line, the last word the one being completed
     const char* offered;
   } const kCases[] = {
-      {{""}, "import export report chart check restore config copy"},
+      {{""}, "import export report chart check restore config copy receipt"},
+      {{"receipt", ""}, "add list get inbox prune"},
+      {{"receipt", "list", "--m"}, "--missing"},
+      {{"receipt", "inbox", "s"}, "sub"},
       {{"restore", "--"}, "--from --to --dir --help"},
       {{"ex"}, "export"},
       {{"-"}, "--help --version"},

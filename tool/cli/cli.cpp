@@ -75,6 +75,8 @@ const Command kCommands[] = {
     // transaction once.
     {"copy", kCopyHelp, read_copy,
      [](const Request& r, Io io) { return copy_books(r.copy_to, io); }, true},
+    {"receipt", kReceiptHelp, read_receipt,
+     [](const Request& r, Io io) { return receipt_command(r.receipt, io); }},
 };
 
 const Command* find_command(const std::string& name) {
