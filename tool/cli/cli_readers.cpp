@@ -263,25 +263,36 @@ std::string read_export(const CommandLine& cl, Request* r) {
 }
 
 std::string read_report(const CommandLine& cl, Request* r) {
-  if (std::string wrong = allow(cl, {"--from", "--to", "--output", "--archive", "--encoding"});
+  const bool tax = cl.words.size() == 1 && cl.words[0] == "tax";
+  if (std::string wrong =
+          tax ? allow(cl, {"--from", "--to", "--output", "--archive", "--format"})
+              : allow(cl, {"--from", "--to", "--output", "--archive", "--encoding", "--uncleared"});
       !wrong.empty()) {
     return wrong;
   }
   if (cl.words.size() != 1) return "report needs one kind of report";
   const std::string& k = cl.words[0];
-  if (k == "detailed") {
+  if (tax) {
+    r->kind = ReportKind::kTax;
+    if (cl.has("--format")) {
+      if (cl.value("--format") != "csv")
+        return "--format of the tax summary is csv (or none: text)";
+      r->report.csv = true;
+    }
+  } else if (k == "detailed") {
     r->kind = ReportKind::kDetailed;
   } else if (k == "by-type") {
     r->kind = ReportKind::kByType;
   } else if (k == "journal") {
     r->kind = ReportKind::kJournal;
   } else {
-    return "the report is detailed, by-type or journal";
+    return "the report is detailed, by-type, journal or tax";
   }
   if (std::string wrong = read_report_day(cl, "--from", &r->from); !wrong.empty()) return wrong;
   if (std::string wrong = read_report_day(cl, "--to", &r->to); !wrong.empty()) return wrong;
   r->output = absolute(cl.has("--output") ? cl.value("--output") : "");
   r->report.archive = cl.has("--archive");
+  r->report.uncleared = cl.has("--uncleared");
   if (cl.has("--encoding")) {
     // In any case, as import reads the names of encodings.
     const std::string e = lowered(cl.value("--encoding"));
