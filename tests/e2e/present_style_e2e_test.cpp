@@ -299,6 +299,42 @@ TEST(PresentStyleE2e, TheLegacyTableDoesNotKnowF3) {
   EXPECT_EQ(tmux.wait_exit(), 0);
 }
 
+// Del on an account that transactions use: the present style says how many and refuses; the
+// legacy style asks "Press Enter to Delete" and deletes it, as it always did.
+TEST(PresentStyleE2e, AnAccountInUseIsNotDeleted) {
+  if (!TmuxHarness::available()) GTEST_SKIP() << "tmux is not installed";
+  for (const char* style : {"present", "legacy"}) {
+    SCOPED_TRACE(style);
+    const bool present = std::string(style) == "present";
+    TmuxHarness tmux;
+    make_books(tmux.scratch_dir(), kMonth);
+    ASSERT_TRUE(tmux.start({EXPENSE_BINARY, "--style", style}));
+    ASSERT_TRUE(tmux.wait_for("Please press ENTER")) << tmux.capture();
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(tmux.wait_for("M A I N    M E N U")) << tmux.capture();
+    tmux.send_keys({"f", "Enter"});
+    ASSERT_TRUE(tmux.wait_for("FILE MAINTENANCE MENU")) << tmux.capture();
+    tmux.send_keys({"Enter"});  // Expense Accounts, the bar on 100 Office
+    ASSERT_TRUE(tmux.wait_for("00100   Office")) << tmux.capture();
+    tmux.send_keys({"DC"});  // Del
+    if (present) {
+      ASSERT_TRUE(tmux.wait_for("Used by 2 transactions")) << tmux.capture();
+      tmux.send_keys({"Enter"});
+      EXPECT_TRUE(tmux.wait_for("used by 2: change or purge them first")) << tmux.capture();
+      tmux.send_keys({"Escape"});
+      ASSERT_TRUE(wait_gone(tmux, "change or purge")) << tmux.capture();
+      EXPECT_TRUE(tmux.wait_for("00100   Office")) << tmux.capture();
+    } else {
+      ASSERT_TRUE(tmux.wait_for("Press Enter to Delete")) << tmux.capture();
+      tmux.send_keys({"Enter"});
+      ASSERT_TRUE(wait_gone(tmux, "00100   Office")) << tmux.capture();
+      EXPECT_TRUE(tmux.wait_for("00200   Travel")) << tmux.capture();
+    }
+    tmux.send_keys({"Escape", "Escape", "Escape", "Escape"});
+    EXPECT_EQ(tmux.wait_exit(), 0);
+  }
+}
+
 // Typing at today's pace: a date typed in full waits for Enter, and each refusal says why on
 // the message line until the next key.
 TEST(PresentStyleE2e, FieldsWaitForEnterAndRefusalsSayWhy) {
