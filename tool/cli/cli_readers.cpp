@@ -76,9 +76,10 @@ std::string read_columns(const CommandLine& cl, ImportOptions* o) {
     const size_t eq = pair.find('=');
     bool known = false;
     for (const char* f : kTransactionFields) known = known || pair.substr(0, eq) == f;
-    if (eq == std::string::npos || eq + 1 == pair.size() || !known) {
+    // FIELD= (no name) reads the field from no column.
+    if (eq == std::string::npos || !known) {
       return "--columns takes FIELD=NAME pairs, FIELD one of date, type, account, reference, "
-             "amount, description, id";
+             "amount, description, id (FIELD= reads it from no column)";
     }
     o->columns.emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
     start = end + 1;

@@ -115,6 +115,17 @@ void Writer::resolve_codes(const Entry& e, std::optional<int64_t>* type,
   } else if (options_.default_account != kNone) {
     *account = options_.default_account;
   }
+  // A code the file's own column gives is read only when nothing else gives it.
+  const bool type_of_file =
+      options_.type == kNone && rule == nullptr && options_.default_type == kNone;
+  const bool account_of_file =
+      options_.account == kNone && rule == nullptr && options_.default_account == kNone;
+  if (type_of_file && !e.type_refused.empty()) reasons_.add(e.type_refused);
+  if (account_of_file && !e.account_refused.empty()) reasons_.add(e.account_refused);
+  if ((type_of_file && !e.type_refused.empty()) ||
+      (account_of_file && !e.account_refused.empty())) {
+    return;
+  }
   if (rules_ != nullptr && rule == nullptr && (!*type || !*account)) {
     reasons_.add("no rule matches the payee \"" + one_line(e.payee) + "\"");
   } else if (!*type) {
@@ -131,8 +142,15 @@ void Writer::fill(const Entry& e) {
       reasons_.add(fits);
     } else {
       std::string date = data::check_transaction_date(*e.day);
-      // A refused date names how the books take it, on the row's own line.
+      // A refused date names the day it was read as (a two-digit year may mean another
+      // century) and how the books take it, on the row's own line.
       if (!date.empty() && *e.day != 0 && !options_.as_stored) {
+        const std::string iso = iso_date(*e.day);
+        if (e.date_text != iso) {
+          date += ": " +
+                  (e.date_text.empty() ? std::string() : "\"" + one_line(e.date_text) + "\" ") +
+                  "read as " + iso;
+        }
         date += std::string(" (the books' date window; ") + kDateWindowHint + ")";
       }
       forms_rule(date);
@@ -241,11 +259,18 @@ void Writer::list(const Entry& e) {
                  warnings_.text.c_str());
   }
   if (options_.dry_run) {
-    std::fprintf(io_.out, "%s: %s: would import %s,%lld,%lld,%lld,%s,%s\n", name, e.where.c_str(),
+    // A statement's entry says which way the money went, so that a file signed the other way
+    // (one for --negate) shows at once.
+    const int64_t cents = TRA::AMOUNT.scaled();
+    const char* way = !source_.statement || cents == 0 ? ""
+                      : cents < 0                      ? " (money in: a refund)"
+                                                       : " (money out: an expense)";
+    std::fprintf(io_.out, "%s: %s: would import %s,%lld,%lld,%lld,%s,%s%s\n", name, e.where.c_str(),
                  iso_date(TRA::DATE.scaled()).c_str(), static_cast<long long>(TRA::TYPE.scaled()),
                  static_cast<long long>(TRA::ACCOUNT.scaled()),
                  static_cast<long long>(TRA::REFERENCE.scaled()),
-                 format_cents(TRA::AMOUNT.scaled()).c_str(), field_text(TRA::DESC.str()).c_str());
+                 format_cents(TRA::AMOUNT.scaled()).c_str(), field_text(TRA::DESC.str()).c_str(),
+                 way);
   }
 }
 

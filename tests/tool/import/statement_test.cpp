@@ -277,7 +277,8 @@ TEST_F(Statement, ADryRunAndStandardInput) {
                    kOfx);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("standard input: entry 3 (id F0003): would import "
-                       "1995-03-02,2,200,117,1234.50,Caf\xc3\xa9 Rouge\n"),
+                       "1995-03-02,2,200,117,1234.50,Caf\xc3\xa9 Rouge (money out: an "
+                       "expense)\n"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("dry run: 4 transactions would be imported"), std::string::npos) << r.out;
@@ -299,9 +300,9 @@ TEST_F(Statement, ADryRunAndStandardInput) {
 TEST_F(Statement, ABankCsvFileIsAStatementToo) {
   write_file("march.csv",
              "Date;Payee;Amount;Id\n"
-             "01.03.1995;OFFICE DEPOT;12,38;A1\n"
-             "01.03.1995;OFFICE DEPOT;12,38;A2\n"
-             "02.03.1995;Caf\xc3\xa9 Rouge;1.234,50;A3\n");
+             "01.03.1995;OFFICE DEPOT;-12,38;A1\n"
+             "01.03.1995;OFFICE DEPOT;-12,38;A2\n"
+             "02.03.1995;Caf\xc3\xa9 Rouge;-1.234,50;A3\n");
   const std::vector<std::string> import = {
       "import", "statement",       "march.csv",     "--rules",  "rules.txt", "--delimiter",
       ";",      "--decimal-comma", "--date-format", "%d.%m.%Y", "--columns", "description=Payee"};
