@@ -27,8 +27,9 @@ std::string valued_option(const std::string& name) {
 
 // Whether the option is a switch, which takes no value.
 bool switch_option(const std::string& name) {
-  static const char* kSwitches[] = {"--decimal-comma",     "--translit", "--negate", "--as-stored",
-                                    "--assign-references", "--dry-run",  "--archive"};
+  static const char* kSwitches[] = {"--decimal-comma",     "--translit",    "--negate",
+                                    "--as-stored",         "--dry-run",     "--archive",
+                                    "--assign-references", "--with-archive"};
   for (const char* v : kSwitches) {
     if (name == v) return true;
   }
