@@ -10,8 +10,6 @@
 namespace runtime {
 namespace {
 
-bool is_letter(uint8_t c) { return fold(c) >= 'a' && fold(c) <= 'z'; }
-
 // True when the m bytes at h are the folded needle, letters taken whatever their case.
 bool equal_folded(const uint8_t* h, const uint8_t* needle, size_t m) {
   for (size_t k = 0; k < m; ++k)
@@ -49,21 +47,23 @@ Probes probes_of(const uint8_t* n, size_t m) {
 }
 
 // The places from *i on, below `end`, where the two probe bytes of the folded needle stand, 32
-// at a time (a letter compared with its case bit set); each place where both agree is compared
-// in full. Answers the match, or npos with *i at the first place not tried.
+// at a time (each compared with both cases of its letter); each place where both agree is
+// compared in full. Answers the match, or npos with *i at the first place not tried.
 __attribute__((target("avx2"))) size_t scan_avx2(const uint8_t* h, const uint8_t* n, size_t m,
                                                  Probes p, size_t end, size_t* i) {
   const __m256i first = _mm256_set1_epi8(static_cast<char>(n[p.first]));
   const __m256i second = _mm256_set1_epi8(static_cast<char>(n[p.second]));
-  const __m256i first_case = _mm256_set1_epi8(is_letter(n[p.first]) ? 0x20 : 0);
-  const __m256i second_case = _mm256_set1_epi8(is_letter(n[p.second]) ? 0x20 : 0);
+  const __m256i first_capital = _mm256_set1_epi8(static_cast<char>(model::capital_of(n[p.first])));
+  const __m256i second_capital =
+      _mm256_set1_epi8(static_cast<char>(model::capital_of(n[p.second])));
   for (; *i + 32 <= end; *i += 32) {
-    const __m256i a = _mm256_or_si256(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + *i + p.first)), first_case);
-    const __m256i b = _mm256_or_si256(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + *i + p.second)), second_case);
-    auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(
-        _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, second))));
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + *i + p.first));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + *i + p.second));
+    const __m256i at_first =
+        _mm256_or_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(a, first_capital));
+    const __m256i at_second =
+        _mm256_or_si256(_mm256_cmpeq_epi8(b, second), _mm256_cmpeq_epi8(b, second_capital));
+    auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(at_first, at_second)));
     while (mask != 0) {
       const size_t at = *i + static_cast<size_t>(__builtin_ctz(mask));
       if (equal_folded(h + at, n, m)) return at;
@@ -77,15 +77,16 @@ __attribute__((target("avx2"))) size_t scan_avx2(const uint8_t* h, const uint8_t
 size_t scan_sse2(const uint8_t* h, const uint8_t* n, size_t m, Probes p, size_t end, size_t* i) {
   const __m128i first = _mm_set1_epi8(static_cast<char>(n[p.first]));
   const __m128i second = _mm_set1_epi8(static_cast<char>(n[p.second]));
-  const __m128i first_case = _mm_set1_epi8(is_letter(n[p.first]) ? 0x20 : 0);
-  const __m128i second_case = _mm_set1_epi8(is_letter(n[p.second]) ? 0x20 : 0);
+  const __m128i first_capital = _mm_set1_epi8(static_cast<char>(model::capital_of(n[p.first])));
+  const __m128i second_capital = _mm_set1_epi8(static_cast<char>(model::capital_of(n[p.second])));
   for (; *i + 16 <= end; *i += 16) {
-    const __m128i a = _mm_or_si128(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + *i + p.first)), first_case);
-    const __m128i b = _mm_or_si128(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + *i + p.second)), second_case);
-    auto mask = static_cast<uint32_t>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + *i + p.first));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + *i + p.second));
+    const __m128i at_first =
+        _mm_or_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(a, first_capital));
+    const __m128i at_second =
+        _mm_or_si128(_mm_cmpeq_epi8(b, second), _mm_cmpeq_epi8(b, second_capital));
+    auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(at_first, at_second)));
     while (mask != 0) {
       const size_t at = *i + static_cast<size_t>(__builtin_ctz(mask));
       if (equal_folded(h + at, n, m)) return at;
