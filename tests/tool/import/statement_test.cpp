@@ -156,16 +156,53 @@ TEST_F(Statement, QifEntriesOfAnOverlappingStatementGoInOnce) {
       << r.err;
 }
 
-TEST_F(Statement, AFileThatIsNoStatementIsNamed) {
-  write_file("broken.ofx", "OFXHEADER:100\nDATA:OFXSGML\n\n<OFX><BANKMSGSRSV1>\n");
-  Outcome r = tool({"import", "statement", "broken.ofx", "--rules", "rules.txt"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("broken.ofx: the file cannot be read as an OFX statement; nothing "
-                       "imported\n"),
-            std::string::npos)
-      << r.err;
-  EXPECT_FALSE(std::filesystem::exists("TRANSACT.DAT"));
-  EXPECT_FALSE(std::filesystem::exists("STMTIDS.DAT"));
+// A file libofx cannot read is named with libofx's reason and where in the file it is: an entry
+// whose elements are out of order (its amount before its date), in OFX 1 (whose header libofx
+// leaves out of its count of lines) and in OFX 2.
+TEST_F(Statement, AFileThatIsNoStatementIsNamedWithTheReason) {
+  std::string out_of_order = kOfx;
+  const std::string in_order = "<DTPOSTED>19950301<TRNAMT>-12.38<FITID>F0002";
+  ASSERT_NE(out_of_order.find(in_order), std::string::npos);
+  out_of_order.replace(out_of_order.find(in_order), in_order.size(),
+                       "<TRNAMT>-12.38<DTPOSTED>19950301<FITID>F0002");
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<?OFX OFXHEADER=\"200\" VERSION=\"211\" SECURITY=\"NONE\" OLDFILEUID=\"NONE\" "
+      "NEWFILEUID=\"NONE\"?>\n"
+      "<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>0</CODE><SEVERITY>INFO</SEVERITY></STATUS>"
+      "<DTSERVER>19950331</DTSERVER><LANGUAGE>ENG</LANGUAGE></SONRS></SIGNONMSGSRSV1>\n"
+      "<BANKMSGSRSV1><STMTTRNRS><TRNUID>1</TRNUID><STATUS><CODE>0</CODE><SEVERITY>INFO"
+      "</SEVERITY></STATUS><STMTRS><CURDEF>USD</CURDEF>\n"
+      "<BANKACCTFROM><BANKID>1</BANKID><ACCTID>2</ACCTID><ACCTTYPE>CHECKING</ACCTTYPE>"
+      "</BANKACCTFROM>\n<BANKTRANLIST><DTSTART>19950301</DTSTART><DTEND>19950331</DTEND>\n"
+      "<STMTTRN><TRNTYPE>DEBIT</TRNTYPE><TRNAMT>-1.00</TRNAMT><DTPOSTED>19950301</DTPOSTED>"
+      "<FITID>A</FITID></STMTTRN>\n</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
+  const struct {
+    const char* file;
+    std::string text;
+    const char* reason;
+  } kCases[] = {
+      {"broken.ofx", "OFXHEADER:100\nDATA:OFXSGML\n\n<OFX><BANKMSGSRSV1>\n",
+       "(libofx: line 4, column 18: document type does not allow element \"BANKMSGSRSV1\" here)"},
+      {"order.qfx", out_of_order,
+       "(libofx: line 15, column 30: start tag for \"DTPOSTED\" omitted, but its declaration does "
+       "not permit this)"},
+      {"order2.qfx", xml,
+       "(libofx: line 7, column 40: start tag for \"DTPOSTED\" omitted, but its declaration does "
+       "not permit this)"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.file);
+    write_file(c.file, c.text);
+    Outcome r = tool({"import", "statement", c.file, "--rules", "rules.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(std::string(c.file) + ": the file cannot be read as an OFX statement " +
+                         c.reason + "; nothing imported\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists("TRANSACT.DAT"));
+    EXPECT_FALSE(std::filesystem::exists("STMTIDS.DAT"));
+  }
 }
 
 TEST_F(Statement, RulesThatCannotBeReadRefuseTheImport) {
