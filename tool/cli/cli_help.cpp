@@ -150,7 +150,9 @@ const char* const kCheckHelp =
     "damage (the program makes it empty when it next starts), and a purge or restore left\n"
     "unfinished by a crash is named. A transaction dated outside the books' date window is\n"
     "listed as a warning: it is sound, but the forms would not take its date. So is a text\n"
-    "holding the glyph of a control code (a printed report sends the code to the printer).\n";
+    "holding the glyph of a control code (a printed report sends the code to the printer),\n"
+    "and a transaction whose account or type does not exist (deleted while in use), with the\n"
+    "count of transactions for each missing code.\n";
 
 const char* const kRestoreHelp =
     "usage: expense-tool restore --from DATE --to DATE [--dir DIR]\n"
