@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -88,6 +89,23 @@ class Writer {
   std::unordered_set<int64_t> own_ids_;  // the same records, to know an id given twice
   // The next reference to try for a date, type and account that collided.
   std::map<std::tuple<int64_t, int64_t, int64_t>, int64_t> next_reference_;
+  // Where in the file each row added stands, by its key, for a later row that collides with
+  // it: for the first kRowsRemembered rows (past those a clash names its own row alone).
+  using Key = std::tuple<int64_t, int64_t, int64_t, int64_t>;
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      uint64_t h = 1469598103934665603ull;
+      for (int64_t v : {std::get<0>(k), std::get<1>(k), std::get<2>(k), std::get<3>(k)}) {
+        h = (h ^ static_cast<uint64_t>(v)) * 1099511628211ull;
+      }
+      return static_cast<size_t>(h);
+    }
+  };
+  static constexpr size_t kRowsRemembered = 1000000;
+  static Key key_of_record() {
+    return {TRA::DATE.scaled(), TRA::TYPE.scaled(), TRA::ACCOUNT.scaled(), TRA::REFERENCE.scaled()};
+  }
+  std::unordered_map<Key, std::string, KeyHash> added_;
 };
 
 bool Writer::failed(const char* what) {
@@ -234,10 +252,24 @@ bool Writer::add(const Entry& e) {
     }
   }
   if (runtime::errorcode() == runtime::kDuplicateKey) {
-    reasons_.add("another transaction has this date, type, account and reference");
+    // The other one named: an earlier row of this file, or one the books hold.
+    const auto earlier = added_.find(key_of_record());
+    std::string other;
+    if (earlier != added_.end()) {
+      other = ": the one of " + earlier->second + " of this file";
+    } else if (added_.size() < kRowsRemembered) {
+      other = ": one the books hold";
+    }
+    reasons_.add("another transaction has this date, type, account and reference" + other +
+                 (options_.assign_references ? std::string()
+                                             : " (--assign-references gives a row the next free "
+                                               "reference)"));
     return true;
   }
   if (runtime::errorcode() != 0) return failed("TRANSACT.DAT");
+  if (!options_.assign_references && !source_.statement && added_.size() < kRowsRemembered) {
+    added_.emplace(key_of_record(), e.where);
+  }
   if (source_.statement && !e.id.empty()) {
     const int64_t record = data::remember_statement_id(e.id);
     if (record == 0) return failed("STMTIDS.DAT");
@@ -446,16 +478,17 @@ int import_transactions(const TransactionSource& source, const ImportOptions& op
                  source.name.c_str());
     return 1;
   }
+  const char* noun = counts.good == 1 ? "transaction" : "transactions";
   if (options.dry_run) {
     std::fprintf(io.out,
-                 "dry run: %lld transactions would be imported into TRANSACT.DAT%s; "
+                 "dry run: %lld %s would be imported into TRANSACT.DAT%s; "
                  "nothing was changed\n",
-                 static_cast<long long>(counts.good), besides(counts).c_str());
+                 static_cast<long long>(counts.good), noun, besides(counts).c_str());
     return 0;
   }
   if (!commit(transactions, ids.get(), writer, io)) return 1;
-  std::fprintf(io.out, "%lld transactions imported into TRANSACT.DAT%s\n",
-               static_cast<long long>(counts.good), besides(counts).c_str());
+  std::fprintf(io.out, "%lld %s imported into TRANSACT.DAT%s\n",
+               static_cast<long long>(counts.good), noun, besides(counts).c_str());
   return 0;
 }
 

@@ -133,7 +133,7 @@ TEST_F(Statement, QifEntriesOfAnOverlappingStatementGoInOnce) {
   write_file("march.qif", kQif + "D4/1/95\nT-3.00\nPSTAPLES\n^\n");
   r = tool(import);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("1 transactions imported into TRANSACT.DAT (3 entries imported before "
+  EXPECT_NE(r.out.find("1 transaction imported into TRANSACT.DAT (3 entries imported before "
                        "and passed over)"),
             std::string::npos)
       << r.out;
@@ -258,7 +258,7 @@ TEST_F(Statement, AnImportCutOffBetweenItsCommitsIsMadeGoodByTheNext) {
 
   Outcome r = tool(import);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("1 transactions imported into TRANSACT.DAT (3 entries imported before "
+  EXPECT_NE(r.out.find("1 transaction imported into TRANSACT.DAT (3 entries imported before "
                        "and passed over)"),
             std::string::npos)
       << r.out;
