@@ -21,6 +21,7 @@
 #include "tool/common/text_decode.h"
 #include "tool/common/values.h"
 #include "tool/import/internal/import_target.h"
+#include "tool/import/internal/pattern.h"
 #include "tool/import/internal/rules_file.h"
 
 namespace tool {
@@ -116,6 +117,13 @@ bool Writer::failed(const char* what) {
 
 void Writer::resolve_codes(const Entry& e, std::optional<int64_t>* type,
                            std::optional<int64_t>* account) {
+  // The length first: no text longer than a payee can be is given to the rules' patterns.
+  if (rules_ != nullptr && e.payee.size() > kLongestMatched) {
+    reasons_.add("the payee is " + std::to_string(e.payee.size()) +
+                 " bytes long: no rule is matched against more than " +
+                 std::to_string(kLongestMatched));
+    return;
+  }
   const Rule* rule = rules_ != nullptr ? rules_->match(e.payee) : nullptr;
   *type = e.type;
   *account = e.account;
