@@ -112,6 +112,13 @@ void place_archive() {
   }
 }
 
+void guard_transactions() {
+  static bool guarded = false;
+  if (guarded) return;
+  guarded = true;
+  runtime::guard_moves(TRA::FILE, archive_layout(), moves_file().definition());
+}
+
 void close_archive() {
   runtime::close(archive_file());
   runtime::close(moves_file());

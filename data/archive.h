@@ -47,4 +47,9 @@ std::string unfinished_move();
 // Closes ARCHIVE.DAT and MOVES.DAT.
 void close_archive();
 
+// Guards the writes of TRANSACT.DAT against a purge or restore that another program left
+// recorded in MOVES.DAT (runtime/files/record_move.h, guard_moves): each write first finishes
+// it, so that no program writes a transaction the move holds. The books are placed with it.
+void guard_transactions();
+
 }  // namespace data
