@@ -120,7 +120,8 @@ MoveFailure move_failure() {
   } else if (const size_t colon = detail.find(": "); colon != std::string::npos) {
     cause = detail.substr(colon + 2);
   }
-  if (code != runtime::kDuplicateKey && !cause.empty()) failure.error += ": " + cause;
+  // A storage that failed is named by its cause (the other codes say what happened already).
+  if (code == runtime::kDiskError && !cause.empty()) failure.error += ": " + cause;
   failure.recorded = unfinished_move();
   runtime::set_error(code, detail);
   return failure;

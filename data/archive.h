@@ -49,7 +49,7 @@ std::string unfinished_move();
 // and it is finished when the books are next opened for writing. What the failure left, taken
 // right after it (the file error is left as it was):
 struct MoveFailure {
-  std::string error;     // the error with its cause: "DISK ERROR: the disk is full"
+  std::string error;     // the error, a disk error with its cause: "DISK ERROR: the disk is full"
   std::string recorded;  // the move left recorded, in words (unfinished_move), "" when undone
 };
 MoveFailure move_failure();
