@@ -10,13 +10,16 @@
 
 #include "data/archive.h"
 #include "data/records.h"
+#include "data/style.h"
 #include "model/keys.h"
 #include "runtime/screen/accept.h"
 #include "runtime/screen/boxes.h"
 #include "runtime/screen/message_line.h"
+#include "runtime/screen/note.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/window.h"
 #include "screens/purge_screen.h"
+#include "screens/refusals.h"
 
 namespace maint {
 
@@ -70,12 +73,16 @@ Outcome confirm() {
     }
     if (key == keys::kEnter || key == keys::kCtrlEnter) break;
     runtime::beep();
+    if (data::present_style()) runtime::note("Enter purges, Esc leaves");
   }
   const int64_t date = screens::purge_date().number();
   const int64_t purged = data::purge_transactions(date);
   if (purged < 0) {
-    runtime::program_stop(runtime::error());
-    show_message("Nothing was purged");
+    // The error with its cause; a purge that could not be undone either (the disk is full)
+    // stays recorded and is finished when the books are next opened, as the message says.
+    const data::MoveFailure failure = data::move_failure();
+    runtime::program_stop(failure.error);
+    show_message(failure.recorded.empty() ? "Nothing was purged" : "Purged when the books reopen");
   } else {
     show_message(transactions(purged) + " purged");
   }
@@ -88,6 +95,7 @@ Outcome date_accepted() {
   const int64_t date = screens::purge_date().number();
   if (date == 0) {
     runtime::beep();
+    if (data::present_style()) runtime::note(screens::any_date_refusal(true));
     return Outcome::kGoOn;
   }
   const int64_t found = maint::count_before(date);

@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "data/records.h"
+#include "data/style.h"
 #include "model/keys.h"
 #include "runtime/screen/accept.h"
 #include "runtime/screen/boxes.h"
 #include "runtime/screen/message_line.h"
+#include "runtime/screen/note.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/window.h"
+#include "screens/refusals.h"
 
 namespace maint {
 namespace {
@@ -83,19 +86,25 @@ Check commit_field(const UpdateForm& form, const FormFields& fields, const FormP
 }
 
 // The delete confirmation: Enter or Ctrl-Enter goes on to the commit field, which the next
-// accept passes over, deleting the record; any other key that leaves it asks again.
-Check confirm_field(const FormFields& fields, const FormPass& pass) {
+// accept passes over, deleting the record (unless the present style's form refuses the delete);
+// any other key that leaves it asks again.
+Check confirm_field(const UpdateForm& form, const FormFields& fields, const FormPass& pass) {
   if (pass.key == keys::kEnter || pass.key == keys::kCtrlEnter) {
+    if (data::present_style() && form.delete_refusal != nullptr) {
+      if (const std::string why = form.delete_refusal(); !why.empty()) {
+        return refuse(fields.confirm, why);
+      }
+    }
     runtime::select(fields.commit);
     return Check::kGoOn;
   }
-  return refuse(fields.confirm);
+  return refuse(fields.confirm, screens::confirm_refusal());
 }
 
 Check check_field(const UpdateForm& form, const FormFields& fields, FormPass& pass, int n) {
   if (n == 1) return leading_field(fields);
   if (n == fields.commit) return commit_field(form, fields, pass);
-  if (n == fields.confirm) return confirm_field(fields, pass);
+  if (n == fields.confirm) return confirm_field(form, fields, pass);
   if (form.check != nullptr) return form.check(pass, n);
   return Check::kGoOn;
 }
@@ -112,8 +121,9 @@ FormFields form_fields(const model::ScreenDef& screen) {
   return fields;
 }
 
-Check refuse(int field) {
+Check refuse(int field, std::string_view why) {
   runtime::beep();
+  if (data::present_style() && !why.empty()) runtime::note(why);
   runtime::select(field);
   return Check::kEndPass;
 }
@@ -128,7 +138,7 @@ void read_again(FormPass& pass, runtime::KeyedFile& file) {
   }
 }
 
-Check probe_duplicate(FormPass& pass, runtime::Key& key, int field) {
+Check probe_duplicate(FormPass& pass, runtime::Key& key, int field, std::string_view why) {
   runtime::KeyedFile& file = key.file();
   runtime::get(file, key);
   if (runtime::errorcode() == 0 && runtime::pointer(file) != pass.saved_record) {
@@ -136,7 +146,7 @@ Check probe_duplicate(FormPass& pass, runtime::Key& key, int field) {
     read_again(pass, file);  // none when adding: the buffer stays cleared
     runtime::update_fields();
     WRK::MESSAGE = "CREATES DUPLICATE KEY";
-    return refuse(field);
+    return refuse(field, why);
   }
   read_again(pass, file);
   runtime::update_fields();
@@ -160,13 +170,19 @@ void run_update_form(const UpdateForm& form) {
     if (form.before_wait != nullptr) form.before_wait();
     runtime::show_variable(&WRK::MESSAGE);
 
-    const runtime::Accepted step = runtime::accept_pass();
+    const bool own_key = data::present_style() && form.present_key != 0 && form.on_key != nullptr;
+    const runtime::Accepted step =
+        own_key ? runtime::accept_pass({form.present_key}) : runtime::accept_pass();
     pass.key = step.key;
     pass.field_left = step.field;
     if (step.quit()) return;
     // The message states the request again after every field, also the one that ends the form.
     state_request();
     if (step.backed_out()) return;
+    if (own_key && pass.key == form.present_key) {
+      if (form.on_key(pass) == Check::kReturn) return;
+      continue;
+    }
     int last = pass.field_left;
     if (pass.key == keys::kCtrlEnter) {
       runtime::update_fields();

@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/screen_def.h"
@@ -55,6 +57,14 @@ struct UpdateForm {
   // Runs each time before the form waits, after the message has been centred and before it is
   // shown (the transaction form's descriptions); nullptr: nothing.
   void (*before_wait)() = nullptr;
+  // The present style only: a key the form acts on itself wherever the cursor is (the
+  // transaction form's F4); it ends the field as Enter would, and `on_key` is run in place of the
+  // checks, with the pass's field and key. 0: none.
+  int present_key = 0;
+  Check (*on_key)(FormPass& pass) = nullptr;
+  // The present style only: why the record may not be deleted ("" when it may), asked when the
+  // delete is confirmed; the delete is then refused with that note. nullptr: every delete may go.
+  std::string (*delete_refusal)() = nullptr;
 };
 
 // Runs the form until it returns: on Ctrl-Esc, on Esc worked back to field 1, on Esc on the
@@ -72,8 +82,9 @@ void run_update_form(const UpdateForm& form);
 // ---- Helpers of the checks ----
 
 // Refuses the field's value: the standard beep, the next accept starts on the field, and the
-// pass ends.
-Check refuse(int field);
+// pass ends. In the present style `why` (screens/refusals.h) is shown on the form's message
+// line until the next key; the legacy style refuses with the beep alone.
+Check refuse(int field, std::string_view why = {});
 
 // The duplicate probe of a unique key, run when its last key field on the screen is left: gets
 // the record with the key value now in the record buffer. When it is another record than the
@@ -81,7 +92,7 @@ Check refuse(int field);
 // DUPLICATE KEY" and the field is refused. Otherwise the record being changed is read again
 // (it is the file's current record once more, which the rewrite relies on; found otherwise than
 // the form showed it, the pass notes that another program changed it), the screen values go
-// back on top of it, and the pass goes on.
-Check probe_duplicate(FormPass& pass, runtime::Key& key, int field);
+// back on top of it, and the pass goes on. `why` is the refusal's note in the present style.
+Check probe_duplicate(FormPass& pass, runtime::Key& key, int field, std::string_view why = {});
 
 }  // namespace maint

@@ -121,6 +121,14 @@ class PgStore : public store::Store {
   store::Status put_setting(const std::string& name, const std::string& value) override;
   store::Status remove_setting(const std::string& name) override;
 
+  // Contents live in a table of the file's schema, contents(name, data), made by the first
+  // content kept (pg_store_contents.cpp).
+  store::Status content(const std::string& name, std::string* bytes) override;
+  store::Status content_size(const std::string& name, int64_t* size) override;
+  store::Status contents(const std::function<void(const std::string&, int64_t)>& each) override;
+  store::Status put_content(const std::string& name, std::string_view bytes) override;
+  store::Status remove_content(const std::string& name) override;
+
   store::Status begin() override;
   store::Status commit() override;
   store::Status rollback() override;
@@ -190,6 +198,8 @@ class PgStore : public store::Store {
                                    const store::EachEntry& each);
   store::Status begin_read_once();
   store::Status setting_once(const std::string& name, std::optional<std::string>* value);
+  // Whether the schema has its table of contents: kOk with *there, or a failure.
+  store::Status contents_table(bool* there);
   // Connects again after the connection was lost, for as long as the handler of lost connections
   // (store.h) says to try. False (the loss in message_) when it says no more or there is none.
   bool reconnect();

@@ -110,6 +110,14 @@ class SqliteStore : public store::Store {
   Status put_setting(const std::string& name, const std::string& value) override;
   Status remove_setting(const std::string& name) override;
 
+  // Contents live in a table of their own, contents(name, data), made by the first content
+  // kept (sqlite_store_contents.cpp).
+  Status content(const std::string& name, std::string* bytes) override;
+  Status content_size(const std::string& name, int64_t* size) override;
+  Status contents(const std::function<void(const std::string&, int64_t)>& each) override;
+  Status put_content(const std::string& name, std::string_view bytes) override;
+  Status remove_content(const std::string& name) override;
+
   Status begin() override;
   Status commit() override;
   Status rollback() override;
@@ -175,6 +183,9 @@ class SqliteStore : public store::Store {
   // Binds the key columns of a record from ?first on (and rn after them when there is one).
   void bind_columns(Statement& stmt, int first, const uint8_t* record, int64_t recno);
 
+  // Whether the file has its table of contents: SQLITE_ROW yes, SQLITE_DONE no, or a failure.
+  int contents_table();
+
   // ---- Writing (sqlite_store_write.cpp) ----
   // Runs one write whole: a transaction of its own, or a step of the open one. The body answers
   // kOk, a refusal (which has written nothing) or a failure (after which everything the
@@ -185,6 +196,8 @@ class SqliteStore : public store::Store {
   // Commits it, the record count written with it: kOk or a failure (rolled back).
   Status commit_write();
   void rollback_write();
+  // After work that filled the disk: the log cut back to what was committed.
+  void give_back_log();
   // The number a new record takes (from_free: a deleted record's), read inside the write's
   // transaction: SQLITE_OK or a failure.
   int new_number(int64_t* recno, bool* from_free);

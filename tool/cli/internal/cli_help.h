@@ -14,5 +14,6 @@ extern const char* const kCheckHelp;
 extern const char* const kRestoreHelp;
 extern const char* const kConfigHelp;
 extern const char* const kCopyHelp;
+extern const char* const kReceiptHelp;
 
 }  // namespace tool

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/files/books_location.h"
+#include "tool/books/books.h"
 #include "tool/chart/chart.h"
 #include "tool/common/common.h"
 #include "tool/export/export.h"
@@ -50,6 +51,7 @@ struct Request {
   std::vector<std::string> words;  // config
   bool user = false;               // config --user: the user's own settings
   runtime::BooksLocation copy_to;  // copy --to
+  ReceiptRequest receipt;
 };
 
 // Splits the arguments into the command, its words and its options; after "--" every argument
@@ -67,5 +69,6 @@ std::string read_check(const CommandLine& cl, Request* r);
 std::string read_restore(const CommandLine& cl, Request* r);
 std::string read_config(const CommandLine& cl, Request* r);
 std::string read_copy(const CommandLine& cl, Request* r);
+std::string read_receipt(const CommandLine& cl, Request* r);
 
 }  // namespace tool
