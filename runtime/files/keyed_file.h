@@ -258,6 +258,11 @@ void begin_bulk(KeyedFile& file);
 void commit_bulk(KeyedFile& file);
 void rollback_bulk(KeyedFile& file);
 bool in_bulk(KeyedFile& file);
+// Inside bulk work of many adds (an import, a copy): from now on an add need not be refused at
+// once for the value of a unique key (a store that keeps keys current refuses it with 40 all the
+// same); commit_bulk then answers 40, everything rolled back, when such a value repeats. Reading
+// the file's keys before the commit may be slow. 33 without bulk work.
+void defer_unique_keys(KeyedFile& file);
 
 // ---- Verification ----
 

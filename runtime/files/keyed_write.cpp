@@ -242,9 +242,21 @@ void commit_bulk(KeyedFile& file) {
   if (status != Status::kOk) {
     const std::string cause = internal::store_cause(*s);
     s->store->rollback();
-    fail(kDiskError, s->path + ": the bulk work was rolled back (" + cause + ")");
+    internal::records_changed(*s);
+    fail(status == Status::kDuplicate ? kDuplicateKey : kDiskError,
+         s->path + ": the bulk work was rolled back (" + cause + ")");
     return;
   }
+  succeed();
+}
+
+void defer_unique_keys(KeyedFile& file) {
+  FileState* s = state_of(file);
+  if (s == nullptr || s->bulk_depth == 0) {
+    fail(kRecordNotAvailable, file.file_name() + ": no bulk work to defer the keys of");
+    return;
+  }
+  s->store->defer_unique_keys();
   succeed();
 }
 

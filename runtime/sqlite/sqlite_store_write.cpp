@@ -107,6 +107,7 @@ Status SqliteStore::insert_step(const uint8_t* record, int64_t* recno) {
   if (insert_ == nullptr && (insert_ = statement(insert_sql_)) == nullptr) {
     return failed(sqlite3_errcode(db_));
   }
+  if (defer_keys_ && (rc = note_deferred_add(record)) != SQLITE_OK) return failed(rc);
   {
     ResetOnExit reset(*insert_);
     insert_->bind(1, number);
@@ -279,8 +280,14 @@ int SqliteStore::begin_write() {
 
 Status SqliteStore::commit_write() {
   end_scan();
-  int rc = SQLITE_OK;
-  if (format_ >= kFormatVersion && record_count_ >= 0 && record_count_ != count_in_file_) {
+  int rc = restore_keys();
+  if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
+    const Status status = refuse(Status::kDuplicate, "a unique key would hold a value twice");
+    rollback_write();
+    return status;
+  }
+  if (rc == SQLITE_OK && format_ >= kFormatVersion && record_count_ >= 0 &&
+      record_count_ != count_in_file_) {
     Statement* put = statement("UPDATE record_count SET n = ?1");
     rc = put == nullptr ? sqlite3_errcode(db_) : put->run({record_count_});
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
@@ -291,6 +298,7 @@ Status SqliteStore::commit_write() {
     rollback_write();
     return status;
   }
+  end_deferral();
   write_open_ = false;
   count_in_file_ = record_count_;
   if (format_ >= kFormatVersion) forget_cache();  // from now on another program may write
@@ -299,6 +307,7 @@ Status SqliteStore::commit_write() {
 
 void SqliteStore::rollback_write() {
   end_scan();
+  end_deferral();
   if (sqlite3_get_autocommit(db_) == 0) exec("ROLLBACK");
   write_open_ = false;
   forget_cache();

@@ -242,6 +242,12 @@ class Store {
   virtual void forget_cache() {}
   // Whether bulk work is under way (a store may then read and write in larger pieces).
   virtual void bulk_hint(bool /*bulk*/) {}
+  // Inside a transaction of many adds in no order of the keys (an import, a copy): from now on
+  // until it ends an add need not be refused for the value of a key that refuses duplicates;
+  // such a value is then refused by commit, which answers kDuplicate with everything rolled
+  // back. A store may keep refusing adds at once (kDuplicate) as ever. Reading a key before the
+  // commit may be slow, never wrong.
+  virtual void defer_unique_keys() {}
 
   // ---- Verification ----
 

@@ -3,6 +3,13 @@
 // a duplicate of a stored transaction and of an earlier entry alike and memory stays flat.
 // Refused entries are listed as they are found; the bulk work commits only when there was none
 // (and never in a dry run), and the ImportTargets undo everything on every other way out.
+//
+// An import of a file that can be read twice, with nothing to say of each row that goes in (no
+// dry run, no references to assign, no statement, not as stored), first runs with the unique key
+// deferred to the commit (runtime::defer_unique_keys): rows in no order of dates then cost what
+// rows in order do. That run stops at the first row it would refuse, and when the commit finds a
+// key taken twice the import is undone: either way the file is then imported again row by row,
+// which lists every refused row as ever.
 #include "tool/import/internal/transaction_import.h"
 
 #include <map>
@@ -20,6 +27,7 @@
 #include "tool/common/record_check.h"
 #include "tool/common/text_decode.h"
 #include "tool/common/values.h"
+#include "tool/import/internal/entry_pipe.h"
 #include "tool/import/internal/import_target.h"
 #include "tool/import/internal/pattern.h"
 #include "tool/import/internal/rules_file.h"
@@ -57,8 +65,12 @@ class Writer {
         io_(io),
         progress_("import", source.size) {}
 
-  // Checks one entry and adds it when it is good; false when a file failed (reported).
+  // Checks one entry and adds it when it is good; false when a file failed (reported), or in a
+  // deferred run when the entry would be refused (rerun() tells).
   bool write(Entry& e);
+  // A run with the unique key deferred: an entry it would refuse stops it, unlisted.
+  void defer() { deferred_ = true; }
+  bool rerun() const { return rerun_; }
   void finish_progress() { progress_.finish(); }
   const Counts& counts() const { return counts_; }
   const std::vector<int64_t>& id_records() const { return id_records_; }
@@ -107,6 +119,8 @@ class Writer {
     return {TRA::DATE.scaled(), TRA::TYPE.scaled(), TRA::ACCOUNT.scaled(), TRA::REFERENCE.scaled()};
   }
   std::unordered_map<Key, std::string, KeyHash> added_;
+  bool deferred_ = false;
+  bool rerun_ = false;  // a deferred run met an entry it would refuse
 };
 
 bool Writer::failed(const char* what) {
@@ -259,6 +273,10 @@ bool Writer::add(const Entry& e) {
                   std::to_string(TRA::REFERENCE.scaled());
     }
   }
+  if (runtime::errorcode() == runtime::kDuplicateKey && deferred_) {
+    rerun_ = true;
+    return false;
+  }
   if (runtime::errorcode() == runtime::kDuplicateKey) {
     // The other one named: an earlier row of this file, or one the books hold.
     const auto earlier = added_.find(key_of_record());
@@ -275,7 +293,8 @@ bool Writer::add(const Entry& e) {
     return true;
   }
   if (runtime::errorcode() != 0) return failed("TRANSACT.DAT");
-  if (!options_.assign_references && !source_.statement && added_.size() < kRowsRemembered) {
+  if (!deferred_ && !options_.assign_references && !source_.statement &&
+      added_.size() < kRowsRemembered) {
     added_.emplace(key_of_record(), e.where);
   }
   if (source_.statement && !e.id.empty()) {
@@ -348,6 +367,10 @@ bool Writer::write(Entry& e) {
   }
   if (reasons_.empty()) fill(e);
   if (reasons_.empty() && !add(e)) return false;
+  if (!reasons_.empty() && deferred_) {
+    rerun_ = true;
+    return false;
+  }
   if (!reasons_.empty()) {
     ++counts_.bad;
     progress_.finish();
@@ -476,8 +499,47 @@ int import_transactions(const TransactionSource& source, const ImportOptions& op
                  file_error().c_str());
     return 1;
   }
+  // First with the unique key deferred where that may be; an entry that run would refuse, or a
+  // key the commit finds taken twice, undoes it, and the file is read again row by row.
+  if (source.again && !options.dry_run && !options.assign_references && !source.statement &&
+      !options.as_stored) {
+    runtime::defer_unique_keys(TRA::FILE);
+    Writer fast(source, options, rules.get(), decoder, types, accounts, io);
+    fast.defer();
+    const bool read_all = read_beside(read, [&](Entry& e) { return fast.write(e); });
+    if (!read_all && !fast.rerun()) return 1;
+    fast.finish_progress();
+    if (!fast.rerun()) {
+      if (transactions.commit()) {
+        const Counts& counts = fast.counts();
+        std::fprintf(io.out, "%lld %s imported into TRANSACT.DAT%s\n",
+                     static_cast<long long>(counts.good),
+                     counts.good == 1 ? "transaction" : "transactions", besides(counts).c_str());
+        return 0;
+      }
+      if (runtime::errorcode() != runtime::kDuplicateKey) {
+        std::fprintf(io.err, "expense-tool: TRANSACT.DAT: %s; nothing imported\n",
+                     file_error().c_str());
+        return 1;
+      }
+    }
+    if (runtime::in_bulk(TRA::FILE)) runtime::rollback_bulk(TRA::FILE);
+    if (!source.again()) {
+      std::fprintf(io.err, "expense-tool: %s: cannot be read again; nothing imported\n",
+                   source.name.c_str());
+      return 1;
+    }
+    if (!transactions.begin()) {
+      std::fprintf(io.err, "expense-tool: TRANSACT.DAT: %s; nothing imported\n",
+                   file_error().c_str());
+      return 1;
+    }
+  }
   Writer writer(source, options, rules.get(), decoder, types, accounts, io);
-  if (!read([&](Entry& e) { return writer.write(e); })) return 1;
+  // A file of transactions is parsed beside the adding; a statement's reader (libofx's among
+  // them) reads on the caller's thread.
+  const auto sink = [&](Entry& e) { return writer.write(e); };
+  if (!(source.statement ? read(sink) : read_beside(read, sink))) return 1;
   writer.finish_progress();
   const Counts& counts = writer.counts();
   if (counts.bad > 0) {

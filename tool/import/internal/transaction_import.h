@@ -29,6 +29,9 @@ struct TransactionSource {
   const char* many;        // ... "rows" or "entries"
   bool statement = false;  // ids remembered, references assigned, the payee the rules' key
   int64_t size = 0;        // bytes, for the progress bar (0: unknown)
+  // Starts the reading again from the first entry (false when it cannot); empty where the
+  // source cannot be read twice (standard input from a pipe).
+  std::function<bool()> again = nullptr;
 };
 
 // Imports the entries of the source into TRANSACT.DAT (created when missing). 0 done (or a dry
