@@ -350,9 +350,10 @@ bool SqliteStore::in_transaction() const {
 }
 
 void SqliteStore::bulk_hint(bool bulk) {
-  // Bulk work keeps the key indexes of a large file in memory (a million random inserts into a
-  // key spill and crawl with a small cache); everything else reads through a small one.
-  exec(bulk ? "PRAGMA cache_size = -32768" : "PRAGMA cache_size = -1024");
+  // Bulk work keeps more of the key indexes in memory (adds into a key's middle read its pages
+  // back); everything else reads through a small one. Two files in bulk work at once (a move)
+  // stay well inside what a program may hold; many adds in no order defer their keys instead.
+  exec(bulk ? "PRAGMA cache_size = -8192" : "PRAGMA cache_size = -1024");
 }
 
 void SqliteStore::forget_cache() {
