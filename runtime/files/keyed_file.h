@@ -188,6 +188,11 @@ void set(Key& key);
 // Positions at the buffer's value of value_key in the order of `order` (normally the same key;
 // a value key of fewer components is a leading part of the order's value). Opens a closed file.
 void set(Key& order, Key& value_key);
+// Reading on from the position set last, in the order of `key` (a key, not an index), will stop
+// at the first entry whose first component lies above `highest`: the storage then reads ahead
+// no further than that, so that a range read out of a large file (a purge of a period) costs the
+// range. A hint only: every read answers as ever. Until the next set.
+void read_only_up_to(Key& key, int64_t highest);
 // Positions before the first record in record number order. Opens a closed file.
 void set(KeyedFile& file);
 // Read the record after / before the current one into the buffer; it becomes current.

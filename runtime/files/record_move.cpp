@@ -205,6 +205,7 @@ void for_each_in_range(KeyedFile& file, const MoveRange& range,
   smallest_value_of_range(file, range);
   set(key, key);
   if (errorcode() != 0) return;
+  read_only_up_to(key, range.high);  // the storage reads the range, not the rest of the file
   for (;;) {
     next(file);
     if (errorcode() != 0) break;  // past the last record
@@ -302,9 +303,10 @@ bool copy_range(KeyedFile& from, KeyedFile& to, const MoveRange& range, bool str
 // move leaves no stale twin behind. Answers how many it lost, or -1 with the error, nothing lost
 // and the hold let go.
 // The records are deleted a batch at a time between readings of the range, so that reading on
-// (which each write ends) is not begun afresh for every record.
+// (which each write ends, and which may read the whole file to sort the range) is not begun
+// afresh for every record: a batch of their numbers holds up to 8 MB.
 int64_t delete_range(KeyedFile& from, KeyedFile& to, const MoveRange& range, bool all_copied) {
-  constexpr size_t kBatch = 4096;
+  constexpr size_t kBatch = size_t{1} << 20;
   int64_t deleted = 0;
   std::vector<int64_t> batch;
   // Deletes the records of the batch: each read again by its number (get and erase keep the

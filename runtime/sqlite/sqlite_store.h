@@ -98,6 +98,10 @@ class SqliteStore : public store::Store {
   // a key that leads with it (1 without one).
   double window_share(const Window& window) override;
   void end_reading() override { end_scan(); }
+  void read_up_to(int order, int64_t highest) override {
+    limit_order_ = order;
+    limit_highest_ = highest;
+  }
   Status begin_read() override;
   void end_read() override;
   bool in_moment() const override { return read_open_ || write_open_; }
@@ -230,6 +234,8 @@ class SqliteStore : public store::Store {
   Statement* insert_ = nullptr;  // the hot statements, found without a look-up
   Statement* update_ = nullptr;
   std::unique_ptr<ReadAhead> ahead_;
+  int limit_order_ = -2;  // reading on in this order stops above limit_highest_ (read_up_to)
+  int64_t limit_highest_ = 0;
   bool write_open_ = false;  // a write transaction of ours is open
   bool read_open_ = false;   // a read transaction of begin_read is open
   // Known only inside a write transaction of ours (another program may write between two), or

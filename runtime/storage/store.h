@@ -164,6 +164,10 @@ class Store {
   // Ends reading on (what the store read ahead is given back); the next read starts afresh and
   // sees what other programs wrote meanwhile.
   virtual void end_reading() {}
+  // Reading on in a key's order will stop at the first entry whose first column lies above
+  // `highest` (order -2: no such bound): a store need read ahead no further. A hint; every read
+  // answers as ever.
+  virtual void read_up_to(int /*order*/, int64_t /*highest*/) {}
 
   // Reading one moment: from begin_read until end_read every read sees the file as it was at
   // one moment, whatever other programs write meanwhile (a report's totals agree with its
