@@ -16,6 +16,8 @@ const int64_t kBeforeEveryDay = 1 - runtime::power_of_ten(runtime::kMaxDigits);
 runtime::FileDef archive_layout() {
   runtime::FileDef def = transactions_layout();
   def.name = "ARCHIVE";
+  // What a purge or restore moved is told in the history of the books (TRANSACT.DAT).
+  def.history = false;
   return def;
 }
 

@@ -33,30 +33,42 @@ const FieldDef kAccount = decimal_field("ACCOUNT", 9, 5, 0);
 const FieldDef kAmount = decimal_field("AMOUNT", 12, 5, 2);
 const FieldDef kDesc = string_field("DESC", 16, 30);
 
-const FileDef kAccounts{
-    "ACCOUNTS", 23, {kAcctNumber, kAcctDesc},
-    {KeyDef{"ACCT_KEY", {component(kAcctNumber)}, true, false}}};
+// The three files keep a history of every change of their records (runtime/files/history.h).
+FileDef with_history(FileDef def) {
+  def.history = true;
+  return def;
+}
 
-const FileDef kTypes{
-    "TYPES", 22, {kTypeKey, kTypeDescription},
-    {KeyDef{"TYPE_KEY", {component(kTypeKey)}, true, false}}};
+const FileDef kAccounts =
+    with_history({"ACCOUNTS",
+                  23,
+                  {kAcctNumber, kAcctDesc},
+                  {KeyDef{"ACCT_KEY", {component(kAcctNumber)}, true, false}}});
 
-const FileDef kTransactions{
-    "TRANSACT",
-    46,
-    {kDate, kType, kReference, kAccount, kAmount, kDesc},
-    {
-        KeyDef{"TRANS_KEY",
-               {component(kDate), component(kType), component(kAccount), component(kReference)},
-               true, false},
-        KeyDef{"REF_KEY", {component(kReference)}, false, true},
-        KeyDef{"TYPE_KEY",
-               {component(kType), component(kAccount), component(kDate), component(kReference)},
-               false, true},
-        KeyDef{"ACCT_KEY",
-               {component(kAccount), component(kDate), component(kType), component(kReference)},
-               false, true},
-    }};
+const FileDef kTypes = with_history({"TYPES",
+                                     22,
+                                     {kTypeKey, kTypeDescription},
+                                     {KeyDef{"TYPE_KEY", {component(kTypeKey)}, true, false}}});
+
+const FileDef kTransactions = with_history(
+    {"TRANSACT",
+     46,
+     {kDate, kType, kReference, kAccount, kAmount, kDesc},
+     {
+         KeyDef{"TRANS_KEY",
+                {component(kDate), component(kType), component(kAccount), component(kReference)},
+                true,
+                false},
+         KeyDef{"REF_KEY", {component(kReference)}, false, true},
+         KeyDef{"TYPE_KEY",
+                {component(kType), component(kAccount), component(kDate), component(kReference)},
+                false,
+                true},
+         KeyDef{"ACCT_KEY",
+                {component(kAccount), component(kDate), component(kType), component(kReference)},
+                false,
+                true},
+     }});
 
 }  // namespace
 

@@ -161,6 +161,33 @@ Status write_step(FileState& s, const std::function<Status()>& body) {
   return status;
 }
 
+// The one way a record is written (add, put and erase): the store's insert, update or remove as
+// one write of its own or a step of the bulk work (write_step), keeping its entry of the history
+// in the same transaction, or counted into the bulk work's one entry (history.h). *recno is the
+// record's number: the new one of an add.
+Status write_record(KeyedFile& file, FileState& s, internal::WriteKind kind, int64_t* recno) {
+  using internal::WriteKind;
+  const uint8_t* before = kind == WriteKind::kAdd ? nullptr : s.as_read.data();
+  const uint8_t* after = kind == WriteKind::kDelete ? nullptr : file.buffer();
+  store::HistoryEntry entry;
+  const bool kept = internal::entry_of_write(file, s, kind, before, after, &entry);
+  const Status status = write_step(s, [&] {
+    s.store->keep_next_in_history(kept ? &entry : nullptr);
+    switch (kind) {
+      case WriteKind::kAdd:
+        return s.store->insert(file.buffer(), recno);
+      case WriteKind::kChange:
+        return s.store->update(*recno, before, file.buffer());
+      case WriteKind::kDelete:
+        break;
+    }
+    return s.store->remove(*recno, before);
+  });
+  s.store->keep_next_in_history(nullptr);
+  if (status == Status::kOk) internal::count_bulk_write(file, s, kind, *recno, file.buffer());
+  return status;
+}
+
 // True (with 5 left) when the file was opened for reading only.
 bool refused_read_only(FileState& s) {
   if (!s.read_only) return false;
@@ -336,7 +363,7 @@ void add(KeyedFile& file) {
   FileState& s = *state_of(file);
   if (refused_read_only(s) || bulk_already_lost(s)) return;
   int64_t recno = 0;
-  const Status status = write_step(s, [&] { return s.store->insert(file.buffer(), &recno); });
+  const Status status = write_record(file, s, internal::WriteKind::kAdd, &recno);
   if (status != Status::kOk) {
     write_failed(file, s, status);
     return;
@@ -354,8 +381,8 @@ void put(KeyedFile& file) {
     return;
   }
   if (injected_failure(file) || bulk_already_lost(*s)) return;
-  const Status status = write_step(
-      *s, [&] { return s->store->update(s->current, s->as_read.data(), file.buffer()); });
+  int64_t recno = s->current;
+  const Status status = write_record(file, *s, internal::WriteKind::kChange, &recno);
   if (status != Status::kOk) {
     write_failed(file, *s, status);
     return;
@@ -373,8 +400,8 @@ void erase(KeyedFile& file) {
     return;
   }
   if (injected_failure(file) || bulk_already_lost(*s)) return;
-  const Status status =
-      write_step(*s, [&] { return s->store->remove(s->current, s->as_read.data()); });
+  int64_t recno = s->current;
+  const Status status = write_record(file, *s, internal::WriteKind::kDelete, &recno);
   if (status != Status::kOk) {
     write_failed(file, *s, status);
     return;
@@ -447,6 +474,7 @@ void begin_bulk(KeyedFile& file) {
     }
     s.store->bulk_hint(true);
     s.bulk_lost = false;
+    internal::forget_bulk_changes(s);
   }
   ++s.bulk_depth;
   succeed();
@@ -465,11 +493,15 @@ void commit_bulk(KeyedFile& file) {
   s->store->bulk_hint(false);
   if (s->bulk_lost) {
     s->bulk_lost = false;
+    internal::forget_bulk_changes(*s);
     s->store->rollback();
     fail(kDiskError, s->path + ": the bulk work was lost after a storage failure");
     return;
   }
-  const Status status = s->store->commit();
+  // The work's entry of the history is its last step, committed with it or not at all.
+  Status status = internal::keep_bulk_entry(file, *s);
+  internal::forget_bulk_changes(*s);
+  if (status == Status::kOk) status = s->store->commit();
   if (status != Status::kOk) {
     const std::string cause = internal::store_cause(*s);
     s->store->rollback();
@@ -487,6 +519,7 @@ void rollback_bulk(KeyedFile& file) {
   }
   s->bulk_depth = 0;
   s->bulk_lost = false;
+  internal::forget_bulk_changes(*s);
   s->store->bulk_hint(false);
   s->store->rollback();
   s->store->forget_cache();
@@ -506,8 +539,15 @@ int64_t verify(KeyedFile& file, const std::function<void(const std::string&)>& p
         problem(line);
       },
       each_record, progress);
-  if (status != Status::kOk) {
-    fail(internal::code_of(status), s->path + ": " + internal::store_cause(*s));
+  const Status history = status == Status::kOk
+                             ? internal::verify_history(file, *s,
+                                                        [&](const std::string& line) {
+                                                          ++problems;
+                                                          problem(line);
+                                                        })
+                             : status;
+  if (history != Status::kOk) {
+    fail(internal::code_of(history), s->path + ": " + internal::store_cause(*s));
     return -1;
   }
   succeed();
