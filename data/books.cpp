@@ -9,6 +9,7 @@
 
 #include "data/archive.h"
 #include "data/date_window.h"
+#include "data/period_lock.h"
 #include "data/records.h"
 #include "runtime/files/keyed_file.h"
 
@@ -126,8 +127,10 @@ std::string open_books(const runtime::BooksLocation& location) {
   }
   std::vector<runtime::KeyedFile*> missing;
   std::string why = open_present(&missing);
-  // The books' date window rules every date from here on; it is read before any file is made.
+  // The books' date window rules every date from here on, and their period lock every change of
+  // a transaction; both are read before any file is made.
   if (why.empty()) why = load_date_window();
+  if (why.empty()) why = load_period_lock();
   if (why.empty()) why = complete(missing);
   if (!why.empty()) close_books();
   return why;

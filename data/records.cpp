@@ -8,6 +8,7 @@
 #include "data/archive.h"
 #include "data/books.h"
 #include "data/date_window.h"
+#include "data/period_lock.h"
 #include "runtime/record/packed.h"
 
 namespace data {
@@ -144,6 +145,7 @@ void reset_working_state() {
   WRK::PAGE = 0;
   WRK::LINE = 0;
   use_date_window(DateWindow());
+  use_period_lock(0);
 }
 
 }  // namespace data

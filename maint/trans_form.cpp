@@ -1,12 +1,15 @@
 // The transaction form: the update-form procedure over the transaction screen. Before each wait
 // it looks up the type and the account the codes on the screen name and shows their
 // descriptions (blanks for a code that does not exist). Its checks: the date must be given and
-// lie in the books' date window (1989 ... 1999 by default); a type code or account number that
+// lie in the books' date window (1989 ... 1999 by default) and not before the books' period lock
+// (none by default), which holds a change or delete of a transaction dated before it too; a type
+// code or account number that
 // does not exist opens the types or accounts browse table as a pick list at that code; and when
 // the reference, the last of the four key fields on the form, is left, no other transaction may
 // have the same date, type, account and reference.
 #include <string_view>
 
+#include "data/period_lock.h"
 #include "data/records.h"
 #include "data/rules.h"
 #include "maint/browse_procedures.h"
@@ -14,6 +17,7 @@
 #include "maint/update_form.h"
 #include "runtime/core/program.h"
 #include "runtime/files/keyed_file.h"
+#include "runtime/record/packed.h"
 #include "runtime/screen/accept.h"
 #include "runtime/screen/window.h"
 #include "screens/form_screens.h"
@@ -49,7 +53,24 @@ void show_descriptions() {
 Check check_date() {
   // No date, or one outside the date window (the rule every writer of transactions keeps).
   if (!data::check_transaction_date(TRA::DATE.scaled()).empty()) return maint::refuse(kDateField);
+  // A date before the books' period lock, named (there is no lock unless one is set).
+  if (!data::check_period_lock(TRA::DATE.scaled()).empty()) {
+    WRK::MESSAGE = data::period_lock_message();
+    return maint::refuse(kDateField);
+  }
   return Check::kGoOn;
+}
+
+// The period lock holds the transaction as the form showed it (a change) and as it is in the
+// buffer: as it would be written (an add or change), or the one to delete.
+std::string may_write(const FormPass& pass) {
+  const bool locked_as_shown =
+      !pass.shown.empty() &&
+      !data::check_period_lock(
+           runtime::unpack_decimal(pass.shown.data() + TRA::DATE.offset(), TRA::DATE.digits()))
+           .empty();
+  const bool locked_in_buffer = !data::check_period_lock(TRA::DATE.scaled()).empty();
+  return locked_as_shown || locked_in_buffer ? data::period_lock_message() : "";
 }
 
 // A code that exists goes on. One that does not opens the other file's browse table as a pick
@@ -96,7 +117,8 @@ Check check_transaction(FormPass& pass, int field) {
 const maint::UpdateForm kTransactionForm{.screen = screens::trans_upd_screen,
                                          .file = &TRA::FILE,
                                          .check = check_transaction,
-                                         .before_wait = show_descriptions};
+                                         .before_wait = show_descriptions,
+                                         .may_write = may_write};
 
 }  // namespace
 

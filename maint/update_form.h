@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "model/screen_def.h"
@@ -55,6 +56,10 @@ struct UpdateForm {
   // Runs each time before the form waits, after the message has been centred and before it is
   // shown (the transaction form's descriptions); nullptr: nothing.
   void (*before_wait)() = nullptr;
+  // Asked by the commit field before it writes: "" lets it write; a message refuses the write
+  // (the transaction form's period lock): the message is shown with the beep, and the form stays
+  // open as after a failed write. nullptr: every write may go ahead.
+  std::string (*may_write)(const FormPass& pass) = nullptr;
 };
 
 // Runs the form until it returns: on Ctrl-Esc, on Esc worked back to field 1, on Esc on the

@@ -106,6 +106,11 @@ void forget_bulk_name(KeyedFile& file) {
   if (FileState* s = internal::state_of(file)) s->bulk_name.reset();
 }
 
+int64_t last_history_entry(KeyedFile& file) {
+  FileState* s = internal::state_of(file);
+  return s == nullptr ? 0 : s->last_entry;
+}
+
 // ---- Reading and carrying ----
 
 bool read_history(KeyedFile& file, int64_t below, int64_t from, int64_t to,
@@ -257,7 +262,9 @@ Status keep_bulk_entry(KeyedFile& file, FileState& s) {
     entry.detail += (entry.detail.empty() ? "" : "; ") + std::to_string(s.bulk_changed) +
                     (s.bulk_changed == 1 ? " record changed" : " records changed");
   }
-  return s.store->add_history(&entry);
+  const Status status = s.store->add_history(&entry);
+  if (status == Status::kOk) s.last_entry = entry.seq;
+  return status;
 }
 
 void forget_bulk_changes(FileState& s) {

@@ -56,6 +56,10 @@ void name_next_write(KeyedFile& file, WorkName name);
 void name_bulk_work(KeyedFile& file, WorkName name);
 void forget_bulk_name(KeyedFile& file);
 
+// The number of the entry the last add, put, erase or bulk commit of the open file kept in its
+// history (0 when none did since the file was opened).
+int64_t last_history_entry(KeyedFile& file);
+
 // Reads the entries of the open file numbered below `below` (all when 0) made within from ... to
 // (microseconds, both included), newest first, each handed to `each` until it answers false;
 // each must not use the file. True, or false with the error left (33 closed, 80 or 89 when the

@@ -184,7 +184,10 @@ Status write_record(KeyedFile& file, FileState& s, internal::WriteKind kind, int
     return s.store->remove(*recno, before);
   });
   s.store->keep_next_in_history(nullptr);
-  if (status == Status::kOk) internal::count_bulk_write(file, s, kind, *recno, file.buffer());
+  if (status == Status::kOk) {
+    if (kept) s.last_entry = entry.seq;
+    internal::count_bulk_write(file, s, kind, *recno, file.buffer());
+  }
   return status;
 }
 

@@ -201,7 +201,7 @@ class PgStore : public store::Store {
   // number into entry->seq), kFailed for a file of an older format; the entry a write keeps
   // (none when null) with the record's number; the entries read.
   store::Status history_step(store::HistoryEntry* entry);
-  store::Status kept_with_write(const store::HistoryEntry* entry, int64_t recno);
+  store::Status kept_with_write(store::HistoryEntry* entry, int64_t recno);
   store::Status history_once(int64_t below, int64_t from, int64_t to,
                              const store::EachHistory& each, bool* handed);
   // Connects again after the connection was lost, for as long as the handler of lost connections

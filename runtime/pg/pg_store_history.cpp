@@ -71,11 +71,18 @@ Status PgStore::history_step(store::HistoryEntry* entry) {
   return Status::kOk;
 }
 
-Status PgStore::kept_with_write(const store::HistoryEntry* entry, int64_t recno) {
+Status PgStore::kept_with_write(store::HistoryEntry* entry, int64_t recno) {
   if (entry == nullptr) return Status::kOk;
+  // A copy: a write tried again (after a deadlock, a lost connection) numbers it afresh.
   store::HistoryEntry kept = *entry;
+  kept.seq = 0;
   kept.recno = recno;
-  return history_step(&kept);
+  const Status status = history_step(&kept);
+  if (status == Status::kOk) {
+    entry->seq = kept.seq;
+    entry->recno = recno;
+  }
+  return status;
 }
 
 Status PgStore::add_history(store::HistoryEntry* entry) {

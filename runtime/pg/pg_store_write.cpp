@@ -134,7 +134,7 @@ Status PgStore::new_number(int64_t* recno) {
 // Each write keeps the entry it was given in the history, as one more statement of its
 // transaction: should that fail, the write is rolled back with it.
 Status PgStore::insert(const uint8_t* record, int64_t* recno) {
-  const store::HistoryEntry* entry = take_next_entry();
+  store::HistoryEntry* entry = take_next_entry();
   if (bulk_loading() && entry == nullptr) return bulk_insert(record, recno);
   int64_t number = 0;
   const Status st = write([&] {
@@ -168,7 +168,7 @@ Status PgStore::gone_or_changed(int64_t recno) {
 }
 
 Status PgStore::update(int64_t recno, const uint8_t* was, const uint8_t* record) {
-  const store::HistoryEntry* entry = take_next_entry();
+  store::HistoryEntry* entry = take_next_entry();
   bulk_wrote(record);
   return write([&] {
     const auto length = static_cast<size_t>(def_.record_length);
@@ -189,7 +189,7 @@ Status PgStore::update(int64_t recno, const uint8_t* was, const uint8_t* record)
 }
 
 Status PgStore::remove(int64_t recno, const uint8_t* was) {
-  const store::HistoryEntry* entry = take_next_entry();
+  store::HistoryEntry* entry = take_next_entry();
   bulk_wrote(nullptr);
   return write([&] {
     Status counted = count_by(-1);

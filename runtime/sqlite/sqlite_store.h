@@ -202,7 +202,7 @@ class SqliteStore : public store::Store {
   // for a file of an older format, kDuplicate for a number taken, or a failure.
   Status history_step(store::HistoryEntry* entry);
   // The entry a write keeps (none when null), with the record's number: as history_step.
-  Status kept_with_write(const store::HistoryEntry* entry, int64_t recno);
+  Status kept_with_write(store::HistoryEntry* entry, int64_t recno);
 
   sqlite3* db_;
   std::string path_;

@@ -73,11 +73,18 @@ Status SqliteStore::history_step(store::HistoryEntry* entry) {
   return Status::kOk;
 }
 
-Status SqliteStore::kept_with_write(const store::HistoryEntry* entry, int64_t recno) {
+Status SqliteStore::kept_with_write(store::HistoryEntry* entry, int64_t recno) {
   if (entry == nullptr) return Status::kOk;
+  // A copy: a write tried again (after a deadlock, a lost connection) numbers it afresh.
   store::HistoryEntry kept = *entry;
+  kept.seq = 0;
   kept.recno = recno;
-  return history_step(&kept);
+  const Status status = history_step(&kept);
+  if (status == Status::kOk) {
+    entry->seq = kept.seq;
+    entry->recno = recno;
+  }
+  return status;
 }
 
 Status SqliteStore::add_history(store::HistoryEntry* entry) {

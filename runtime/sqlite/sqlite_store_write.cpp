@@ -189,7 +189,7 @@ Status SqliteStore::remove_step(int64_t recno, const uint8_t* was) {
 // Each write keeps the entry it was given in the history, as one more statement of its
 // transaction: should that fail, the write is rolled back with it.
 Status SqliteStore::insert(const uint8_t* record, int64_t* recno) {
-  const store::HistoryEntry* entry = take_next_entry();
+  store::HistoryEntry* entry = take_next_entry();
   int64_t number = 0;
   const Status status = write([&] {
     const Status st = insert_step(record, &number);
@@ -200,7 +200,7 @@ Status SqliteStore::insert(const uint8_t* record, int64_t* recno) {
 }
 
 Status SqliteStore::update(int64_t recno, const uint8_t* was, const uint8_t* record) {
-  const store::HistoryEntry* entry = take_next_entry();
+  store::HistoryEntry* entry = take_next_entry();
   return write([&] {
     const Status st = update_step(recno, was, record);
     return st == Status::kOk ? kept_with_write(entry, recno) : st;
@@ -208,7 +208,7 @@ Status SqliteStore::update(int64_t recno, const uint8_t* was, const uint8_t* rec
 }
 
 Status SqliteStore::remove(int64_t recno, const uint8_t* was) {
-  const store::HistoryEntry* entry = take_next_entry();
+  store::HistoryEntry* entry = take_next_entry();
   return write([&] {
     const Status st = remove_step(recno, was);
     return st == Status::kOk ? kept_with_write(entry, recno) : st;

@@ -253,9 +253,11 @@ class Store {
   // and a write with an entry is refused (kFailed) with nothing written.
 
   // The entry the next insert, update or remove keeps, in that write's own transaction (or its
-  // step of the open one), with the record's number filled in (nullptr: none). It holds for that
-  // one write, whether it is made or refused, and is never given for a write of bulk work.
-  void keep_next_in_history(const HistoryEntry* entry) { next_entry_ = entry; }
+  // step of the open one), numbered as a new entry (its seq is not read), with the record's
+  // number (nullptr: none). Once the write is made, *entry holds the number and the record's
+  // number it was kept with. It holds for that one write, whether it is made or refused, and is
+  // never given for a write of bulk work.
+  void keep_next_in_history(HistoryEntry* entry) { next_entry_ = entry; }
   // Keeps an entry: a write as above (bulk work keeps its one entry as its last step). Its number
   // is the next one when entry->seq is 0, else the one it has (a copy of another file's history:
   // kDuplicate when the file has an entry of that number). *entry gets its number.
@@ -279,8 +281,8 @@ class Store {
 
  protected:
   // For the engines: the entry the write under way keeps (see keep_next_in_history), taken once.
-  const HistoryEntry* take_next_entry() {
-    const HistoryEntry* entry = next_entry_;
+  HistoryEntry* take_next_entry() {
+    HistoryEntry* entry = next_entry_;
     next_entry_ = nullptr;
     return entry;
   }
@@ -290,7 +292,7 @@ class Store {
   std::string message_;
 
  private:
-  const HistoryEntry* next_entry_ = nullptr;
+  HistoryEntry* next_entry_ = nullptr;
 };
 
 }  // namespace runtime::store

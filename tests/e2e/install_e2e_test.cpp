@@ -168,8 +168,9 @@ TEST_F(Installed, ManPagesAreFoundAndDescribeEverySwitch) {
         {"check", "--help"},
         {"config", "--help"},
         {"copy", "--help"}},
-       {"import", "export", "report", "chart", "check", "config", "copy", "date-window", "legacy",
-        "by-type", "journal", "FILE.svg", "FILE.html", "EXIT STATUS"}},
+       {"import", "export", "report", "chart", "check", "config", "copy", "history", "undo",
+        "date-window", "legacy", "lock-before", "by-type", "journal", "FILE.svg", "FILE.html",
+        "EXIT STATUS"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.program);
@@ -266,7 +267,7 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
     std::vector<std::string> words;  // the command line, the last word the one being completed
     const char* offered;
   } const kCases[] = {
-      {{""}, "import export report chart check restore config copy"},
+      {{""}, "import export report chart check restore config copy history undo"},
       {{"restore", "--"}, "--from --to --dir --help"},
       {{"ex"}, "export"},
       {{"-"}, "--help --version"},
@@ -291,8 +292,10 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
       {{"chart", "--by", ""}, "account type"},
       {{"check", "--dir", "s"}, "sub"},
       {{"check", "extra", ""}, ""},
-      {{"config", ""}, "date-window"},
+      {{"config", ""}, "date-window lock-before"},
       {{"config", "date-window", ""}, "legacy"},
+      {{"config", "lock-before", ""}, "none"},
+      {{"history", "--file", ""}, "accounts types transactions"},
       {{"config", "--"}, "--dir --help"},
       {{"copy", "--"}, "--to --dir --help"},
       {{"copy", "--to", "s"}, "sub"},

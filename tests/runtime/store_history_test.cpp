@@ -73,15 +73,15 @@ class StoreHistory : public ::testing::TestWithParam<StoreKind> {
 };
 
 TEST_P(StoreHistory, AWriteKeepsItsEntryOnlyWhenItIsMade) {
-  const HistoryEntry added = entry("add", 100, {}, item(1));
+  HistoryEntry added = entry("add", 100, {}, item(1));
   store_->keep_next_in_history(&added);
   const int64_t one = add(*store_, item(1));
   add(*store_, item(2));  // no entry given: none kept
-  const HistoryEntry changed = entry("change", 200, item(2), item(2, 5));
+  HistoryEntry changed = entry("change", 200, item(2), item(2, 5));
   store_->keep_next_in_history(&changed);
   EXPECT_EQ(store_->update(2, item(2).data(), item(2, 5).data()), Status::kOk);
   // Refused writes keep nothing: a duplicate, a record changed since, one gone.
-  const HistoryEntry refused = entry("add", 300, {}, item(1));
+  HistoryEntry refused = entry("add", 300, {}, item(1));
   store_->keep_next_in_history(&refused);
   add(*store_, item(1), Status::kDuplicate);
   store_->keep_next_in_history(&refused);
@@ -90,16 +90,20 @@ TEST_P(StoreHistory, AWriteKeepsItsEntryOnlyWhenItIsMade) {
   EXPECT_EQ(store_->remove(9, item(9).data()), Status::kGone);
   // An entry given holds for one write alone.
   EXPECT_EQ(store_->update(2, item(2, 5).data(), item(2, 7).data()), Status::kOk);
-  const HistoryEntry deleted = entry("delete", 400, item(1), {});
+  HistoryEntry deleted = entry("delete", 400, item(1), {});
   store_->keep_next_in_history(&deleted);
   EXPECT_EQ(store_->remove(one, item(1).data()), Status::kOk);
+
+  // A write made tells the entry's number and the record's; refused, neither.
+  EXPECT_EQ(added.seq, 1);
+  EXPECT_EQ(added.recno, one);
+  EXPECT_EQ(deleted.seq, 3);
+  EXPECT_EQ(refused.seq, 0);
 
   reopen(/*read_only=*/true);
   const std::vector<HistoryEntry> got = entries();
   ASSERT_EQ(got.size(), 3u);
   HistoryEntry expected = deleted;
-  expected.seq = 3;
-  expected.recno = one;
   if (on_server()) expected.person = "expense_test";  // the server's user, whatever was given
   EXPECT_EQ(got[0], expected);
   EXPECT_EQ(got[1].seq, 2);

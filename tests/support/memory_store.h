@@ -154,8 +154,11 @@ class MemoryStore : public runtime::store::Store {
   runtime::store::Status check_as_read(const MemoryFileData& data, int64_t recno,
                                        const uint8_t* was);
   void add_entries(MemoryFileData& data, const uint8_t* record, int64_t recno) const;
-  // Keeps an entry under the next number.
-  static void keep_entry(MemoryFileData& data, runtime::store::HistoryEntry entry);
+  // Keeps an entry under the next number, which it answers; the entry a write keeps (none when
+  // null), its number and the record's written back.
+  static int64_t keep_entry(MemoryFileData& data, runtime::store::HistoryEntry entry);
+  static void kept_with_write(MemoryFileData& data, runtime::store::HistoryEntry* entry,
+                              int64_t recno);
   void drop_entries(MemoryFileData& data, const uint8_t* record, int64_t recno) const;
 
   std::shared_ptr<MemoryFile> file_;

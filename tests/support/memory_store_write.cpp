@@ -90,9 +90,17 @@ Status MemoryStore::writing(const std::function<Status(MemoryFileData&)>& body) 
   return body(*file_->committed);
 }
 
-void MemoryStore::keep_entry(MemoryFileData& data, runtime::store::HistoryEntry entry) {
+int64_t MemoryStore::keep_entry(MemoryFileData& data, runtime::store::HistoryEntry entry) {
   entry.seq = data.next_entry++;
   data.history.push_back(std::move(entry));
+  return data.history.back().seq;
+}
+
+void MemoryStore::kept_with_write(MemoryFileData& data, runtime::store::HistoryEntry* entry,
+                                  int64_t recno) {
+  if (entry == nullptr) return;
+  entry->seq = keep_entry(data, with_recno(*entry, recno));
+  entry->recno = recno;
 }
 
 Status MemoryStore::add_history(runtime::store::HistoryEntry* entry) {
@@ -109,14 +117,13 @@ Status MemoryStore::add_history(runtime::store::HistoryEntry* entry) {
                 [](const auto& a, const auto& b) { return a.seq < b.seq; });
       return Status::kOk;
     }
-    keep_entry(data, *entry);
-    entry->seq = data.history.back().seq;
+    entry->seq = keep_entry(data, *entry);
     return Status::kOk;
   });
 }
 
 Status MemoryStore::insert(const uint8_t* record, int64_t* recno) {
-  const runtime::store::HistoryEntry* entry = take_next_entry();
+  runtime::store::HistoryEntry* entry = take_next_entry();
   return writing([&](MemoryFileData& data) {
     const Status unique = check_unique(data, record, 0);
     if (unique != Status::kOk) return unique;
@@ -130,13 +137,13 @@ Status MemoryStore::insert(const uint8_t* record, int64_t* recno) {
     data.records[number].assign(record, record + def_.record_length);
     add_entries(data, record, number);
     *recno = number;
-    if (entry != nullptr) keep_entry(data, with_recno(*entry, number));
+    kept_with_write(data, entry, number);
     return Status::kOk;
   });
 }
 
 Status MemoryStore::update(int64_t recno, const uint8_t* was, const uint8_t* record) {
-  const runtime::store::HistoryEntry* entry = take_next_entry();
+  runtime::store::HistoryEntry* entry = take_next_entry();
   return writing([&](MemoryFileData& data) {
     Status st = check_as_read(data, recno, was);
     if (st == Status::kOk) st = check_unique(data, record, recno);
@@ -144,13 +151,13 @@ Status MemoryStore::update(int64_t recno, const uint8_t* was, const uint8_t* rec
     drop_entries(data, was, recno);
     data.records[recno].assign(record, record + def_.record_length);
     add_entries(data, record, recno);
-    if (entry != nullptr) keep_entry(data, with_recno(*entry, recno));
+    kept_with_write(data, entry, recno);
     return Status::kOk;
   });
 }
 
 Status MemoryStore::remove(int64_t recno, const uint8_t* was) {
-  const runtime::store::HistoryEntry* entry = take_next_entry();
+  runtime::store::HistoryEntry* entry = take_next_entry();
   return writing([&](MemoryFileData& data) {
     const Status st = check_as_read(data, recno, was);
     if (st != Status::kOk) return st;
@@ -158,7 +165,7 @@ Status MemoryStore::remove(int64_t recno, const uint8_t* was) {
     data.records.erase(recno);
     // Without reclaiming a number is never handed out again: `next` stays above it.
     if (def_.reclaim) data.free.insert(recno);
-    if (entry != nullptr) keep_entry(data, with_recno(*entry, recno));
+    kept_with_write(data, entry, recno);
     return Status::kOk;
   });
 }

@@ -31,10 +31,14 @@ const char* const kUsage =
     "      reads the three files without changing them and lists any damage\n"
     "  restore --from DATE --to DATE\n"
     "      moves the archived transactions of the period back into the books\n"
-    "  config [date-window [legacy|YEAR]]\n"
+    "  config [date-window [legacy|YEAR] | lock-before [DATE|none]]\n"
     "      lists or changes the settings kept with the books\n"
     "  copy --to DIR|URI\n"
     "      copies the books whole to another directory or to a database on a server\n"
+    "  history [--from DATE] [--to DATE] [--file accounts|types|transactions] [--key VALUE]\n"
+    "      lists every change of the books on record, newest first\n"
+    "  undo [N] [--yes]\n"
+    "      takes back the newest change (or the newest N) not taken back yet\n"
     "\n"
     "Dates are mm/dd/yy (the year read through the books' date window, see config) or\n"
     "yyyy-mm-dd. Without --output (or -o FILE, the same), output goes to standard output.\n"
@@ -151,7 +155,8 @@ const char* const kRestoreHelp =
     "is finished first.\n";
 
 const char* const kConfigHelp =
-    "usage: expense-tool config [date-window [legacy|YEAR]] [--dir DIR]\n"
+    "usage: expense-tool config [date-window [legacy|YEAR] | lock-before [DATE|none]]\n"
+    "                          [--dir DIR]\n"
     "\n"
     "Without words, lists the settings kept with the books and their values; with a\n"
     "setting's name, prints its value; with a value, keeps it (in TRANSACT.DAT, so that a\n"
@@ -161,7 +166,41 @@ const char* const kConfigHelp =
     "             means. legacy (the default): 01/01/1989 ... 12/31/1999, yy is 19yy. A year\n"
     "             F from 1801 to 2000: 1 January F ... 31 December F+99, yy the year of those\n"
     "             that ends in yy; with 1950, 12/22/26 is 22 December 2026. Changing it\n"
-    "             changes no record.\n";
+    "             changes no record.\n"
+    "lock-before  no transaction dated before DATE is added, changed or deleted, by the\n"
+    "             forms, import, undo or recur, until the lock is moved; none (the default)\n"
+    "             removes it. Purge and restore are not held by it.\n";
+
+const char* const kHistoryHelp =
+    "usage: expense-tool history [--from DATE] [--to DATE] [--file accounts|types|transactions]\n"
+    "                           [--key VALUE] [--format csv] [--dir DIR]\n"
+    "\n"
+    "Lists the changes of the books, newest first, one line each: when, who (the login\n"
+    "name; the server's user for books on a server), the program, the file and the entry's\n"
+    "number in it, and what: for a change made by a form the record before and after as\n"
+    "export writes it (an add has none before, a delete none after), for an import, a\n"
+    "restore, a purge or a copy the file or period and how many records it added or\n"
+    "removed. Each change is kept in its file in the same transaction as the change.\n"
+    "  --from DATE, --to DATE  the changes made on those days and between them\n"
+    "  --file TABLE            the changes of one file\n"
+    "  --key VALUE             the changes of the records of one key as export writes it:\n"
+    "                          an account number, a type code, or a transaction's date,\n"
+    "                          type, account and reference (\"1991-03-16,1,200,7\"; its date\n"
+    "                          alone, or date and type, ... names all of those)\n"
+    "  --format csv            one CSV row an entry under a header line\n"
+    "The books are only read.\n";
+
+const char* const kUndoHelp =
+    "usage: expense-tool undo [N] [--yes] [--dir DIR]\n"
+    "\n"
+    "Takes back the newest change of the books that is not taken back yet (or the newest\n"
+    "N): a change made by a form is put back as it was, an import loses the records it\n"
+    "added, a purge is undone by a restore of what it moved and a restore by moving it\n"
+    "back. What will be done is listed first and asked for (y), unless --yes is given.\n"
+    "The undo is a change of its own in the history. A record that someone else changed\n"
+    "since stops it with that record named, and nothing more is changed (exit status 1);\n"
+    "so does a transaction dated before the period lock (see config). A copy of the books\n"
+    "is not taken back, nor anything before it.\n";
 
 const char* const kCopyHelp =
     "usage: expense-tool copy --to DIR|URI [--dir DIR]\n"

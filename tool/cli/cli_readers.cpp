@@ -339,6 +339,48 @@ std::string read_copy(const CommandLine& cl, Request* r) {
   return "";
 }
 
+std::string read_history(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {"--from", "--to", "--file", "--key", "--format"});
+      !wrong.empty()) {
+    return wrong;
+  }
+  if (!cl.words.empty()) return "history takes no words";
+  HistoryQuery& q = r->history;
+  for (const auto& [name, day] : {std::pair{"--from", &q.from}, std::pair{"--to", &q.to}}) {
+    if (cl.has(name)) {
+      if (std::string wrong = read_day(cl, name, day); !wrong.empty()) return wrong;
+    }
+  }
+  if (q.from != 0 && q.to != 0 && q.from > q.to) return "--from is after --to";
+  if (cl.has("--file")) {
+    if (read_table(cl.value("--file"), r) != "") {
+      return "--file is accounts, types or transactions";
+    }
+    q.table = r->table;
+  }
+  if (cl.has("--key")) {
+    q.key = cl.value("--key");
+    if (q.key.empty()) return "--key needs a value";
+  }
+  if (cl.has("--format")) {
+    if (cl.value("--format") != "csv") return "--format of the history is csv";
+    q.csv = true;
+  }
+  return "";
+}
+
+std::string read_undo(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {"--yes"}); !wrong.empty()) return wrong;
+  if (cl.words.size() > 1) return "undo takes at most one number";
+  if (cl.words.size() == 1) {
+    const std::optional<int64_t> n = parse_whole(cl.words[0]);
+    if (!n || *n < 1 || *n > 1000000) return "undo N takes a number from 1 up";
+    r->count = static_cast<int>(*n);
+  }
+  r->yes = cl.has("--yes");
+  return "";
+}
+
 std::string read_config(const CommandLine& cl, Request* r) {
   if (std::string wrong = allow(cl, {}); !wrong.empty()) return wrong;
   r->words = cl.words;

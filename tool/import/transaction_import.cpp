@@ -11,6 +11,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "data/history.h"
+#include "data/period_lock.h"
 #include "data/records.h"
 #include "data/rules.h"
 #include "data/statement_ids.h"
@@ -136,6 +138,8 @@ void Writer::fill(const Entry& e) {
         date += std::string(" (the books' date window; ") + kDateWindowHint + ")";
       }
       forms_rule(date);
+      // The period lock holds for every row, as stored or not.
+      if (std::string lock = data::check_period_lock(*e.day); !lock.empty()) reasons_.add(lock);
       TRA::DATE.set_scaled(*e.day);
     }
   }
@@ -381,7 +385,9 @@ int import_transactions(const TransactionSource& source, const ImportOptions& op
     return 1;
   }
   // From here on every return without the commit undoes the import.
-  ImportTarget transactions(TRA::FILE);
+  ImportTarget transactions(
+      TRA::FILE,
+      runtime::WorkName{source.statement ? data::kStatementWork : data::kImportWork, source.name});
   std::string error;
   if (!transactions.open(&error)) {
     std::fprintf(io.err, "expense-tool: %s\n", error.c_str());

@@ -61,6 +61,7 @@ struct FileState {
   RecordSet bulk_removed;
   uint64_t bulk_digest = 0;  // of the records added
   int64_t bulk_changed = 0;  // records changed in place
+  int64_t last_entry = 0;    // the number of the entry the last write or bulk commit kept
 };
 
 // ---- The history (history.cpp) ----

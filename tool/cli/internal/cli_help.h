@@ -14,5 +14,7 @@ extern const char* const kCheckHelp;
 extern const char* const kRestoreHelp;
 extern const char* const kConfigHelp;
 extern const char* const kCopyHelp;
+extern const char* const kHistoryHelp;
+extern const char* const kUndoHelp;
 
 }  // namespace tool

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/files/books_location.h"
+#include "tool/books/books.h"
 #include "tool/chart/chart.h"
 #include "tool/common/common.h"
 #include "tool/export/export.h"
@@ -49,6 +50,9 @@ struct Request {
   std::string output;
   std::vector<std::string> words;  // config
   runtime::BooksLocation copy_to;  // copy --to
+  HistoryQuery history;            // history
+  int count = 1;                   // undo N
+  bool yes = false;                // undo --yes
 };
 
 // Splits the arguments into the command, its words and its options; after "--" every argument
@@ -66,5 +70,7 @@ std::string read_check(const CommandLine& cl, Request* r);
 std::string read_restore(const CommandLine& cl, Request* r);
 std::string read_config(const CommandLine& cl, Request* r);
 std::string read_copy(const CommandLine& cl, Request* r);
+std::string read_history(const CommandLine& cl, Request* r);
+std::string read_undo(const CommandLine& cl, Request* r);
 
 }  // namespace tool
