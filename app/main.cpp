@@ -1,8 +1,9 @@
 // The program's entry point, and the only place that builds the real platform: the curses
 // terminal, the computer's clock, the printer chosen with --printer (and --printer-also for the
 // report viewer) and the location of the books (--books, else the directory the program is
-// started in). It reads the start-up switches (--help and --version print and end at once), takes
-// over the terminal, fills the procedure table and calls EXPENSE. When EXPENSE returns, the data
+// started in). It reads the start-up switches (--help and --version print and end at once), puts
+// the style of the screens in force (--style, else the user's setting), takes over the terminal,
+// fills the procedure table and calls EXPENSE. When EXPENSE returns, the data
 // files are closed, the terminal is put back as it was found (cursor shown, the user's screen
 // back) and the program ends with status 0.
 //
@@ -18,6 +19,7 @@
 #include "app/options.h"
 #include "app/procedures.h"
 #include "data/books.h"
+#include "data/user_settings.h"
 #include "runtime/core/platform.h"
 #include "runtime/core/program.h"
 #include "runtime/core/system_clock.h"
@@ -46,6 +48,8 @@ int main(int argc, char** argv) {
   const app::ParsedOptions parsed = app::parse_options(argc, argv);
   const int early = app::handle_start_switches(parsed, stdout, stderr);
   if (early >= 0) return early;
+  const int styled = app::choose_style(parsed.options, data::user_settings_path(), stderr);
+  if (styled >= 0) return styled;
 
   runtime::CursesTerminal terminal;
   std::string cause;

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 
+#include "data/style.h"
 #include "model/keys.h"
 #include "runtime/core/program.h"
 #include "runtime/screen/accept.h"
+#include "runtime/screen/note.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/window.h"
 
@@ -42,6 +44,7 @@ Outcome handle_fields(int first, int last, int menu, std::span<const MenuChoice>
       runtime::call(choice.procedure);
     } else if (options.check && !options.check(n)) {
       runtime::beep();
+      if (data::present_style() && !options.refusal.empty()) runtime::note(options.refusal);
       runtime::select(n);
       return Outcome::kGoOn;
     }

@@ -36,6 +36,9 @@ struct MenuOptions {
   // when its value may stand. A refused field gets the standard beep, the next accept starts on
   // it, and the remaining fields are not looked at.
   std::function<bool(int field)> check;
+  // What the present style's note says of a refused field (the message line, until the next
+  // key); empty: the beep alone.
+  std::string_view refusal = {};
 };
 
 // Runs the menu until the user leaves it. choices[i] is the action of item i + 1; an item

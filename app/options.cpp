@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "data/style.h"
+
 namespace app {
 namespace {
 
@@ -76,6 +78,12 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
       if (!destination_of("--printer-also", argc, argv, &i, &o.printer_also)) {
         return fail("--printer-also needs a destination");
       }
+    } else if (is_switch(arg, "--style")) {
+      std::string style;
+      const std::string needs = std::string("--style takes ") + data::kStyleChoices;
+      if (!destination_of("--style", argc, argv, &i, &style)) return fail(needs);
+      o.style = data::parse_style(style);
+      if (!o.style) return fail(needs + ", not \"" + style + "\"");
     } else if (arg.starts_with("-")) {
       return fail("unknown switch " + std::string(arg));
     } else {
@@ -90,8 +98,8 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
 }
 
 std::string usage_text() {
-  return "usage: expense [--printer DEST] [--printer-also DEST] [--books LOCATION] [--help]"
-         " [--version]\n";
+  return "usage: expense [--printer DEST] [--printer-also DEST] [--books LOCATION]"
+         " [--style present|legacy] [--help] [--version]\n";
 }
 
 std::string help_text() {
@@ -115,6 +123,13 @@ Switches
   --printer-also DEST
                    with --printer view: the printer (FILE, /dev/NAME or '|COMMAND') that
                    p in the report viewer sends the report shown to
+  --style present|legacy
+                   how the screens behave for you. legacy (the default) keeps every
+                   screen and key as it always was; present: fields wait for Enter, a
+                   refused value says why, Ins starts on today's date, F3 finds in a
+                   table, F4 and F5 fill a new expense from earlier ones. It overrides
+                   the style of your settings file (expense-tool config --user style
+                   present writes it into ~/.config/vnx-expense/settings).
   --help           show this text
   --version        show the version
 
@@ -172,6 +187,17 @@ int handle_start_switches(const ParsedOptions& parsed, std::FILE* out, std::FILE
   std::fprintf(err, "expense: standard output: write failed%s%s%s\n", cause != 0 ? " (" : "",
                cause != 0 ? std::strerror(cause) : "", cause != 0 ? ")" : "");
   return 1;
+}
+
+int choose_style(const Options& options, const std::string& settings_path, std::FILE* err) {
+  const data::StyleChoice choice = data::choose_style(options.style, settings_path);
+  if (choice.error.empty()) return -1;
+  std::fprintf(err, "expense: %s\n", choice.error.c_str());
+  if (choice.bad_value) {
+    std::fprintf(err, "Set it with 'expense-tool config --user %s present' (or legacy).\n",
+                 data::kStyleSetting);
+  }
+  return choice.bad_value ? 2 : 1;
 }
 
 }  // namespace app

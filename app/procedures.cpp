@@ -12,6 +12,8 @@
 #include "reports/journal_report.h"
 #include "runtime/core/program.h"
 #include "runtime/screen/help.h"
+#include "runtime/screen/note.h"
+#include "screens/refusals.h"
 #include "screens/screen_help.h"
 
 namespace app {
@@ -37,8 +39,10 @@ void register_procedures() {
   register_procedure("SHOW_TYPES", SHOW_TYPES);
   register_procedure("JOURN_RPT", JOURN_RPT);
   register_procedure("PURGE", PURGE);
-  // The help F1 opens over every screen of these procedures.
+  // The help F1 opens over every screen of these procedures, and the words of the present
+  // style's refusals.
   runtime::set_help_source(screens::help_lines);
+  runtime::set_refusal_source(screens::refusal_text);
 }
 
 }  // namespace app

@@ -6,8 +6,11 @@
 // no transaction and prints its one page with a grand total of 0.00.
 #include "app/report_menu.h"
 
+#include <string>
+
 #include "app/menu_procedure.h"
 #include "data/records.h"
+#include "screens/refusals.h"
 #include "screens/report_menu_screen.h"
 
 namespace {
@@ -33,5 +36,7 @@ bool date_given(int field) {
 std::span<const app::MenuChoice> app::report_choices() { return kReportChoices; }
 
 void REPORT_MENU() {
-  app::run_menu(screens::report_menu_screen(), kReportChoices, {.check = date_given});
+  static const std::string refusal = screens::any_date_refusal(true);
+  app::run_menu(screens::report_menu_screen(), kReportChoices,
+                {.check = date_given, .refusal = refusal});
 }

@@ -7,8 +7,11 @@
 
 #include "data/archive.h"
 #include "data/books.h"
+#include "data/cleared.h"
 #include "data/date_window.h"
 #include "data/period_lock.h"
+#include "data/receipts.h"
+#include "data/tax_lines.h"
 #include "runtime/record/packed.h"
 
 namespace data {
@@ -134,6 +137,10 @@ void reset_working_state() {
   runtime::close(TYP::FILE);
   runtime::close(TRA::FILE);
   close_archive();
+  // The files beside the books, placed beside them again when they are next opened.
+  runtime::close(RCP::FILE);
+  runtime::close(CLR::FILE);
+  runtime::close(TAX::FILE);
   runtime::clear(ACC::FILE);
   runtime::clear(TYP::FILE);
   runtime::clear(TRA::FILE);

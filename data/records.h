@@ -65,9 +65,10 @@ const runtime::FileDef& accounts_layout();
 const runtime::FileDef& types_layout();
 const runtime::FileDef& transactions_layout();
 
-// Closes the three files (and the archive), places them back in the working directory, clears
-// every record buffer and working variable and puts the legacy date window in force: the state of
-// a program that has just started (tests build a fresh program state with it).
+// Closes the three files (and the archive and the files beside the books), places them back in
+// the working directory, clears every record buffer and working variable and puts the legacy
+// date window in force: the state of a program that has just started (tests build a fresh
+// program state with it).
 void reset_working_state();
 
 }  // namespace data

@@ -7,6 +7,7 @@
 #include "maint/form_procedures.h"
 #include "maint/update_form.h"
 #include "screens/form_screens.h"
+#include "screens/refusals.h"
 
 namespace {
 
@@ -17,13 +18,17 @@ constexpr int kKeyField = 2;
 
 Check check_account(FormPass& pass, int field) {
   if (field != kKeyField) return Check::kGoOn;
-  return maint::probe_duplicate(pass, ACC::ACCT_KEY, kKeyField);
+  return maint::probe_duplicate(pass, ACC::ACCT_KEY, kKeyField,
+                                screens::duplicate_refusal("ACCTS_UPD"));
 }
 
 Check check_type(FormPass& pass, int field) {
   if (field != kKeyField) return Check::kGoOn;
-  if (!data::check_type_code(TYP::KEY.scaled()).empty()) return maint::refuse(kKeyField);
-  return maint::probe_duplicate(pass, TYP::TYPE_KEY, kKeyField);
+  if (!data::check_type_code(TYP::KEY.scaled()).empty()) {
+    return maint::refuse(kKeyField, screens::type_code_refusal());
+  }
+  return maint::probe_duplicate(pass, TYP::TYPE_KEY, kKeyField,
+                                screens::duplicate_refusal("TYPES_UPD"));
 }
 
 const maint::UpdateForm kAccountForm{

@@ -52,7 +52,8 @@ struct BrowseTable {
 // file the table behaves as on an empty one.
 void browse(const BrowseTable& table);
 
-// The tables: the three of the books and the list of directories.
+// The tables: the three of the books and the list of directories. The table of transactions is
+// the wide one of the present style while that style is in force.
 const BrowseTable& show_trans_table();
 const BrowseTable& show_types_table();
 const BrowseTable& show_accts_table();

@@ -1,7 +1,9 @@
 // The three browse tables of the books as data: file, key, update form, page rows, bar width,
-// the columns and the screen of each; the procedures that run them; and the list of every
-// table, the list of directories (show_comps.cpp) included.
+// the columns and the screen of each (the transactions' in the present style its wide one); the
+// procedures that run them; and the list of every table, the list of directories (show_comps.cpp)
+// included.
 #include "data/records.h"
+#include "data/style.h"
 #include "maint/browse_procedures.h"
 #include "maint/browse_table.h"
 #include "screens/browse_screens.h"
@@ -9,6 +11,16 @@
 namespace maint {
 
 const BrowseTable& show_trans_table() {
+  // The present style shows what each transaction holds, over the whole width of the screen.
+  static const BrowseTable wide{
+      &TRA::FILE,
+      &TRA::TRANS_KEY,
+      "TRANS_UPD",
+      10,
+      76,
+      {&TRA::DATE, &TRA::TYPE, &TRA::ACCOUNT, &TRA::REFERENCE, &TRA::AMOUNT, &TRA::DESC},
+      screens::show_trans_wide_screen};
+  if (data::present_style()) return wide;
   static const BrowseTable table{&TRA::FILE,
                                  &TRA::TRANS_KEY,
                                  "TRANS_UPD",

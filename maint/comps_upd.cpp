@@ -22,6 +22,7 @@
 #include "runtime/screen/screen.h"
 #include "runtime/screen/window.h"
 #include "screens/company_screens.h"
+#include "screens/refusals.h"
 
 namespace {
 
@@ -69,7 +70,9 @@ Check check_server_field(const std::string& uri) {
 }
 
 Check check_directory_field() {
-  if (CMP::DIRECTORY.trimmed().empty()) return maint::refuse(kDirectoryField);
+  if (CMP::DIRECTORY.trimmed().empty()) {
+    return maint::refuse(kDirectoryField, screens::needed_refusal("directory"));
+  }
   if (const std::string uri = model::to_utf8(CMP::DIRECTORY.trimmed()); runtime::pg::is_uri(uri)) {
     return check_server_field(uri);
   }
@@ -88,11 +91,14 @@ Check check_directory_field() {
 Check check_entry(FormPass& pass, int field) {
   switch (field) {
     case kCodeField: {
-      if (CMP::CODE.scaled() < 1) return maint::refuse(kCodeField);
-      return maint::probe_duplicate(pass, CMP::CODE_KEY, kCodeField);
+      if (CMP::CODE.scaled() < 1) return maint::refuse(kCodeField, "a code from 1 to 999");
+      return maint::probe_duplicate(pass, CMP::CODE_KEY, kCodeField,
+                                    screens::duplicate_refusal("COMPS_UPD"));
     }
     case kNameField:
-      return CMP::NAME.trimmed().empty() ? maint::refuse(kNameField) : Check::kGoOn;
+      return CMP::NAME.trimmed().empty()
+                 ? maint::refuse(kNameField, screens::needed_refusal("name"))
+                 : Check::kGoOn;
     case kDirectoryField:
       return check_directory_field();
     default:

@@ -10,13 +10,16 @@
 
 #include "data/archive.h"
 #include "data/records.h"
+#include "data/style.h"
 #include "model/keys.h"
 #include "runtime/screen/accept.h"
 #include "runtime/screen/boxes.h"
 #include "runtime/screen/message_line.h"
+#include "runtime/screen/note.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/window.h"
 #include "screens/purge_screen.h"
+#include "screens/refusals.h"
 
 namespace maint {
 
@@ -70,6 +73,7 @@ Outcome confirm() {
     }
     if (key == keys::kEnter || key == keys::kCtrlEnter) break;
     runtime::beep();
+    if (data::present_style()) runtime::note("Enter purges, Esc leaves");
   }
   const int64_t date = screens::purge_date().number();
   const int64_t purged = data::purge_transactions(date);
@@ -88,6 +92,7 @@ Outcome date_accepted() {
   const int64_t date = screens::purge_date().number();
   if (date == 0) {
     runtime::beep();
+    if (data::present_style()) runtime::note(screens::any_date_refusal(true));
     return Outcome::kGoOn;
   }
   const int64_t found = maint::count_before(date);

@@ -12,6 +12,7 @@
 #include "data/period_lock.h"
 #include "data/records.h"
 #include "data/rules.h"
+#include "data/style.h"
 #include "maint/browse_procedures.h"
 #include "maint/form_procedures.h"
 #include "maint/update_form.h"
@@ -21,6 +22,7 @@
 #include "runtime/screen/accept.h"
 #include "runtime/screen/window.h"
 #include "screens/form_screens.h"
+#include "screens/refusals.h"
 
 namespace {
 
@@ -52,8 +54,11 @@ void show_descriptions() {
 
 Check check_date() {
   // No date, or one outside the date window (the rule every writer of transactions keeps).
-  if (!data::check_transaction_date(TRA::DATE.scaled()).empty()) return maint::refuse(kDateField);
-  // A date before the books' period lock, named (there is no lock unless one is set).
+  if (!data::check_transaction_date(TRA::DATE.scaled()).empty()) {
+    return maint::refuse(kDateField, screens::date_refusal());
+  }
+  // A date before the books' period lock, named on the message line (there is no lock unless
+  // one is set).
   if (!data::check_period_lock(TRA::DATE.scaled()).empty()) {
     WRK::MESSAGE = data::period_lock_message();
     return maint::refuse(kDateField);
@@ -73,17 +78,37 @@ std::string may_write(const FormPass& pass) {
   return locked_as_shown || locked_in_buffer ? data::period_lock_message() : "";
 }
 
+// The code a present-style form refused last, and its field: Enter on the field again with that
+// code opens the list. Kept for one call of the form.
+struct Refused {
+  int field = 0;
+  int64_t code = 0;
+};
+Refused g_refused;
+
 // A code that exists goes on. One that does not opens the other file's browse table as a pick
 // list at that code, with the form's own request kept aside while it runs. The field then gets
 // the code of the record the list returned: chosen, the pass goes on with it; not chosen, the
 // list returned whatever record it read last, a code the user neither typed nor chose, so the
 // cursor goes back to the field and the pass ends there (even on Ctrl-Enter, nothing is written
 // until the field is completed).
+//
+// In the present style the list does not open at once: a code that does not exist is refused,
+// the note naming it and saying that Enter opens the list, so that an Enter typed ahead never
+// lands in the list; Enter (or Ctrl-Enter) on the field again with the same code opens it.
 Check check_code(runtime::DecimalField& code, runtime::DecimalField& key_field, runtime::Key& key,
-                 std::string_view pick_list, int field) {
+                 std::string_view pick_list, std::string_view what, int field) {
   key_field = code;
   runtime::get(key.file(), key);
   if (runtime::errorcode() == 0) return Check::kGoOn;
+  if (data::present_style()) {
+    const bool again = g_refused.field == field && g_refused.code == code.scaled();
+    if (!again) {
+      g_refused = {field, code.scaled()};
+      return maint::refuse(field, screens::missing_code_refusal(what, code.scaled()));
+    }
+    g_refused = {};
+  }
   const int16_t saved_request = WRK::REQUEST;
   WRK::REQUEST = WRK::kRequestPick;
   runtime::call(pick_list);
@@ -103,12 +128,14 @@ Check check_transaction(FormPass& pass, int field) {
     case kDateField:
       return check_date();
     case kTypeField:
-      return check_code(TRA::TYPE, TYP::KEY, TYP::TYPE_KEY, maint::kTypesPickList, kTypeField);
+      return check_code(TRA::TYPE, TYP::KEY, TYP::TYPE_KEY, maint::kTypesPickList, "type",
+                        kTypeField);
     case kAccountField:
       return check_code(TRA::ACCOUNT, ACC::ACCT_NUMBER, ACC::ACCT_KEY, maint::kAccountsPickList,
-                        kAccountField);
+                        "account", kAccountField);
     case kReferenceField:
-      return maint::probe_duplicate(pass, TRA::TRANS_KEY, kReferenceField);
+      return maint::probe_duplicate(pass, TRA::TRANS_KEY, kReferenceField,
+                                    screens::duplicate_refusal("TRANS_UPD"));
     default:
       return Check::kGoOn;  // the amount and the description take any value
   }
@@ -122,4 +149,8 @@ const maint::UpdateForm kTransactionForm{.screen = screens::trans_upd_screen,
 
 }  // namespace
 
-void TRANS_UPD() { maint::run_update_form(kTransactionForm); }
+void TRANS_UPD() {
+  g_refused = {};
+  maint::run_update_form(kTransactionForm);
+  g_refused = {};
+}

@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "data/records.h"
+#include "data/style.h"
 #include "model/keys.h"
 #include "runtime/screen/accept.h"
 #include "runtime/screen/boxes.h"
 #include "runtime/screen/message_line.h"
+#include "runtime/screen/note.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/window.h"
+#include "screens/refusals.h"
 
 namespace maint {
 namespace {
@@ -99,7 +102,7 @@ Check confirm_field(const FormFields& fields, const FormPass& pass) {
     runtime::select(fields.commit);
     return Check::kGoOn;
   }
-  return refuse(fields.confirm);
+  return refuse(fields.confirm, screens::confirm_refusal());
 }
 
 Check check_field(const UpdateForm& form, const FormFields& fields, FormPass& pass, int n) {
@@ -122,8 +125,9 @@ FormFields form_fields(const model::ScreenDef& screen) {
   return fields;
 }
 
-Check refuse(int field) {
+Check refuse(int field, std::string_view why) {
   runtime::beep();
+  if (data::present_style() && !why.empty()) runtime::note(why);
   runtime::select(field);
   return Check::kEndPass;
 }
@@ -138,7 +142,7 @@ void read_again(FormPass& pass, runtime::KeyedFile& file) {
   }
 }
 
-Check probe_duplicate(FormPass& pass, runtime::Key& key, int field) {
+Check probe_duplicate(FormPass& pass, runtime::Key& key, int field, std::string_view why) {
   runtime::KeyedFile& file = key.file();
   runtime::get(file, key);
   if (runtime::errorcode() == 0 && runtime::pointer(file) != pass.saved_record) {
@@ -146,7 +150,7 @@ Check probe_duplicate(FormPass& pass, runtime::Key& key, int field) {
     read_again(pass, file);  // none when adding: the buffer stays cleared
     runtime::update_fields();
     WRK::MESSAGE = "CREATES DUPLICATE KEY";
-    return refuse(field);
+    return refuse(field, why);
   }
   read_again(pass, file);
   runtime::update_fields();

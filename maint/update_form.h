@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/screen_def.h"
@@ -77,8 +78,9 @@ void run_update_form(const UpdateForm& form);
 // ---- Helpers of the checks ----
 
 // Refuses the field's value: the standard beep, the next accept starts on the field, and the
-// pass ends.
-Check refuse(int field);
+// pass ends. In the present style `why` (screens/refusals.h) is shown on the form's message
+// line until the next key; the legacy style refuses with the beep alone.
+Check refuse(int field, std::string_view why = {});
 
 // The duplicate probe of a unique key, run when its last key field on the screen is left: gets
 // the record with the key value now in the record buffer. When it is another record than the
@@ -86,7 +88,7 @@ Check refuse(int field);
 // DUPLICATE KEY" and the field is refused. Otherwise the record being changed is read again
 // (it is the file's current record once more, which the rewrite relies on; found otherwise than
 // the form showed it, the pass notes that another program changed it), the screen values go
-// back on top of it, and the pass goes on.
-Check probe_duplicate(FormPass& pass, runtime::Key& key, int field);
+// back on top of it, and the pass goes on. `why` is the refusal's note in the present style.
+Check probe_duplicate(FormPass& pass, runtime::Key& key, int field, std::string_view why = {});
 
 }  // namespace maint

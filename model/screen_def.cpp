@@ -182,6 +182,9 @@ std::string validate(const ScreenDef& def) {
   if (def.rows < 1 || def.cols < 1 || def.top < 1 || def.left < 1 || def.top + def.rows - 1 > 25 ||
       def.left + def.cols - 1 > 80)
     return "window does not fit on the 25 x 80 screen";
+  if (def.note.width > 0 && (def.note.row < 1 || def.note.col < 1 || def.note.row > def.rows ||
+                             def.note.col + def.note.width - 1 > def.cols))
+    return "the note line lies outside the window";
   const auto& els = def.elements;
   for (size_t i = 0; i < els.size(); ++i) {
     const Element& e = els[i];
@@ -226,6 +229,11 @@ std::string validate(const ScreenDef& def) {
 
 ScreenDef with_topic(ScreenDef def, std::string_view topic) {
   def.topic = topic;
+  return def;
+}
+
+ScreenDef with_note(ScreenDef def, int row, int col, int width) {
+  def.note = {row, col, width};
   return def;
 }
 

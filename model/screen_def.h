@@ -108,6 +108,14 @@ struct ScreenDef {
   // The name the help key finds the screen's help under (its procedure's name, "TRANS_UPD");
   // empty for a window without help of its own. Painting never looks at it.
   std::string_view topic = {};
+  // The message line on which the window shows a note (why a value was refused, what a key has
+  // done) until the next key: row, column and width within the window; width 0, none. Painting
+  // never looks at it.
+  struct NoteLine {
+    int row = 0;
+    int col = 0;
+    int width = 0;
+  } note = {};
 };
 
 // Builders, one per kind. Texts are given in UTF-8 ("╔", "·" for a transparent cell) and kept as
@@ -129,6 +137,8 @@ Element list_field(int row, int col, int group_element, int bar_width, Variable*
 // The definition with its help topic set ("TRANS_UPD"), for writing a screen's accessor as
 // `static const ScreenDef def = with_topic(build(), "TRANS_UPD");`.
 ScreenDef with_topic(ScreenDef def, std::string_view topic);
+// The definition with its note line set (row, column and width within the window).
+ScreenDef with_note(ScreenDef def, int row, int col, int width);
 
 // Colour rules: the reverse of a colour exchanges foreground and background, drops the
 // foreground's brightness and keeps blinking (0x1B gives 0x31, 0x31 gives 0x13).

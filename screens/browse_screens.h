@@ -18,6 +18,9 @@ namespace screens {
 
 // SHOW_TRANS: 19 x 49 at row 7, column 16; ten rows of date, type, reference and amount.
 model::ScreenDef show_trans_screen(model::Variable* bar_row);
+// SHOW_TRANS in the present style: 19 x 80 at row 7, column 1; ten rows of date, type,
+// account, reference, amount and payee under their column names.
+model::ScreenDef show_trans_wide_screen(model::Variable* bar_row);
 // SHOW_TYPES: 16 x 50 at row 10, column 31; seven rows of type code and description.
 model::ScreenDef show_types_screen(model::Variable* bar_row);
 // SHOW_ACCTS: 19 x 50 at row 7, column 1; ten rows of account number and description.

@@ -22,6 +22,7 @@ using model::ScreenDef;
 using model::text;
 using model::text_picture;
 using model::Variable;
+using model::with_note;
 using model::with_topic;
 
 namespace {
@@ -39,7 +40,7 @@ struct CodeForm {
   Variable* description;   // the record field the description edits
 };
 
-ScreenDef build(const CodeForm& form) {
+ScreenDef build_screen(const CodeForm& form) {
   const int width = static_cast<int>(form.title.size());
   const int title_col = (kCols - width + 3) / 2;  // 15 for 15 characters, 14 for 16
   return {.rows = kRows,
@@ -73,6 +74,9 @@ ScreenDef build(const CodeForm& form) {
               text(11, 21, "to Quit"),  // 21
           }};
 }
+
+// The form's message line takes a note over the width of the window (row 4, columns 3 to 40).
+ScreenDef build(const CodeForm& form) { return with_note(build_screen(form), 4, 3, 38); }
 
 }  // namespace
 

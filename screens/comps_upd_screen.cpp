@@ -28,6 +28,7 @@ using model::text;
 using model::text_picture;
 using model::to_utf8;
 using model::Variable;
+using model::with_note;
 using model::with_topic;
 
 namespace {
@@ -125,7 +126,7 @@ Variable& shown_directory() {
 }
 
 const ScreenDef& comps_upd_screen() {
-  static const ScreenDef def = with_topic(build_form(), "COMPS_UPD");
+  static const ScreenDef def = with_note(with_topic(build_form(), "COMPS_UPD"), 4, 3, 76);
   return def;
 }
 

@@ -8,6 +8,7 @@
 #include "data/companies.h"
 #include "data/date_window.h"
 #include "data/records.h"
+#include "data/style.h"
 #include "model/calendar.h"
 #include "model/cp437.h"
 #include "screens/company_screens.h"
@@ -72,11 +73,14 @@ std::vector<Entry> date_rules(const ScreenDef& screen, const std::string& label)
 
 std::vector<Entry> number_rules(const Element& field, const std::string& label) {
   const Variable* v = field.variable;
+  // In the present style a code that does not exist is named first; Enter again opens the list.
+  const std::string opens = data::present_style()
+                                ? " is named on the message line, and Enter again opens the list"
+                                : " opens the list";
   if (v == &TRA::TYPE) {
-    return {{label,
-             "A type code from 1 to 9. A code that is not in the list of types opens "
-             "the list: Enter chooses a type; Esc leaves it, the field takes the code the list "
-             "was on and the cursor comes back."}};
+    return {{label, "A type code from 1 to 9. A code that is not in the list of types" + opens +
+                        ": Enter chooses a type; Esc leaves it, the field takes the code the "
+                        "list was on and the cursor comes back."}};
   }
   if (v == &TYP::KEY) {
     return {{label,
@@ -86,8 +90,10 @@ std::vector<Entry> number_rules(const Element& field, const std::string& label) 
   if (v == &TRA::ACCOUNT) {
     return {{label,
              "An account number of up to 5 digits. A number that is not in the list of "
-             "accounts opens the list: Enter chooses an account; Esc leaves it, the field takes "
-             "the number the list was on and the cursor comes back."}};
+             "accounts" +
+                 opens +
+                 ": Enter chooses an account; Esc leaves it, the field takes the number "
+                 "the list was on and the cursor comes back."}};
   }
   if (v == &ACC::ACCT_NUMBER) {
     return {{label,

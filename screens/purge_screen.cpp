@@ -23,6 +23,7 @@ using model::ScreenDef;
 using model::text;
 using model::text_picture;
 using model::Variable;
+using model::with_note;
 using model::with_topic;
 
 namespace {
@@ -81,7 +82,7 @@ ScreenDef build() {
 }  // namespace
 
 const ScreenDef& purge_screen() {
-  static const ScreenDef def = with_topic(build(), "PURGE");
+  static const ScreenDef def = with_note(with_topic(build(), "PURGE"), 11, 2, 32);
   return def;
 }
 

@@ -17,6 +17,7 @@ using model::place_holder;
 using model::repeat;
 using model::ScreenDef;
 using model::text;
+using model::with_note;
 using model::with_topic;
 
 namespace {
@@ -49,7 +50,7 @@ ScreenDef build() {
 }  // namespace
 
 const ScreenDef& report_menu_screen() {
-  static const ScreenDef def = with_topic(build(), "REPORT_MENU");
+  static const ScreenDef def = with_note(with_topic(build(), "REPORT_MENU"), 7, 2, 32);
   return def;
 }
 

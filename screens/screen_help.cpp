@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "data/records.h"
+#include "data/style.h"
 #include "model/cp437.h"
 #include "screens/help_text.h"
 
@@ -42,6 +43,16 @@ constexpr std::string_view kFormKeys =
     "every field and saves; Ctrl-Esc (or Ctrl-Q) leaves at once, nothing saved. Ins switches "
     "insert and overwrite; Ctrl-Home clears the field.";
 constexpr std::string_view kBeep = "the value was refused; the cursor stays on the field.";
+// The same in the present style, where no field moves on by itself and a refusal says why.
+constexpr std::string_view kFormKeysPresent =
+    "Enter, Tab or Down: the next field (a field waits for one of them, also when it is "
+    "full); Up: the one before. Esc undoes the field; on an unchanged one it goes back (from "
+    "the first, it leaves). Ctrl-Enter (or Ctrl-S, Ctrl-J) checks every field and saves; "
+    "Ctrl-Esc (or Ctrl-Q) leaves at once, nothing saved. Ins switches insert and overwrite; "
+    "Ctrl-Home clears the field.";
+constexpr std::string_view kBeepPresent =
+    "the value was refused: the message line says why until the next key, and the cursor "
+    "stays on the field.";
 
 enum class Kind { kMenu, kList, kForm, kOwn };
 
@@ -144,7 +155,7 @@ std::string_view keys_of_field(ElementKind kind) {
     case ElementKind::kListField:
       return kListKeys;
     case ElementKind::kEntryField:
-      return kFormKeys;
+      return data::present_style() ? kFormKeysPresent : kFormKeys;
     default:
       return "Any key goes on.";
   }
@@ -157,7 +168,7 @@ std::string_view keys_of(const Topic& topic) {
     case Kind::kList:
       return WRK::REQUEST == WRK::kRequestPick ? kPickKeys : kListKeys;
     case Kind::kForm:
-      return kFormKeys;
+      return data::present_style() ? kFormKeysPresent : kFormKeys;
     case Kind::kOwn:
       break;
   }
@@ -188,7 +199,9 @@ std::vector<std::string> help_lines(const ScreenDef& screen, int field) {
       {"Keys", std::string(topic != nullptr ? keys_of(*topic) : keys_of_field(in_hand->kind))});
   const bool form =
       topic != nullptr ? topic->kind == Kind::kForm : in_hand->kind == ElementKind::kEntryField;
-  if (form) entries.push_back({"A beep", std::string(kBeep)});
+  if (form) {
+    entries.push_back({"A beep", std::string(data::present_style() ? kBeepPresent : kBeep)});
+  }
   std::vector<Entry> rules;
   if (in_hand != nullptr) rules = help::field_rules(screen, *in_hand);
   // The title screen names the dates of the books it opens, as the forms do.

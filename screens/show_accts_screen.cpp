@@ -16,6 +16,7 @@ using model::ScreenDef;
 using model::text;
 using model::text_picture;
 using model::Variable;
+using model::with_note;
 using model::with_topic;
 
 namespace {
@@ -62,6 +63,8 @@ ScreenDef build(Variable* bar_row) {
 
 }  // namespace
 
-ScreenDef show_accts_screen(Variable* bar_row) { return with_topic(build(bar_row), "SHOW_ACCTS"); }
+ScreenDef show_accts_screen(Variable* bar_row) {
+  return with_note(with_topic(build(bar_row), "SHOW_ACCTS"), 17, 2, 48);
+}
 
 }  // namespace screens

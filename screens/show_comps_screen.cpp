@@ -17,6 +17,7 @@ using model::ScreenDef;
 using model::text;
 using model::text_picture;
 using model::Variable;
+using model::with_note;
 using model::with_topic;
 
 namespace {
@@ -64,6 +65,8 @@ ScreenDef build(Variable* bar_row) {
 
 }  // namespace
 
-ScreenDef show_comps_screen(Variable* bar_row) { return with_topic(build(bar_row), "SHOW_COMPS"); }
+ScreenDef show_comps_screen(Variable* bar_row) {
+  return with_note(with_topic(build(bar_row), "SHOW_COMPS"), 14, 2, 78);
+}
 
 }  // namespace screens

@@ -18,6 +18,7 @@ using model::repeat_group;
 using model::ScreenDef;
 using model::text;
 using model::Variable;
+using model::with_note;
 using model::with_topic;
 
 namespace {
@@ -66,6 +67,8 @@ ScreenDef build(Variable* bar_row) {
 
 }  // namespace
 
-ScreenDef show_trans_screen(Variable* bar_row) { return with_topic(build(bar_row), "SHOW_TRANS"); }
+ScreenDef show_trans_screen(Variable* bar_row) {
+  return with_note(with_topic(build(bar_row), "SHOW_TRANS"), 17, 2, 47);
+}
 
 }  // namespace screens

@@ -20,6 +20,7 @@ using model::repeat_group;
 using model::ScreenDef;
 using model::text;
 using model::text_picture;
+using model::with_note;
 using model::with_topic;
 
 namespace {
@@ -82,7 +83,7 @@ ScreenDef build() {
 }  // namespace
 
 const ScreenDef& trans_upd_screen() {
-  static const ScreenDef def = with_topic(build(), "TRANS_UPD");
+  static const ScreenDef def = with_note(with_topic(build(), "TRANS_UPD"), 4, 3, 54);
   return def;
 }
 

@@ -127,6 +127,13 @@ class PgStore : public store::Store {
   store::Status add_history(store::HistoryEntry* entry) override;
   store::Status history(int64_t below, int64_t from, int64_t to,
                         const store::EachHistory& each) override;
+  // Contents live in a table of the file's schema, contents(name, data), made by the first
+  // content kept (pg_store_contents.cpp).
+  store::Status content(const std::string& name, std::string* bytes) override;
+  store::Status content_size(const std::string& name, int64_t* size) override;
+  store::Status contents(const std::function<void(const std::string&, int64_t)>& each) override;
+  store::Status put_content(const std::string& name, std::string_view bytes) override;
+  store::Status remove_content(const std::string& name) override;
 
   store::Status begin() override;
   store::Status commit() override;
@@ -204,6 +211,8 @@ class PgStore : public store::Store {
   store::Status kept_with_write(store::HistoryEntry* entry, int64_t recno);
   store::Status history_once(int64_t below, int64_t from, int64_t to,
                              const store::EachHistory& each, bool* handed);
+  // Whether the schema has its table of contents: kOk with *there, or a failure.
+  store::Status contents_table(bool* there);
   // Connects again after the connection was lost, for as long as the handler of lost connections
   // (store.h) says to try. False (the loss in message_) when it says no more or there is none.
   bool reconnect();

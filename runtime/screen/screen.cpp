@@ -11,6 +11,7 @@
 #include "runtime/screen/date_entry.h"
 #include "runtime/screen/help.h"
 #include "runtime/screen/internal/screen_state.h"
+#include "runtime/screen/note.h"
 
 namespace runtime {
 namespace internal {
@@ -63,10 +64,13 @@ int read_key() {
   Terminal* t = platform().terminal;
   if (t == nullptr) return keys::kCtrlEsc;
   for (;;) {
+    show_waiting_note();
     present();
     run_wait_work();
     const int key = t->read_key();
-    if (!took_help_key(key)) return key;  // F1 in accept: the help box came and went
+    if (took_help_key(key)) continue;  // F1 in accept: the help box came and went
+    take_note_away();                  // a note lasts until the next key
+    return key;
   }
 }
 
@@ -140,7 +144,9 @@ void reset_screen_state() {
   s.default_colour.reset();
   s.insert_mode = false;
   s.alerts.clear();
+  s.note = internal::NoteState{};
   set_help_source({});
+  set_refusal_source({});
   set_two_digit_years(model::kTwoDigitYearsFrom);
 }
 

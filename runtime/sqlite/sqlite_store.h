@@ -112,6 +112,13 @@ class SqliteStore : public store::Store {
 
   Status add_history(store::HistoryEntry* entry) override;
   Status history(int64_t below, int64_t from, int64_t to, const store::EachHistory& each) override;
+  // Contents live in a table of their own, contents(name, data), made by the first content
+  // kept (sqlite_store_contents.cpp).
+  Status content(const std::string& name, std::string* bytes) override;
+  Status content_size(const std::string& name, int64_t* size) override;
+  Status contents(const std::function<void(const std::string&, int64_t)>& each) override;
+  Status put_content(const std::string& name, std::string_view bytes) override;
+  Status remove_content(const std::string& name) override;
 
   Status begin() override;
   Status commit() override;
@@ -177,6 +184,9 @@ class SqliteStore : public store::Store {
   int exec(const char* sql);
   // Binds the key columns of a record from ?first on (and rn after them when there is one).
   void bind_columns(Statement& stmt, int first, const uint8_t* record, int64_t recno);
+
+  // Whether the file has its table of contents: SQLITE_ROW yes, SQLITE_DONE no, or a failure.
+  int contents_table();
 
   // ---- Writing (sqlite_store_write.cpp) ----
   // Runs one write whole: a transaction of its own, or a step of the open one. The body answers

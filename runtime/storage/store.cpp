@@ -66,6 +66,20 @@ Status Store::damaged(const std::string& why) {
   return Status::kDamaged;
 }
 
+// A store of no contents (the engines and the test stores that keep them say otherwise).
+Status Store::content(const std::string&, std::string*) { return no_contents(); }
+Status Store::content_size(const std::string&, int64_t*) { return no_contents(); }
+Status Store::contents(const std::function<void(const std::string&, int64_t)>&) {
+  return no_contents();
+}
+Status Store::put_content(const std::string&, std::string_view) { return no_contents(); }
+Status Store::remove_content(const std::string&) { return no_contents(); }
+
+Status Store::no_contents() {
+  message_ = where() + ": this store keeps no contents";
+  return Status::kFailed;
+}
+
 int Store::components(int order) const {
   if (order < 0) return 0;
   return static_cast<int>(def_.keys[static_cast<size_t>(order)].components.size());

@@ -29,6 +29,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/record/layout.h"
@@ -215,6 +216,29 @@ class Store {
   // Forgets the setting (kOk also when none was kept); a write as above.
   virtual Status remove_setting(const std::string& name) = 0;
 
+  // ---- Contents: documents kept with the file ----
+  // A file may keep contents beside its records: runs of bytes of any length (an attached
+  // document), each under a name of its user's choosing (runtime/files/kept_contents.h names
+  // them by their hash). A file that never kept one keeps none: reading it answers as for an
+  // empty list. Contents are written only inside a transaction (begin), as steps of it, so that
+  // the records that name a content and the content itself are written together. A store that
+  // keeps no contents at all answers kFailed to every call.
+
+  // The bytes kept under the name into *bytes: kOk, kNotFound (none of that name) or a failure.
+  virtual Status content(const std::string& name, std::string* bytes);
+  // The size of the content kept under the name, without reading it: kOk, kNotFound or a
+  // failure.
+  virtual Status content_size(const std::string& name, int64_t* size);
+  // Every name kept with the size of its bytes, in ascending order of the names' bytes, to
+  // each. kOk or a failure.
+  virtual Status contents(const std::function<void(const std::string& name, int64_t size)>& each);
+  // Keeps the bytes under the name, a step of the open transaction: kOk, kDuplicate when the
+  // name is kept already (nothing is written), kFailed outside a transaction, or a failure.
+  virtual Status put_content(const std::string& name, std::string_view bytes);
+  // Forgets the content of the name (kOk also when none is kept), a step of the open
+  // transaction; kFailed outside one.
+  virtual Status remove_content(const std::string& name);
+
   // ---- Transactions ----
 
   // Starts a transaction in which the writes that follow are steps (bulk work: a purge, an
@@ -278,6 +302,10 @@ class Store {
   // Damage found above the store in what it gave (a record number no record can have), told as
   // the store's own: message() then tells it. Answers kDamaged.
   Status damaged(const std::string& why);
+
+ private:
+  // The answer of a store that keeps no contents.
+  Status no_contents();
 
  protected:
   // For the engines: the entry the write under way keeps (see keep_next_in_history), taken once.

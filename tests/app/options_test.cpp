@@ -242,3 +242,76 @@ TEST(Options, HelpOrVersionThatCannotBeWrittenIsAFailure) {
 
 }  // namespace
 }  // namespace app
+
+namespace app {
+namespace {
+
+// The style of the screens: --style present|legacy for the run, else the user's settings file,
+// else legacy; a style that is neither is refused with status 2 and the two it takes, and a
+// settings file that cannot be read with status 1 and its cause.
+TEST(Options, TheStyleOfTheRun) {
+  char made[] = "/tmp/expense-style-XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const std::string dir = made;
+  const std::string present_file = dir + "/present";
+  const std::string bad_file = dir + "/bad";
+  const std::string missing_file = dir + "/none";
+  const std::string unreadable = dir;  // a directory where the file would be
+  for (auto [path, text] : {std::pair{present_file, "# mine\nstyle present\n"},
+                            std::pair{bad_file, "\nstyle fancy\n"}}) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text, f);
+    std::fclose(f);
+  }
+  struct {
+    std::vector<const char*> args;
+    std::string settings;
+    int status;  // of choose_style; -1: the program starts
+    runtime::Style style;
+    std::string err;
+  } const kCases[] = {
+      {{}, missing_file, -1, runtime::Style::kLegacy, ""},
+      {{}, "", -1, runtime::Style::kLegacy, ""},
+      {{}, present_file, -1, runtime::Style::kPresent, ""},
+      {{"--style", "legacy"}, present_file, -1, runtime::Style::kLegacy, ""},
+      {{"--style=present"}, missing_file, -1, runtime::Style::kPresent, ""},
+      {{"--style", "present"}, bad_file, -1, runtime::Style::kPresent, ""},  // not read
+      {{}, bad_file, 2, runtime::Style::kLegacy,
+       "expense: " + bad_file + " line 2: style is present or legacy, not \"fancy\"\n"
+       "Set it with 'expense-tool config --user style present' (or legacy).\n"},
+      {{}, unreadable, 1, runtime::Style::kLegacy, "expense: " + dir + ": Is a directory\n"},
+  };
+  for (const auto& c : kCases) {
+    std::string line;
+    for (const char* a : c.args) line += std::string(" ") + a;
+    SCOPED_TRACE("expense" + line + " with " + c.settings);
+    const ParsedOptions p = parse(c.args);
+    ASSERT_EQ(p.error, "");
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(choose_style(p.options, c.settings, err), c.status);
+    std::string message;
+    std::rewind(err);
+    for (int ch; (ch = std::fgetc(err)) != EOF;) message.push_back(static_cast<char>(ch));
+    std::fclose(err);
+    EXPECT_EQ(message, c.err);
+    EXPECT_EQ(runtime::style(), c.style);
+  }
+  runtime::set_style(runtime::Style::kLegacy);
+  std::remove(present_file.c_str());
+  std::remove(bad_file.c_str());
+  rmdir(dir.c_str());
+
+  for (const char* wrong : {"--style", "--style=", "--style=Present", "--style=modern"}) {
+    SCOPED_TRACE(wrong);
+    Printed bad = run({wrong});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("--style takes present or legacy"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("usage: expense"), std::string::npos);
+  }
+  EXPECT_NE(run({"--style", "modern"}).err.find("not \"modern\""), std::string::npos);
+  EXPECT_NE(run({"--help"}).out.find("--style present|legacy"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace app

@@ -9,6 +9,8 @@
 #include "data/records.h"
 #include "model/calendar.h"
 #include "model/cp437.h"
+#include "runtime/core/style.h"
+#include "runtime/screen/note.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/shell_fixture.h"
 
@@ -260,6 +262,39 @@ TEST_F(ReportMenuTest, ScreenAndThePeriodOfTheLastVisit) {
   EXPECT_EQ(looks, 2);
   EXPECT_EQ(WRK::FROM_DATE.scaled(), day(3, 1));
   EXPECT_EQ(WRK::TO_DATE.scaled(), day(12, 31));
+}
+
+}  // namespace
+}  // namespace shell_test
+
+namespace shell_test {
+namespace {
+
+// The same keys on the report's dates in both styles: the present style waits for Enter on a
+// date typed in full and says why a date is refused; the legacy style completes the date and
+// beeps alone.
+TEST_F(ReportMenuTest, TheDatesInBothStyles) {
+  struct {
+    runtime::Style style;
+    Events seen;
+  } const kSides[] = {
+      {runtime::Style::kLegacy, {"REPORT - @13,45 ", "REPORT - @12,45 ", "REPORT - @12,45 "}},
+      {runtime::Style::kPresent,
+       {"REPORT - @12,52 ", "REPORT - @12,45 a day of the calendar: mm/dd/yy",
+        "REPORT - @12,45 a date is needed: mm/dd/yy"}},
+  };
+  for (const auto& side : kSides) {
+    SCOPED_TRACE(side.style == runtime::Style::kPresent ? "present" : "legacy");
+    reset_program_state();
+    runtime::set_style(side.style);
+    terminal_.clear_script();
+    terminal_.clear_beeps();
+    auto seen = [this] { events().push_back(look() + " " + runtime::note_text()); };
+    terminal_.script(
+        {"01/01/91", seen, "Up", "13/40/91", "Enter", seen, "Ctrl-Home", "Enter", seen});
+    runs_out_of_keys([] { runtime::call("REPORT_MENU"); });
+    EXPECT_EQ(events(), side.seen);
+  }
 }
 
 }  // namespace

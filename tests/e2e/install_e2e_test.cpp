@@ -267,7 +267,10 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
     std::vector<std::string> words;  // the command line, the last word the one being completed
     const char* offered;
   } const kCases[] = {
-      {{""}, "import export report chart check restore config copy history undo"},
+      {{""}, "import export report chart check restore config copy history undo receipt"},
+      {{"receipt", ""}, "add list get inbox prune"},
+      {{"receipt", "list", "--m"}, "--missing"},
+      {{"receipt", "inbox", "s"}, "sub"},
       {{"restore", "--"}, "--from --to --dir --help"},
       {{"ex"}, "export"},
       {{"-"}, "--help --version"},
@@ -296,7 +299,10 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
       {{"config", "date-window", ""}, "legacy"},
       {{"config", "lock-before", ""}, "none"},
       {{"history", "--file", ""}, "accounts types transactions"},
-      {{"config", "--"}, "--dir --help"},
+      {{"config", "--"}, "--user --dir --help"},
+      {{"config", "--user", ""}, "style"},
+      {{"config", "--user", "style", ""}, "present legacy"},
+      {{"config", "--user", "--"}, "--user --help"},
       {{"copy", "--"}, "--to --dir --help"},
       {{"copy", "--to", "s"}, "sub"},
       {{"report", "detailed", "--to", "s"}, ""},

@@ -205,8 +205,11 @@ bool TmuxHarness::start(const std::vector<std::string>& argv, const StartOptions
          << "set -g status off\n"
          << "setw -g remain-on-exit on\n";  // should the shell end all the same
   }
-  // NO_COLOR of the caller's environment would take the colours the tests look for.
-  std::string command = "cd " + shell_quote(dir_) + " && env -u NO_COLOR";
+  // NO_COLOR of the caller's environment would take the colours the tests look for, and the
+  // caller's own settings file (its style) the screens: the program gets a settings folder of
+  // its own in the scratch directory, unless the test gives one.
+  std::string command = "cd " + shell_quote(dir_) + " && env -u NO_COLOR XDG_CONFIG_HOME=" +
+                        shell_quote(dir_ + "/.config");
   for (const std::string& word : options.env) (command += ' ') += shell_quote(word);
   for (const std::string& word : argv) (command += ' ') += shell_quote(word);
   // The shell stays after the program (until the server is killed), so the pane shows what the

@@ -31,7 +31,8 @@ class TmuxHarness {
   struct StartOptions {
     int cols = 80;
     int rows = 25;
-    // NAME=VALUE for the program; NO_COLOR is not passed on from the caller.
+    // NAME=VALUE for the program; NO_COLOR is not passed on from the caller, and
+    // XDG_CONFIG_HOME is the scratch directory's .config unless given here.
     std::vector<std::string> env = {"LC_ALL=C.UTF-8"};
     std::string term;  // TERM inside tmux; empty: tmux-256color where known, else screen
   };

@@ -11,6 +11,7 @@
 #include "data/date_window.h"
 #include "data/records.h"
 #include "model/cp437.h"
+#include "runtime/core/style.h"
 #include "runtime/screen/help.h"
 #include "screens/browse_screens.h"
 #include "screens/company_screens.h"
@@ -204,6 +205,59 @@ TEST_F(ScreenHelp, TheCommandThatSetsTheWindowStandsOnALineOfItsOwn) {
     }
   }
   EXPECT_TRUE(found);
+}
+
+}  // namespace
+}  // namespace screens
+
+namespace screens {
+namespace {
+
+// The present style's help: it fits the box on every field of every screen as the legacy help
+// does, and names the keys the present style adds or changes.
+class PresentHelp : public ScreenHelp {
+ protected:
+  void SetUp() override { runtime::set_style(runtime::Style::kPresent); }
+  void TearDown() override {
+    runtime::set_style(runtime::Style::kLegacy);
+    ScreenHelp::TearDown();
+  }
+};
+
+TEST_F(PresentHelp, FitsTheBoxAndNamesThePresentKeys) {
+  std::vector<Named> screens = every_screen();
+  screens.push_back({"Expense Transactions", show_trans_wide_screen(&bar)});
+  for (int first_year : {0, 1950}) {
+    data::use_date_window(window(first_year));
+    for (int request : {0, 4}) {
+      WRK::REQUEST = static_cast<int16_t>(request);
+      for (const Named& s : screens) {
+        for (int field : waiting_fields(s.def)) {
+          SCOPED_TRACE(std::string(s.title) + " field " + std::to_string(field));
+          const std::vector<std::string> lines = help_lines(s.def, field);
+          ASSERT_FALSE(lines.empty());
+          EXPECT_EQ(to_utf8(lines.front()), s.title);
+          EXPECT_LE(lines.size(), static_cast<size_t>(runtime::kHelpLines));
+          for (const std::string& line : lines) {
+            EXPECT_LE(line.size(), static_cast<size_t>(runtime::kHelpWidth)) << line;
+          }
+        }
+      }
+    }
+  }
+  struct {
+    const ScreenDef& screen;
+    int field;
+    std::vector<const char*> texts;
+  } const kCases[] = {
+      {trans_upd_screen(), 2, {"a field waits for one of them", "the message line says why"}},
+      {trans_upd_screen(), 3, {"is named on the message line, and Enter again opens the list"}},
+      {accts_upd_screen(), 2, {"the message line says why"}},
+  };
+  for (const auto& c : kCases) {
+    const std::string text = joined(help_lines(c.screen, c.field));
+    for (const char* t : c.texts) EXPECT_NE(text.find(t), std::string::npos) << t << ": " << text;
+  }
 }
 
 }  // namespace

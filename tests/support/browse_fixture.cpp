@@ -15,6 +15,8 @@
 namespace browse_test {
 
 const TableInfo kTrans{"SHOW_TRANS", "TRANS_UPD", &TRA::FILE, &TRA::REFERENCE, 11, 40, 5, 23, 10};
+const TableInfo kTransWide{
+    "SHOW_TRANS", "TRANS_UPD", &TRA::FILE, &TRA::REFERENCE, 11, 25, 5, 3, 10};
 const TableInfo kTypes{"SHOW_TYPES", "TYPES_UPD", &TYP::FILE, &TYP::KEY, 14, 45, 2, 44, 7};
 const TableInfo kAccts{"SHOW_ACCTS", "ACCTS_UPD", &ACC::FILE, &ACC::ACCT_NUMBER, 11, 12, 5, 11, 10};
 

@@ -44,6 +44,8 @@ struct TableInfo {
   int rows;     // page rows
 };
 extern const TableInfo kTrans;
+// The transactions' table of the present style, over the whole width of the screen.
+extern const TableInfo kTransWide;
 extern const TableInfo kTypes;
 extern const TableInfo kAccts;
 

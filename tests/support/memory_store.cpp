@@ -274,6 +274,31 @@ Status MemoryStore::history(int64_t below, int64_t from, int64_t to,
   return Status::kOk;
 }
 
+Status MemoryStore::content(const std::string& name, std::string* bytes) {
+  return reading([&](const MemoryFileData& data) {
+    const auto it = data.contents.find(name);
+    if (it == data.contents.end()) return Status::kNotFound;
+    *bytes = it->second;
+    return Status::kOk;
+  });
+}
+
+Status MemoryStore::content_size(const std::string& name, int64_t* size) {
+  return reading([&](const MemoryFileData& data) {
+    const auto it = data.contents.find(name);
+    if (it == data.contents.end()) return Status::kNotFound;
+    *size = static_cast<int64_t>(it->second.size());
+    return Status::kOk;
+  });
+}
+
+Status MemoryStore::contents(const std::function<void(const std::string&, int64_t)>& each) {
+  return reading([&](const MemoryFileData& data) {
+    for (const auto& [name, bytes] : data.contents) each(name, static_cast<int64_t>(bytes.size()));
+    return Status::kOk;
+  });
+}
+
 // ---- Moments of reading ----
 
 Status MemoryStore::begin_read() {

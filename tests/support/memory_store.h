@@ -3,8 +3,8 @@
 // a shelf is one more program on the same files, and the stores behave as the engines do:
 //  - each record is kept as its exact bytes under its number, every key as an ordered map of its
 //    entries, the count, the free numbers (reused lowest first when the file reclaims space),
-//    the number the next new record takes, the settings and the entries of the history (the
-//    person as given: there is no server's user);
+//    the number the next new record takes, the settings, the contents and the entries of the
+//    history (the person as given: there is no server's user);
 //  - a write decides everything inside the file's one write lock: a single write is whole at
 //    once, bulk work (begin ... commit) works on a copy of the file that the commit puts in its
 //    place and a rollback drops, so that a refused step writes nothing and nobody else sees the
@@ -44,6 +44,7 @@ struct MemoryFileData {
   std::map<std::string, std::string> settings;
   std::vector<runtime::store::HistoryEntry> history;  // oldest first
   int64_t next_entry = 1;                             // the number the next entry takes
+  std::map<std::string, std::string> contents;  // by name, in the order of the names' bytes
 };
 
 // A file on a shelf: its layout, its committed contents, and the lock of its bulk work.
@@ -115,6 +116,12 @@ class MemoryStore : public runtime::store::Store {
   runtime::store::Status add_history(runtime::store::HistoryEntry* entry) override;
   runtime::store::Status history(int64_t below, int64_t from, int64_t to,
                                  const runtime::store::EachHistory& each) override;
+  runtime::store::Status content(const std::string& name, std::string* bytes) override;
+  runtime::store::Status content_size(const std::string& name, int64_t* size) override;
+  runtime::store::Status contents(
+      const std::function<void(const std::string&, int64_t)>& each) override;
+  runtime::store::Status put_content(const std::string& name, std::string_view bytes) override;
+  runtime::store::Status remove_content(const std::string& name) override;
 
   runtime::store::Status begin() override;
   runtime::store::Status commit() override;

@@ -184,6 +184,27 @@ Status MemoryStore::remove_setting(const std::string& name) {
   });
 }
 
+Status MemoryStore::put_content(const std::string& name, std::string_view bytes) {
+  if (options_.read_only) return refuse(Status::kDenied, "opened for reading only");
+  if (work_ == nullptr) return refuse(Status::kFailed, "a content is kept only in bulk work");
+  return writing([&](MemoryFileData& data) {
+    if (data.contents.count(name) != 0) {
+      return refuse(Status::kDuplicate, "a content named " + name + " is kept already");
+    }
+    data.contents.emplace(name, std::string(bytes));
+    return Status::kOk;
+  });
+}
+
+Status MemoryStore::remove_content(const std::string& name) {
+  if (options_.read_only) return refuse(Status::kDenied, "opened for reading only");
+  if (work_ == nullptr) return refuse(Status::kFailed, "a content is forgotten only in bulk work");
+  return writing([&](MemoryFileData& data) {
+    data.contents.erase(name);
+    return Status::kOk;
+  });
+}
+
 // ---- Bulk work ----
 
 Status MemoryStore::begin() {

@@ -8,6 +8,7 @@
 
 #include "model/cp437.h"
 #include "runtime/core/program.h"
+#include "runtime/core/style.h"
 #include "runtime/print/print_job.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/layer_state.h"
@@ -29,6 +30,7 @@ void ProgramTest::TearDown() {
   reset_layer_state();
   runtime::reset_screen_state();
   runtime::print_reset();
+  runtime::set_style(runtime::Style::kLegacy);
   runtime::install(runtime::Platform{});
   if (!old_dir_.empty()) std::filesystem::current_path(old_dir_);
   std::error_code ignored;
@@ -40,6 +42,7 @@ void ProgramTest::reset_program_state() {
   runtime::reset_screen_state();
   runtime::print_reset();
   runtime::clear_procedures();
+  runtime::set_style(runtime::Style::kLegacy);
 }
 
 std::string ProgramTest::row_text(int row, int col, int len) const {

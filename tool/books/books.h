@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "runtime/files/books_location.h"
 #include "tool/common/common.h"
@@ -17,8 +18,9 @@ namespace tool {
 // sound books.
 int check_books(Io io);
 
-// Copies every data file of the books (ACCOUNTS.DAT, TYPES.DAT, TRANSACT.DAT, and ARCHIVE.DAT
-// and STMTIDS.DAT when they are there) to `to`, a directory (made when missing) or a database on
+// Copies every data file of the books (ACCOUNTS.DAT, TYPES.DAT, TRANSACT.DAT, and ARCHIVE.DAT,
+// STMTIDS.DAT, RECEIPTS.DAT with the receipts' bytes, CLEARED.DAT and TAXLINES.DAT when they
+// are there) to `to`, a directory (made when missing) or a database on
 // a server that holds none of them yet: all of them, with the settings they keep, or none (1
 // with the reason; nothing the copy made is left there). The books are only read.
 int copy_books(const runtime::BooksLocation& to, Io io);
@@ -48,5 +50,42 @@ int show_history(const HistoryQuery& query, Io io);
 // nothing to take back, the answer was no, or one was refused (named, with the count taken back
 // before it).
 int undo_changes(int count, bool yes, Io io);
+// ---- Receipts (tool/books/receipt_*.cpp) ----
+
+enum class ReceiptAction { kAdd, kList, kGet, kInbox, kPrune };
+
+// What a receipt command was asked, as the command line gives it (paths absolute).
+struct ReceiptRequest {
+  ReceiptAction action = ReceiptAction::kList;
+  // add: the files to attach; get: the names of the receipts wanted (none: every one).
+  std::vector<std::string> paths;
+  // add, get: the transaction's key (the reference may be left out when the date, type and
+  // account name one transaction).
+  int64_t date = 0;
+  int64_t type = 0;
+  int64_t account = 0;
+  std::optional<int64_t> reference;
+  // list: the period (either end may be open), and --missing [--over AMOUNT].
+  std::optional<int64_t> from;
+  std::optional<int64_t> to;
+  bool missing = false;
+  std::optional<int64_t> over;  // cents
+  // get: the directory written into (-o); inbox: the directory read.
+  std::string directory;
+  bool move = false;     // inbox: a matched file leaves the directory
+  bool dry_run = false;  // inbox, prune: shows what would be done, changes nothing
+};
+
+// Runs a receipt command on RECEIPTS.DAT beside the books: 0 done, 1 refused or failed (the
+// reasons on err).
+//  add    attaches the files to the transaction, all of them or none;
+//  list   the receipts, or (missing) the transactions without one;
+//  get    writes the transaction's receipts into the directory under their names, never over
+//         a file that is there;
+//  inbox  attaches each file of the directory whose name holds a date and an amount to the one
+//         transaction of that amount within three days of that date, leaving every other;
+//  prune  deletes the receipts of transactions in neither the books nor the archive, and the
+//         bytes no receipt names any more.
+int receipt_command(const ReceiptRequest& request, Io io);
 
 }  // namespace tool

@@ -1,20 +1,23 @@
-// Checking the books: the three files, the archive and the statement ids (STMTIDS.DAT) are
-// opened for reading only and read whole. Each file's storage is verified by the keyed file
-// services (structure, record lengths, packed numbers, keys in order and unique); on top of that
-// every record is held to the rules the forms keep (a type code 1 ... 9, a transaction dated) and
-// every stored field to the rules of its kind (tool/books/internal/check_fields.h). Codes of
-// deleted accounts and types in transactions are no damage: the program allows them. Nor is a
-// transaction dated outside the books' date window (data/date_window.h): the window may have been
-// changed since it was written, which changes no record, so it is listed as a warning and the books
-// stay sound. A date that is no day at all (0, or outside 1801 ... 2099) is damage, and so is a
-// kept window that cannot be read. A text that holds the glyph of a control code (which no key
-// types and a printer acts on) is a warning too. Each problem names the file, the record and its
-// key; a file that cannot be read to its end is reported and the others are checked still. A file
-// of the books that is not there yet is no damage (the program makes it empty when it next starts):
-// it is named, and the books are sound when every file that is there is. The archive and the
-// statement ids are passed over in silence when they are not there: the first purge and the first
-// statement import make them. Nor is a file the user may not read, or one that a crash left for the
-// program to mend first: it is named, and the books are said not to be checked whole.
+// Checking the books: the three files, the archive, the statement ids (STMTIDS.DAT) and the
+// files beside the books (RECEIPTS.DAT, CLEARED.DAT, TAXLINES.DAT) are opened for reading only and
+// read whole. Each file's storage is verified by the keyed file services (structure, record
+// lengths, packed numbers, keys in order and unique); on top of that every record is held to the
+// rules the forms keep (a type code 1 ... 9, a transaction dated) and every stored field to the
+// rules of its kind (tool/books/internal/check_fields.h). Codes of deleted accounts and types in
+// transactions are no damage: the program allows them. Nor is a transaction dated outside the
+// books' date window (data/date_window.h): the window may have been changed since it was written,
+// which changes no record, so it is listed as a warning and the books stay sound. A date that is no
+// day at all (0, or outside 1801 ... 2099) is damage, and so is a kept window that cannot be read.
+// A text that holds the glyph of a control code (which no key types and a printer acts on) is a
+// warning too. Each problem names the file, the record and its key; a file that cannot be read to
+// its end is reported and the others are checked still. A file of the books that is not there yet
+// is no damage (the program makes it empty when it next starts): it is named, and the books are
+// sound when every file that is there is. The archive, the statement ids, the receipts, the cleared
+// marks and the tax lines are passed over in silence when they are not there: the first purge,
+// statement import, receipt, reconcile --mark and tax line make them; the receipts' bytes are read
+// whole and held to their hashes (check_beside.cpp). Nor is a file the user may not read, or one
+// that a crash left for the program to mend first: it is named, and the books are said not to be
+// checked whole.
 #include <sys/stat.h>
 
 #include <optional>
@@ -23,13 +26,17 @@
 #include <utility>
 
 #include "data/archive.h"
+#include "data/cleared.h"
 #include "data/date_window.h"
 #include "data/dates.h"
+#include "data/receipts.h"
 #include "data/records.h"
 #include "data/rules.h"
 #include "data/statement_ids.h"
+#include "data/tax_lines.h"
 #include "runtime/record/packed.h"
 #include "tool/books/books.h"
+#include "tool/books/internal/check_beside.h"
 #include "tool/books/internal/check_fields.h"
 #include "tool/common/data_files.h"
 #include "tool/common/progress.h"
@@ -246,14 +253,22 @@ int check_books(Io io) {
   Findings findings{io};
   data::place_archive();
   STM::FILE.set_location(TRA::FILE.location());  // STMTIDS.DAT lies beside the books
+  data::place_receipts();
+  data::place_cleared();
+  data::place_tax_lines();
   const FileCheck checks[] = {
       {&ACC::FILE, nullptr, true},
       {&TYP::FILE, &type_rules, true},
       {&TRA::FILE, &transaction_rules, true},
       {&data::archive_file(), &transaction_rules, false},
       {&STM::FILE, &statement_id_rules, false, false},
+      {&RCP::FILE, &receipt_rules, false, false},
+      {&CLR::FILE, &cleared_rules, false, false},
+      {&TAX::FILE, &tax_line_rules, false},
   };
   for (const FileCheck& c : checks) check_file(c, &findings);
+  check_receipt_contents([&](const std::string& line) { findings.problem(RCP::FILE, line); },
+                         [&](const std::string& line) { findings.note(line); });
   note_unfinished_move(&findings);
   const int64_t problems = findings.problems;
   if (problems > 0) {

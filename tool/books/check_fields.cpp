@@ -4,8 +4,11 @@
 #include <cstring>
 #include <set>
 
+#include "data/cleared.h"
+#include "data/receipts.h"
 #include "data/records.h"
 #include "data/statement_ids.h"
+#include "data/tax_lines.h"
 #include "runtime/record/packed.h"
 #include "tool/common/values.h"
 
@@ -61,10 +64,13 @@ FieldCheck::FieldCheck(const runtime::KeyedFile& file,
                        std::function<void(const std::string&)> report)
     : file_(file),
       report_(std::move(report)),
-      kind_(same_layout(file, data::accounts_layout())       ? Kind::kAccounts
-            : same_layout(file, data::types_layout())        ? Kind::kTypes
-            : same_layout(file, data::transactions_layout()) ? Kind::kTransactions
+      kind_(same_layout(file, data::accounts_layout())        ? Kind::kAccounts
+            : same_layout(file, data::types_layout())         ? Kind::kTypes
+            : same_layout(file, data::transactions_layout())  ? Kind::kTransactions
             : same_layout(file, data::statement_ids_layout()) ? Kind::kStatementIds
+            : same_layout(file, data::receipts_layout())      ? Kind::kReceipts
+            : same_layout(file, data::cleared_layout())       ? Kind::kCleared
+            : same_layout(file, data::tax_lines_layout())     ? Kind::kTaxLines
                                                               : Kind::kOther) {
   for (const runtime::FieldDef& f : file.definition().fields) {
     digits_only_.push_back(kDigitsOnly.count(f.name) != 0);
@@ -79,11 +85,19 @@ std::string FieldCheck::key_text(const uint8_t* record) const {
   if (kind_ == Kind::kTypes) {
     return "type " + std::to_string(number_at(record, field_named(def, "KEY")));
   }
-  if (kind_ == Kind::kTransactions) {
-    return day_text(number_at(record, field_named(def, "DATE"))) + ", type " +
-           std::to_string(number_at(record, field_named(def, "TYPE"))) + ", account " +
-           std::to_string(number_at(record, field_named(def, "ACCOUNT"))) + ", reference " +
-           std::to_string(number_at(record, field_named(def, "REFERENCE")));
+  if (kind_ == Kind::kTransactions || kind_ == Kind::kReceipts || kind_ == Kind::kCleared) {
+    std::string key = day_text(number_at(record, field_named(def, "DATE"))) + ", type " +
+                      std::to_string(number_at(record, field_named(def, "TYPE"))) + ", account " +
+                      std::to_string(number_at(record, field_named(def, "ACCOUNT"))) +
+                      ", reference " +
+                      std::to_string(number_at(record, field_named(def, "REFERENCE")));
+    if (kind_ == Kind::kReceipts) {
+      key += ", receipt " + std::to_string(number_at(record, field_named(def, "SERIAL")));
+    }
+    return key;
+  }
+  if (kind_ == Kind::kTaxLines) {
+    return "account " + std::to_string(number_at(record, field_named(def, "ACCOUNT")));
   }
   if (kind_ == Kind::kStatementIds) {
     return "id hash " + std::to_string(number_at(record, field_named(def, "ID_HASH"))) +

@@ -1,14 +1,15 @@
 // Copying the books to another location: a directory or a database on a server, which holds no
-// books yet. Every data file of the books that is there (the three files, the archive and the
-// statement ids) is opened for reading only and read as of one moment, in record number order,
-// into a file made afresh at the other location in one bulk transaction, with the settings it
-// keeps and its history (each entry as it was, and one more: the copy, naming the books it was
-// made from); the transactions are committed together at the end. Until every one of them is, every
-// way out removes what the copy made there, so the location is left without books: a refusal, a
-// failure, the program ended from inside the file services, and an interrupt, a termination or a
-// hang-up (the copy stops at its next record, removes what it made, and the signal then ends the
-// program as it would have). Records keep their order, so exports and reports of the copy are
-// those of the books, byte for byte.
+// books yet. Every data file of the books that is there (the three files, the archive, the
+// statement ids, the receipts with their bytes, the cleared marks and the tax lines) is opened for
+// reading only and read as of one moment, in record number order, into a file made afresh at the
+// other location in one bulk transaction, with the settings it keeps and its history (each entry
+// as it was, and one more: the copy, naming the books it was made from); the transactions are
+// committed together at the end. Until every one of them is, every way out removes what the copy
+// made there, so the location is left without books: a refusal, a failure, the program ended from
+// inside the file services, and an interrupt, a termination or a hang-up (the copy stops at its
+// next record, removes what it made, and the signal then ends the program as it would have).
+// Records keep their order, so exports and reports of the copy are those of the books, byte for
+// byte.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,13 +20,17 @@
 #include <vector>
 
 #include "data/archive.h"
+#include "data/cleared.h"
 #include "data/date_window.h"
 #include "data/history.h"
 #include "data/period_lock.h"
+#include "data/receipts.h"
 #include "data/records.h"
 #include "data/statement_ids.h"
+#include "data/tax_lines.h"
 #include "runtime/core/program.h"
 #include "runtime/files/history.h"
+#include "runtime/files/kept_contents.h"
 #include "runtime/files/settings.h"
 #include "runtime/pg/pg_store.h"
 #include "runtime/pg/pg_uri.h"
@@ -140,7 +145,11 @@ std::string shown(const runtime::BooksLocation& location) {
 std::vector<runtime::KeyedFile*> books_files() {
   data::place_archive();
   STM::FILE.set_location(TRA::FILE.location());
-  return {&ACC::FILE, &TYP::FILE, &TRA::FILE, &data::archive_file(), &STM::FILE};
+  data::place_receipts();
+  data::place_cleared();
+  data::place_tax_lines();
+  return {&ACC::FILE, &TYP::FILE, &TRA::FILE, &data::archive_file(),
+          &STM::FILE, &RCP::FILE, &CLR::FILE, &TAX::FILE};
 }
 
 // Makes the directory when it is missing (its parent must be there). "" or why not.
@@ -153,6 +162,34 @@ std::string make_directory(const runtime::BooksLocation& to, Made* made) {
   if (::mkdir(to.text().c_str(), 0777) != 0) return std::strerror(errno);
   made->directory = to.text();
   return "";
+}
+
+// Copies the contents the file keeps (a receipt's bytes) into the copy's bulk work, each read
+// back whole and held to its hash first, so that damaged bytes are never copied as sound. False
+// with the reason in *why.
+bool copy_contents(runtime::KeyedFile& from, runtime::KeyedFile& into, std::string* why) {
+  const std::string name = from.file_name();
+  const std::vector<runtime::KeptContent> kept = runtime::kept_contents(from);
+  if (runtime::errorcode() != 0) {
+    *why = name + ": " + file_error();
+    return false;
+  }
+  std::string bytes;
+  for (const runtime::KeptContent& c : kept) {
+    if (!runtime::read_content(from, c.name, &bytes)) {
+      *why = name + ": " + file_error();
+      return false;
+    }
+    if (runtime::keep_content(into, bytes).empty()) {
+      *why = name + " (the copy): " + file_error();
+      return false;
+    }
+    if (std::string why_stopped = stopped(); !why_stopped.empty()) {
+      *why = why_stopped;
+      return false;
+    }
+  }
+  return true;
 }
 
 // Copies one file into a file made at the other location, with its history, leaving its bulk
@@ -207,7 +244,7 @@ bool copy_file(runtime::KeyedFile& from, runtime::KeyedFile& into, const std::st
       return false;
     }
   }
-  return true;
+  return copy_contents(from, into, why);
 }
 
 }  // namespace
@@ -244,7 +281,9 @@ int copy_books(const runtime::BooksLocation& to, Io io) {
   struct Closer {
     ~Closer() {
       data::close_archive();
-      runtime::close(STM::FILE);
+      for (runtime::KeyedFile* file : {&STM::FILE, &RCP::FILE, &CLR::FILE, &TAX::FILE}) {
+        runtime::close(*file);
+      }
     }
   } const closer;
   bool any_of_the_books = false;

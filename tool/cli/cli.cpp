@@ -69,7 +69,9 @@ const Command kCommands[] = {
     {"restore", kRestoreHelp, read_restore,
      [](const Request& r, Io io) { return restore_archived(r.from, r.to, io); }, true},
     {"config", kConfigHelp, read_config,
-     [](const Request& r, Io io) { return configure(r.words, io); }},
+     [](const Request& r, Io io) {
+       return r.user ? configure_user(r.words, io) : configure(r.words, io);
+     }},
     // A purge or restore a crash cut short is finished first, so that the copy holds every
     // transaction once.
     {"copy", kCopyHelp, read_copy,
@@ -79,6 +81,8 @@ const Command kCommands[] = {
     // An undo of a purge or restore moves transactions as they do.
     {"undo", kUndoHelp, read_undo,
      [](const Request& r, Io io) { return undo_changes(r.count, r.yes, io); }, true},
+    {"receipt", kReceiptHelp, read_receipt,
+     [](const Request& r, Io io) { return receipt_command(r.receipt, io); }},
 };
 
 const Command* find_command(const std::string& name) {
@@ -163,6 +167,14 @@ int run_command(const std::vector<std::string>& args, Io io) {
   }
   if (cl.command.empty()) return usage_error(io, "no command given");
   if (command == nullptr) return usage_error(io, "unknown command \"" + cl.command + "\"");
+  if (cl.command == "config" && cl.has("--user")) {
+    // The user's own settings: no books are placed, opened or read.
+    Request request;
+    if (std::string wrong = command->read(cl, &request); !wrong.empty()) {
+      return usage_error(io, wrong);
+    }
+    return command->perform(request, io);
+  }
   runtime::BooksLocation location;
   const std::string cause = books_location(cl, &location);
   const BooksPlaced placed(location);

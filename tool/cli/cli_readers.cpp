@@ -381,9 +381,102 @@ std::string read_undo(const CommandLine& cl, Request* r) {
   return "";
 }
 
+namespace {
+
+// The key of the transaction a receipt command names: --date, --type, --account and, when
+// given, --reference.
+std::string read_receipt_key(const CommandLine& cl, ReceiptRequest* q) {
+  if (std::string wrong = read_day(cl, "--date", &q->date); !wrong.empty()) return wrong;
+  for (const auto& [name, code] :
+       {std::pair{"--type", &q->type}, std::pair{"--account", &q->account}}) {
+    if (!cl.has(name)) return cl.command + " " + cl.words[0] + " needs " + name + " N";
+    if (std::string wrong = read_code(cl, name, code); !wrong.empty()) return wrong;
+  }
+  if (cl.has("--reference")) {
+    int64_t reference = 0;
+    if (std::string wrong = read_code(cl, "--reference", &reference); !wrong.empty()) return wrong;
+    q->reference = reference;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string read_receipt(const CommandLine& cl, Request* r) {
+  ReceiptRequest& q = r->receipt;
+  const std::string action = cl.words.empty() ? "" : cl.words[0];
+  const std::vector<std::string> rest(cl.words.begin() + (cl.words.empty() ? 0 : 1),
+                                      cl.words.end());
+  if (action == "add") {
+    if (std::string wrong = allow(cl, {"--date", "--type", "--account", "--reference"});
+        !wrong.empty()) {
+      return wrong;
+    }
+    q.action = ReceiptAction::kAdd;
+    if (rest.empty()) return "receipt add needs one or more files";
+    for (const std::string& path : rest) q.paths.push_back(absolute(path));
+    return read_receipt_key(cl, &q);
+  }
+  if (action == "get") {
+    if (std::string wrong = allow(cl, {"--date", "--type", "--account", "--reference", "--output"});
+        !wrong.empty()) {
+      return wrong;
+    }
+    q.action = ReceiptAction::kGet;
+    q.paths = rest;
+    if (!cl.has("--output")) return "receipt get needs -o DIR, the directory to write into";
+    q.directory = absolute(cl.value("--output"));
+    if (q.directory.empty()) return "receipt get needs -o DIR, the directory to write into";
+    return read_receipt_key(cl, &q);
+  }
+  if (action == "list") {
+    if (std::string wrong = allow(cl, {"--from", "--to", "--missing", "--over"}); !wrong.empty()) {
+      return wrong;
+    }
+    q.action = ReceiptAction::kList;
+    if (!rest.empty()) return "receipt list takes no more words";
+    for (const auto& [name, day] : {std::pair{"--from", &q.from}, std::pair{"--to", &q.to}}) {
+      if (!cl.has(name)) continue;
+      int64_t value = 0;
+      if (std::string wrong = read_day(cl, name, &value); !wrong.empty()) return wrong;
+      *day = value;
+    }
+    q.missing = cl.has("--missing");
+    if (cl.has("--over")) {
+      if (!q.missing) return "--over goes with --missing";
+      q.over = parse_cents(cl.value("--over"));
+      if (!q.over) return "--over \"" + cl.value("--over") + "\" is no amount (such as 75.00)";
+    }
+    return "";
+  }
+  if (action == "inbox") {
+    if (std::string wrong = allow(cl, {"--move", "--dry-run"}); !wrong.empty()) return wrong;
+    q.action = ReceiptAction::kInbox;
+    if (rest.size() != 1) return "receipt inbox needs one directory";
+    q.directory = absolute(rest[0]);
+    q.move = cl.has("--move");
+    q.dry_run = cl.has("--dry-run");
+    return "";
+  }
+  if (action == "prune") {
+    if (std::string wrong = allow(cl, {"--dry-run"}); !wrong.empty()) return wrong;
+    q.action = ReceiptAction::kPrune;
+    if (!rest.empty()) return "receipt prune takes no more words";
+    q.dry_run = cl.has("--dry-run");
+    return "";
+  }
+  return "receipt is followed by add, list, get, inbox or prune";
+}
+
 std::string read_config(const CommandLine& cl, Request* r) {
-  if (std::string wrong = allow(cl, {}); !wrong.empty()) return wrong;
+  if (std::string wrong = allow(cl, {"--user"}); !wrong.empty()) return wrong;
   r->words = cl.words;
+  r->user = cl.has("--user");
+  if (r->user) {
+    // The user's settings belong to no books.
+    if (cl.has("--dir")) return "--user takes no --dir: your settings go with no books";
+    return read_user_config_words(cl.words);
+  }
   return read_config_words(cl.words);
 }
 

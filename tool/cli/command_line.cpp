@@ -17,8 +17,9 @@ std::string valued_option(const std::string& name) {
       "--dir",       "--format",       "--output",    "--from",         "--to",
       "--by",        "--columns",      "--delimiter", "--date-format",  "--encoding",
       "--type",      "--account",      "--rules",     "--default-type", "--default-account",
-      "--commodity", "--payment-root", "--file",      "--key",          "--every",
-      "--day",       "--amount",       "--payee",     "--until"};
+      "--commodity", "--payment-root", "--date",      "--reference",    "--over",
+      "--file",      "--key",          "--every",     "--day",          "--amount",
+      "--payee",     "--until"};
   if (name == "-o") return "--output";
   for (const char* v : kValued) {
     if (name == v) return name;
@@ -28,8 +29,11 @@ std::string valued_option(const std::string& name) {
 
 // Whether the option is a switch, which takes no value.
 bool switch_option(const std::string& name) {
-  static const char* kSwitches[] = {"--decimal-comma",     "--translit", "--negate",  "--as-stored",
-                                    "--assign-references", "--dry-run",  "--archive", "--yes"};
+  static const char* kSwitches[] = {"--decimal-comma", "--translit",          "--negate",
+                                    "--as-stored",     "--assign-references", "--dry-run",
+                                    "--archive",       "--user",              "--missing",
+                                    "--move",          "--mark",              "--uncleared",
+                                    "--yes"};
   for (const char* v : kSwitches) {
     if (name == v) return true;
   }

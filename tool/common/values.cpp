@@ -6,6 +6,8 @@
 
 #include "model/calendar.h"
 #include "model/cp437.h"
+#include "runtime/core/platform.h"
+#include "runtime/core/system_clock.h"
 
 namespace tool {
 namespace {
@@ -176,6 +178,13 @@ std::string field_text(std::string_view cp437) {
   std::string text;
   append_field_text(cp437, &text);
   return text;
+}
+
+int64_t today() {
+  runtime::Clock* clock = runtime::platform().clock;
+  if (clock != nullptr) return clock->today();
+  runtime::SystemClock system;
+  return system.today();
 }
 
 }  // namespace tool

@@ -72,6 +72,10 @@ class DayTexts {
   std::string text_;
 };
 
+// Today's day number: the platform's clock when one is installed (a test's), else the computer's
+// local date.
+int64_t today();
+
 // Blanks at both ends dropped.
 std::string_view trim(std::string_view text);
 

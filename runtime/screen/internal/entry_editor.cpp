@@ -46,6 +46,12 @@ EditResult EntryEditor::type(int ch) {
   return {};
 }
 
+void EntryEditor::start_over() {
+  cursor_ = 0;
+  fresh_ = true;
+  full_ = false;
+}
+
 EditResult EntryEditor::key(int key) {
   if (keys::is_printable(key)) return type(key);
   switch (key) {

@@ -34,6 +34,10 @@ class EntryEditor {
               bool* insert_state);
 
   EditResult key(int key);
+  // The field as when it was entered, keeping its characters: the cursor on the first cell, and
+  // a printable key replaces the whole content (after a value was refused, so that it can be
+  // typed again or corrected).
+  void start_over();
 
   const std::string& text() const { return text_; }
   int cursor() const { return cursor_; }

@@ -1,10 +1,14 @@
-// Editing an entry field and waiting in a pause field, during accept.
+// Editing an entry field and waiting in a pause field, during accept. In the present style an
+// entry field never completes when full, a value its picture cannot take says why, and a date
+// that names no day is kept in the field to be corrected.
 #include <string>
 
 #include "model/keys.h"
+#include "runtime/core/style.h"
 #include "runtime/screen/internal/entry_editor.h"
 #include "runtime/screen/internal/field_editing.h"
 #include "runtime/screen/internal/field_value.h"
+#include "runtime/screen/note.h"
 #include "runtime/screen/screen.h"
 
 namespace runtime::internal {
@@ -38,7 +42,10 @@ Leave edit_entry(WindowState& w, int n) {
   const ElementState& s = w.elements[static_cast<size_t>(field.element)];
   const Pos& p = s.copies.front();
   NumLock num_lock(e.options.num_lock);
-  EntryEditor editor(e.picture, e.options, model::format(e.picture, *e.variable),
+  // In the present style no field completes by itself when full: Enter, Tab or Down leave it.
+  model::FieldOptions options = e.options;
+  if (present_style()) options.complete_when_full = false;
+  EntryEditor editor(e.picture, options, model::format(e.picture, *e.variable),
                      &state().insert_mode);
   Frame& frame = state().frame;
   Leave how;
@@ -56,11 +63,19 @@ Leave edit_entry(WindowState& w, int n) {
     EditResult r = editor.key(key);
     if (r.beep) beep();
     if (r.action == EditAction::kForward) {
-      if (store_value(e.picture, e.options, editor.text(), e.variable)) {
+      // In the present style digits that name no day stay to be corrected, where the legacy
+      // style stores them as no date, which the procedure then refuses.
+      const bool no_day = present_style() && names_no_day(e.picture, editor.text());
+      if (!no_day && store_value(e.picture, e.options, editor.text(), e.variable)) {
         how = {true, key};
         break;
       }
       beep();  // no value of this picture: the user corrects it
+      if (present_style()) {
+        // Typed again from its start, or corrected with the editing keys.
+        note_refusal(n, editor.text());
+        editor.start_over();
+      }
     } else if (r.action == EditAction::kBackward) {
       how = {false, key};
       break;

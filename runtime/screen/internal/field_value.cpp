@@ -44,4 +44,11 @@ bool store_value(const model::Picture& picture, const model::FieldOptions& optio
   return variable->set_number(scaled);
 }
 
+bool names_no_day(const model::Picture& picture, std::string_view typed) {
+  if (picture.kind != model::PictureKind::kDate) return false;
+  if (typed.find_first_of("0123456789") == std::string_view::npos) return false;
+  const std::optional<int64_t> day = model::parse_number(picture, typed, two_digit_years());
+  return day && *day == 0;
+}
+
 }  // namespace runtime::internal

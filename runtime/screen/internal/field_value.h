@@ -17,4 +17,8 @@ namespace runtime::internal {
 bool store_value(const model::Picture& picture, const model::FieldOptions& options,
                  std::string_view typed, model::Variable* variable);
 
+// True when a date field holds digits that name no day ("13/40/26", "02/30/26"): the picture
+// reads them as no date at all, as it reads a blank field.
+bool names_no_day(const model::Picture& picture, std::string_view typed);
+
 }  // namespace runtime::internal

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -65,6 +66,17 @@ struct WindowState {
   int field_count() const { return static_cast<int>(fields.size()); }
 };
 
+// A note for the message line of a window (note.h): waiting to be shown at the next wait for a
+// key, or shown over the cells it saved until the key comes.
+struct NoteState {
+  std::string text;  // waiting to be shown; "" none
+  int window = 0;    // the id of the window it was given for
+  bool shown = false;
+  std::string shown_text;   // the text shown
+  int row = 0, col = 0;     // screen position of the shown note, 0-based
+  std::vector<Cell> saved;  // the cells it covers
+};
+
 struct State {
   Frame frame;
   std::vector<std::unique_ptr<WindowState>> windows;
@@ -72,6 +84,7 @@ struct State {
   bool insert_mode = false;
   std::vector<std::pair<int, int>> alerts;
   int next_window_id = 1;
+  NoteState note;
 };
 
 State& state();
@@ -83,5 +96,10 @@ uint8_t blank_colour();
 
 // True when the key is in the alert list.
 bool alerted(int key);
+
+// The note waiting for the top window is drawn on its message line (the key reader does so just
+// before it waits); and taken away again when the key has come, the cells beneath put back.
+void show_waiting_note();
+void take_note_away();
 
 }  // namespace runtime::internal

@@ -292,3 +292,100 @@ TEST_F(Config, CheckWarnsOfDatesOutsideTheWindowOfSoundBooks) {
 
 }  // namespace
 }  // namespace tool_test
+
+namespace tool_test {
+namespace {
+
+// config --user: the user's own settings file under XDG_CONFIG_HOME, never the books.
+class UserConfig : public ToolTest {
+ protected:
+  void SetUp() override {
+    ToolTest::SetUp();
+    if (const char* was = std::getenv("XDG_CONFIG_HOME")) was_ = was;
+    setenv("XDG_CONFIG_HOME", (work_dir() + "/conf").c_str(), 1);
+  }
+  void TearDown() override {
+    if (was_.empty()) {
+      unsetenv("XDG_CONFIG_HOME");
+    } else {
+      setenv("XDG_CONFIG_HOME", was_.c_str(), 1);
+    }
+    ToolTest::TearDown();
+  }
+  std::string path() const { return work_dir() + "/conf/vnx-expense/settings"; }
+
+ private:
+  std::string was_;
+};
+
+TEST_F(UserConfig, KeepsListsAndPrintsTheStyle) {
+  Outcome list = tool({"config", "--user"});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out, "style legacy (the default; " + path() + " keeps none)\n");
+  EXPECT_EQ(tool({"config", "--user", "style"}).out, "legacy\n");
+
+  Outcome set = tool({"config", "--user", "style", "present"});
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(set.out, "style present (kept in " + path() + ")\n");
+  EXPECT_EQ(read_file(path()), "style present\n");
+  EXPECT_EQ(tool({"config", "style", "--user"}).out, "present\n");
+  EXPECT_EQ(tool({"config", "--user"}).out, "style present (kept in " + path() + ")\n");
+
+  EXPECT_EQ(tool({"config", "--user", "style", "legacy"}).status, 0);
+  EXPECT_EQ(read_file(path()), "style legacy\n");
+  // No books were read or made.
+  EXPECT_FALSE(std::filesystem::exists("TRANSACT.DAT"));
+}
+
+TEST_F(UserConfig, WrongWordsAndFilesAreNamed) {
+  struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } const kCases[] = {
+      {{"config", "--user", "style", "modern"},
+       2,
+       "expense-tool: style takes present or legacy, not \"modern\" (see expense-tool --help)\n"},
+      {{"config", "--user", "date-window"},
+       2,
+       "expense-tool: no setting \"date-window\" of yours (the one setting is style) (see "
+       "expense-tool --help)\n"},
+      {{"config", "--user", "style", "present", "now"},
+       2,
+       "expense-tool: config --user takes a setting and at most one value (see expense-tool "
+       "--help)\n"},
+      {{"config", "--user", "--dir", "."},
+       2,
+       "expense-tool: --user takes no --dir: your settings go with no books (see expense-tool "
+       "--help)\n"},
+      {{"export", "types", "--user"}, 2,
+       "expense-tool: --user does not go with export (see expense-tool --help)\n"},
+      {{"config", "style", "present"}, 2,
+       "expense-tool: no setting \"style\" (the settings are date-window and lock-before) (see expense-tool "
+       "--help)\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args.back());
+    Outcome r = tool(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_FALSE(std::filesystem::exists(path()));
+
+  std::filesystem::create_directories(path());  // a directory where the file should be
+  Outcome unreadable = tool({"config", "--user"});
+  EXPECT_EQ(unreadable.status, 1);
+  EXPECT_EQ(unreadable.err, "expense-tool: " + path() + ": Is a directory\n");
+  std::filesystem::remove(path());
+  write_file(path(), "style fancy\n");
+  Outcome bad = tool({"config", "--user", "style"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err,
+            "expense-tool: " + path() + " line 1: style is present or legacy, not \"fancy\"\n");
+  // Keeping a good value mends it.
+  EXPECT_EQ(tool({"config", "--user", "style", "present"}).status, 0);
+  EXPECT_EQ(read_file(path()), "style present\n");
+}
+
+}  // namespace
+}  // namespace tool_test

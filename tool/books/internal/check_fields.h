@@ -30,14 +30,24 @@ class FieldCheck {
   void flush();
 
   // The record's key in words: "account 100", "type 2", "1991-01-05, type 1, account 100,
-  // reference 17", "id hash 12345678901234567, serial 0".
+  // reference 17" (", receipt 2" after it for a receipt), "id hash 12345678901234567, serial
+  // 0".
   std::string key_text(const uint8_t* record) const;
 
  private:
   void hand_on(int64_t record_number, const std::string& key);
 
   // Which of the program's layouts the file has, found once (the key text is asked per record).
-  enum class Kind { kAccounts, kTypes, kTransactions, kStatementIds, kOther };
+  enum class Kind {
+    kAccounts,
+    kTypes,
+    kTransactions,
+    kStatementIds,
+    kReceipts,
+    kCleared,
+    kTaxLines,
+    kOther
+  };
 
   const runtime::KeyedFile& file_;
   std::function<void(const std::string&)> report_;

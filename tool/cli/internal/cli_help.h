@@ -16,5 +16,6 @@ extern const char* const kConfigHelp;
 extern const char* const kCopyHelp;
 extern const char* const kHistoryHelp;
 extern const char* const kUndoHelp;
+extern const char* const kReceiptHelp;
 
 }  // namespace tool

@@ -49,10 +49,12 @@ struct Request {
   std::string input;
   std::string output;
   std::vector<std::string> words;  // config
+  bool user = false;               // config --user: the user's own settings
   runtime::BooksLocation copy_to;  // copy --to
   HistoryQuery history;            // history
   int count = 1;                   // undo N
   bool yes = false;                // undo --yes
+  ReceiptRequest receipt;
 };
 
 // Splits the arguments into the command, its words and its options; after "--" every argument
@@ -72,5 +74,6 @@ std::string read_config(const CommandLine& cl, Request* r);
 std::string read_copy(const CommandLine& cl, Request* r);
 std::string read_history(const CommandLine& cl, Request* r);
 std::string read_undo(const CommandLine& cl, Request* r);
+std::string read_receipt(const CommandLine& cl, Request* r);
 
 }  // namespace tool

@@ -1,5 +1,6 @@
-// expense-tool config, the settings kept with the books (tool/cli/config.cpp): the command line
-// reads its words here, and the command lists, prints or keeps a setting.
+// expense-tool config, the settings kept with the books (tool/cli/config.cpp) and, with --user,
+// the user's own settings (tool/cli/user_config.cpp): the command line reads its words here, and
+// the command lists, prints or keeps a setting.
 #pragma once
 
 #include <string>
@@ -15,5 +16,14 @@ std::string read_config_words(const std::vector<std::string>& words);
 // Lists the settings (no words), prints one (its name) or keeps a new value (its name and the
 // value). 1 with the reason written to err when the books cannot be read or written.
 int configure(const std::vector<std::string>& words, Io io);
+
+// The same for config --user: "" when the words name a setting of the user's and a value it
+// can take, else what is wrong (the setting's name and the values it takes).
+std::string read_user_config_words(const std::vector<std::string>& words);
+
+// Lists the user's settings, prints one or keeps a new value in the user's settings file
+// (data/user_settings.h), touching no books. 1 with the reason written to err when the file
+// cannot be found, read or written.
+int configure_user(const std::vector<std::string>& words, Io io);
 
 }  // namespace tool

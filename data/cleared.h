@@ -1,0 +1,51 @@
+// CLEARED.DAT: the transactions a bank or card statement confirmed, kept with the books apart
+// from the transactions themselves (whose records never change for it). `expense-tool
+// reconcile STATEMENT --mark` writes one mark a matched transaction: its key, the amount the
+// statement confirmed, the statement entry's date, the day it was marked and the statement's
+// file name. A transaction is cleared while a mark with its key holds its amount: one changed
+// since counts as not confirmed again. Like the receipts, a mark names its transaction by key,
+// so a purge and a restore keep it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "data/transaction_key.h"
+#include "runtime/files/keyed_file.h"
+#include "runtime/record/fields.h"
+
+namespace CLR {
+extern runtime::KeyedFile FILE;           // CLEARED.DAT, 84 bytes a record
+extern runtime::DecimalField DATE;        // 7 digits at 0: the transaction's key ...
+extern runtime::DecimalField TYPE;        // 3 digits at 4
+extern runtime::DecimalField ACCOUNT;     // 5 digits at 6
+extern runtime::DecimalField REFERENCE;   // 5 digits at 9
+extern runtime::DecimalField AMOUNT;      // 5 digits and 2 decimals at 12: as confirmed
+extern runtime::DecimalField ENTRY_DATE;  // 7 digits at 16: the statement entry's date
+extern runtime::DecimalField MARKED;      // 7 digits at 20: the day the mark was made
+extern runtime::StringField STATEMENT;    // 60 bytes at 24: the statement's file name, UTF-8
+extern runtime::Key CLEARED_KEY;          // key DATE, TYPE, ACCOUNT, REFERENCE; unique
+}  // namespace CLR
+
+namespace data {
+
+const runtime::FileDef& cleared_layout();
+
+// Places CLEARED.DAT beside the transactions when it is closed.
+void place_cleared();
+
+// The amounts confirmed for the transactions dated from ... to (day numbers, both included),
+// by key, into *marks. CLEARED.DAT is read where it is open; closed, it is opened for reading
+// only beside the transactions and closed again, and books without it have no marks. False
+// with the file error left when it cannot be read.
+bool cleared_marks(int64_t from, int64_t to, std::map<TransactionKey, int64_t>* marks);
+
+// Whether a transaction of that key and amount is cleared by the marks.
+inline bool is_cleared(const std::map<TransactionKey, int64_t>& marks, const TransactionKey& key,
+                       int64_t amount) {
+  const auto it = marks.find(key);
+  return it != marks.end() && it->second == amount;
+}
+
+}  // namespace data

@@ -1,0 +1,256 @@
+// The present style through the real program in tmux: how it is chosen (--style, the user's
+// settings file, --style over the file) and refused (a style neither present nor legacy, status
+// 2 before the screen is taken over), and, screen by screen, what it changes beside the legacy
+// style, which keeps every key as it was.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/books.h"
+#include "data/date_window.h"
+#include "data/records.h"
+#include "model/calendar.h"
+#include "runtime/files/keyed_file.h"
+#include "tests/e2e/tmux_harness.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Expense {
+  int year, month, day, type, account, reference;
+  int64_t cents;
+  const char* payee;
+};
+
+// Books in dir that keep the window 1950, with account 100 "Office", 200 "Travel", type 2
+// "Check", 1 "Cash", and the transactions given.
+void make_books(const std::string& dir, const std::vector<Expense>& expenses = {}) {
+  ASSERT_EQ(data::open_books(runtime::BooksLocation::directory(dir)), "");
+  std::string why = data::keep_date_window(*data::DateWindow::parse("1950"));
+  int failed = 0;
+  for (auto [number, desc] : {std::pair{100, "Office"}, std::pair{200, "Travel"}}) {
+    runtime::clear(ACC::FILE);
+    ACC::ACCT_NUMBER.set_scaled(number);
+    ACC::ACCT_DESC = desc;
+    runtime::add(ACC::FILE);
+    failed += runtime::errorcode() != 0;
+  }
+  for (auto [code, desc] : {std::pair{1, "Cash"}, std::pair{2, "Check"}}) {
+    runtime::clear(TYP::FILE);
+    TYP::KEY.set_scaled(code);
+    TYP::DESCRIPTION = desc;
+    runtime::add(TYP::FILE);
+    failed += runtime::errorcode() != 0;
+  }
+  for (const Expense& e : expenses) {
+    runtime::clear(TRA::FILE);
+    TRA::DATE.set_scaled(model::day_number(e.year, e.month, e.day));
+    TRA::TYPE.set_scaled(e.type);
+    TRA::ACCOUNT.set_scaled(e.account);
+    TRA::REFERENCE.set_scaled(e.reference);
+    TRA::AMOUNT.set_scaled(e.cents);
+    TRA::DESC = e.payee;
+    runtime::add(TRA::FILE);
+    failed += runtime::errorcode() != 0;
+  }
+  data::close_books();
+  data::place_books(runtime::BooksLocation());
+  data::use_date_window(data::DateWindow());
+  ASSERT_EQ(why, "");
+  ASSERT_EQ(failed, 0);
+}
+
+// Line n (1-based) of the pane.
+std::string line(const TmuxHarness& tmux, int n) {
+  const std::string all = tmux.capture();
+  size_t at = 0;
+  for (int i = 1; i < n && at != std::string::npos; ++i) {
+    at = all.find('\n', at);
+    if (at != std::string::npos) ++at;
+  }
+  if (at == std::string::npos) return "";
+  return all.substr(at, all.find('\n', at) - at);
+}
+
+// Starts the program on books in a style and goes to the list of transactions.
+void open_transactions(TmuxHarness& tmux, const char* style, const std::vector<Expense>& books) {
+  make_books(tmux.scratch_dir(), books);
+  ASSERT_TRUE(tmux.start({EXPENSE_BINARY, "--style", style}));
+  ASSERT_TRUE(tmux.wait_for("Please press ENTER")) << tmux.capture();
+  tmux.send_keys({"Enter"});
+  ASSERT_TRUE(tmux.wait_for("M A I N    M E N U")) << tmux.capture();
+  tmux.send_keys({"Enter"});
+  ASSERT_TRUE(tmux.wait_for("to Delete")) << tmux.capture();
+}
+
+const std::vector<Expense> kMonth = {
+    {2026, 4, 2, 2, 100, 1, 18900, "Staples"},
+    {2026, 4, 9, 1, 200, 2, 41250, "Hilton Chicago"},
+    {2026, 4, 14, 2, 100, 3, 123456, "Office Depot"},
+};
+
+// Waits until the text is gone from the screen, at most a few seconds.
+bool wait_gone(const TmuxHarness& tmux, const std::string& text) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < until) {
+    if (tmux.capture().find(text) == std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// Starts the program on the books in a style and opens the form of a new transaction from the
+// list of transactions (Ins on the empty list would be offered at once: the form opens by itself).
+void open_new_transaction(TmuxHarness& tmux, const char* style) {
+  make_books(tmux.scratch_dir());
+  ASSERT_TRUE(tmux.start({EXPENSE_BINARY, "--style", style}));
+  ASSERT_TRUE(tmux.wait_for("Please press ENTER")) << tmux.capture();
+  tmux.send_keys({"Enter"});
+  ASSERT_TRUE(tmux.wait_for("M A I N    M E N U")) << tmux.capture();
+  tmux.send_keys({"Enter"});
+  ASSERT_TRUE(tmux.wait_for("Record will be Added")) << tmux.capture();
+}
+
+// The screen rows (0-based, as tmux counts) of the form's date and type fields.
+constexpr const char* kDateRow = "10";
+constexpr const char* kTypeRow = "12";
+
+void write_settings(const TmuxHarness& tmux, const std::string& text) {
+  const fs::path dir = fs::path(tmux.scratch_dir()) / ".config/vnx-expense";
+  fs::create_directories(dir);
+  std::ofstream(dir / "settings") << text;
+}
+
+TEST(PresentStyleE2e, AStyleThatIsNeitherIsRefusedBeforeTheScreen) {
+  if (!TmuxHarness::available()) GTEST_SKIP() << "tmux is not installed";
+  {
+    TmuxHarness tmux;
+    ASSERT_TRUE(tmux.start({EXPENSE_BINARY, "--style", "modern"}));
+    EXPECT_EQ(tmux.wait_exit(), 2);
+    EXPECT_NE(tmux.capture().find("--style takes present or legacy, not \"modern\""),
+              std::string::npos)
+        << tmux.capture();
+  }
+  {
+    TmuxHarness tmux;
+    write_settings(tmux, "style fancy\n");
+    ASSERT_TRUE(tmux.start({EXPENSE_BINARY}));
+    EXPECT_EQ(tmux.wait_exit(), 2);
+    EXPECT_NE(tmux.capture().find("or legacy, not \"fancy\""), std::string::npos) << tmux.capture();
+  }
+  {
+    // --style overrides the file, which is then not read.
+    TmuxHarness tmux;
+    write_settings(tmux, "style fancy\n");
+    ASSERT_TRUE(tmux.start({EXPENSE_BINARY, "--style", "legacy"}));
+    EXPECT_TRUE(tmux.wait_for("Please press ENTER")) << tmux.capture();
+    tmux.send_keys({"Escape"});
+    EXPECT_EQ(tmux.wait_exit(), 0);
+  }
+}
+
+// The list of transactions shows what each holds: in the present style the account and the payee
+// beside the date, type, reference and amount; the legacy table shows the four it always had.
+TEST(PresentStyleE2e, TheWiderTableShowsAccountAndPayee) {
+  if (!TmuxHarness::available()) GTEST_SKIP() << "tmux is not installed";
+  {
+    TmuxHarness tmux;
+    open_transactions(tmux, "present", kMonth);
+    ASSERT_TRUE(tmux.wait_for("Hilton Chicago")) << tmux.capture();
+    EXPECT_EQ(line(tmux, 10), "║  Date     Type Acct   Ref.      Amount  Description/Payee" +
+                                  std::string(20, ' ') + "║");
+    EXPECT_EQ(line(tmux, 12), "║   4/09/26  01  00200  00002     412.50  Hilton Chicago" +
+                                  std::string(23, ' ') + "║");
+    EXPECT_NE(line(tmux, 22).find("F3 to Find"), std::string::npos) << tmux.capture();
+  }
+  {
+    TmuxHarness tmux;
+    open_transactions(tmux, "legacy", kMonth);
+    ASSERT_TRUE(tmux.wait_for("412.50")) << tmux.capture();
+    EXPECT_EQ(tmux.capture().find("Hilton"), std::string::npos) << tmux.capture();
+    EXPECT_NE(line(tmux, 12).find(" 4/09/26   01   00002      412.50 "), std::string::npos)
+        << tmux.capture();
+  }
+}
+
+// Typing at today's pace: a date typed in full waits for Enter, and each refusal says why on
+// the message line until the next key.
+TEST(PresentStyleE2e, FieldsWaitForEnterAndRefusalsSayWhy) {
+  if (!TmuxHarness::available()) GTEST_SKIP() << "tmux is not installed";
+  TmuxHarness tmux;
+  open_new_transaction(tmux, "present");
+  tmux.send_text("12/04/26");
+  ASSERT_TRUE(tmux.wait_for("12/04/26")) << tmux.capture();
+  EXPECT_TRUE(tmux.wait_display("#{cursor_y}", kDateRow)) << "the date moved on by itself";
+  tmux.send_keys({"Enter"});
+  EXPECT_TRUE(tmux.wait_display("#{cursor_y}", kTypeRow)) << tmux.capture();
+  tmux.send_keys({"Up"});  // back to the date
+  ASSERT_TRUE(tmux.wait_display("#{cursor_y}", kDateRow)) << tmux.capture();
+
+  const std::string window = "01/01/1950 to 12/31/2049; mm/dd/yy";
+  for (const char* date : {"13/40/26", "02/30/26"}) {
+    SCOPED_TRACE(date);
+    tmux.send_keys({"C-Home"});
+    ASSERT_TRUE(wait_gone(tmux, window)) << tmux.capture();  // a key takes the note away
+    tmux.send_text(date);
+    tmux.send_keys({"Enter"});
+    EXPECT_TRUE(tmux.wait_for(window)) << tmux.capture();
+    EXPECT_TRUE(tmux.wait_display("#{cursor_y}", kDateRow));
+  }
+  tmux.send_keys({"C-Home"});
+  tmux.send_text("12/04/26");
+  tmux.send_keys({"Enter"});
+  ASSERT_TRUE(tmux.wait_display("#{cursor_y}", kTypeRow)) << tmux.capture();
+  EXPECT_TRUE(wait_gone(tmux, window)) << tmux.capture();
+  tmux.send_text("7");
+  tmux.send_keys({"Enter"});
+  EXPECT_TRUE(tmux.wait_for("no type 7: Enter opens the list")) << tmux.capture();
+  tmux.send_keys({"C-Home"});
+  tmux.send_text("2");
+  tmux.send_keys({"Enter"});
+  ASSERT_TRUE(tmux.wait_for("Check")) << tmux.capture();
+  tmux.send_text("999");
+  tmux.send_keys({"Enter"});
+  EXPECT_TRUE(tmux.wait_for("no account 999: Enter opens the list")) << tmux.capture();
+  tmux.send_keys({"Enter"});  // again: the list
+  ASSERT_TRUE(tmux.wait_for("Expense Accounts")) << tmux.capture();
+  tmux.send_keys({"Enter"});  // chooses the last account, the one before 999
+  ASSERT_TRUE(wait_gone(tmux, "Expense Accounts")) << tmux.capture();
+  ASSERT_TRUE(tmux.wait_for("Travel")) << tmux.capture();
+  tmux.send_text("9");  // the reference
+  tmux.send_keys({"Enter"});
+  tmux.send_text("123456.78");
+  tmux.send_keys({"Enter"});
+  EXPECT_TRUE(tmux.wait_for("at most 99,999.99")) << tmux.capture();
+  tmux.send_keys({"C-q", "Escape", "Escape", "Escape"});
+  EXPECT_EQ(tmux.wait_exit(), 0);
+}
+
+// The same first keys in the legacy style: the date completes at its eighth character (the
+// cursor is on the type at once), and a refusal is a beep alone.
+TEST(PresentStyleE2e, TheLegacyStyleKeepsCompletionAndTheBareBeep) {
+  if (!TmuxHarness::available()) GTEST_SKIP() << "tmux is not installed";
+  TmuxHarness tmux;
+  open_new_transaction(tmux, "legacy");
+  tmux.send_text("12/04/26");
+  EXPECT_TRUE(tmux.wait_display("#{cursor_y}", kTypeRow)) << tmux.capture();
+  tmux.send_keys({"Up"});
+  ASSERT_TRUE(tmux.wait_display("#{cursor_y}", kDateRow)) << tmux.capture();
+  tmux.send_text("13/40/26");
+  tmux.send_keys({"Enter"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(tmux.capture().find("mm/dd/yy"), std::string::npos) << tmux.capture();
+  EXPECT_TRUE(tmux.wait_display("#{cursor_y}", kDateRow));
+  tmux.send_keys({"C-q", "Escape", "Escape", "Escape"});
+  EXPECT_EQ(tmux.wait_exit(), 0);
+}
+
+}  // namespace
+}  // namespace e2e

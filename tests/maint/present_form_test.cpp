@@ -1,0 +1,174 @@
+// The forms in the present style beside the legacy style, by the same keys: in the present
+// style no field completes when full (a date typed in full waits for Enter, a reference of five
+// digits does not jump to the amount), and each refusal keeps its beep and says why on the
+// message line until the next key ("01/01/89 to 12/31/99; mm/dd/yy", "at most 99,999.99", "no
+// account 999: Enter opens the list", whose second Enter then opens the list). The legacy style
+// keeps every completion, beep and pick list of the forms as they were, with no note.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/date_window.h"
+#include "data/dates.h"
+#include "data/records.h"
+#include "runtime/core/style.h"
+#include "runtime/screen/note.h"
+#include "tests/support/form_fixture.h"
+
+namespace form_test {
+namespace {
+
+using Texts = std::vector<std::string>;
+using runtime::Style;
+
+const Transaction kHotel{data::day_number(1995, 1, 15), 1, 10, 100, 1234, "Hotel"};
+
+class PresentFormTest : public FormTest {
+ protected:
+  void reset_program_state() override {
+    FormTest::reset_program_state();
+    enter_fake_pick_lists();
+    add_type(1, "Cash");
+    add_type(2, "Check");
+    add_account(10, "Travel");
+    add_account(30, "Meals");
+    add_transaction(kHotel);
+    runtime::clear(TYP::FILE);
+    runtime::clear(ACC::FILE);
+    runtime::clear(TRA::FILE);  // as the browse table clears it for an add
+  }
+  // The field the cursor is in and the note on the message line: "@3", "@2 at most 99,999.99".
+  std::string seen() const {
+    std::string look = FormTest::look();
+    look = look.substr(look.find('@'));
+    look = look.substr(0, look.find(' '));
+    const std::string note = runtime::note_text();
+    return note.empty() ? look : look + " " + note;
+  }
+};
+
+struct Side {
+  Texts seen;
+  int beeps = 0;
+  Texts picks = {};
+  bool returns = true;  // the form returned with the last key
+};
+
+struct Case {
+  const char* what;
+  const char* form;
+  int request;
+  std::vector<std::string> keys;  // "?" looks: the field in hand and the note
+  Side legacy;
+  Side present;
+};
+
+TEST_F(PresentFormTest, TheSameKeysInBothStyles) {
+  const Case kCases[] = {
+      // clang-format off
+      {"a date typed in full: legacy moves on at its eighth character, so the Enter typed after"
+       " it opens the types list; present waits for the Enter",
+       "TRANS_UPD", 1, {"12/04/95", "?", "Enter", "?", "Ctrl-Esc"},
+       {{"@3", "@-"}, 0, {"SHOW_TYPES at 0 (4) -> left on 1"}, false}, {{"@2", "@3"}}},
+      {"a month and day that do not exist",
+       "TRANS_UPD", 1, {"13/40/95", "?", "Enter", "?", "Right", "?", "Ctrl-Esc"},
+       {{"@2", "@2", "@2"}, 2}, {{"@2", "@2 01/01/89 to 12/31/99; mm/dd/yy", "@2"}, 1}},
+      {"30 February",
+       "TRANS_UPD", 1, {"02/30/95", "Enter", "?", "Ctrl-Esc"},
+       {{"@2"}, 2}, {{"@2 01/01/89 to 12/31/99; mm/dd/yy"}, 1}},
+      {"a date outside the books' window",
+       "TRANS_UPD", 1, {"12/31/88", "Enter", "?", "Ctrl-Esc"},
+       {{"@2"}, 2}, {{"@2 01/01/89 to 12/31/99; mm/dd/yy"}, 1}},
+      {"no date at all",
+       "TRANS_UPD", 1, {"Enter", "?", "Ctrl-Esc"},
+       {{"@2"}, 1}, {{"@2 01/01/89 to 12/31/99; mm/dd/yy"}, 1}},
+      {"a reference of five digits: legacy jumps to the amount, present waits",
+       "TRANS_UPD", 1, {"1/15/95", "Enter", "2", "Enter", "30", "Enter", "00009", "?", "Enter",
+                        "?", "Ctrl-Esc"},
+       {{"@6", "@7"}}, {{"@5", "@6"}}},
+      {"an amount too large",
+       "TRANS_UPD", 1, {"1/15/95", "Enter", "2", "Enter", "30", "Enter", "9", "Enter",
+                        "123456.78", "Enter", "?", "Ctrl-Esc"},
+       {{"@6"}, 1}, {{"@6 at most 99,999.99"}, 1}},
+      {"an amount that is no amount",
+       "TRANS_UPD", 1, {"1/15/95", "Enter", "2", "Enter", "30", "Enter", "9", "Enter",
+                        "1.2.3", "Enter", "?", "Ctrl-Esc"},
+       {{"@6"}, 1}, {{"@6 digits, a point and two decimals; at most 99,999.99"}, 1}},
+      {"an account that does not exist: present names it, and Enter again opens the list",
+       "TRANS_UPD", 1, {"1/15/95", "Enter", "2", "Enter", "999", "Enter", "?", "Enter", "?",
+                        "Enter", "?", "Ctrl-Esc"},
+       {{"@-", "@5", "@6"}, 0, {"SHOW_ACCTS at 999 (4) -> 30 chosen"}},
+       {{"@4 no account 999: Enter opens the list", "@-", "@5"}, 1,
+        {"SHOW_ACCTS at 999 (4) -> 30 chosen"}}},
+      {"a blank type: no list under an Enter typed ahead",
+       "TRANS_UPD", 1, {"1/15/95", "Enter", "Enter", "?", "Esc", "?", "Ctrl-Esc"},
+       {{"@-", "@3"}, 0, {"SHOW_TYPES at 0 (4) -> left on 1"}},
+       {{"@3 no type 0: Enter opens the list", "@2"}, 1}},
+      {"a key another transaction has",
+       "TRANS_UPD", 1, {"1/15/95", "Enter", "1", "Enter", "10", "Enter", "100", "Enter", "?",
+                        "Ctrl-Esc"},
+       {{"@5"}, 1}, {{"@5 same date, type, account and reference as another"}, 1}},
+      {"a type code outside 1 to 9",
+       "TYPES_UPD", 1, {"0", "Enter", "?", "Ctrl-Esc"},
+       {{"@2"}, 1}, {{"@2 a type code from 1 to 9"}, 1}},
+      {"an account number another account has",
+       "ACCTS_UPD", 1, {"10", "Enter", "?", "Ctrl-Esc"},
+       {{"@2"}, 1}, {{"@2 another account has this number"}, 1}},
+      // clang-format on
+  };
+  for (const Case& c : kCases) {
+    for (const Style style : {Style::kLegacy, Style::kPresent}) {
+      const Side& want = style == Style::kLegacy ? c.legacy : c.present;
+      SCOPED_TRACE(std::string(c.what) + (style == Style::kLegacy ? " (legacy)" : " (present)"));
+      reset_program_state();
+      runtime::set_style(style);
+      terminal_.clear_script();
+      terminal_.clear_beeps();
+      std::vector<testing_support::Step> steps;
+      Texts seen;
+      for (const std::string& k : c.keys) {
+        if (k == "?") {
+          steps.emplace_back([&seen, this] { seen.push_back(this->seen()); });
+        } else {
+          steps.emplace_back(k);
+        }
+      }
+      EXPECT_EQ(play_steps(c.form, c.request, steps), want.returns);
+      EXPECT_EQ(terminal_.pending(), 0u) << "the form returned before the last key";
+      EXPECT_EQ(seen, want.seen);
+      EXPECT_EQ(terminal_.beeps().size(), static_cast<size_t>(want.beeps));
+      EXPECT_EQ(picks(), want.picks);
+    }
+  }
+}
+
+// The window of the books names its own dates, as the issue's user typed them; the date refused
+// stays in the field, and typing starts it again.
+TEST_F(PresentFormTest, TheNoteNamesTheWindowInForce) {
+  runtime::set_style(Style::kPresent);
+  data::use_date_window(data::DateWindow::from_year(1950));
+  Texts seen;
+  auto look = [&seen, this] { seen.push_back(this->seen() + " [" + row_text(11, 25, 8) + "]"); };
+  EXPECT_TRUE(play_steps("TRANS_UPD", 1,
+                         {"13/40/26", "Enter", look, "12/04/26", "Enter", look, "Ctrl-Esc"}));
+  EXPECT_EQ(seen, (Texts{"@2 01/01/1950 to 12/31/2049; mm/dd/yy [13/40/26]", "@3 [12/04/26]"}));
+  data::use_date_window(data::DateWindow());
+}
+
+// The note lasts until the next key and the message line is then as it was: the message the
+// form showed comes back cell for cell.
+TEST_F(PresentFormTest, TheMessageLineComesBackAfterTheNote) {
+  runtime::set_style(Style::kPresent);
+  std::string before, during, after;
+  EXPECT_TRUE(play_steps(
+      "TRANS_UPD", 1,
+      {[&] { before = row_text(9, 2, 56); }, "Enter", [&] { during = row_text(9, 2, 56); }, "Left",
+       [&] { after = row_text(9, 2, 56); }, "Ctrl-Esc"}));
+  EXPECT_NE(during.find("01/01/89 to 12/31/99; mm/dd/yy"), std::string::npos) << during;
+  EXPECT_EQ(after, before);
+  EXPECT_NE(before.find("Record will be Added"), std::string::npos) << before;
+}
+
+}  // namespace
+}  // namespace form_test
