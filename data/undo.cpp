@@ -11,6 +11,7 @@
 #include "data/archive.h"
 #include "data/period_lock.h"
 #include "data/records.h"
+#include "data/statement_ids.h"
 #include "runtime/files/history.h"
 #include "runtime/record/packed.h"
 
@@ -18,6 +19,7 @@ namespace data {
 namespace {
 
 using runtime::store::HistoryEntry;
+using StatementTransaction = data::StatementTransaction;
 using Runs = std::vector<std::pair<int64_t, int64_t>>;
 
 bool single(const HistoryEntry& e) { return !e.before.empty() || !e.after.empty(); }
@@ -196,6 +198,19 @@ std::string why_not_as_added(const BooksEntry& be, const Runs& runs) {
          " it added are no longer as it added them (RECORD CHANGED BY ANOTHER USER)";
 }
 
+// The ids of a statement import forgotten, so that the entries import again once their
+// transactions are gone (data/statement_ids.h): STMTIDS.DAT beside the books, when it is there.
+std::string unconfirm_ids(const std::set<StatementTransaction>& taken) {
+  STM::FILE.set_location(TRA::FILE.location());
+  if (!runtime::file_exists(STM::FILE)) return "";
+  if (!STM::FILE.is_open()) runtime::open(STM::FILE);
+  struct Closer {
+    ~Closer() { runtime::close(STM::FILE); }
+  } const closer;
+  if (runtime::errorcode() == 0 && unconfirm_statement_ids(taken)) return "";
+  return file_failure(STM::FILE);
+}
+
 std::string undo_added(const BooksEntry& be, const runtime::WorkName& name) {
   const HistoryEntry& e = be.entry;
   runtime::KeyedFile& file = book_file(be.file);
@@ -203,6 +218,7 @@ std::string undo_added(const BooksEntry& be, const runtime::WorkName& name) {
   if (!runtime::parse_runs(e.added, &runs) || !e.removed.empty()) {
     return "entry " + std::to_string(e.seq) + " cannot be taken back (it did more than add)";
   }
+  // The bulk work holds the file from the first read to the commit: what is read stays true.
   runtime::begin_bulk(file);
   if (runtime::errorcode() != 0) return file_failure(file);
   runtime::name_bulk_work(file, name);
@@ -213,28 +229,33 @@ std::string undo_added(const BooksEntry& be, const runtime::WorkName& name) {
       runtime::forget_bulk_name(file);
     }
   } const forget{file};
-  // Each record read, summed and deleted inside the bulk work, which holds the file: the sum
-  // tells at the end whether they were all as the import left them.
+  // Every record read and summed: the sum tells whether they are all as the import left them.
+  const bool statement = e.action == kStatementWork && be.file == BookFile::kTransactions;
+  std::set<StatementTransaction> taken;
   uint64_t digest = 0;
-  bool all_there = true;
   for (const auto& [low, high] : runs) {
     for (int64_t recno = low; recno <= high; ++recno) {
       runtime::get(file, recno);
-      if (runtime::errorcode() == runtime::kRecordNotFound) {
-        all_there = false;
-        continue;
-      }
+      if (runtime::errorcode() == runtime::kRecordNotFound) return why_not_as_added(be, runs);
       if (runtime::errorcode() != 0) return file_failure(file);
-      const std::string bytes = buffer_bytes(file);
-      if (std::string why = locked(be.file, bytes); !why.empty()) return why;
+      if (std::string why = locked(be.file, buffer_bytes(file)); !why.empty()) return why;
       digest += runtime::record_digest(recno, file.buffer(), file.record_length());
-      runtime::erase(file);
-      if (runtime::errorcode() != 0) return file_failure(file);
+      if (statement) {
+        taken.insert({TRA::DATE.scaled(), TRA::TYPE.scaled(), TRA::ACCOUNT.scaled(),
+                      TRA::REFERENCE.scaled(), TRA::AMOUNT.scaled()});
+      }
     }
   }
-  if (!all_there || static_cast<int64_t>(digest) != e.digest) {
-    runtime::rollback_bulk(file);
-    return why_not_as_added(be, runs);
+  if (static_cast<int64_t>(digest) != e.digest) return why_not_as_added(be, runs);
+  if (statement) {
+    if (std::string why = unconfirm_ids(taken); !why.empty()) return why;
+  }
+  for (const auto& [low, high] : runs) {
+    for (int64_t recno = low; recno <= high; ++recno) {
+      runtime::get(file, recno);
+      if (runtime::errorcode() == 0) runtime::erase(file);
+      if (runtime::errorcode() != 0) return file_failure(file);
+    }
   }
   runtime::commit_bulk(file);
   return runtime::errorcode() == 0 ? "" : file_failure(file);

@@ -314,6 +314,30 @@ TEST_F(History, APurgeAndARestoreAreTakenBackByTheirMoves) {
   EXPECT_EQ(tool({"check"}).status, 0);
 }
 
+TEST_F(History, AStatementTakenBackImportsAgain) {
+  write_file("rules.txt", "STAPLES 100 2\n");
+  write_file("march.qif", "!Type:Bank\nD3/1/91\nT-25.00\nPSTAPLES 1\n^\nD3/2/91\nT-5.00\nPSTAPLES 2\n^\n");
+  const std::vector<std::string> import = {"import", "statement", "march.qif", "--rules",
+                                           "rules.txt"};
+  ASSERT_EQ(tool(import).status, 0);
+  const std::string imported = contents();
+  Outcome again = tool(import);
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("0 transactions imported"), std::string::npos) << again.out;
+  Outcome r = tool({"undo", "--yes"});
+  ASSERT_EQ(r.status, 0) << r.err;  // the second import added nothing: the first is taken back
+  EXPECT_NE(r.out.find("imported 2 transactions from " + work_dir() + "/march.qif"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(tool({"export", "transactions"}).out, "date,type,account,reference,amount,description\n");
+  // Its entries are no longer taken for imported: the statement goes in again, whole.
+  again = tool(import);
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("2 transactions imported"), std::string::npos) << again.out;
+  EXPECT_EQ(contents(), imported);
+  EXPECT_EQ(tool({"check"}).status, 0);
+}
+
 TEST_F(History, TheLockHoldsTheImportAndTheUndo) {
   as_form([] {
     transaction(1991, 3, 16, 1, 200, 7, -500, "Refund taxi");
