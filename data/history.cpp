@@ -132,7 +132,10 @@ std::string entry_words(const BooksEntry& be) {
   if (e.action == kRestoreWork)
     return "restored " + what_added + " " + e.detail + " from the archive";
   if (e.action == kCopyWork) return "copied " + what_added + " " + e.detail;
-  if (e.action == kRecurWork) return "entered " + what_added + " of " + e.detail;
+  if (e.action == kRecurWork) {
+    return "entered " + counted(added, "recurring transaction", "recurring transactions") + " (" +
+           e.detail + ")";
+  }
   std::string words = e.action == kUndoWork
                           ? "took back entry " + std::to_string(e.undoes) + " (" + e.detail + ")"
                           : e.action + (e.detail.empty() ? "" : " (" + e.detail + ")");

@@ -11,6 +11,7 @@
 #include "data/archive.h"
 #include "data/period_lock.h"
 #include "data/records.h"
+#include "data/recur.h"
 #include "data/statement_ids.h"
 #include "runtime/files/history.h"
 #include "runtime/record/packed.h"
@@ -249,6 +250,14 @@ std::string undo_added(const BooksEntry& be, const runtime::WorkName& name) {
   if (static_cast<int64_t>(digest) != e.digest) return why_not_as_added(be, runs);
   if (statement) {
     if (std::string why = unconfirm_ids(taken); !why.empty()) return why;
+  }
+  // What a post of recurring expenses counted goes back with its transactions.
+  if (e.action == kRecurWork && be.file == BookFile::kTransactions) {
+    std::vector<CountMoved> moved;
+    if (!parse_post_detail(e.detail, &moved)) {
+      return "entry " + std::to_string(e.seq) + " does not say what the post counted";
+    }
+    if (std::string why = restore_counts(moved); !why.empty()) return why;
   }
   for (const auto& [low, high] : runs) {
     for (int64_t recno = low; recno <= high; ++recno) {

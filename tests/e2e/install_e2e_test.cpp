@@ -169,8 +169,8 @@ TEST_F(Installed, ManPagesAreFoundAndDescribeEverySwitch) {
         {"config", "--help"},
         {"copy", "--help"}},
        {"import", "export", "report", "chart", "check", "config", "copy", "history", "undo",
-        "date-window", "legacy", "lock-before", "by-type", "journal", "FILE.svg", "FILE.html",
-        "EXIT STATUS"}},
+        "recur", "date-window", "legacy", "lock-before", "by-type", "journal", "FILE.svg",
+        "FILE.html", "EXIT STATUS"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.program);
@@ -267,7 +267,7 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
     std::vector<std::string> words;  // the command line, the last word the one being completed
     const char* offered;
   } const kCases[] = {
-      {{""}, "import export report chart check restore config copy history undo receipt"},
+      {{""}, "import export report chart check restore config copy history undo recur receipt"},
       {{"receipt", ""}, "add list get inbox prune"},
       {{"receipt", "list", "--m"}, "--missing"},
       {{"receipt", "inbox", "s"}, "sub"},
@@ -299,6 +299,8 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
       {{"config", "date-window", ""}, "legacy"},
       {{"config", "lock-before", ""}, "none"},
       {{"history", "--file", ""}, "accounts types transactions"},
+      {{"recur", ""}, "add list remove due post"},
+      {{"recur", "add", "--every", ""}, "month week year"},
       {{"config", "--"}, "--user --dir --help"},
       {{"config", "--user", ""}, "style"},
       {{"config", "--user", "style", ""}, "present legacy"},

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data/recur.h"
 #include "runtime/files/books_location.h"
 #include "tool/common/common.h"
 
@@ -40,6 +41,21 @@ struct HistoryQuery {
   std::string key;
   bool csv = false;
 };
+
+// ---- Recurring expenses (tool/books/recur.cpp) ----
+
+enum class RecurAction { kAdd, kList, kRemove, kDue, kPost };
+
+struct RecurRequest {
+  RecurAction action = RecurAction::kList;
+  data::Schedule schedule;  // add: all but its payee and number
+  std::string payee;        // add: as given (UTF-8)
+  int64_t id = 0;           // remove
+};
+
+// Runs a recur command on RECUR.DAT beside the books (data/recur.h): 0 done, 1 refused or
+// failed (the reasons on err).
+int recur_command(const RecurRequest& request, Io io);
 
 // Writes the entries of the books' history, newest first, one line each; 1 with the reason when
 // a file cannot be read.

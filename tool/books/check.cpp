@@ -31,6 +31,7 @@
 #include "data/dates.h"
 #include "data/receipts.h"
 #include "data/records.h"
+#include "data/recur.h"
 #include "data/rules.h"
 #include "data/statement_ids.h"
 #include "data/tax_lines.h"
@@ -102,6 +103,24 @@ std::optional<int64_t> valid_decimal_at(const uint8_t* record, const runtime::De
 // imported, under a key of a hash and a serial that are never negative, and names the
 // transaction it became by a key the forms would take (a day, a type code 1 ... 9; the account
 // and the reference are held to the digits by the field rules).
+// A schedule of recurring expenses: how often, its day, and its first and last day.
+std::string schedule_rules(const uint8_t* r, std::string*) {
+  const int64_t every = decimal_at(r, REC::EVERY), day = decimal_at(r, REC::DAY);
+  if (every < 1 || every > 3)
+    return "it comes every " + std::to_string(every) + ", no week, month or year";
+  if (day < 1 || day > (every == 1 ? 7 : 31))
+    return "its day " + std::to_string(day) + " is no day";
+  if (every == 3 && (decimal_at(r, REC::MONTH) < 1 || decimal_at(r, REC::MONTH) > 12)) {
+    return "its month " + std::to_string(decimal_at(r, REC::MONTH)) + " is no month";
+  }
+  if (std::string why = stored_date_problem(decimal_at(r, REC::FROM)); !why.empty()) {
+    return "its first day: " + why;
+  }
+  const int64_t until = decimal_at(r, REC::UNTIL);
+  if (until != 0 && until < decimal_at(r, REC::FROM)) return "its last day is before its first";
+  return "";
+}
+
 std::string statement_id_rules(const uint8_t* r, std::string*) {
   std::string why;
   auto add = [&why](const std::string& problem) {
@@ -256,6 +275,7 @@ int check_books(Io io) {
   data::place_receipts();
   data::place_cleared();
   data::place_tax_lines();
+  data::place_recur();
   const FileCheck checks[] = {
       {&ACC::FILE, nullptr, true},
       {&TYP::FILE, &type_rules, true},
@@ -265,6 +285,7 @@ int check_books(Io io) {
       {&RCP::FILE, &receipt_rules, false, false},
       {&CLR::FILE, &cleared_rules, false, false},
       {&TAX::FILE, &tax_line_rules, false},
+      {&REC::FILE, &schedule_rules, false, false},
   };
   for (const FileCheck& c : checks) check_file(c, &findings);
   check_receipt_contents([&](const std::string& line) { findings.problem(RCP::FILE, line); },

@@ -26,6 +26,7 @@
 #include "data/period_lock.h"
 #include "data/receipts.h"
 #include "data/records.h"
+#include "data/recur.h"
 #include "data/statement_ids.h"
 #include "data/tax_lines.h"
 #include "runtime/core/program.h"
@@ -75,6 +76,17 @@ std::string stopped() {
 
 // The settings a data file may keep.
 const char* const kSettings[] = {data::kDateWindowSetting, data::kLockSetting};
+
+// The settings the file keeps: those of every data file, and for TRANSACT.DAT the count of what
+// each recurring expense entered (data/recur.h).
+std::vector<std::string> settings_of(runtime::KeyedFile& from) {
+  std::vector<std::string> names(std::begin(kSettings), std::end(kSettings));
+  std::vector<data::Schedule> schedules;
+  if (&from == &TRA::FILE && REC::FILE.is_open() && data::read_schedules(&schedules).empty()) {
+    for (std::string& name : data::recur_setting_names(schedules)) names.push_back(name);
+  }
+  return names;
+}
 
 // Carries the file's history into the copy, oldest first, each entry with its number, as steps
 // of the copy's bulk work; the copy's own entry (its records added) follows when it commits.
@@ -148,8 +160,9 @@ std::vector<runtime::KeyedFile*> books_files() {
   data::place_receipts();
   data::place_cleared();
   data::place_tax_lines();
-  return {&ACC::FILE, &TYP::FILE, &TRA::FILE, &data::archive_file(),
-          &STM::FILE, &RCP::FILE, &CLR::FILE, &TAX::FILE};
+  data::place_recur();
+  return {&ACC::FILE, &TYP::FILE, &TRA::FILE, &data::archive_file(), &STM::FILE, &RCP::FILE,
+          &CLR::FILE, &TAX::FILE, &REC::FILE};
 }
 
 // Makes the directory when it is missing (its parent must be there). "" or why not.
@@ -202,7 +215,7 @@ bool copy_file(runtime::KeyedFile& from, runtime::KeyedFile& into, const std::st
     *why = name + " cannot be made there: " + file_error();
     return false;
   }
-  for (const char* setting : kSettings) {
+  for (const std::string& setting : settings_of(from)) {
     const std::optional<std::string> value = runtime::read_setting(from, setting);
     if (runtime::errorcode() != 0) {
       *why = name + ": " + file_error();
@@ -281,7 +294,8 @@ int copy_books(const runtime::BooksLocation& to, Io io) {
   struct Closer {
     ~Closer() {
       data::close_archive();
-      for (runtime::KeyedFile* file : {&STM::FILE, &RCP::FILE, &CLR::FILE, &TAX::FILE}) {
+      for (runtime::KeyedFile* file :
+           {&STM::FILE, &RCP::FILE, &CLR::FILE, &TAX::FILE, &REC::FILE}) {
         runtime::close(*file);
       }
     }

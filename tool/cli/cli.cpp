@@ -81,6 +81,8 @@ const Command kCommands[] = {
     // An undo of a purge or restore moves transactions as they do.
     {"undo", kUndoHelp, read_undo,
      [](const Request& r, Io io) { return undo_changes(r.count, r.yes, io); }, true},
+    {"recur", kRecurHelp, read_recur,
+     [](const Request& r, Io io) { return recur_command(r.recur, io); }, true},
     {"receipt", kReceiptHelp, read_receipt,
      [](const Request& r, Io io) { return receipt_command(r.receipt, io); }},
 };

@@ -41,6 +41,8 @@ const char* const kUsage =
     "      lists every change of the books on record, newest first\n"
     "  undo [N] [--yes]\n"
     "      takes back the newest change (or the newest N) not taken back yet\n"
+    "  recur add|list|remove|due|post\n"
+    "      keeps recurring expenses and enters what is due of them\n"
     "  receipt add|list|get|inbox|prune\n"
     "      keeps receipts with their transactions, lists them and the transactions without\n"
     "      one, writes them out, takes them from a directory by the dates and amounts in\n"
@@ -220,6 +222,28 @@ const char* const kUndoHelp =
     "since stops it with that record named, and nothing more is changed (exit status 1);\n"
     "so does a transaction dated before the period lock (see config). A copy of the books\n"
     "is not taken back, nor anything before it.\n";
+
+const char* const kRecurHelp =
+    "usage: expense-tool recur add --every month|week|year [--day N] --account N --type N\n"
+    "                          --amount X --payee TEXT [--from DATE] [--until DATE]\n"
+    "       expense-tool recur list|due|post [--dir DIR]\n"
+    "       expense-tool recur remove ID [--dir DIR]\n"
+    "\n"
+    "Recurring expenses: a schedule enters a transaction of its account, type, amount and\n"
+    "payee every week, month or year, from --from (today by default) until --until (none by\n"
+    "default). --day N is the day of the week (1 Monday ... 7 Sunday) or of the month (1 ...\n"
+    "31: in a month without that day, its last day); a yearly one comes in the month of\n"
+    "--from, on the 28th of February for the 29th in a year without one. Without --day, the\n"
+    "day of --from. The schedules are kept in RECUR.DAT beside the books.\n"
+    "  add     keeps a schedule (its type and account must exist) and prints its number\n"
+    "  list    every schedule and the last date it entered\n"
+    "  remove  forgets a schedule\n"
+    "  due     what is due up to today and not yet entered, by date\n"
+    "  post    enters it: each transaction named, its reference the next free one of its\n"
+    "          date, type and account, all in one transaction with the count of what each\n"
+    "          schedule entered, so that posting again enters nothing twice. A date outside\n"
+    "          the date window or before the period lock refuses the post, named. undo takes\n"
+    "          a post back whole.\n";
 
 const char* const kCopyHelp =
     "usage: expense-tool copy --to DIR|URI [--dir DIR]\n"

@@ -16,6 +16,7 @@ extern const char* const kConfigHelp;
 extern const char* const kCopyHelp;
 extern const char* const kHistoryHelp;
 extern const char* const kUndoHelp;
+extern const char* const kRecurHelp;
 extern const char* const kReceiptHelp;
 
 }  // namespace tool

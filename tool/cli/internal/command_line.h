@@ -54,6 +54,7 @@ struct Request {
   HistoryQuery history;            // history
   int count = 1;                   // undo N
   bool yes = false;                // undo --yes
+  RecurRequest recur;
   ReceiptRequest receipt;
 };
 
@@ -74,6 +75,7 @@ std::string read_config(const CommandLine& cl, Request* r);
 std::string read_copy(const CommandLine& cl, Request* r);
 std::string read_history(const CommandLine& cl, Request* r);
 std::string read_undo(const CommandLine& cl, Request* r);
+std::string read_recur(const CommandLine& cl, Request* r);
 std::string read_receipt(const CommandLine& cl, Request* r);
 
 }  // namespace tool
