@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/records.h"
+#include "data/style.h"
 #include "model/keys.h"
 #include "runtime/core/program.h"
 #include "runtime/screen/accept.h"
@@ -71,6 +72,7 @@ class Browse {
       // An empty file offers the insert form at once; it stays empty only if the user leaves
       // the form without adding.
       runtime::clear(file_);
+      fill_new();
       WRK::REQUEST = WRK::kRequestAdd;
       runtime::call(t_.form);
       if (runtime::records(key_) == 0) {
@@ -84,7 +86,7 @@ class Browse {
       bar_row_ = 1;
       rows_used_ = 1;
     }
-    const runtime::Accepted step = runtime::accept_pass();
+    const runtime::Accepted step = wait();
     if (step.leave()) return Pass::kReturn;
     if (step.key == keys::kCtrlEnter) {
       // Nothing in the table can be edited: the whole screen is accepted as it stands.
@@ -103,9 +105,23 @@ class Browse {
     switch (key) {
       case keys::kIns:
         runtime::clear(file_);
+        fill_new();
         WRK::REQUEST = WRK::kRequestAdd;
         runtime::call(t_.form);
         if (WRK::REQUEST == WRK::kRequestDone) page_from_written_record();
+        break;
+      case keys::kF5:
+        // Reached only where the table copies (see wait): an add that starts as the record
+        // under the bar.
+        fetch_bar_record();
+        t_.fill_copy();
+        WRK::REQUEST = WRK::kRequestAdd;
+        runtime::call(t_.form);
+        if (WRK::REQUEST == WRK::kRequestDone) {
+          page_from_written_record();
+        } else {
+          runtime::skip(file_, rows_used_ - bar_row_);
+        }
         break;
       case keys::kEnter:
         fetch_bar_record();
@@ -189,6 +205,26 @@ class Browse {
         break;  // Backspace, typed characters, Tab on the last row: nothing
     }
     return Pass::kGoOn;
+  }
+
+  // The wait of the main loop: Ctrl-Esc and Ctrl-Enter end it, and in the present style the keys
+  // the table acts on beside the legacy ones (F5 where it copies, and not as a pick list).
+  runtime::Accepted wait() {
+    std::vector<int> more;
+    if (data::present_style() && t_.fill_copy != nullptr && entry_request_ != WRK::kRequestPick) {
+      more.push_back(keys::kF5);
+    }
+    runtime::alert_clear();
+    runtime::alert(keys::kCtrlEsc);
+    runtime::alert(keys::kCtrlEnter);
+    for (int key : more) runtime::alert(key);
+    runtime::accept();
+    return {.key = runtime::last_key(), .field = runtime::field_left()};
+  }
+
+  // In the present style the table's own start of a new record.
+  void fill_new() {
+    if (data::present_style() && t_.fill_new != nullptr) t_.fill_new();
   }
 
   // After a form added or changed a record: the page from that record (or the last page of the

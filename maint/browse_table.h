@@ -5,6 +5,10 @@
 // it is a pick list: it starts at the key value in the record buffer, and Enter returns the
 // record under the bar with WRK::REQUEST 0.
 //
+// In the present style a table may fill a new record before its form opens (Ins), and F5 adds a
+// copy of the record under the bar through the form (not in a pick list); after the form the
+// table goes on as after Ins.
+//
 // What a table hands to its form and gets back:
 //  - Ins: the record buffer cleared, WRK::REQUEST 1; Enter: the record under the bar read (in
 //    the buffer and the file's current record), WRK::REQUEST 2; Del: likewise, WRK::REQUEST 3.
@@ -46,6 +50,13 @@ struct BrowseTable {
   std::vector<model::Variable*> columns;
   // The screen, built for the call's bar row (the list field's variable).
   model::ScreenDef (*screen)(model::Variable* bar_row);
+  // ---- The present style only ----
+  // Ins (and the insert an empty file offers): fills the cleared record buffer before the form
+  // opens (the transactions' today's date); nullptr: the buffer stays cleared.
+  void (*fill_new)() = nullptr;
+  // F5: the record under the bar, read, is made the start of a new one (dated today) and the
+  // form adds it; nullptr: F5 beeps as in the legacy style.
+  void (*fill_copy)() = nullptr;
 };
 
 // Runs the table until the user leaves it (see above). The file should be open; on a closed

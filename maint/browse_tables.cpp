@@ -6,6 +6,7 @@
 #include "data/style.h"
 #include "maint/browse_procedures.h"
 #include "maint/browse_table.h"
+#include "maint/form_procedures.h"
 #include "screens/browse_screens.h"
 
 namespace maint {
@@ -19,7 +20,9 @@ const BrowseTable& show_trans_table() {
       10,
       76,
       {&TRA::DATE, &TRA::TYPE, &TRA::ACCOUNT, &TRA::REFERENCE, &TRA::AMOUNT, &TRA::DESC},
-      screens::show_trans_wide_screen};
+      screens::show_trans_wide_screen,
+      fill_new_transaction,
+      fill_copied_transaction};
   if (data::present_style()) return wide;
   static const BrowseTable table{&TRA::FILE,
                                  &TRA::TRANS_KEY,

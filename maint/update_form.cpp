@@ -164,13 +164,19 @@ void run_update_form(const UpdateForm& form) {
     if (form.before_wait != nullptr) form.before_wait();
     runtime::show_variable(&WRK::MESSAGE);
 
-    const runtime::Accepted step = runtime::accept_pass();
+    const bool own_key = data::present_style() && form.present_key != 0 && form.on_key != nullptr;
+    const runtime::Accepted step =
+        own_key ? runtime::accept_pass({form.present_key}) : runtime::accept_pass();
     pass.key = step.key;
     pass.field_left = step.field;
     if (step.quit()) return;
     // The message states the request again after every field, also the one that ends the form.
     state_request();
     if (step.backed_out()) return;
+    if (own_key && pass.key == form.present_key) {
+      if (form.on_key(pass) == Check::kReturn) return;
+      continue;
+    }
     int last = pass.field_left;
     if (pass.key == keys::kCtrlEnter) {
       runtime::update_fields();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -178,6 +180,51 @@ TEST(PresentStyleE2e, TheWiderTableShowsAccountAndPayee) {
     EXPECT_NE(line(tmux, 12).find(" 4/09/26   01   00002      412.50 "), std::string::npos)
         << tmux.capture();
   }
+}
+
+// Today as the date picture shows it (" 1/04/27"), from the computer's clock as the program
+// reads it.
+std::string today_shown() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[48];
+  std::snprintf(text, sizeof text, "%2d/%02d/%02d", local.tm_mon + 1, local.tm_mday,
+                local.tm_year % 100);
+  return text;
+}
+
+// The form that remembers: Ins starts on today's date, F4 on it fills a new expense from a
+// payee's latest one (the cursor on the amount), F5 copies the transaction under the bar.
+TEST(PresentStyleE2e, InsStartsTodayF4FillsFromAPayeeF5Copies) {
+  if (!TmuxHarness::available()) GTEST_SKIP() << "tmux is not installed";
+  TmuxHarness tmux;
+  open_transactions(tmux, "present", kMonth);
+  const std::string today = today_shown();
+  tmux.send_keys({"IC"});
+  ASSERT_TRUE(tmux.wait_for("Record will be Added")) << tmux.capture();
+  EXPECT_TRUE(tmux.wait_for("Date:               " + today)) << tmux.capture();
+  tmux.send_keys({"F4"});
+  ASSERT_TRUE(tmux.wait_for("Recent Payees")) << tmux.capture();
+  tmux.send_keys({"Down", "Enter"});  // the second latest: Hilton Chicago
+  ASSERT_TRUE(wait_gone(tmux, "Recent Payees")) << tmux.capture();
+  EXPECT_TRUE(tmux.wait_for("Description/Payee:  Hilton Chicago")) << tmux.capture();
+  EXPECT_TRUE(tmux.wait_for("Expense Account:    00200  Travel")) << tmux.capture();
+  EXPECT_TRUE(tmux.wait_display("#{cursor_y}", "18")) << "the cursor is not on the amount";
+  tmux.send_keys({"Enter", "Enter"});  // the amount as it is, the payee: saved
+  ASSERT_TRUE(tmux.wait_for("to Delete")) << tmux.capture();
+  EXPECT_TRUE(tmux.wait_for(today + "  01  00200  00000     412.50  Hilton Chicago"))
+      << tmux.capture();
+
+  tmux.send_keys({"Home", "F5"});  // a copy of Staples, dated today
+  ASSERT_TRUE(tmux.wait_for("Record will be Added")) << tmux.capture();
+  EXPECT_TRUE(tmux.wait_for("Description/Payee:  Staples")) << tmux.capture();
+  EXPECT_TRUE(tmux.wait_for("Date:               " + today)) << tmux.capture();
+  tmux.send_keys({"C-s"});  // Ctrl-Enter: every field checked, the copy saved
+  ASSERT_TRUE(tmux.wait_for("to Delete")) << tmux.capture();
+  EXPECT_TRUE(tmux.wait_for(today + "  02  00100  00001     189.00  Staples")) << tmux.capture();
+  tmux.send_keys({"Escape", "Escape", "Escape"});
+  EXPECT_EQ(tmux.wait_exit(), 0);
 }
 
 // Typing at today's pace: a date typed in full waits for Enter, and each refusal says why on
