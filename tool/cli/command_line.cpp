@@ -33,7 +33,7 @@ bool switch_option(const std::string& name) {
                                     "--as-stored",     "--assign-references", "--dry-run",
                                     "--archive",       "--user",              "--missing",
                                     "--move",          "--mark",              "--uncleared",
-                                    "--yes"};
+                                    "--with-archive", "--yes"};
   for (const char* v : kSwitches) {
     if (name == v) return true;
   }

@@ -139,6 +139,7 @@ int keep(const DateWindow& window, Io io) {
 }  // namespace
 
 std::string read_config_words(const std::vector<std::string>& words) {
+  if (!words.empty() && words[0] == "account") return read_account_config_words(words);
   if (words.size() > 2) return "config takes a setting and at most one value";
   if (words.empty()) return "";
   if (words[0] == data::kLockSetting) {
@@ -150,7 +151,7 @@ std::string read_config_words(const std::vector<std::string>& words) {
   }
   if (words[0] != data::kDateWindowSetting) {
     return "no setting \"" + words[0] + "\" (the settings are " + data::kDateWindowSetting +
-           " and " + data::kLockSetting + ")";
+           ", " + data::kLockSetting + " and account N tax-line|vat)";
   }
   if (words.size() == 2 && !DateWindow::parse(words[1])) {
     return std::string(data::kDateWindowSetting) +
@@ -160,6 +161,7 @@ std::string read_config_words(const std::vector<std::string>& words) {
 }
 
 int configure(const std::vector<std::string>& words, Io io) {
+  if (!words.empty() && words[0] == "account") return configure_account(words, io);
   const bool lock_named = !words.empty() && words[0] == data::kLockSetting;
   if (words.size() == 2) {
     return lock_named ? keep_lock(*lock_day(words[1]), io) : keep(*DateWindow::parse(words[1]), io);

@@ -18,5 +18,6 @@ extern const char* const kHistoryHelp;
 extern const char* const kUndoHelp;
 extern const char* const kRecurHelp;
 extern const char* const kReceiptHelp;
+extern const char* const kReconcileHelp;
 
 }  // namespace tool

@@ -56,6 +56,7 @@ struct Request {
   bool yes = false;                // undo --yes
   RecurRequest recur;
   ReceiptRequest receipt;
+  ReconcileOptions reconcile;
 };
 
 // Splits the arguments into the command, its words and its options; after "--" every argument
@@ -77,5 +78,6 @@ std::string read_history(const CommandLine& cl, Request* r);
 std::string read_undo(const CommandLine& cl, Request* r);
 std::string read_recur(const CommandLine& cl, Request* r);
 std::string read_receipt(const CommandLine& cl, Request* r);
+std::string read_reconcile(const CommandLine& cl, Request* r);
 
 }  // namespace tool
