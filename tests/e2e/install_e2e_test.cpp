@@ -273,7 +273,9 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
     std::vector<std::string> words;  // the command line, the last word the one being completed
     const char* offered;
   } const kCases[] = {
-      {{""}, "import export report chart check restore config copy receipt"},
+      {{""}, "import export report chart check restore config copy reconcile receipt"},
+      {{"reconcile", "m"}, "march.csv"},
+      {{"reconcile", "x.ofx", "--m"}, "--mark"},
       {{"receipt", ""}, "add list get inbox prune"},
       {{"receipt", "list", "--m"}, "--missing"},
       {{"receipt", "inbox", "s"}, "sub"},

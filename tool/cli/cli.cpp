@@ -78,6 +78,8 @@ const Command kCommands[] = {
      [](const Request& r, Io io) { return copy_books(r.copy_to, io); }, true},
     {"receipt", kReceiptHelp, read_receipt,
      [](const Request& r, Io io) { return receipt_command(r.receipt, io); }},
+    {"reconcile", kReconcileHelp, read_reconcile,
+     [](const Request& r, Io io) { return reconcile_statement(r.input, r.reconcile, io); }},
 };
 
 const Command* find_command(const std::string& name) {

@@ -39,6 +39,8 @@ const char* const kUsage =
     "      lists or changes your own settings (the style of the screens)\n"
     "  copy --to DIR|URI\n"
     "      copies the books whole to another directory or to a database on a server\n"
+    "  reconcile STATEMENT --type N [--rules RULES] [--mark]\n"
+    "      matches a bank or card statement to the books: matched, missing on either side\n"
     "  receipt add|list|get|inbox|prune\n"
     "      keeps receipts with their transactions, lists them and the transactions without\n"
     "      one, writes them out, takes them from a directory by the dates and amounts in\n"
@@ -163,16 +165,17 @@ const char* const kCheckHelp =
     "usage: expense-tool check [--dir DIR]\n"
     "\n"
     "Opens the three files, the archive, the statement ids (STMTIDS.DAT) and the files kept\n"
-    "beside the books (RECEIPTS.DAT) for reading only, reads every record and verifies the\n"
-    "storage, the keys (unique and in order) and the rules of the forms; every receipt's\n"
-    "bytes are read and held to the hash they were kept under. Exit status 0 only for sound\n"
-    "books; every problem is listed with the file, the record and its key. A file that is not\n"
-    "there yet is named but is no damage (the program makes it empty when it next starts),\n"
-    "and a purge or restore left unfinished by a crash is named. A transaction dated outside\n"
-    "the books' date window is listed as a warning: it is sound, but the forms would not take\n"
-    "its date. So is a text holding the glyph of a control code (a printed report sends the\n"
-    "code to the printer), and a transaction whose account or type does not exist (deleted\n"
-    "while in use), with the count of transactions for each missing code.\n";
+    "beside the books (RECEIPTS.DAT, CLEARED.DAT, TAXLINES.DAT) for reading only, reads every\n"
+    "record and verifies the storage, the keys (unique and in order) and the rules of the\n"
+    "forms; every receipt's bytes are read and held to the hash they were kept under. Exit\n"
+    "status 0 only for sound books; every problem is listed with the file, the record and its\n"
+    "key. A file that is not there yet is named but is no damage (the program makes it empty\n"
+    "when it next starts), and a purge or restore left unfinished by a crash is named. A\n"
+    "transaction dated outside the books' date window is listed as a warning: it is sound,\n"
+    "but the forms would not take its date. So is a text holding the glyph of a control code\n"
+    "(a printed report sends the code to the printer), and a transaction whose account or\n"
+    "type does not exist (deleted while in use), with the count of transactions for each\n"
+    "missing code.\n";
 
 const char* const kRestoreHelp =
     "usage: expense-tool restore --from DATE --to DATE [--dir DIR]\n"
@@ -221,15 +224,15 @@ const char* const kCopyHelp =
     "usage: expense-tool copy --to DIR|URI [--dir DIR]\n"
     "\n"
     "Copies the books (ACCOUNTS.DAT, TYPES.DAT and TRANSACT.DAT, with the archive, the\n"
-    "statement ids and the receipts when they are there, and the settings kept with them) to\n"
-    "another location: a directory (made when it is missing) or a database on a PostgreSQL\n"
-    "server, named by a URI postgresql://[user@]host[:port]/dbname (the password comes from\n"
-    "~/.pgpass, PGPASSWORD or a service file, never from the URI). The location must hold no\n"
-    "books yet. All of the books are copied or none: when anything fails, what the copy made\n"
-    "there is removed again and the reason is given (exit status 1); an interrupt (Ctrl-C)\n"
-    "removes it too before the program ends. The books are only read; exports and reports of\n"
-    "the copy are those of the books, byte for byte. A restore or purge that a crash cut\n"
-    "short is finished first.\n";
+    "statement ids, the receipts, the cleared marks and the tax lines when they are there,\n"
+    "and the settings kept with them) to another location: a directory (made when it is\n"
+    "missing) or a database on a PostgreSQL server, named by a URI\n"
+    "postgresql://[user@]host[:port]/dbname (the password comes from ~/.pgpass, PGPASSWORD or\n"
+    "a service file, never from the URI). The location must hold no books yet. All of the\n"
+    "books are copied or none: when anything fails, what the copy made there is removed again\n"
+    "and the reason is given (exit status 1); an interrupt (Ctrl-C) removes it too before the\n"
+    "program ends. The books are only read; exports and reports of the copy are those of the\n"
+    "books, byte for byte. A restore or purge that a crash cut short is finished first.\n";
 
 const char* const kReceiptHelp =
     "usage: expense-tool receipt add FILE... --date DATE --type N --account N [--reference N]\n"
@@ -262,5 +265,21 @@ const char* const kReceiptHelp =
     "prune  deletes the receipts whose transaction is in neither the books nor the archive\n"
     "       (deleted in the program), and the bytes no receipt names any more; nothing else\n"
     "       ever deletes a receipt. --dry-run lists what it would delete.\n";
+
+const char* const kReconcileHelp =
+    "usage: expense-tool reconcile STATEMENT --type N [--rules RULES] [--from DATE]\n"
+    "                              [--to DATE] [--mark] [options] [--dir DIR]\n"
+    "\n"
+    "Matches each entry of a bank or card statement (OFX, QIF or a bank's CSV file, read as\n"
+    "import statement reads it, with the same options) to a transaction of type N: the one\n"
+    "the entry became when it was imported from that statement (its id in STMTIDS.DAT),\n"
+    "else one of the same amount within three days of it (the account the rules give the\n"
+    "payee first, then the nearest day). Prints three lists: matched, on the statement but\n"
+    "not in the books, in the books but not on the statement (the transactions of type N of\n"
+    "the period, which is the statement's first to last day unless --from and --to give it).\n"
+    "\n"
+    "--mark records the matched transactions as cleared by the statement, in CLEARED.DAT\n"
+    "beside the books (never in the transactions' records); report --uncleared then leaves\n"
+    "them out. A transaction changed since its mark counts as not cleared.\n";
 
 }  // namespace tool

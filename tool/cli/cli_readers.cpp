@@ -443,6 +443,44 @@ std::string read_receipt(const CommandLine& cl, Request* r) {
   return "receipt is followed by add, list, get, inbox or prune";
 }
 
+std::string read_reconcile(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {"--format", "--columns", "--delimiter", "--decimal-comma",
+                                     "--date-format", "--encoding", "--translit", "--negate",
+                                     "--type", "--rules", "--from", "--to", "--mark"});
+      !wrong.empty()) {
+    return wrong;
+  }
+  if (cl.words.size() != 1) return "reconcile needs one statement file";
+  r->input = absolute(cl.words[0]);
+  ReconcileOptions& o = r->reconcile;
+  if (!cl.has("--type")) return "reconcile needs --type N, the type the statement is of";
+  if (std::string wrong = read_code(cl, "--type", &o.type); !wrong.empty()) return wrong;
+  if (cl.has("--format")) {
+    const std::string& f = cl.value("--format");
+    if (f == "ofx") {
+      o.statement.format = StatementFormat::kOfx;
+    } else if (f == "qif") {
+      o.statement.format = StatementFormat::kQif;
+    } else if (f == "csv") {
+      o.statement.format = StatementFormat::kCsv;
+    } else {
+      return "--format of a statement is ofx, qif or csv";
+    }
+  }
+  if (std::string wrong = read_dialect(cl, &o.statement.dialect); !wrong.empty()) return wrong;
+  if (std::string wrong = read_columns(cl, &o.statement); !wrong.empty()) return wrong;
+  if (cl.has("--rules")) o.statement.rules = absolute(cl.value("--rules"));
+  for (const auto& [name, day] : {std::pair{"--from", &o.from}, std::pair{"--to", &o.to}}) {
+    if (!cl.has(name)) continue;
+    int64_t value = 0;
+    if (std::string wrong = read_day(cl, name, &value); !wrong.empty()) return wrong;
+    *day = value;
+  }
+  if (o.from && o.to && *o.from > *o.to) return "--from is after --to";
+  o.mark = cl.has("--mark");
+  return "";
+}
+
 std::string read_config(const CommandLine& cl, Request* r) {
   if (std::string wrong = allow(cl, {"--user"}); !wrong.empty()) return wrong;
   r->words = cl.words;
