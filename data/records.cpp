@@ -12,6 +12,7 @@
 #include "data/period_lock.h"
 #include "data/receipts.h"
 #include "data/tax_lines.h"
+#include "runtime/files/history.h"
 #include "runtime/record/packed.h"
 
 namespace data {
@@ -153,6 +154,7 @@ void reset_working_state() {
   WRK::LINE = 0;
   use_date_window(DateWindow());
   use_period_lock(0);
+  runtime::forget_own_entries();
 }
 
 }  // namespace data

@@ -373,35 +373,47 @@ std::string entries_to_undo(int count, std::vector<BooksEntry>* plan) {
   return "";
 }
 
-std::string own_entry_to_undo(const std::vector<BooksEntry>& own, BooksEntry* entry) {
+std::string own_entry_to_undo(BooksEntry* entry) {
+  std::set<std::pair<int, int64_t>> own;
+  for (const runtime::OwnEntry& e : runtime::own_entries()) {
+    for (BookFile f : kBookFiles) {
+      const runtime::KeyedFile& file = book_file(f);
+      if (e.file == file.file_name() && e.location == file.location().text()) {
+        own.emplace(static_cast<int>(f), e.seq);
+      }
+    }
+  }
+  if (own.empty()) return "nothing you changed here is on record";
   Walked w;
   if (std::string why = walk(&w); !why.empty()) return why;
   for (size_t i = 0; i < w.entries.size(); ++i) {
     const BooksEntry& be = w.entries[i];
     if (w.taken_back[i] || be.entry.action == kUndoWork) continue;
-    for (const BooksEntry& mine : own) {
-      if (mine.file == be.file && mine.entry.seq == be.entry.seq) {
-        *entry = be;
-        return "";
-      }
-    }
+    if (own.count({static_cast<int>(be.file), be.entry.seq}) == 0) continue;
+    if (std::string why = never_taken_back(be); !why.empty()) return why;
+    *entry = be;
+    return "";
   }
-  return "there is nothing to take back: no change made here is on record";
+  return "everything you changed here is taken back";
+}
+
+std::string undo_action(const BooksEntry& be) {
+  const HistoryEntry& e = be.entry;
+  if (single(e)) {
+    const std::string& record = e.after.empty() ? e.before : e.after;
+    if (e.before.empty()) return "delete " + record_words(be.file, record);
+    if (e.after.empty()) return "add " + record_words(be.file, record) + " again";
+    return "change " + record_words(be.file, record) + " back";
+  }
+  if (e.action == kPurgeWork) return "restore the transactions " + e.detail;
+  if (e.action == kRestoreWork) {
+    return "move the transactions " + e.detail + " back to the archive";
+  }
+  return "delete the " + std::string(book_file_word(be.file)) + " it added";
 }
 
 std::string undo_words(const BooksEntry& be) {
-  const HistoryEntry& e = be.entry;
-  const std::string by = " (" + entry_words(be) + ", " + made_by(e) + ")";
-  if (single(e)) {
-    const std::string& record = e.after.empty() ? e.before : e.after;
-    if (e.before.empty()) return "delete " + record_words(be.file, record) + by;
-    if (e.after.empty()) return "add " + record_words(be.file, record) + " again" + by;
-    return "change " + record_words(be.file, record) + " back" + by;
-  }
-  if (e.action == kPurgeWork) return "restore the transactions " + e.detail + by;
-  if (e.action == kRestoreWork)
-    return "move the transactions " + e.detail + " back to the archive" + by;
-  return "delete the " + std::string(book_file_word(be.file)) + " it added" + by;
+  return undo_action(be) + " (" + entry_words(be) + ", " + made_by(be.entry) + ")";
 }
 
 std::string undo_entry(const BooksEntry& be) {

@@ -31,13 +31,15 @@ namespace data {
 // is empty or all taken back, the newest entry is a copy of the books, the history cannot be
 // read.
 std::string entries_to_undo(int count, std::vector<BooksEntry>* plan);
-// Of those, only the entries whose numbers are in `own` (file and number: the entries this run
-// of a program wrote), the newest one first.
-std::string own_entry_to_undo(const std::vector<BooksEntry>& own, BooksEntry* entry);
+// The newest entry not taken back yet of those this program wrote in this run in the books open
+// now (runtime/files/history.h, own_entries): "" with it in *entry, or why there is none.
+std::string own_entry_to_undo(BooksEntry* entry);
 
 // What taking the entry back does, for the question before it: "delete the transaction of
-// 1991-03-16, type 1, account 200, reference 7 (added 2026-03-16 14:03:12 by clerk with expense)".
+// 1991-03-16, type 1, account 200, reference 7 (added the transaction of ..., clerk with expense
+// on 2026-03-16 14:03:12)"; and the same without what is in parentheses.
 std::string undo_words(const BooksEntry& entry);
+std::string undo_action(const BooksEntry& entry);
 
 // Takes the entry back. "" when done; else why not, nothing changed ("the transaction of ...
 // was changed since by clerk with expense on 2026-03-16 14:05:00", "account 200 is in the books

@@ -12,6 +12,7 @@
 #include "data/records.h"
 #include "data/style.h"
 #include "maint/find_prompt.h"
+#include "maint/own_undo.h"
 #include "model/keys.h"
 #include "runtime/core/program.h"
 #include "runtime/screen/accept.h"
@@ -109,6 +110,10 @@ class Browse {
       case keys::kF3:
         // Reached only where the table finds (see wait).
         find();
+        break;
+      case keys::kCtrlZ:
+        // Reached only where the table undoes (see wait).
+        undo();
         break;
       case keys::kIns:
         runtime::clear(file_);
@@ -222,6 +227,7 @@ class Browse {
       more.push_back(keys::kF5);
     }
     if (data::present_style() && t_.find != nullptr) more.push_back(keys::kF3);
+    if (data::present_style() && t_.undoes) more.push_back(keys::kCtrlZ);
     runtime::alert_clear();
     runtime::alert(keys::kCtrlEsc);
     runtime::alert(keys::kCtrlEnter);
@@ -283,6 +289,30 @@ class Browse {
     } else {
       page_from_written_record();
     }
+  }
+
+  // Ctrl-Z: the record put back under the bar, or, when the undo put back none of this file,
+  // the page filled afresh where it was.
+  void undo() {
+    switch (undo_own_change(file_)) {
+      case OwnUndo::kNothing:
+        return;
+      case OwnUndo::kRecordPutBack:
+        page_from_written_record();
+        return;
+      case OwnUndo::kTakenBack:
+        break;
+    }
+    if (runtime::records(key_) == 0) return;  // the next pass offers the insert
+    refill_where_it_was();
+  }
+
+  // The page filled again from the record of its row 1, the bar on the same row (or the last).
+  void refill_where_it_was() {
+    const int row = bar_row_;
+    runtime::skip(file_, -rows_used_);
+    fill_page();
+    bar_row_ = std::min<int>(row, static_cast<int>(std::min(runtime::records(key_), page_rows())));
   }
 
   // In the present style the table's own start of a new record.

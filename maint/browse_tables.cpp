@@ -48,7 +48,8 @@ const BrowseTable& show_trans_table() {
       screens::show_trans_wide_screen,
       fill_new_transaction,
       fill_copied_transaction,
-      find_transaction};
+      find_transaction,
+      true};
   if (data::present_style()) return wide;
   static const BrowseTable table{&TRA::FILE,
                                  &TRA::TRANS_KEY,
@@ -70,7 +71,8 @@ const BrowseTable& show_types_table() {
                                  screens::show_types_screen,
                                  nullptr,
                                  nullptr,
-                                 find_type};
+                                 find_type,
+                                 true};
   return table;
 }
 
@@ -84,7 +86,8 @@ const BrowseTable& show_accts_table() {
                                  screens::show_accts_screen,
                                  nullptr,
                                  nullptr,
-                                 find_account};
+                                 find_account,
+                                 true};
   return table;
 }
 

@@ -40,6 +40,9 @@ inline constexpr int kCtrlEnd = 287;
 inline constexpr int kCtrlPgDn = 288;
 inline constexpr int kShiftSpace = 289;
 inline constexpr int kCtrlSpace = 290;
+// Ctrl-Z: the present style's undo in the browse tables. The legacy style has no such key: the
+// terminal beeps for it as for every key without a code (runtime/terminal/curses_terminal.h).
+inline constexpr int kCtrlZ = 291;
 
 // Function keys: F1 ... F12 and their Ctrl, Alt and Shift forms.
 inline constexpr int kF1 = 2049;  // F1 ... F10 are 2049 ... 2058

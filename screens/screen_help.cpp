@@ -153,23 +153,29 @@ constexpr Topic kTopics[] = {
 };
 
 // The keys the present style adds to a screen ("" none): F3 finds in every table, F5 copies a
-// transaction, F4 on the transaction form's date lists the payees.
+// transaction, Ctrl-Z takes back a change of the books' tables, F4 on the transaction form's
+// date lists the payees.
 std::string present_keys(std::string_view topic) {
   if (!data::present_style()) return "";
   const std::string find =
       "F3 asks Find: on the message line and moves the bar to the next record, in the list's "
       "order and round once, that holds the text (letters in any case, digits of a number "
       "or an amount such as 189.00)";
+  const std::string undo =
+      " Ctrl-Z takes back the newest change you made since the program started, after a box "
+      "names it (Enter takes it back, Esc leaves it), and shows the record put back.";
   if (topic == "SHOW_TRANS" && WRK::REQUEST != WRK::kRequestPick) {
     return find +
            ", also in the description of its account or type; F3 again finds the next, Esc "
            "gives up. F5 adds a copy of the transaction under the bar, dated today. Ins starts "
-           "on today's date with the type of the last transaction added.";
+           "on today's date with the type of the last transaction added." +
+           undo;
   }
   if (topic == "SHOW_ACCTS" || topic == "SHOW_TYPES") {
     return find +
            "; F3 again finds the next, Esc gives up. Del says how many transactions use the "
-           "record, and refuses to delete one that any use.";
+           "record, and refuses to delete one that any use." +
+           undo;
   }
   if (topic == "SHOW_TRANS" || topic == "SHOW_COMPS") {
     return find + "; F3 again finds the next, Esc gives up.";

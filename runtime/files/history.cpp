@@ -106,6 +106,28 @@ void forget_bulk_name(KeyedFile& file) {
   if (FileState* s = internal::state_of(file)) s->bulk_name.reset();
 }
 
+namespace {
+
+// Never destroyed: files may write from static destructors.
+std::vector<OwnEntry>& own_list() {
+  static auto* entries = new std::vector<OwnEntry>;
+  return *entries;
+}
+
+}  // namespace
+
+const std::vector<OwnEntry>& own_entries() { return own_list(); }
+
+void forget_own_entries() { own_list().clear(); }
+
+namespace internal {
+
+void kept_own_entry(KeyedFile& file, int64_t seq) {
+  own_list().push_back(OwnEntry{file.location().text(), file.file_name(), seq});
+}
+
+}  // namespace internal
+
 int64_t last_history_entry(KeyedFile& file) {
   FileState* s = internal::state_of(file);
   return s == nullptr ? 0 : s->last_entry;
@@ -263,7 +285,10 @@ Status keep_bulk_entry(KeyedFile& file, FileState& s) {
                     (s.bulk_changed == 1 ? " record changed" : " records changed");
   }
   const Status status = s.store->add_history(&entry);
-  if (status == Status::kOk) s.last_entry = entry.seq;
+  if (status == Status::kOk) {
+    s.last_entry = entry.seq;
+    kept_own_entry(file, entry.seq);
+  }
   return status;
 }
 

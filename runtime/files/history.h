@@ -60,6 +60,18 @@ void forget_bulk_name(KeyedFile& file);
 // history (0 when none did since the file was opened).
 int64_t last_history_entry(KeyedFile& file);
 
+// An entry this program wrote since it started: its file's location and name (as the file was
+// placed and named), and its number there.
+struct OwnEntry {
+  std::string location;
+  std::string file;
+  int64_t seq = 0;
+};
+// Every entry the writes and bulk work of this program have kept since it started, oldest first.
+const std::vector<OwnEntry>& own_entries();
+// Forgets them, as a program that has just started (tests of a fresh program state).
+void forget_own_entries();
+
 // Reads the entries of the open file numbered below `below` (all when 0) made within from ... to
 // (microseconds, both included), newest first, each handed to `each` until it answers false;
 // each must not use the file. True, or false with the error left (33 closed, 80 or 89 when the

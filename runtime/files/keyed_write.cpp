@@ -167,7 +167,10 @@ bool write_record(KeyedFile& file, FileState& s, internal::WriteKind kind, int64
     write_failed(file, s, status);
     return false;
   }
-  if (kept) s.last_entry = entry.seq;
+  if (kept) {
+    s.last_entry = entry.seq;
+    internal::kept_own_entry(file, entry.seq);
+  }
   internal::count_bulk_write(file, s, kind, *recno, file.buffer());
   return true;
 }

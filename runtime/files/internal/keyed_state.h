@@ -79,6 +79,8 @@ void count_bulk_write(KeyedFile& file, FileState& s, WriteKind kind, int64_t rec
 // Keeps the entry of the bulk work under way as its last step, when it changed a record and the
 // file keeps a history: kOk or the failure (the store's message tells).
 Status keep_bulk_entry(KeyedFile& file, FileState& s);
+// Notes an entry of the file this program kept (own_entries).
+void kept_own_entry(KeyedFile& file, int64_t seq);
 // Forgets what the bulk work did (its end, committed or not).
 void forget_bulk_changes(FileState& s);
 // Looks at every entry of the history for what a sound one holds (record bytes of the file's
