@@ -444,6 +444,32 @@ TEST_F(ServerHistory, TheServersUserMakesTheChangesAndUndoTakesThemBack) {
                        "1991-03-16,1,200,7,-6.00,Refund taxi\n"),
             std::string::npos)
       << h.out;
+  // Changed on the server outside the history, the record is not put back.
+  transaction(1991, 3, 16, 1, 200, 7, -700, "Refund taxi");
+  std::string hex;
+  char b[3];
+  for (int i = 0; i < TRA::FILE.record_length(); ++i) {
+    std::snprintf(b, sizeof b, "%02x", TRA::FILE.buffer()[i]);
+    hex += b;
+  }
+  ASSERT_EQ(
+      server_->run(database_, "UPDATE \"TRANSACT.DAT\".records SET data = '\\x" + hex + "'::bytea"),
+      "");
+  Outcome refused = tool({"undo", "--yes", "--dir", uri_});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("was changed since (RECORD CHANGED BY ANOTHER USER); nothing was "
+                             "taken back"),
+            std::string::npos)
+      << refused.err;
+  transaction(1991, 3, 16, 1, 200, 7, -600, "Refund taxi");
+  hex.clear();
+  for (int i = 0; i < TRA::FILE.record_length(); ++i) {
+    std::snprintf(b, sizeof b, "%02x", TRA::FILE.buffer()[i]);
+    hex += b;
+  }
+  ASSERT_EQ(
+      server_->run(database_, "UPDATE \"TRANSACT.DAT\".records SET data = '\\x" + hex + "'::bytea"),
+      "");
   for (int n = 0; n < 2; ++n) {
     const Outcome r = tool({"undo", "--yes", "--dir", uri_});
     ASSERT_EQ(r.status, 0) << r.err;
