@@ -343,13 +343,7 @@ std::string undo_restore(const BooksEntry& be, const runtime::WorkName& name) {
     return "the transactions " + be.entry.detail +
            " are no longer those the restore moved back: " + why_not_as_added(be, added);
   }
-  for (const auto& [low, high] : added) {
-    for (int64_t recno = low; recno <= high; ++recno) {
-      runtime::get(TRA::FILE, recno);
-      if (runtime::errorcode() != 0) return file_failure(TRA::FILE);
-      if (std::string why = locked(be.file, buffer_bytes(TRA::FILE)); !why.empty()) return why;
-    }
-  }
+  // A move back to the archive, as a purge: the period lock leaves it be.
   if (archive_transactions(from, to, name) < 0) return file_failure(TRA::FILE);
   return "";
 }

@@ -15,8 +15,10 @@
 //    transactions of the period or those restored changed since;
 //  - a copy of the books into this place is not taken back (the history before it is that of
 //    the books it was copied from): every undo stops there.
-// A transaction dated before the period lock (period_lock.h) is neither put back nor taken away:
-// the undo is refused and names it. The books' three files must be open for writing.
+// A transaction dated before the period lock (period_lock.h) is neither put back nor taken away
+// by the undo of a change or an import: the undo is refused and names it; the undo of a purge or
+// a restore moves transactions as they do, which the lock leaves be. The books' three files must
+// be open for writing.
 #pragma once
 
 #include <string>
