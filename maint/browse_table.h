@@ -7,7 +7,8 @@
 //
 // In the present style a table may fill a new record before its form opens (Ins), and F5 adds a
 // copy of the record under the bar through the form (not in a pick list); after the form the
-// table goes on as after Ins.
+// table goes on as after Ins. F6 shows what belongs to the record under the bar (the receipts of
+// a transaction).
 //
 // What a table hands to its form and gets back:
 //  - Ins: the record buffer cleared, WRK::REQUEST 1; Enter: the record under the bar read (in
@@ -57,6 +58,9 @@ struct BrowseTable {
   // F5: the record under the bar, read, is made the start of a new one (dated today) and the
   // form adds it; nullptr: F5 beeps as in the legacy style.
   void (*fill_copy)() = nullptr;
+  // F6 (not in a pick list): shows what belongs to the record under the bar, read (the
+  // transactions' receipts); the table goes on as it was. nullptr: F6 does nothing.
+  void (*show_belongings)() = nullptr;
 };
 
 // Runs the table until the user leaves it (see above). The file should be open; on a closed
