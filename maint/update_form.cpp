@@ -86,9 +86,15 @@ Check commit_field(const UpdateForm& form, const FormFields& fields, const FormP
 }
 
 // The delete confirmation: Enter or Ctrl-Enter goes on to the commit field, which the next
-// accept passes over, deleting the record; any other key that leaves it asks again.
-Check confirm_field(const FormFields& fields, const FormPass& pass) {
+// accept passes over, deleting the record (unless the present style's form refuses the delete);
+// any other key that leaves it asks again.
+Check confirm_field(const UpdateForm& form, const FormFields& fields, const FormPass& pass) {
   if (pass.key == keys::kEnter || pass.key == keys::kCtrlEnter) {
+    if (data::present_style() && form.delete_refusal != nullptr) {
+      if (const std::string why = form.delete_refusal(); !why.empty()) {
+        return refuse(fields.confirm, why);
+      }
+    }
     runtime::select(fields.commit);
     return Check::kGoOn;
   }
@@ -98,7 +104,7 @@ Check confirm_field(const FormFields& fields, const FormPass& pass) {
 Check check_field(const UpdateForm& form, const FormFields& fields, FormPass& pass, int n) {
   if (n == 1) return leading_field(fields);
   if (n == fields.commit) return commit_field(form, fields, pass);
-  if (n == fields.confirm) return confirm_field(fields, pass);
+  if (n == fields.confirm) return confirm_field(form, fields, pass);
   if (form.check != nullptr) return form.check(pass, n);
   return Check::kGoOn;
 }

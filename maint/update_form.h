@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -61,6 +62,9 @@ struct UpdateForm {
   // checks, with the pass's field and key. 0: none.
   int present_key = 0;
   Check (*on_key)(FormPass& pass) = nullptr;
+  // The present style only: why the record may not be deleted ("" when it may), asked when the
+  // delete is confirmed; the delete is then refused with that note. nullptr: every delete may go.
+  std::string (*delete_refusal)() = nullptr;
 };
 
 // Runs the form until it returns: on Ctrl-Esc, on Esc worked back to field 1, on Esc on the

@@ -143,6 +143,13 @@ constexpr Topic kTopics[] = {
      "Up and Down move the bar, PgUp and PgDn page. Enter opens the receipt with the viewer of "
      "$EXPENSE_VIEWER, else of the desktop (xdg-open), or, without one, writes it into a file "
      "that the status line names; Esc or Ctrl-Esc (or Ctrl-Q) goes back to the table."},
+    {"FIND",
+     "Find\nThe text to find in the list: a record holds it when one of its texts (letters "
+     "in any case), numbers or its amount (189.00) does.",
+     Kind::kOwn,
+     "Type the text (the last one is offered: typing replaces it). Enter (or F3, Ctrl-Enter, "
+     "Ctrl-S, Ctrl-J) finds the next record that holds it; Esc on the unchanged text or "
+     "Ctrl-Esc (or Ctrl-Q) gives up."},
     {"REPORT_VIEWER",
      "Printed report\nThe report as the printer gets it, page by page (66 lines a page).",
      Kind::kOwn,

@@ -15,6 +15,7 @@
 #include "runtime/screen/help.h"
 #include "screens/browse_screens.h"
 #include "screens/company_screens.h"
+#include "screens/find_prompt_screen.h"
 #include "screens/form_screens.h"
 #include "screens/menu_screens.h"
 #include "screens/payee_list_screen.h"
@@ -229,6 +230,7 @@ TEST_F(PresentHelp, FitsTheBoxAndNamesThePresentKeys) {
   std::vector<Named> screens = every_screen();
   screens.push_back({"Expense Transactions", show_trans_wide_screen(&bar)});
   screens.push_back({"Recent Payees", payee_list_screen(&bar)});
+  screens.push_back({"Find", find_prompt_screen(23, 2, 78)});
   for (int first_year : {0, 1950}) {
     data::use_date_window(window(first_year));
     for (int request : {0, 4}) {

@@ -76,8 +76,10 @@ const char* const kImportHelp =
     "  --encoding E            utf-8 (the default), latin1, cp437\n"
     "  --translit              characters outside the PC character set get their closest\n"
     "                          spelling (EUR for the euro sign)\n"
-    "  --negate                the file signs money out with a minus: turn every sign\n"
-    "An amount in parentheses or with a minus is negative (a refund).\n"
+    "  --negate                turn every sign: for a file of transactions that signs\n"
+    "                          money out with a minus, or a statement that signs it plus\n"
+    "In a file of transactions (the books' own form) an amount in parentheses or with a\n"
+    "minus is negative (a refund).\n"
     "  --assign-references     a row that collides with another only by its reference gets\n"
     "                          the next free reference of its date, type and account\n"
     "  --as-stored             rows the forms would refuse (a date outside the window, a type\n"
@@ -92,27 +94,36 @@ const char* const kImportHelp =
     "    ^OFFICE DEPOT|STAPLES   100  2\n"
     "Entries that no rule matches are listed and nothing is imported, unless\n"
     "--default-account N --default-type N give them those. Money out of the account (a\n"
-    "negative OFX or QIF amount) is an expense; money in is a refund (a negative expense).\n"
+    "negative amount, in OFX, QIF and CSV alike) is an expense; money in is a refund (a\n"
+    "negative expense); a dry run says which each entry is. A statement's columns are read\n"
+    "by their names date, amount, description and id; its type, account and reference only\n"
+    "from a column --columns names (a bank's Type column is no type code of the books).\n"
     "A colliding reference gets the next free one, and the statement's ids are remembered\n"
     "in STMTIDS.DAT: an entry imported before is passed over.\n";
 
 const char* const kExportHelp =
     "usage: expense-tool export accounts|types|transactions [--format csv|journal]\n"
     "                          [--archive] [-o|--output FILE] [--dir DIR]\n"
-    "       expense-tool export all --format journal|beancount [--commodity SYMBOL]\n"
-    "                          [--payment-root liabilities|assets] [-o|--output FILE]\n"
+    "       expense-tool export all --format journal|beancount [--with-archive|--archive]\n"
+    "                          [--commodity SYMBOL] [--payment-root liabilities|assets]\n"
+    "                          [-o|--output FILE]\n"
     "\n"
     "csv (the default) is the form import reads back unchanged. journal is a plain-text\n"
-    "accounting journal: each transaction posts its amount to Expenses:<account> and\n"
-    "balances it against Types:<type>. --archive exports the transactions of ARCHIVE.DAT\n"
-    "(those a purge moved out of the books). A record that cannot be read stops the\n"
-    "export; a value the forms would refuse is written as it is, with a warning.\n"
+    "accounting journal in the names of export all (below), without declarations: the\n"
+    "journal of the archive can be appended to the books' one. --archive exports the\n"
+    "transactions of ARCHIVE.DAT (those a purge moved out of the books). A record that\n"
+    "cannot be read stops the export; a value the forms would refuse is written as it is,\n"
+    "with a warning.\n"
     "\n"
     "export all writes the whole books as one file that strict tools accept on their own:\n"
-    "journal (hledger, ledger) with account and commodity declarations, or beancount.\n"
-    "Expenses go to expenses:<account>, the payment side to liabilities:<type> (or\n"
-    "assets:<type> with --payment-root assets); --commodity names the money ($ by default;\n"
-    "beancount takes USD for $).\n";
+    "journal (hledger, ledger) with commodity, account and payee declarations, or\n"
+    "beancount. Expenses go to expenses:<account>, the payment side to liabilities:<type>\n"
+    "(or assets:<type> with --payment-root assets); --commodity names the money ($ by\n"
+    "default; beancount takes USD for $). --with-archive writes the books and the archive\n"
+    "as one, --archive the archive alone; without them a note says how many archived\n"
+    "transactions are left out. A text a journal cannot hold as it is (a ; or | in a payee,\n"
+    "an empty payee, a : in an account's name) is written as the closest one, and each\n"
+    "change is named on standard error.\n";
 
 const char* const kReportHelp =
     "usage: expense-tool report detailed|by-type|journal --from DATE --to DATE\n"
@@ -162,7 +173,9 @@ const char* const kCheckHelp =
     "when it next starts), and a purge or restore left unfinished by a crash is named. A\n"
     "transaction dated outside the books' date window is listed as a warning: it is sound,\n"
     "but the forms would not take its date. So is a text holding the glyph of a control code\n"
-    "(a printed report sends the code to the printer).\n";
+    "(a printed report sends the code to the printer), and a transaction whose account or\n"
+    "type does not exist (deleted while in use), with the count of transactions for each\n"
+    "missing code.\n";
 
 const char* const kRestoreHelp =
     "usage: expense-tool restore --from DATE --to DATE [--dir DIR]\n"

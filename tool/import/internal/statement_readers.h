@@ -22,8 +22,9 @@ namespace tool {
 bool read_ofx(const std::string& path, const ImportOptions& options, const EntrySink& sink);
 
 // Reads the QIF file at path in the file's encoding and gives its entries to the sink. The dates
-// are m/d/yy, m/d/yyyy or m/d'yy (the year 20yy), unless --date-format names another layout;
-// two-digit years go through the books' date window.
+// are m/d/yy, m/d/yyyy or m/d'yy (the year 20yy), or with dots d.m.yyyy, d.m.yy and d.m'yy
+// (day first, as the programs that write dots mean it), unless --date-format names another
+// layout; two-digit years go through the books' date window.
 // False when the sink stopped it, or the file cannot be read on (an entry with `stop` handed
 // over).
 bool read_qif(const std::string& path, const ImportOptions& options, const TextDecoder& decoder,
@@ -40,8 +41,9 @@ using StatementUse = std::function<int(const TransactionSource& source, const En
 int with_statement(const std::string& path, const ImportOptions& options, const StatementUse& use,
                    Io io);
 
-// A QIF date ("1/5/95", "01/05/1995", "1/ 5'05"): its day number, nullopt for none. A year of
-// two digits after a slash reads as mm/dd/yy does (two_digit_years, the books' date window),
+// A QIF date ("1/5/95", "01/05/1995", "1/ 5'05", "03.02.2026" the 3rd of February): its day
+// number, nullopt for none (also for a date that mixes dots and slashes). A year of two digits
+// after a slash or a dot reads as mm/dd/yy does (two_digit_years, the books' date window),
 // after an apostrophe as 20yy.
 std::optional<int64_t> parse_qif_date(std::string_view text, int two_digit_years);
 
