@@ -266,7 +266,7 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
     std::vector<std::string> words;  // the command line, the last word the one being completed
     const char* offered;
   } const kCases[] = {
-      {{""}, "import export report chart check restore config copy receipt"},
+      {{""}, "import export report chart check restore find config copy receipt"},
       {{"receipt", ""}, "add list get inbox prune"},
       {{"receipt", "list", "--m"}, "--missing"},
       {{"receipt", "inbox", "s"}, "sub"},
@@ -302,6 +302,7 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
       {{"config", "--user", ""}, "style"},
       {{"config", "--user", "style", ""}, "present legacy"},
       {{"config", "--user", "--"}, "--user --help"},
+      {{"find", "hilton", "--"}, "--from --to --archive --output --dir --help"},
       {{"copy", "--"}, "--to --dir --help"},
       {{"copy", "--to", "s"}, "sub"},
       {{"report", "detailed", "--to", "s"}, ""},

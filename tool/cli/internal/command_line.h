@@ -52,6 +52,7 @@ struct Request {
   bool user = false;               // config --user: the user's own settings
   runtime::BooksLocation copy_to;  // copy --to
   ReceiptRequest receipt;
+  FindOptions find;  // find
 };
 
 // Splits the arguments into the command, its words and its options; after "--" every argument
@@ -69,6 +70,7 @@ std::string read_check(const CommandLine& cl, Request* r);
 std::string read_restore(const CommandLine& cl, Request* r);
 std::string read_config(const CommandLine& cl, Request* r);
 std::string read_copy(const CommandLine& cl, Request* r);
+std::string read_find(const CommandLine& cl, Request* r);
 std::string read_receipt(const CommandLine& cl, Request* r);
 
 }  // namespace tool
