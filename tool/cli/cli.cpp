@@ -76,6 +76,8 @@ const Command kCommands[] = {
     // transaction once.
     {"copy", kCopyHelp, read_copy,
      [](const Request& r, Io io) { return copy_books(r.copy_to, io); }, true},
+    {"find", kFindHelp, read_find,
+     [](const Request& r, Io io) { return find_transactions(r.find, r.output, io); }},
     {"receipt", kReceiptHelp, read_receipt,
      [](const Request& r, Io io) { return receipt_command(r.receipt, io); }},
     {"reconcile", kReconcileHelp, read_reconcile,
