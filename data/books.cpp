@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/archive.h"
+#include "data/beside_books.h"
 #include "data/date_window.h"
 #include "data/period_lock.h"
 #include "data/records.h"
@@ -121,6 +122,7 @@ std::string reach_books(const runtime::BooksLocation& location) {
 }
 
 std::string open_books(const runtime::BooksLocation& location) {
+  close_beside_books();  // those of other books are read no more
   place_books(location);
   // A server that cannot be reached is told as such, not as a file that cannot be opened.
   if (const std::string why = reach_books(location); !why.empty()) {
@@ -143,6 +145,7 @@ void close_books() {
     runtime::clear(file);
   }
   close_archive();
+  close_beside_books();
 }
 
 }  // namespace data

@@ -274,7 +274,9 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
     std::vector<std::string> words;  // the command line, the last word the one being completed
     const char* offered;
   } const kCases[] = {
-      {{""}, "import export report chart check restore config copy history undo recur reconcile receipt"},
+      {{""},
+       "import export report chart check restore find config copy history undo recur reconcile "
+       "receipt"},
       {{"reconcile", "m"}, "march.csv"},
       {{"reconcile", "x.ofx", "--m"}, "--mark"},
       {{"receipt", ""}, "add list get inbox prune"},
@@ -320,6 +322,7 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
       {{"config", "--user", ""}, "style"},
       {{"config", "--user", "style", ""}, "present legacy"},
       {{"config", "--user", "--"}, "--user --help"},
+      {{"find", "hilton", "--"}, "--from --to --archive --output --dir --help"},
       {{"copy", "--"}, "--to --dir --help"},
       {{"copy", "--to", "s"}, "sub"},
       {{"report", "detailed", "--to", "s"}, ""},

@@ -84,6 +84,8 @@ const Command kCommands[] = {
      [](const Request& r, Io io) { return undo_changes(r.count, r.yes, io); }, true},
     {"recur", kRecurHelp, read_recur,
      [](const Request& r, Io io) { return recur_command(r.recur, io); }, true},
+    {"find", kFindHelp, read_find,
+     [](const Request& r, Io io) { return find_transactions(r.find, r.output, io); }},
     {"receipt", kReceiptHelp, read_receipt,
      [](const Request& r, Io io) { return receipt_command(r.receipt, io); }},
     {"reconcile", kReconcileHelp, read_reconcile,

@@ -33,6 +33,8 @@ const char* const kUsage =
     "      reads the three files without changing them and lists any damage\n"
     "  restore --from DATE --to DATE\n"
     "      moves the archived transactions of the period back into the books\n"
+    "  find TEXT [--from DATE] [--to DATE] [--archive] [-o|--output FILE]\n"
+    "      lists the transactions that hold the text, as export writes them\n"
     "  config [date-window [legacy|YEAR] | lock-before [DATE|none]]\n"
     "  config account [N [tax-line|vat [VALUE]]]\n"
     "      lists or changes the settings kept with the books\n"
@@ -192,6 +194,19 @@ const char* const kRestoreHelp =
     "or none: when the books hold a transaction under the key of one of them already, it is\n"
     "named and nothing is restored (exit status 1). A restore or purge that a crash cut short\n"
     "is finished first.\n";
+
+const char* const kFindHelp =
+    "usage: expense-tool find TEXT [--from DATE] [--to DATE] [--archive] [-o|--output FILE]\n"
+    "       [--dir DIR]\n"
+    "\n"
+    "Lists the transactions that hold TEXT, in the order of the books, exactly as export\n"
+    "transactions writes them (CSV, its heading first): a transaction holds the text when\n"
+    "its payee does (letters in any case), its reference or account number (00100 or\n"
+    "100), its amount (189.00, 1,234.56 or 1234.56), or the description of its account or\n"
+    "type, as F3 finds in the program's present style. --from and --to keep to the days\n"
+    "from ... to (both included; either alone reaches as far as the dates go), read alone\n"
+    "from the first of them. --archive looks in the archive (ARCHIVE.DAT beside the books)\n"
+    "instead. Nothing found writes the heading alone (exit status 0).\n";
 
 const char* const kConfigHelp =
     "usage: expense-tool config [date-window [legacy|YEAR] | lock-before [DATE|none]]\n"

@@ -17,6 +17,7 @@ extern const char* const kCopyHelp;
 extern const char* const kHistoryHelp;
 extern const char* const kUndoHelp;
 extern const char* const kRecurHelp;
+extern const char* const kFindHelp;
 extern const char* const kReceiptHelp;
 extern const char* const kReconcileHelp;
 

@@ -57,6 +57,7 @@ struct Request {
   RecurRequest recur;
   ReceiptRequest receipt;
   ReconcileOptions reconcile;
+  FindOptions find;  // find
 };
 
 // Splits the arguments into the command, its words and its options; after "--" every argument
@@ -77,6 +78,7 @@ std::string read_copy(const CommandLine& cl, Request* r);
 std::string read_history(const CommandLine& cl, Request* r);
 std::string read_undo(const CommandLine& cl, Request* r);
 std::string read_recur(const CommandLine& cl, Request* r);
+std::string read_find(const CommandLine& cl, Request* r);
 std::string read_receipt(const CommandLine& cl, Request* r);
 std::string read_reconcile(const CommandLine& cl, Request* r);
 
