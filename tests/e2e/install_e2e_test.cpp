@@ -200,6 +200,13 @@ TEST_F(Installed, ManPagesAreFoundAndDescribeEverySwitch) {
       EXPECT_NE(shown.out.find(name), std::string::npos) << name;
     for (const std::string& text : c.also)
       EXPECT_NE(shown.out.find(text), std::string::npos) << text;
+    // Each switch of the program is an entry of its own, none run into the paragraph before it.
+    if (std::string(c.program) == "expense") {
+      for (const char* entry : {"\n       --printer DEST,", "\n       --printer-also DEST,",
+                                "\n       --books LOCATION,", "\n       -h, --help"}) {
+        EXPECT_NE(shown.out.find(entry), std::string::npos) << entry << "\n" << shown.out;
+      }
+    }
   }
 }
 
@@ -266,7 +273,9 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
     std::vector<std::string> words;  // the command line, the last word the one being completed
     const char* offered;
   } const kCases[] = {
-      {{""}, "import export report chart check restore find config copy receipt"},
+      {{""}, "import export report chart check restore find config copy reconcile receipt"},
+      {{"reconcile", "m"}, "march.csv"},
+      {{"reconcile", "x.ofx", "--m"}, "--mark"},
       {{"receipt", ""}, "add list get inbox prune"},
       {{"receipt", "list", "--m"}, "--missing"},
       {{"receipt", "inbox", "s"}, "sub"},
@@ -297,7 +306,11 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
       {{"check", "--dir", "s"}, "sub"},
       {{"check", "extra", ""}, ""},
       {{"config", ""}, "date-window account"},
-      {{"config", "date-window", ""}, "legacy"},
+      // A year is typed: Tab on an empty word shows both forms and takes neither, and
+      // completes no year.
+      {{"config", "date-window", ""}, "legacy YEAR"},
+      {{"config", "date-window", "l"}, "legacy"},
+      {{"config", "date-window", "19"}, ""},
       {{"config", "--"}, "--user --dir --help"},
       {{"config", "--user", ""}, "style"},
       {{"config", "--user", "style", ""}, "present legacy"},

@@ -4,8 +4,9 @@
 // lengths, packed numbers, keys in order and unique); on top of that every record is held to the
 // rules the forms keep (a type code 1 ... 9, a transaction dated) and every stored field to the
 // rules of its kind (tool/books/internal/check_fields.h). Codes of deleted accounts and types in
-// transactions are no damage: the program allows them. Nor is a transaction dated outside the
-// books' date window (data/date_window.h): the window may have been changed since it was written,
+// transactions are no damage: the program allows them; each such transaction is listed as a
+// warning, with the count for each missing code. Nor is a transaction dated outside the books'
+// date window (data/date_window.h): the window may have been changed since it was written,
 // which changes no record, so it is listed as a warning and the books stay sound. A date that is no
 // day at all (0, or outside 1801 ... 2099) is damage, and so is a kept window that cannot be read.
 // A text that holds the glyph of a control code (which no key types and a printer acts on) is a
@@ -20,9 +21,12 @@
 // checked whole.
 #include <sys/stat.h>
 
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "data/archive.h"
@@ -38,9 +42,12 @@
 #include "tool/books/books.h"
 #include "tool/books/internal/check_beside.h"
 #include "tool/books/internal/check_fields.h"
+#include "tool/books/internal/check_moves.h"
 #include "tool/common/data_files.h"
 #include "tool/common/progress.h"
+#include "tool/common/record_check.h"
 #include "tool/common/values.h"
+#include "tool/common/visible_text.h"
 
 namespace tool {
 namespace {
@@ -136,25 +143,27 @@ struct Findings {
   int64_t problems = 0;
   int64_t warnings = 0;       // transactions dated outside the window
   int64_t text_warnings = 0;  // texts that hold a control code's glyph
+  int64_t orphans = 0;        // transactions whose account or type has no record
   int64_t unreadable = 0;     // files the user may not read (or that need the program first)
 
-  // One problem; a text of several lines (the storage's own report) has the file on each.
+  // One problem; a text of several lines (the storage's own report) has the file on each. What
+  // the lines quote of the books is shown with its control bytes in the visible form.
   void problem(const runtime::KeyedFile& file, const std::string& text) {
     ++problems;
     for (size_t start = 0; start < text.size();) {
       size_t end = text.find('\n', start);
       if (end == std::string::npos) end = text.size();
-      std::fprintf(io.out, "%s: %.*s\n", file.file_name().c_str(), static_cast<int>(end - start),
-                   text.data() + start);
+      std::fprintf(io.out, "%s: %s\n", file.file_name().c_str(),
+                   visible(std::string_view(text).substr(start, end - start)).c_str());
       start = end + 1;
     }
   }
-  void note(const std::string& line) { std::fprintf(io.out, "%s\n", line.c_str()); }
+  void note(const std::string& line) { std::fprintf(io.out, "%s\n", visible(line).c_str()); }
   void warning(const runtime::KeyedFile& file, int64_t recno, const std::string& text,
                bool of_a_text = false) {
     ++(of_a_text ? text_warnings : warnings);
     std::fprintf(io.out, "%s: record %lld: warning: %s\n", file.file_name().c_str(),
-                 static_cast<long long>(recno), text.c_str());
+                 static_cast<long long>(recno), visible(text).c_str());
   }
 };
 
@@ -236,6 +245,73 @@ void check_file(const FileCheck& c, Findings* findings) {
   runtime::close(file);
 }
 
+// Transactions whose account or type has no record (deleted while in use, as the forms allow):
+// sound books, but reports print their groups without a name and export and import take them
+// only as stored. Each such transaction of the books and of the archive is listed as a warning,
+// then the count of transactions for each missing code. Files that are not there are passed
+// over; the files are read only when check_file has found them sound.
+void check_orphans(Findings* findings) {
+  auto codes_of = [](runtime::KeyedFile& file, runtime::Key& key, const runtime::DecimalField& code,
+                     std::set<int64_t>* codes) {
+    std::string error;
+    if (!open_file(file, Access::kRead, false, nullptr, &error)) return runtime::file_exists(file);
+    runtime::set(key);
+    while (!runtime::eof(file)) {
+      runtime::next(file);
+      if (runtime::errorcode() != 0) break;
+      codes->insert(code.scaled());
+    }
+    runtime::close(file);
+    return true;
+  };
+  std::set<int64_t> accounts;
+  std::set<int64_t> types;
+  // A look-up file that is there but cannot be read is damage named already: no orphan is
+  // told from it.
+  if (!codes_of(ACC::FILE, ACC::ACCT_KEY, ACC::ACCT_NUMBER, &accounts) ||
+      !codes_of(TYP::FILE, TYP::TYPE_KEY, TYP::KEY, &types)) {
+    return;
+  }
+  std::map<int64_t, int64_t> missing_accounts;
+  std::map<int64_t, int64_t> missing_types;
+  for (runtime::KeyedFile* file : {&TRA::FILE, &data::archive_file()}) {
+    std::string error;
+    if (!open_file(*file, Access::kRead, false, nullptr, &error)) continue;
+    runtime::Key key(*file, TRA::TRANS_KEY.index());
+    runtime::set(key);
+    while (!runtime::eof(*file)) {
+      runtime::next(*file);
+      if (runtime::errorcode() != 0) break;
+      const uint8_t* r = file->buffer();
+      const int64_t account = decimal_at(r, TRA::ACCOUNT);
+      const int64_t type = decimal_at(r, TRA::TYPE);
+      std::string why;
+      if (accounts.count(account) == 0) {
+        why = "no account " + std::to_string(account) + " in ACCOUNTS.DAT";
+        ++missing_accounts[account];
+      }
+      if (types.count(type) == 0) {
+        why += (why.empty() ? "" : "; ") + std::string("no type ") + std::to_string(type) +
+               " in TYPES.DAT";
+        ++missing_types[type];
+      }
+      if (why.empty()) continue;
+      ++findings->orphans;
+      std::fprintf(findings->io.out, "%s: warning: %s\n", record_named(*file).c_str(), why.c_str());
+    }
+    runtime::close(*file);
+  }
+  for (const auto& [what, file, missing] :
+       {std::tuple{"account", "ACCOUNTS.DAT", &missing_accounts},
+        std::tuple{"type", "TYPES.DAT", &missing_types}}) {
+    for (const auto& [code, n] : *missing) {
+      std::fprintf(findings->io.out, "warning: %lld %s %s %lld, which %s does not hold\n",
+                   static_cast<long long>(n), n == 1 ? "transaction names" : "transactions name",
+                   what, static_cast<long long>(code), file);
+    }
+  }
+}
+
 // A purge or restore that a crash cut short is no damage: it is finished when the books are
 // next opened for work. The journal is only read.
 void note_unfinished_move(Findings* findings) {
@@ -269,7 +345,19 @@ int check_books(Io io) {
   for (const FileCheck& c : checks) check_file(c, &findings);
   check_receipt_contents([&](const std::string& line) { findings.problem(RCP::FILE, line); },
                          [&](const std::string& line) { findings.note(line); });
+  // Only files found sound are read through the keyed files again: a damaged one would end the
+  // check from inside them.
+  if (findings.problems == 0 && findings.unreadable == 0) check_orphans(&findings);
   note_unfinished_move(&findings);
+  // A move recorded is held against the books and the archive: what another program wrote of
+  // its transactions since is damage.
+  if (!compare_recorded_move([&](const runtime::KeyedFile& file, const std::string& text) {
+        findings.problem(file, text);
+      })) {
+    findings.problem(data::archive_file(),
+                     "cannot be compared with the move recorded in " +
+                         data::moves_file().file_name() + ": " + file_error());
+  }
   const int64_t problems = findings.problems;
   if (problems > 0) {
     std::fprintf(io.out, "%lld %s found: the books are damaged\n", static_cast<long long>(problems),
@@ -287,6 +375,11 @@ int check_books(Io io) {
     sound += "; " + std::to_string(findings.warnings) +
              (findings.warnings == 1 ? " transaction is" : " transactions are") +
              " dated outside the date window";
+  }
+  if (findings.orphans > 0) {
+    sound += "; " + std::to_string(findings.orphans) +
+             (findings.orphans == 1 ? " transaction names" : " transactions name") +
+             " an account or a type that does not exist";
   }
   if (findings.text_warnings > 0) {
     sound += "; " + std::to_string(findings.text_warnings) +

@@ -78,9 +78,10 @@ std::string read_columns(const CommandLine& cl, ImportOptions* o) {
     const size_t eq = pair.find('=');
     bool known = false;
     for (const char* f : kTransactionFields) known = known || pair.substr(0, eq) == f;
-    if (eq == std::string::npos || eq + 1 == pair.size() || !known) {
+    // FIELD= (no name) reads the field from no column.
+    if (eq == std::string::npos || !known) {
       return "--columns takes FIELD=NAME pairs, FIELD one of date, type, account, reference, "
-             "amount, description, id";
+             "amount, description, id (FIELD= reads it from no column)";
     }
     o->columns.emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
     start = end + 1;
@@ -214,17 +215,40 @@ std::string read_import(const CommandLine& cl, Request* r) {
 
 std::string read_export(const CommandLine& cl, Request* r) {
   const bool all = !cl.words.empty() && cl.words[0] == "all";
-  if (std::string wrong = all ? allow(cl, {"--format", "--output", "--commodity", "--payment-root"})
-                              : allow(cl, {"--format", "--output", "--archive"});
+  if (std::string wrong = allow(cl, {"--format", "--output", "--commodity", "--payment-root",
+                                     "--archive", "--with-archive"});
       !wrong.empty()) {
     return wrong;
   }
   if (cl.words.size() != 1) return "export needs one table";
   ExportOptions& e = r->exporting;
   r->output = absolute(cl.has("--output") ? cl.value("--output") : "");
+  e.archive = cl.has("--archive");
+  e.with_archive = cl.has("--with-archive");
+  if (e.archive && e.with_archive) {
+    return "--archive exports the archive alone, --with-archive the books with it: one of them";
+  }
+  if (e.with_archive && !all) return "--with-archive goes with export all";
+  const std::string f = cl.has("--format") ? cl.value("--format") : "";
+  if (!all && f != "journal" && (cl.has("--commodity") || cl.has("--payment-root"))) {
+    return std::string(cl.has("--commodity") ? "--commodity" : "--payment-root") +
+           " goes with a journal: --format journal";
+  }
+  if (cl.has("--commodity")) {
+    e.commodity = cl.value("--commodity");
+    if (e.commodity.empty()) {
+      return "--commodity needs a value: a currency sign ($, \xe2\x82\xac, \xc2\xa3, \xc2\xa5) "
+             "or letters (EUR)";
+    }
+  }
+  if (cl.has("--payment-root")) {
+    e.payment_root = cl.value("--payment-root");
+    if (e.payment_root != "liabilities" && e.payment_root != "assets") {
+      return "--payment-root is liabilities or assets";
+    }
+  }
   if (all) {
     r->all = true;
-    const std::string f = cl.has("--format") ? cl.value("--format") : "";
     if (f == "journal") {
       e.format = Format::kJournal;
     } else if (f == "beancount") {
@@ -232,32 +256,14 @@ std::string read_export(const CommandLine& cl, Request* r) {
     } else {
       return "export all needs --format journal or --format beancount";
     }
-    if (cl.has("--commodity")) {
-      e.commodity = cl.value("--commodity");
-      if (e.commodity.empty()) {
-        return "--commodity needs a value: a currency sign ($, \xe2\x82\xac, \xc2\xa3, \xc2\xa5) "
-               "or "
-               "letters (EUR)";
-      }
-    }
-    if (cl.has("--payment-root")) {
-      e.payment_root = cl.value("--payment-root");
-      if (e.payment_root != "liabilities" && e.payment_root != "assets") {
-        return "--payment-root is liabilities or assets";
-      }
-    }
     return "";
   }
-  if (cl.has("--format")) {
-    const std::string& f = cl.value("--format");
-    if (f == "journal") {
-      e.format = Format::kJournal;
-    } else if (f != "csv") {
-      return "--format is csv or journal";
-    }
+  if (f == "journal") {
+    e.format = Format::kJournal;
+  } else if (cl.has("--format") && f != "csv") {
+    return "--format is csv or journal";
   }
   if (std::string wrong = read_table(cl.words[0], r); !wrong.empty()) return wrong;
-  e.archive = cl.has("--archive");
   if (e.archive && r->table != Table::kTransactions) {
     return "--archive holds transactions only: export transactions --archive";
   }
@@ -463,6 +469,44 @@ std::string read_find(const CommandLine& cl, Request* r) {
     }
   }
   r->output = absolute(cl.has("--output") ? cl.value("--output") : "");
+  return "";
+}
+
+std::string read_reconcile(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {"--format", "--columns", "--delimiter", "--decimal-comma",
+                                     "--date-format", "--encoding", "--translit", "--negate",
+                                     "--type", "--rules", "--from", "--to", "--mark"});
+      !wrong.empty()) {
+    return wrong;
+  }
+  if (cl.words.size() != 1) return "reconcile needs one statement file";
+  r->input = absolute(cl.words[0]);
+  ReconcileOptions& o = r->reconcile;
+  if (!cl.has("--type")) return "reconcile needs --type N, the type the statement is of";
+  if (std::string wrong = read_code(cl, "--type", &o.type); !wrong.empty()) return wrong;
+  if (cl.has("--format")) {
+    const std::string& f = cl.value("--format");
+    if (f == "ofx") {
+      o.statement.format = StatementFormat::kOfx;
+    } else if (f == "qif") {
+      o.statement.format = StatementFormat::kQif;
+    } else if (f == "csv") {
+      o.statement.format = StatementFormat::kCsv;
+    } else {
+      return "--format of a statement is ofx, qif or csv";
+    }
+  }
+  if (std::string wrong = read_dialect(cl, &o.statement.dialect); !wrong.empty()) return wrong;
+  if (std::string wrong = read_columns(cl, &o.statement); !wrong.empty()) return wrong;
+  if (cl.has("--rules")) o.statement.rules = absolute(cl.value("--rules"));
+  for (const auto& [name, day] : {std::pair{"--from", &o.from}, std::pair{"--to", &o.to}}) {
+    if (!cl.has(name)) continue;
+    int64_t value = 0;
+    if (std::string wrong = read_day(cl, name, &value); !wrong.empty()) return wrong;
+    *day = value;
+  }
+  if (o.from && o.to && *o.from > *o.to) return "--from is after --to";
+  o.mark = cl.has("--mark");
   return "";
 }
 

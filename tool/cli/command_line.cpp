@@ -30,7 +30,8 @@ bool switch_option(const std::string& name) {
   static const char* kSwitches[] = {"--decimal-comma", "--translit",          "--negate",
                                     "--as-stored",     "--assign-references", "--dry-run",
                                     "--archive",       "--user",              "--missing",
-                                    "--move",          "--mark",              "--uncleared"};
+                                    "--move",          "--mark",              "--uncleared",
+                                    "--with-archive"};
   for (const char* v : kSwitches) {
     if (name == v) return true;
   }

@@ -18,6 +18,7 @@ enum class ReportKind { kDetailed, kByType, kJournal, kTax };
 struct ExportOptions {
   Format format = Format::kCsv;
   bool archive = false;                      // the transactions of ARCHIVE.DAT instead of the books
+  bool with_archive = false;                 // export all: the books and the archive as one journal
   std::string commodity = "$";               // the journals' commodity
   std::string payment_root = "liabilities";  // the journals' root of the payment accounts
 };
@@ -29,7 +30,10 @@ struct ExportOptions {
 int export_table(Table table, const ExportOptions& options, const std::string& output, Io io);
 
 // Writes the whole books as one journal that strict accounting tools accept on their own
-// (journal: declarations, then the transactions in date order; beancount likewise).
+// (journal: declarations, then the transactions in date order; beancount likewise): the books
+// with the archive (with_archive), the archive alone (archive), or the books alone, a note
+// then saying how many archived transactions it leaves out. A text the journal cannot hold as
+// it is is written as the closest one, each change noted on err.
 int export_all(const ExportOptions& options, const std::string& output, Io io);
 
 // What expense-tool find looks for: a text (CP437) and, when `period` is set, the days from ...
@@ -47,6 +51,12 @@ struct FindOptions {
 // in key order, exactly as the CSV export writes them (its heading first), to output ("" for
 // standard output). A period is read alone, from its first day on. Failures as export_table's.
 int find_transactions(const FindOptions& options, const std::string& output, Io io);
+
+// Writes a table as a journal of the names export_all gives (tool/export/journal_export.cpp):
+// the transactions (of the books, or of the archive) as transactions without declarations, the
+// accounts and the types as account declarations.
+int export_journal_table(Table table, const ExportOptions& options, const std::string& output,
+                         Io io);
 
 struct ReportOptions {
   bool archive = false;    // report over ARCHIVE.DAT instead of TRANSACT.DAT

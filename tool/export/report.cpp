@@ -172,8 +172,7 @@ class CheckedSource : public reports::ReportSource {
 // in next(), as for every source: the look for the next one to hand on puts back what was there.
 class UnclearedSource : public reports::ReportSource {
  public:
-  UnclearedSource(reports::ReportSource& inner,
-                  const std::map<data::TransactionKey, int64_t>& marks)
+  UnclearedSource(reports::ReportSource& inner, const data::ClearedMarks& marks)
       : inner_(inner), marks_(marks), length_(static_cast<size_t>(TRA::FILE.record_length())) {}
   void build() override { inner_.build(); }
   void start() override {
@@ -201,7 +200,7 @@ class UnclearedSource : public reports::ReportSource {
 
  private:
   reports::ReportSource& inner_;
-  const std::map<data::TransactionKey, int64_t>& marks_;
+  const data::ClearedMarks& marks_;
   const size_t length_;
   std::string pending_;  // the record next() hands on, once eof() has found it
 };
@@ -211,7 +210,7 @@ class UnclearedSource : public reports::ReportSource {
 class Sources {
  public:
   Sources(runtime::KeyedFile* archive, std::string* problem,
-          const std::map<data::TransactionKey, int64_t>* marks = nullptr)
+          const data::ClearedMarks* marks = nullptr)
       : read_(archive != nullptr ? *archive : TRA::FILE),
         books_by_account_(reports::transactions_by_account()),
         books_by_type_(reports::transactions_by_type()) {
@@ -315,7 +314,7 @@ int print_report(ReportKind kind, int64_t from, int64_t to, const ReportOptions&
   } const closer{archive};
   if (!open_report_files(read, io)) return 1;
   // The transactions a statement confirmed, when only the others are reported.
-  std::map<data::TransactionKey, int64_t> marks;
+  data::ClearedMarks marks;
   if (options.uncleared && !data::cleared_marks(from, to, &marks)) {
     std::fprintf(io.err, "expense-tool: CLEARED.DAT: %s\n", file_error().c_str());
     return 1;

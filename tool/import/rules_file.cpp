@@ -1,8 +1,7 @@
-// Reading a rules file and matching payees against it, through the system's POSIX regular
-// expressions.
+// Reading a rules file and matching payees against it (the patterns of
+// tool/import/internal/pattern.h).
 #include "tool/import/internal/rules_file.h"
 
-#include <regex.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -11,15 +10,12 @@
 
 #include "data/rules.h"
 #include "tool/common/values.h"
+#include "tool/import/internal/pattern.h"
 
 namespace tool {
 
 struct Rules::Compiled {
-  regex_t re;
-  bool made = false;  // regcomp succeeded: there is something to free
-  ~Compiled() {
-    if (made) ::regfree(&re);
-  }
+  std::unique_ptr<Pattern> pattern;
 };
 
 Rules::Rules() = default;
@@ -77,14 +73,12 @@ bool Rules::load(const std::string& path, std::vector<std::string>* errors) {
     }
     auto compiled = std::make_unique<Compiled>();
     const std::string p(pattern);
-    if (const int code = ::regcomp(&compiled->re, p.c_str(), REG_EXTENDED | REG_ICASE | REG_NOSUB);
-        code != 0) {
-      char message[256];
-      ::regerror(code, &compiled->re, message, sizeof message);
-      fail("the pattern \"" + p + "\" is no regular expression (" + message + ")");
+    std::string why;
+    compiled->pattern = Pattern::compile(p, &why);
+    if (compiled->pattern == nullptr) {
+      fail("the pattern \"" + p + "\" is no regular expression (" + why + ")");
       continue;
     }
-    compiled->made = true;
     rules_.push_back(Rule{line, p, *account, *type});
     compiled_.push_back(std::move(compiled));
   }
@@ -95,9 +89,9 @@ bool Rules::load(const std::string& path, std::vector<std::string>* errors) {
 }
 
 const Rule* Rules::match(std::string_view payee) const {
-  const std::string text(payee);
+  if (payee.size() > kLongestMatched) return nullptr;
   for (size_t i = 0; i < rules_.size(); ++i) {
-    if (::regexec(&compiled_[i]->re, text.c_str(), 0, nullptr, 0) == 0) return &rules_[i];
+    if (compiled_[i]->pattern->found_in(payee)) return &rules_[i];
   }
   return nullptr;
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "tool/common/text_decode.h"
 #include "tool/common/values.h"
 #include "tool/import/internal/import_target.h"
+#include "tool/import/internal/pattern.h"
 #include "tool/import/internal/rules_file.h"
 
 namespace tool {
@@ -88,6 +90,23 @@ class Writer {
   std::unordered_set<int64_t> own_ids_;  // the same records, to know an id given twice
   // The next reference to try for a date, type and account that collided.
   std::map<std::tuple<int64_t, int64_t, int64_t>, int64_t> next_reference_;
+  // Where in the file each row added stands, by its key, for a later row that collides with
+  // it: for the first kRowsRemembered rows (past those a clash names its own row alone).
+  using Key = std::tuple<int64_t, int64_t, int64_t, int64_t>;
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      uint64_t h = 1469598103934665603ull;
+      for (int64_t v : {std::get<0>(k), std::get<1>(k), std::get<2>(k), std::get<3>(k)}) {
+        h = (h ^ static_cast<uint64_t>(v)) * 1099511628211ull;
+      }
+      return static_cast<size_t>(h);
+    }
+  };
+  static constexpr size_t kRowsRemembered = 1000000;
+  static Key key_of_record() {
+    return {TRA::DATE.scaled(), TRA::TYPE.scaled(), TRA::ACCOUNT.scaled(), TRA::REFERENCE.scaled()};
+  }
+  std::unordered_map<Key, std::string, KeyHash> added_;
 };
 
 bool Writer::failed(const char* what) {
@@ -98,6 +117,13 @@ bool Writer::failed(const char* what) {
 
 void Writer::resolve_codes(const Entry& e, std::optional<int64_t>* type,
                            std::optional<int64_t>* account) {
+  // The length first: no text longer than a payee can be is given to the rules' patterns.
+  if (rules_ != nullptr && e.payee.size() > kLongestMatched) {
+    reasons_.add("the payee is " + std::to_string(e.payee.size()) +
+                 " bytes long: no rule is matched against more than " +
+                 std::to_string(kLongestMatched));
+    return;
+  }
   const Rule* rule = rules_ != nullptr ? rules_->match(e.payee) : nullptr;
   *type = e.type;
   *account = e.account;
@@ -115,6 +141,17 @@ void Writer::resolve_codes(const Entry& e, std::optional<int64_t>* type,
   } else if (options_.default_account != kNone) {
     *account = options_.default_account;
   }
+  // A code the file's own column gives is read only when nothing else gives it.
+  const bool type_of_file =
+      options_.type == kNone && rule == nullptr && options_.default_type == kNone;
+  const bool account_of_file =
+      options_.account == kNone && rule == nullptr && options_.default_account == kNone;
+  if (type_of_file && !e.type_refused.empty()) reasons_.add(e.type_refused);
+  if (account_of_file && !e.account_refused.empty()) reasons_.add(e.account_refused);
+  if ((type_of_file && !e.type_refused.empty()) ||
+      (account_of_file && !e.account_refused.empty())) {
+    return;
+  }
   if (rules_ != nullptr && rule == nullptr && (!*type || !*account)) {
     reasons_.add("no rule matches the payee \"" + one_line(e.payee) + "\"");
   } else if (!*type) {
@@ -131,8 +168,15 @@ void Writer::fill(const Entry& e) {
       reasons_.add(fits);
     } else {
       std::string date = data::check_transaction_date(*e.day);
-      // A refused date names how the books take it, on the row's own line.
+      // A refused date names the day it was read as (a two-digit year may mean another
+      // century) and how the books take it, on the row's own line.
       if (!date.empty() && *e.day != 0 && !options_.as_stored) {
+        const std::string iso = iso_date(*e.day);
+        if (e.date_text != iso) {
+          date += ": " +
+                  (e.date_text.empty() ? std::string() : "\"" + one_line(e.date_text) + "\" ") +
+                  "read as " + iso;
+        }
         date += std::string(" (the books' date window; ") + kDateWindowHint + ")";
       }
       forms_rule(date);
@@ -216,10 +260,24 @@ bool Writer::add(const Entry& e) {
     }
   }
   if (runtime::errorcode() == runtime::kDuplicateKey) {
-    reasons_.add("another transaction has this date, type, account and reference");
+    // The other one named: an earlier row of this file, or one the books hold.
+    const auto earlier = added_.find(key_of_record());
+    std::string other;
+    if (earlier != added_.end()) {
+      other = ": the one of " + earlier->second + " of this file";
+    } else if (added_.size() < kRowsRemembered) {
+      other = ": one the books hold";
+    }
+    reasons_.add("another transaction has this date, type, account and reference" + other +
+                 (options_.assign_references ? std::string()
+                                             : " (--assign-references gives a row the next free "
+                                               "reference)"));
     return true;
   }
   if (runtime::errorcode() != 0) return failed("TRANSACT.DAT");
+  if (!options_.assign_references && !source_.statement && added_.size() < kRowsRemembered) {
+    added_.emplace(key_of_record(), e.where);
+  }
   if (source_.statement && !e.id.empty()) {
     const int64_t record = data::remember_statement_id(e.id);
     if (record == 0) return failed("STMTIDS.DAT");
@@ -241,11 +299,18 @@ void Writer::list(const Entry& e) {
                  warnings_.text.c_str());
   }
   if (options_.dry_run) {
-    std::fprintf(io_.out, "%s: %s: would import %s,%lld,%lld,%lld,%s,%s\n", name, e.where.c_str(),
+    // A statement's entry says which way the money went, so that a file signed the other way
+    // (one for --negate) shows at once.
+    const int64_t cents = TRA::AMOUNT.scaled();
+    const char* way = !source_.statement || cents == 0 ? ""
+                      : cents < 0                      ? " (money in: a refund)"
+                                                       : " (money out: an expense)";
+    std::fprintf(io_.out, "%s: %s: would import %s,%lld,%lld,%lld,%s,%s%s\n", name, e.where.c_str(),
                  iso_date(TRA::DATE.scaled()).c_str(), static_cast<long long>(TRA::TYPE.scaled()),
                  static_cast<long long>(TRA::ACCOUNT.scaled()),
                  static_cast<long long>(TRA::REFERENCE.scaled()),
-                 format_cents(TRA::AMOUNT.scaled()).c_str(), field_text(TRA::DESC.str()).c_str());
+                 format_cents(TRA::AMOUNT.scaled()).c_str(), field_text(TRA::DESC.str()).c_str(),
+                 way);
   }
 }
 
@@ -421,16 +486,17 @@ int import_transactions(const TransactionSource& source, const ImportOptions& op
                  source.name.c_str());
     return 1;
   }
+  const char* noun = counts.good == 1 ? "transaction" : "transactions";
   if (options.dry_run) {
     std::fprintf(io.out,
-                 "dry run: %lld transactions would be imported into TRANSACT.DAT%s; "
+                 "dry run: %lld %s would be imported into TRANSACT.DAT%s; "
                  "nothing was changed\n",
-                 static_cast<long long>(counts.good), besides(counts).c_str());
+                 static_cast<long long>(counts.good), noun, besides(counts).c_str());
     return 0;
   }
   if (!commit(transactions, ids.get(), writer, io)) return 1;
-  std::fprintf(io.out, "%lld transactions imported into TRANSACT.DAT%s\n",
-               static_cast<long long>(counts.good), besides(counts).c_str());
+  std::fprintf(io.out, "%lld %s imported into TRANSACT.DAT%s\n",
+               static_cast<long long>(counts.good), noun, besides(counts).c_str());
   return 0;
 }
 

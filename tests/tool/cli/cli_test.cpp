@@ -43,7 +43,7 @@ TEST_F(CommandLine, WrongCommandLinesAreNamed) {
        "the date format must name the day, the month and the year once each"},
       {{"import", "transactions", "x.csv", "--columns", "when=Datum"},
        "--columns takes FIELD=NAME pairs, FIELD one of date, type, account, reference, amount, "
-       "description, id"},
+       "description, id (FIELD= reads it from no column)"},
       {{"import", "transactions", "x.csv", "--rules", "r", "--type", "1"},
        "--type and --account give every row its codes: they do not go with --rules"},
       {{"import", "transactions", "x.csv", "--default-type", "1"},

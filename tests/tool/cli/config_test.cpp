@@ -242,8 +242,10 @@ TEST_F(Config, ARefusedDateNamesHowToChangeTheWindowOnItsRowsLine) {
     const char* row;
     const char* reasons;
   } kCases[] = {
+      // The day a two-digit year was read as is named: the window decides the century.
       {"legacy", "12/22/26,1,100,1,1.00,Hotel",
-       "date outside 01/01/89 ... 12/31/99 (the books' date window; expense-tool config "
+       "date outside 01/01/89 ... 12/31/99: \"12/22/26\" read as 1926-12-22 (the books' date "
+       "window; expense-tool config "
        "date-window FIRST-YEAR sets another)"},
       {"legacy", "2026-12-22,1,999,1,1.00,Hotel",
        "date outside 01/01/89 ... 12/31/99 (the books' date window; expense-tool config "

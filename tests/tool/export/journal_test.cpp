@@ -175,16 +175,33 @@ TEST_F(Journal, HledgerAndLedgerAcceptItStrictlyAndAgreeWithTheReports) {
     args.insert(args.end(), c.options.begin(), c.options.end());
     Outcome r = tool(args);
     ASSERT_EQ(r.status, 0) << r.err;
-    // Only the transaction of the deleted account and type is warned of.
+    // Only the transaction of the deleted account and type is warned of; each text the
+    // journal cannot hold as it is is named with what it is written as.
     EXPECT_NE(r.err.find("no type 3 in TYPES.DAT; no account 500 in ACCOUNTS.DAT; exported as "
                          "it is"),
               std::string::npos)
         << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    for (const char* change :
+         {"ACCOUNTS.DAT: record 3 (ACCT_NUMBER 400): description \"Fees:  bank; misc\" is "
+          "written \"Fees- bank- misc\" in the account name",
+          "TYPES.DAT: record 3 (KEY 9): description \"Card: \\\"gold\\\"; 9\" is written "
+          "\"Card- \\\"gold\\\"- 9\"",
+          "TRANSACT.DAT: record 6 (date 1991-01-15, type 2, account 100, reference 3): description "
+          "\"Refund; with a "
+          "semicolon\" is written \"Refund, with a semicolon\" (';' would begin a comment)",
+          "TRANSACT.DAT: record 10 (date 1991-02-28, type 1, account 99999, reference 0): "
+          "description \"  Tip\" is "
+          "written \"Tip\" (a journal drops leading blanks)"}) {
+      EXPECT_NE(r.err.find(std::string("expense-tool: note: ") + change), std::string::npos)
+          << change << "\n"
+          << r.err;
+    }
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 5) << r.err;
 
     for (const char* check :
          {"hledger -f books.journal -s check", "hledger -f books.journal check ordereddates",
-          "ledger -f books.journal --strict --pedantic bal"}) {
+          "hledger -f books.journal check payees",
+          "ledger -f books.journal --strict --pedantic --check-payees bal"}) {
       SCOPED_TRACE(check);
       const ShellRun run = shell(check);
       EXPECT_EQ(run.status, 0);

@@ -16,5 +16,6 @@ extern const char* const kConfigHelp;
 extern const char* const kCopyHelp;
 extern const char* const kFindHelp;
 extern const char* const kReceiptHelp;
+extern const char* const kReconcileHelp;
 
 }  // namespace tool

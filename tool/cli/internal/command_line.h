@@ -53,6 +53,7 @@ struct Request {
   runtime::BooksLocation copy_to;  // copy --to
   ReceiptRequest receipt;
   FindOptions find;  // find
+  ReconcileOptions reconcile;
 };
 
 // Splits the arguments into the command, its words and its options; after "--" every argument
@@ -72,5 +73,6 @@ std::string read_config(const CommandLine& cl, Request* r);
 std::string read_copy(const CommandLine& cl, Request* r);
 std::string read_find(const CommandLine& cl, Request* r);
 std::string read_receipt(const CommandLine& cl, Request* r);
+std::string read_reconcile(const CommandLine& cl, Request* r);
 
 }  // namespace tool

@@ -1,7 +1,7 @@
 // The rules that give a statement's entries their expense account and transaction type by the
 // payee. A rules file is plain text, one rule a line: a pattern on the payee (an extended
-// regular expression, upper and lower case alike), then the account number and the type code
-// it means, the last two words of the line:
+// regular expression, the case of every letter ignored: tool/import/internal/pattern.h), then
+// the account number and the type code it means, the last two words of the line:
 //   # payee                      account  type
 //   ^OFFICE DEPOT|STAPLES          100      2
 //   AIRLINE                        200      2
@@ -34,7 +34,8 @@ class Rules {
   // Reads the rules of a file. False when it cannot be read or a line is no rule; every such
   // line is then named in *errors, one line each ("rules.txt: line 3: ...").
   bool load(const std::string& path, std::vector<std::string>* errors);
-  // The first rule that matches the payee (UTF-8); nullptr when none does.
+  // The first rule that matches the payee (UTF-8); nullptr when none does, and for a payee
+  // longer than kLongestMatched bytes, which is never matched (the import refuses it first).
   const Rule* match(std::string_view payee) const;
   size_t size() const { return rules_.size(); }
 
