@@ -173,9 +173,9 @@ TEST_P(Reconcile, AnOfxStatementMatchedByIdAndByAmountWithBothSidesMissing) {
 TEST_P(Reconcile, ABankCsvStatementWithItsOwnColumns) {
   write_file("december.csv",
              "Buchungstag;Empfaenger;Betrag\n"
-             "03.12.2026;TAXI CO;45,00\n"
-             "11.12.2026;PENS AND MORE;20,00\n"
-             "14.12.2026;BOOKSHOP;15,95\n");
+             "03.12.2026;TAXI CO;-45,00\n"
+             "11.12.2026;PENS AND MORE;-20,00\n"
+             "14.12.2026;BOOKSHOP;-15,95\n");
   write_file("rules.txt", "TAXI 200 2\nPENS 100 2\n");
   Outcome r = run({"reconcile", "december.csv", "--type", "2", "--rules", "rules.txt",
                    "--delimiter", ";", "--decimal-comma", "--date-format", "%d.%m.%Y", "--columns",
