@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/archive.h"
+#include "data/beside_books.h"
 #include "data/date_window.h"
 #include "data/records.h"
 #include "runtime/files/keyed_file.h"
@@ -140,6 +141,7 @@ void close_books() {
     runtime::clear(file);
   }
   close_archive();
+  close_beside_books();
 }
 
 }  // namespace data

@@ -130,6 +130,12 @@ class Browse {
           runtime::skip(file_, rows_used_ - bar_row_);
         }
         break;
+      case keys::kF6:
+        // Reached only where the table shows what belongs to a record (see wait).
+        fetch_bar_record();
+        t_.show_belongings();
+        runtime::skip(file_, rows_used_ - bar_row_);
+        break;
       case keys::kEnter:
         fetch_bar_record();
         if (WRK::REQUEST == WRK::kRequestPick) {
@@ -215,13 +221,18 @@ class Browse {
   }
 
   // The wait of the main loop: Ctrl-Esc and Ctrl-Enter end it, and in the present style the keys
-  // the table acts on beside the legacy ones (F5 where it copies, and not as a pick list).
+  // the table acts on beside the legacy ones (F5 where it copies, F6 where it shows what belongs
+  // to a record, and neither as a pick list).
   runtime::Accepted wait() {
     std::vector<int> more;
     if (data::present_style() && t_.fill_copy != nullptr && entry_request_ != WRK::kRequestPick) {
       more.push_back(keys::kF5);
     }
     if (data::present_style() && t_.find != nullptr) more.push_back(keys::kF3);
+    if (data::present_style() && t_.show_belongings != nullptr &&
+        entry_request_ != WRK::kRequestPick) {
+      more.push_back(keys::kF6);
+    }
     runtime::alert_clear();
     runtime::alert(keys::kCtrlEsc);
     runtime::alert(keys::kCtrlEnter);

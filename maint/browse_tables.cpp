@@ -11,7 +11,9 @@
 #include "maint/browse_procedures.h"
 #include "maint/browse_table.h"
 #include "maint/form_procedures.h"
+#include "maint/receipts_box.h"
 #include "screens/browse_screens.h"
+#include "screens/transaction_marks.h"
 
 namespace maint {
 namespace {
@@ -44,11 +46,13 @@ const BrowseTable& show_trans_table() {
       "TRANS_UPD",
       10,
       76,
-      {&TRA::DATE, &TRA::TYPE, &TRA::ACCOUNT, &TRA::REFERENCE, &TRA::AMOUNT, &TRA::DESC},
+      {&TRA::DATE, &TRA::TYPE, &TRA::ACCOUNT, &TRA::REFERENCE, &TRA::AMOUNT, &TRA::DESC,
+       &screens::receipt_mark(), &screens::uncleared_mark()},
       screens::show_trans_wide_screen,
       fill_new_transaction,
       fill_copied_transaction,
-      find_transaction};
+      find_transaction,
+      show_receipts};
   if (data::present_style()) return wide;
   static const BrowseTable table{&TRA::FILE,
                                  &TRA::TRANS_KEY,

@@ -60,6 +60,8 @@ constexpr int shift_f_key(int n) { return kShiftF1 + n - 1; }
 inline constexpr int kF3 = f_key(3);
 inline constexpr int kF4 = f_key(4);
 inline constexpr int kF5 = f_key(5);
+// F6 lists the receipts of the transaction under the bar.
+inline constexpr int kF6 = f_key(6);
 
 constexpr bool is_printable(int key) { return key >= 32 && key <= 255; }
 

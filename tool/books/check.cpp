@@ -145,6 +145,10 @@ struct Findings {
   int64_t text_warnings = 0;  // texts that hold a control code's glyph
   int64_t orphans = 0;        // transactions whose account or type has no record
   int64_t unreadable = 0;     // files the user may not read (or that need the program first)
+  // The codes of the look-up files and whether a transaction names one they lack, noted as the
+  // files are checked: the transactions are read again for their orphans only when some are.
+  std::set<int64_t> accounts_seen = {}, types_seen = {};
+  bool maybe_orphans = false;
 
   // One problem; a text of several lines (the storage's own report) has the file on each. What
   // the lines quote of the books is shown with its control bytes in the visible form.
@@ -193,6 +197,20 @@ std::string text_warning(const runtime::KeyedFile& file, const uint8_t* record) 
   return "";
 }
 
+// Notes the code of a look-up record, or whether a transaction names a code not seen.
+void note_codes(const runtime::KeyedFile& file, const uint8_t* record, Findings* findings) {
+  if (&file == &ACC::FILE) {
+    findings->accounts_seen.insert(decimal_at(record, ACC::ACCT_NUMBER));
+  } else if (&file == &TYP::FILE) {
+    findings->types_seen.insert(decimal_at(record, TYP::KEY));
+  } else if (&file == &TRA::FILE || &file == &data::archive_file()) {
+    findings->maybe_orphans =
+        findings->maybe_orphans ||
+        findings->accounts_seen.count(decimal_at(record, TRA::ACCOUNT)) == 0 ||
+        findings->types_seen.count(decimal_at(record, TRA::TYPE)) == 0;
+  }
+}
+
 // Reads one file whole and reports what is wrong with it.
 void check_file(const FileCheck& c, Findings* findings) {
   runtime::KeyedFile& file = *c.file;
@@ -219,6 +237,7 @@ void check_file(const FileCheck& c, Findings* findings) {
       file, [&](const std::string& line) { fields.storage_problem(line); },
       [&](int64_t recno, const uint8_t* record) {
         fields.record(recno, record);
+        note_codes(file, record, findings);
         std::string warning;
         const std::string why = c.rules == nullptr ? "" : c.rules(record, &warning);
         if (!why.empty()) {
@@ -347,7 +366,9 @@ int check_books(Io io) {
                          [&](const std::string& line) { findings.note(line); });
   // Only files found sound are read through the keyed files again: a damaged one would end the
   // check from inside them.
-  if (findings.problems == 0 && findings.unreadable == 0) check_orphans(&findings);
+  if (findings.problems == 0 && findings.unreadable == 0 && findings.maybe_orphans) {
+    check_orphans(&findings);
+  }
   note_unfinished_move(&findings);
   // A move recorded is held against the books and the archive: what another program wrote of
   // its transactions since is damage.

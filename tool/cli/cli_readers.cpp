@@ -445,33 +445,6 @@ std::string read_receipt(const CommandLine& cl, Request* r) {
   return "receipt is followed by add, list, get, inbox or prune";
 }
 
-std::string read_find(const CommandLine& cl, Request* r) {
-  if (std::string wrong = allow(cl, {"--from", "--to", "--archive", "--output"}); !wrong.empty()) {
-    return wrong;
-  }
-  if (cl.words.size() != 1) return "find needs one TEXT (quote a text of several words)";
-  const std::optional<std::string> text = data::exact_cp437(cl.words[0]);
-  if (!text) return "the text holds a character the PC character set lacks";
-  if (text->find_first_not_of(' ') == std::string::npos)
-    return "find needs a TEXT that is not blank";
-  r->find.text = *text;
-  r->find.archive = cl.has("--archive");
-  if (cl.has("--from") || cl.has("--to")) {
-    // Either end alone reaches as far as the dates go on the other side.
-    r->find.period = true;
-    r->find.from = data::first_day_number();
-    r->find.to = data::last_day_number();
-    if (cl.has("--from")) {
-      if (std::string wrong = read_day(cl, "--from", &r->find.from); !wrong.empty()) return wrong;
-    }
-    if (cl.has("--to")) {
-      if (std::string wrong = read_day(cl, "--to", &r->find.to); !wrong.empty()) return wrong;
-    }
-  }
-  r->output = absolute(cl.has("--output") ? cl.value("--output") : "");
-  return "";
-}
-
 std::string read_reconcile(const CommandLine& cl, Request* r) {
   if (std::string wrong = allow(cl, {"--format", "--columns", "--delimiter", "--decimal-comma",
                                      "--date-format", "--encoding", "--translit", "--negate",
@@ -507,6 +480,33 @@ std::string read_reconcile(const CommandLine& cl, Request* r) {
   }
   if (o.from && o.to && *o.from > *o.to) return "--from is after --to";
   o.mark = cl.has("--mark");
+  return "";
+}
+
+std::string read_find(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {"--from", "--to", "--archive", "--output"}); !wrong.empty()) {
+    return wrong;
+  }
+  if (cl.words.size() != 1) return "find needs one TEXT (quote a text of several words)";
+  const std::optional<std::string> text = data::exact_cp437(cl.words[0]);
+  if (!text) return "the text holds a character the PC character set lacks";
+  if (text->find_first_not_of(' ') == std::string::npos)
+    return "find needs a TEXT that is not blank";
+  r->find.text = *text;
+  r->find.archive = cl.has("--archive");
+  if (cl.has("--from") || cl.has("--to")) {
+    // Either end alone reaches as far as the dates go on the other side.
+    r->find.period = true;
+    r->find.from = data::first_day_number();
+    r->find.to = data::last_day_number();
+    if (cl.has("--from")) {
+      if (std::string wrong = read_day(cl, "--from", &r->find.from); !wrong.empty()) return wrong;
+    }
+    if (cl.has("--to")) {
+      if (std::string wrong = read_day(cl, "--to", &r->find.to); !wrong.empty()) return wrong;
+    }
+  }
+  r->output = absolute(cl.has("--output") ? cl.value("--output") : "");
   return "";
 }
 

@@ -102,8 +102,8 @@ std::string stored_transaction_refusals(Lookups& l) {
 
 struct TableExport {
   runtime::KeyedFile* file;
-  int key;                    // the index of the key whose order the output follows
-  const char* csv_header;     // the first line of the CSV form
+  int key;                 // the index of the key whose order the output follows
+  const char* csv_header;  // the first line of the CSV form
   bool (*append)(Lookups& lookups, std::string* chunk, std::string* why);
   std::string (*refusals)(Lookups& lookups);
   bool archive = false;  // ARCHIVE.DAT: its records are read into the transaction buffer

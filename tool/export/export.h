@@ -36,6 +36,12 @@ int export_table(Table table, const ExportOptions& options, const std::string& o
 // it is is written as the closest one, each change noted on err.
 int export_all(const ExportOptions& options, const std::string& output, Io io);
 
+// Writes a table as a journal of the names export_all gives (tool/export/journal_export.cpp):
+// the transactions (of the books, or of the archive) as transactions without declarations, the
+// accounts and the types as account declarations.
+int export_journal_table(Table table, const ExportOptions& options, const std::string& output,
+                         Io io);
+
 // What expense-tool find looks for: a text (CP437) and, when `period` is set, the days from ...
 // to (both included) the transactions are dated in; in the books or the archive.
 struct FindOptions {
@@ -51,12 +57,6 @@ struct FindOptions {
 // in key order, exactly as the CSV export writes them (its heading first), to output ("" for
 // standard output). A period is read alone, from its first day on. Failures as export_table's.
 int find_transactions(const FindOptions& options, const std::string& output, Io io);
-
-// Writes a table as a journal of the names export_all gives (tool/export/journal_export.cpp):
-// the transactions (of the books, or of the archive) as transactions without declarations, the
-// accounts and the types as account declarations.
-int export_journal_table(Table table, const ExportOptions& options, const std::string& output,
-                         Io io);
 
 struct ReportOptions {
   bool archive = false;    // report over ARCHIVE.DAT instead of TRANSACT.DAT

@@ -52,8 +52,8 @@ struct Request {
   bool user = false;               // config --user: the user's own settings
   runtime::BooksLocation copy_to;  // copy --to
   ReceiptRequest receipt;
-  FindOptions find;  // find
   ReconcileOptions reconcile;
+  FindOptions find;  // find
 };
 
 // Splits the arguments into the command, its words and its options; after "--" every argument
