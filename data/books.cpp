@@ -121,6 +121,7 @@ std::string reach_books(const runtime::BooksLocation& location) {
 }
 
 std::string open_books(const runtime::BooksLocation& location) {
+  close_beside_books();  // those of other books are read no more
   place_books(location);
   // A server that cannot be reached is told as such, not as a file that cannot be opened.
   if (const std::string why = reach_books(location); !why.empty()) {
