@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -156,6 +157,42 @@ TEST(PresentStyleE2e, AStyleThatIsNeitherIsRefusedBeforeTheScreen) {
     ASSERT_TRUE(tmux.start({EXPENSE_BINARY, "--style", "legacy"}));
     EXPECT_TRUE(tmux.wait_for("Please press ENTER")) << tmux.capture();
     tmux.send_keys({"Escape"});
+    EXPECT_EQ(tmux.wait_exit(), 0);
+  }
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The style of the user's settings file, as expense-tool config --user writes it, is the style
+// of every run; --style overrides it for one.
+TEST(PresentStyleE2e, TheUsersSettingChoosesTheStyleAndTheSwitchOverridesIt) {
+  if (!TmuxHarness::available()) GTEST_SKIP() << "tmux is not installed";
+  for (const char* given : {"", "legacy"}) {
+    SCOPED_TRACE(given);
+    TmuxHarness tmux;
+    const std::string config = tmux.scratch_dir() + "/.config";
+    const std::string command = "XDG_CONFIG_HOME='" + config + "' " + EXPENSE_TOOL_BINARY +
+                                " config --user style present >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(file_text(config + "/vnx-expense/settings"), "style present\n");
+    make_books(tmux.scratch_dir(), kMonth);
+    std::vector<std::string> argv = {EXPENSE_BINARY};
+    if (*given != '\0') argv.insert(argv.end(), {"--style", given});
+    ASSERT_TRUE(tmux.start(argv));
+    ASSERT_TRUE(tmux.wait_for("Please press ENTER")) << tmux.capture();
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(tmux.wait_for("M A I N    M E N U")) << tmux.capture();
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(tmux.wait_for("to Delete")) << tmux.capture();
+    // The wide table names its columns; the legacy one has none.
+    EXPECT_EQ(tmux.capture().find("Description/Payee") != std::string::npos, *given == '\0')
+        << tmux.capture();
+    tmux.send_keys({"Escape", "Escape", "Escape"});
     EXPECT_EQ(tmux.wait_exit(), 0);
   }
 }
@@ -335,13 +372,6 @@ TEST(PresentStyleE2e, AnAccountInUseIsNotDeleted) {
     tmux.send_keys({"Escape", "Escape", "Escape", "Escape"});
     EXPECT_EQ(tmux.wait_exit(), 0);
   }
-}
-
-std::string file_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // Printing says where it went: after the detailed report of April 2026 the present style's
