@@ -14,6 +14,7 @@
 #include "tool/common/text_decode.h"
 #include "tool/import/import.h"
 #include "tool/import/internal/bank_csv.h"
+#include "tool/import/internal/hledger_csv.h"
 #include "tool/import/internal/statement_readers.h"
 #include "tool/import/internal/transaction_import.h"
 
@@ -74,14 +75,26 @@ StatementFormat detect(const std::string& path) {
 }
 
 int import_csv_statement(const std::string& path, const std::string& name,
-                         const ImportOptions& options, Io io) {
+                         const ImportOptions& options, const StatementRules* rules, Io io) {
   InputFile input;
   if (!input.open(path, io)) return 1;
+  const TransactionSource source{name, "row", "rows", true, input.size()};
+  if (rules != nullptr && rules->hledger() != nullptr) {
+    // The rules say how the file is read.
+    std::string note;
+    return import_transactions(
+        source, options, rules,
+        [&](const EntrySink& sink) {
+          const bool read = read_hledger_csv(path, name, *rules->hledger(), options, sink, &note);
+          if (!note.empty()) std::fprintf(io.err, "expense-tool: note: %s\n", note.c_str());
+          return read;
+        },
+        io);
+  }
   TransactionCsv csv(input.get(), name, options, /*statement=*/true);
   if (!csv.start(io)) return 1;
-  const TransactionSource source{name, "row", "rows", true, input.size()};
   return import_transactions(
-      source, options, [&](const EntrySink& sink) { return csv.read(sink); }, io);
+      source, options, rules, [&](const EntrySink& sink) { return csv.read(sink); }, io);
 }
 
 }  // namespace
@@ -99,13 +112,23 @@ int import_statement(const std::string& path, const ImportOptions& options, Io i
                  std::strerror(errno));
     return 1;
   }
+  bool ok = false;
+  const std::unique_ptr<StatementRules> rules = load_rules(options, io, &ok);
+  if (!ok) return 1;
+  if (!options.rules_beside.empty()) {
+    std::fprintf(io.err, "expense-tool: note: the rules are %s, found beside the statement\n",
+                 options.rules_beside.c_str());
+  }
   const StatementFormat format =
       options.format == StatementFormat::kDetect ? detect(file) : options.format;
-  if (format == StatementFormat::kCsv) return import_csv_statement(file, name, options, io);
+  if (format == StatementFormat::kCsv) {
+    return import_csv_statement(file, name, options, rules.get(), io);
+  }
   const TransactionSource source{name, "entry", "entries", true, 0};
   if (format == StatementFormat::kOfx) {
     return import_transactions(
-        source, options, [&](const EntrySink& sink) { return read_ofx(file, options, sink); }, io);
+        source, options, rules.get(),
+        [&](const EntrySink& sink) { return read_ofx(file, options, sink); }, io);
   }
   std::string why;
   TextDecoder decoder(options.dialect.encoding, false, &why);
@@ -114,7 +137,7 @@ int import_statement(const std::string& path, const ImportOptions& options, Io i
     return 1;
   }
   return import_transactions(
-      source, options,
+      source, options, rules.get(),
       [&](const EntrySink& sink) { return read_qif(file, options, decoder, sink); }, io);
 }
 
