@@ -202,6 +202,7 @@ bool read_hledger_csv(const std::string& path, const std::string& name, const Hl
 
   const std::vector<CsvRecord> records = records_of(text, separator_for(rules, path));
   std::vector<Entry> entries;
+  std::vector<Entry> passed;        // the records if blocks pass over
   std::map<std::string, int> seen;  // records of the same text, for their ids
   int64_t skipping = 0;
   const char mark = rules.decimal_mark();
@@ -215,13 +216,21 @@ bool read_hledger_csv(const std::string& path, const std::string& name, const Hl
     HledgerRules::Record record;
     record.values = &r.fields;
     const HledgerRules::Outcome outcome = rules.evaluate(record);
-    if (outcome.end) break;
-    if (outcome.skip > 0) {
+    Entry e;
+    e.where = "line " + std::to_string(r.line);
+    if (outcome.end || outcome.skip > 0) {
+      // Passed over by an if block: the import counts it (and --explain says which).
+      // The reading ends here: the record is passed over, and no later one is read.
+      RuleDecision d = decision_of(outcome);
+      if (d.end) d.why += ", which ends the file";
+      d.end = false;
+      d.skip = true;
+      e.decided = std::move(d);
+      passed.push_back(std::move(e));
+      if (outcome.end) break;
       skipping = outcome.skip - 1;
       continue;
     }
-    Entry e;
-    e.where = "line " + std::to_string(r.line);
     e.progress = 0;
     if (r.unterminated) {
       e.refused.add("a quoted field is not closed before the end of the file");
@@ -258,8 +267,10 @@ bool read_hledger_csv(const std::string& path, const std::string& name, const Hl
     entries.push_back(std::move(e));
   }
   into_hledger_order(&entries, rules.newest_first());
-  for (Entry& e : entries) {
-    if (!sink(e)) return false;
+  for (std::vector<Entry>* list : {&passed, &entries}) {
+    for (Entry& e : *list) {
+      if (!sink(e)) return false;
+    }
   }
   return true;
 }
