@@ -106,10 +106,38 @@ std::string unfinished_move() {
   return "a purge of the transactions dated before " + date_text(move.range.high + 1);
 }
 
+MoveFailure move_failure() {
+  const int code = runtime::errorcode();
+  const std::string detail = runtime::last_error_detail();
+  MoveFailure failure;
+  failure.error = runtime::error();
+  // The cause the storage named, without the file's path: the words in the last parentheses
+  // ("... the bulk work was rolled back (the disk is full)"), else those after the path.
+  const size_t open = detail.rfind('(');
+  std::string cause;
+  if (open != std::string::npos && detail.back() == ')') {
+    cause = detail.substr(open + 1, detail.size() - open - 2);
+  } else if (const size_t colon = detail.find(": "); colon != std::string::npos) {
+    cause = detail.substr(colon + 2);
+  }
+  // A storage that failed is named by its cause (the other codes say what happened already).
+  if (code == runtime::kDiskError && !cause.empty()) failure.error += ": " + cause;
+  failure.recorded = unfinished_move();
+  runtime::set_error(code, detail);
+  return failure;
+}
+
 void place_archive() {
   for (runtime::KeyedFile* file : {&archive_file(), &moves_file()}) {
     if (!file->is_open()) file->set_location(TRA::FILE.location());
   }
+}
+
+void guard_transactions() {
+  static bool guarded = false;
+  if (guarded) return;
+  guarded = true;
+  runtime::guard_moves(TRA::FILE, archive_layout(), moves_file().definition());
 }
 
 void close_archive() {

@@ -44,7 +44,22 @@ int64_t finish_unfinished_move();
 // there is none. An unreadable journal answers "" with its error left.
 std::string unfinished_move();
 
+// A purge or restore that failed (-1) tells the user what became of it. A move is undone when it
+// fails, nothing moved; but when undoing fails as well (the disk is full) the journal keeps it,
+// and it is finished when the books are next opened for writing. What the failure left, taken
+// right after it (the file error is left as it was):
+struct MoveFailure {
+  std::string error;     // the error, a disk error with its cause: "DISK ERROR: the disk is full"
+  std::string recorded;  // the move left recorded, in words (unfinished_move), "" when undone
+};
+MoveFailure move_failure();
+
 // Closes ARCHIVE.DAT and MOVES.DAT.
 void close_archive();
+
+// Guards the writes of TRANSACT.DAT against a purge or restore that another program left
+// recorded in MOVES.DAT (runtime/files/record_move.h, guard_moves): each write first finishes
+// it, so that no program writes a transaction the move holds. The books are placed with it.
+void guard_transactions();
 
 }  // namespace data

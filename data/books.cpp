@@ -110,6 +110,7 @@ std::string complete(const std::vector<runtime::KeyedFile*>& missing) {
 
 void place_books(const runtime::BooksLocation& location) {
   for (runtime::KeyedFile& file : books()) file.set_location(location);
+  guard_transactions();
 }
 
 const runtime::BooksLocation& books_location() { return ACC::FILE.location(); }

@@ -29,7 +29,7 @@ const FileDef kCleared{
             true,
             false}}};
 
-bool read_marks(int64_t from, int64_t to, std::map<TransactionKey, int64_t>* marks) {
+bool read_marks(int64_t from, int64_t to, ClearedMarks* marks) {
   runtime::clear(CLR::FILE);
   CLR::DATE.set_scaled(from);
   runtime::set(CLR::CLEARED_KEY, CLR::CLEARED_KEY);
@@ -40,8 +40,9 @@ bool read_marks(int64_t from, int64_t to, std::map<TransactionKey, int64_t>* mar
     const int64_t day = CLR::DATE.scaled();
     if (day > to) break;
     if (day < from) continue;  // the last entry, when every one lies before the period
-    (*marks)[{day, CLR::TYPE.scaled(), CLR::ACCOUNT.scaled(), CLR::REFERENCE.scaled()}] =
-        CLR::AMOUNT.scaled();
+    (*marks)[{day, CLR::TYPE.scaled(), CLR::ACCOUNT.scaled(), CLR::REFERENCE.scaled()}] = {
+        CLR::AMOUNT.scaled(), CLR::ENTRY_DATE.scaled(), CLR::MARKED.scaled(),
+        CLR::STATEMENT.trimmed()};
   }
   runtime::set_error(0, "");
   return true;
@@ -55,7 +56,7 @@ void place_cleared() {
   if (!CLR::FILE.is_open()) CLR::FILE.set_location(TRA::FILE.location());
 }
 
-bool cleared_marks(int64_t from, int64_t to, std::map<TransactionKey, int64_t>* marks) {
+bool cleared_marks(int64_t from, int64_t to, ClearedMarks* marks) {
   marks->clear();
   if (CLR::FILE.is_open()) return read_marks(from, to, marks);
   place_cleared();

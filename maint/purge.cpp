@@ -78,8 +78,11 @@ Outcome confirm() {
   const int64_t date = screens::purge_date().number();
   const int64_t purged = data::purge_transactions(date);
   if (purged < 0) {
-    runtime::program_stop(runtime::error());
-    show_message("Nothing was purged");
+    // The error with its cause; a purge that could not be undone either (the disk is full)
+    // stays recorded and is finished when the books are next opened, as the message says.
+    const data::MoveFailure failure = data::move_failure();
+    runtime::program_stop(failure.error);
+    show_message(failure.recorded.empty() ? "Nothing was purged" : "Purged when the books reopen");
   } else {
     show_message(transactions(purged) + " purged");
   }

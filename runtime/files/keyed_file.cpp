@@ -1,7 +1,7 @@
 // Opening, creating and closing keyed files on the store their location names (SQLite files in a
-// directory, tables on a PostgreSQL server), the record buffer, counts, the writes and the error
-// codes of their refusals, building indexes, and bulk work. Everything here goes through the
-// store interface (store.h); nothing reaches past it.
+// directory, tables on a PostgreSQL server), the record buffer, counts, building indexes,
+// verification and reading one moment; the writes and bulk work are keyed_write.cpp's.
+// Everything here goes through the store interface (store.h); nothing reaches past it.
 #include "runtime/files/keyed_file.h"
 
 #include <sys/stat.h>
@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <map>
 
 #include "runtime/core/program.h"
 #include "runtime/files/internal/keyed_state.h"
+#include "runtime/files/internal/write_guard.h"
 #include "runtime/pg/pg_store.h"
 #include "runtime/sqlite/sqlite_store.h"
 
@@ -34,27 +34,6 @@ std::vector<KeyedFile*>& open_files() {
 }
 
 bool end_work_registered = false;
-
-// Writes a test has told to fail: how many are left and with which code.
-struct WriteFault {
-  int count = 0;
-  int code = 0;
-};
-
-std::map<const KeyedFile*, WriteFault>& write_faults() {
-  static auto* faults = new std::map<const KeyedFile*, WriteFault>;
-  return *faults;
-}
-
-// True (the failure left as the error) when this write is one that must fail.
-bool injected_failure(KeyedFile& file) {
-  auto it = write_faults().find(&file);
-  if (it == write_faults().end() || it->second.count <= 0) return false;
-  const int code = it->second.code;
-  if (--it->second.count == 0) write_faults().erase(it);
-  fail(code, file.path() + ": the write failed (a fault injected by a test)");
-  return true;
-}
 
 std::string with_extension(const std::string& name) {
   size_t slash = name.find_last_of('/');
@@ -115,6 +94,7 @@ int open_file(KeyedFile& file, bool read_only = false) {
     return code;
   }
   state->path = state->store->where();
+  state->location = file.location();
   state->read_only = read_only;
   state->scratch.resize(static_cast<size_t>(file.record_length()));
   state->snapshots.resize(file.definition().keys.size());
@@ -145,57 +125,6 @@ void sync_counters(KeyedFile& file, FileState& s) {
   internal::Access::counters(file).storage_reads += read - s.storage_reads_counted;
   s.storage_reads_counted = read;
 }
-
-// Runs one write through the store: its own committed transaction, or one step of the bulk
-// work. A refusal (a duplicate key value, a record gone or changed) has written nothing; any
-// other failure in bulk work undoes the whole of it, which is then lost.
-Status write_step(FileState& s, const std::function<Status()>& body) {
-  internal::records_changed(s);
-  const Status status = body();
-  if (status == Status::kOk || s.bulk_depth == 0) return status;
-  const bool refused =
-      status == Status::kDuplicate || status == Status::kGone || status == Status::kChanged;
-  if (refused && s.store->in_transaction()) return status;  // the work goes on
-  if (s.store->in_transaction()) s.store->rollback();
-  s.bulk_lost = true;
-  return status;
-}
-
-// True (with 5 left) when the file was opened for reading only.
-bool refused_read_only(FileState& s) {
-  if (!s.read_only) return false;
-  fail(kAccessDenied, s.path + ": opened for reading only");
-  return true;
-}
-
-// True (with 89 left) when the bulk work under way was lost after a storage failure: every
-// write of it is refused until it ends.
-bool bulk_already_lost(FileState& s) {
-  if (s.bulk_depth == 0 || !s.bulk_lost) return false;
-  fail(kDiskError, s.path + ": the bulk work was lost after a storage failure");
-  return true;
-}
-
-// Leaves the error of a failed write.
-void write_failed(KeyedFile& file, FileState& s, Status status) {
-  switch (status) {
-    case Status::kDuplicate:
-      fail(kDuplicateKey,
-           s.path + ": a unique key of " + file.file_name() + " already holds this value");
-      break;
-    case Status::kGone:
-      fail(kRecordNotAvailable, s.path + ": the current record no longer exists");
-      break;
-    case Status::kChanged:
-      fail(kRecordChanged,
-           s.path + ": the current record was changed by another user since it was read");
-      break;
-    default:
-      fail(internal::code_of(status), s.path + ": " + internal::store_cause(s));
-      break;
-  }
-}
-
 }  // namespace
 
 namespace internal {
@@ -275,8 +204,9 @@ void close(KeyedFile& file) {
   }
   if (s->store->in_transaction()) s->store->rollback();
   sync_counters(file, *s);
-  write_faults().erase(&file);
+  internal::forget_write_faults(file);
   internal::Access::state(file).reset();
+  if (const auto& guard = internal::Access::guard(file)) guard->file_closed();
   auto& files = open_files();
   files.erase(std::remove(files.begin(), files.end(), &file), files.end());
   succeed();
@@ -328,61 +258,6 @@ int64_t pointer(KeyedFile& file) {
   return s == nullptr ? 0 : s->current;
 }
 
-// ---- Writing ----
-
-void add(KeyedFile& file) {
-  if (!internal::ensure_open(file)) return;
-  if (injected_failure(file)) return;
-  FileState& s = *state_of(file);
-  if (refused_read_only(s) || bulk_already_lost(s)) return;
-  int64_t recno = 0;
-  const Status status = write_step(s, [&] { return s.store->insert(file.buffer(), &recno); });
-  if (status != Status::kOk) {
-    write_failed(file, s, status);
-    return;
-  }
-  internal::make_current(s, recno, file.buffer());
-  succeed();
-}
-
-void put(KeyedFile& file) {
-  FileState* s = open_or_33(file);
-  if (s == nullptr) return;
-  if (refused_read_only(*s)) return;
-  if (s->current == 0) {
-    fail(kRecordNotAvailable, s->path + ": no current record to write");
-    return;
-  }
-  if (injected_failure(file) || bulk_already_lost(*s)) return;
-  const Status status = write_step(
-      *s, [&] { return s->store->update(s->current, s->as_read.data(), file.buffer()); });
-  if (status != Status::kOk) {
-    write_failed(file, *s, status);
-    return;
-  }
-  internal::make_current(*s, s->current, file.buffer());
-  succeed();
-}
-
-void erase(KeyedFile& file) {
-  FileState* s = open_or_33(file);
-  if (s == nullptr) return;
-  if (refused_read_only(*s)) return;
-  if (s->current == 0) {
-    fail(kRecordNotAvailable, s->path + ": no current record to delete");
-    return;
-  }
-  if (injected_failure(file) || bulk_already_lost(*s)) return;
-  const Status status =
-      write_step(*s, [&] { return s->store->remove(s->current, s->as_read.data()); });
-  if (status != Status::kOk) {
-    write_failed(file, *s, status);
-    return;
-  }
-  s->current = 0;
-  succeed();
-}
-
 namespace {
 
 // Builds an index's snapshot from the records (those in the window when one is given).
@@ -432,68 +307,6 @@ void reset_counters(KeyedFile& file) {
   internal::Access::counters(file) = FileCounters{};
 }
 
-// ---- Bulk work ----
-
-void begin_bulk(KeyedFile& file) {
-  if (!internal::ensure_open(file)) return;
-  FileState& s = *state_of(file);
-  if (refused_read_only(s)) return;
-  if (s.bulk_depth == 0) {
-    internal::records_changed(s);
-    const Status status = s.store->begin();
-    if (status != Status::kOk) {
-      fail(internal::code_of(status), s.path + ": " + internal::store_cause(s));
-      return;
-    }
-    s.store->bulk_hint(true);
-    s.bulk_lost = false;
-  }
-  ++s.bulk_depth;
-  succeed();
-}
-
-void commit_bulk(KeyedFile& file) {
-  FileState* s = state_of(file);
-  if (s == nullptr || s->bulk_depth == 0) {
-    fail(kRecordNotAvailable, file.file_name() + ": no bulk work to commit");
-    return;
-  }
-  if (--s->bulk_depth > 0) {
-    succeed();
-    return;
-  }
-  s->store->bulk_hint(false);
-  if (s->bulk_lost) {
-    s->bulk_lost = false;
-    s->store->rollback();
-    fail(kDiskError, s->path + ": the bulk work was lost after a storage failure");
-    return;
-  }
-  const Status status = s->store->commit();
-  if (status != Status::kOk) {
-    const std::string cause = internal::store_cause(*s);
-    s->store->rollback();
-    fail(kDiskError, s->path + ": the bulk work was rolled back (" + cause + ")");
-    return;
-  }
-  succeed();
-}
-
-void rollback_bulk(KeyedFile& file) {
-  FileState* s = state_of(file);
-  if (s == nullptr || s->bulk_depth == 0) {
-    fail(kRecordNotAvailable, file.file_name() + ": no bulk work to roll back");
-    return;
-  }
-  s->bulk_depth = 0;
-  s->bulk_lost = false;
-  s->store->bulk_hint(false);
-  s->store->rollback();
-  s->store->forget_cache();
-  internal::records_changed(*s);
-  succeed();
-}
-
 int64_t verify(KeyedFile& file, const std::function<void(const std::string&)>& problem,
                const RecordCheck& each_record,
                const std::function<void(int64_t, int64_t)>& progress) {
@@ -512,21 +325,6 @@ int64_t verify(KeyedFile& file, const std::function<void(const std::string&)>& p
   }
   succeed();
   return problems;
-}
-
-// ---- Fault injection ----
-
-void fail_next_writes(KeyedFile& file, int count, int code) {
-  if (count <= 0) {
-    write_faults().erase(&file);
-    return;
-  }
-  write_faults()[&file] = WriteFault{count, code};
-}
-
-bool in_bulk(KeyedFile& file) {
-  FileState* s = state_of(file);
-  return s != nullptr && s->bulk_depth > 0;
 }
 
 // ---- Shared use ----

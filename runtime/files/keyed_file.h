@@ -73,6 +73,7 @@ inline constexpr int kDiskError = 89;           // "DISK ERROR": the storage fai
 namespace internal {
 struct FileState;
 struct Access;
+class WriteGuard;
 }  // namespace internal
 
 // What the operations have done to one file since it was made or its counters were last reset,
@@ -118,6 +119,7 @@ class KeyedFile {
   std::unique_ptr<internal::FileState> state_;
   FileCounters counters_;
   BooksLocation location_;
+  std::shared_ptr<internal::WriteGuard> guard_;  // asked before each write (write_guard.h)
 };
 
 // A key or index of a file: the index-th entry of its definition's keys.

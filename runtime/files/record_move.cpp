@@ -3,10 +3,13 @@
 // file operations alone; only the error state is set directly.
 #include "runtime/files/record_move.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
 #include "runtime/files/internal/keyed_state.h"
+#include "runtime/files/internal/moves.h"
+#include "runtime/files/settings.h"
 #include "runtime/record/fields.h"
 #include "runtime/record/packed.h"
 
@@ -17,6 +20,15 @@ using internal::fail;
 using internal::succeed;
 
 MoveObserver g_observer = nullptr;
+int g_moving = 0;  // moves of this program under way (nested: a move finishes one first)
+
+// This program moves records for as long as the object lives.
+struct MovingHere {
+  MovingHere() { ++g_moving; }
+  ~MovingHere() { --g_moving; }
+  MovingHere(const MovingHere&) = delete;
+  MovingHere& operator=(const MovingHere&) = delete;
+};
 
 void observe(MoveStep step) {
   if (g_observer != nullptr) g_observer(step);
@@ -64,13 +76,62 @@ bool read_journal(KeyedFile& journal, bool read_only = false) {
   return errorcode() == 0;
 }
 
-// Step 1: the journal records the move (the journal is made when missing). False with the error.
-bool record_move(KeyedFile& journal, KeyedFile& from, KeyedFile& to, const MoveRange& range) {
+// The setting of the journal that keeps the fingerprint of the move it records, beside the
+// move's own words: "FROM TO KEY LOW HIGH RECORDS SUM", so that a fingerprint is only ever read
+// with the move it was written with.
+constexpr char kFingerprintSetting[] = "move-fingerprint";
+
+// The move in the words the fingerprint is kept with: "FROM TO KEY LOW HIGH".
+std::string move_words(const std::string& from, const std::string& to, const MoveRange& range) {
+  return from + " " + to + " " + std::to_string(range.key) + " " + std::to_string(range.low) + " " +
+         std::to_string(range.high);
+}
+
+// The fingerprint the journal keeps for this move, when it keeps one.
+std::optional<MoveFingerprint> kept_fingerprint(KeyedFile& journal, const PendingMove& move) {
+  const std::optional<std::string> kept = read_setting(journal, kFingerprintSetting);
+  if (errorcode() != 0 || !kept) {
+    succeed();  // a journal without it (an older program's) is read as before
+    return std::nullopt;
+  }
+  const std::string words = move_words(move.from, move.to, move.range) + " ";
+  if (kept->compare(0, words.size(), words) != 0) return std::nullopt;  // another move's
+  MoveFingerprint print;
+  const char* counts = kept->c_str() + words.size();
+  char* end = nullptr;
+  print.records = std::strtoll(counts, &end, 10);
+  if (end == counts || *end != ' ') return std::nullopt;
+  const char* sum = end + 1;
+  print.sum = std::strtoull(sum, &end, 10);
+  if (end == sum || *end != '\0') return std::nullopt;
+  return print;
+}
+
+// Writes or removes the fingerprint as a step of the journal's bulk work. False with the error.
+bool keep_fingerprint(KeyedFile& journal, const std::string* text) {
+  internal::FileState* s = internal::state_of(journal);
+  const internal::Status status = text != nullptr
+                                      ? s->store->put_setting(kFingerprintSetting, *text)
+                                      : s->store->remove_setting(kFingerprintSetting);
+  if (status == internal::Status::kOk) return true;
+  fail(internal::code_of(status), s->path + ": " + internal::store_cause(*s));
+  return false;
+}
+
+// Ends bulk work that failed: rolls it back and keeps the error that made it fail.
+void give_up_bulk(KeyedFile& file);
+
+// Step 1: the journal records the move with the fingerprint of the range, in one commit (the
+// journal is made when missing). False with the error.
+bool record_move(KeyedFile& journal, KeyedFile& from, KeyedFile& to, const MoveRange& range,
+                 const MoveFingerprint& print) {
   if (!journal.is_open()) {
     open(journal);
     if (errorcode() == kFileNotFound) create(journal);
     if (errorcode() != 0) return false;
   }
+  begin_bulk(journal);
+  if (errorcode() != 0) return false;
   clear(journal);
   journal_decimal(journal, kNumberField).set_scaled(1);
   journal_text(journal, kFromField) = from.file_name();
@@ -79,15 +140,34 @@ bool record_move(KeyedFile& journal, KeyedFile& from, KeyedFile& to, const MoveR
   journal_decimal(journal, kLowField).set_scaled(range.low);
   journal_decimal(journal, kHighField).set_scaled(range.high);
   add(journal);
+  const std::string text = move_words(from.file_name(), to.file_name(), range) + " " +
+                           std::to_string(print.records) + " " + std::to_string(print.sum);
+  if (errorcode() != 0 || !keep_fingerprint(journal, &text)) {
+    give_up_bulk(journal);
+    return false;
+  }
+  commit_bulk(journal);
   if (errorcode() != 0) return false;
   observe(MoveStep::kRecorded);
   return true;
 }
 
-// Step 4: the journal forgets the move. False with the error.
+// Step 4: the journal forgets the move and its fingerprint, in one commit; a move another
+// program (finishing it) forgot meanwhile is forgotten. False with the error.
 bool forget_move(KeyedFile& journal) {
   if (!read_journal(journal)) return errorcode() == 0;
+  begin_bulk(journal);
+  if (errorcode() != 0) return false;
   erase(journal);
+  if (errorcode() == kRecordNotAvailable) {
+    rollback_bulk(journal);
+    return true;
+  }
+  if (errorcode() != 0 || !keep_fingerprint(journal, nullptr)) {
+    give_up_bulk(journal);
+    return false;
+  }
+  commit_bulk(journal);
   return errorcode() == 0;
 }
 
@@ -157,7 +237,6 @@ void refuse_held(KeyedFile& from, KeyedFile& to, const MoveRange& range) {
                           " to move already");
 }
 
-// Ends bulk work that failed: rolls it back and keeps the error that made it fail.
 void give_up_bulk(KeyedFile& file) {
   const int code = errorcode();
   const std::string why = last_error_detail();
@@ -342,10 +421,11 @@ bool acceptable(KeyedFile& from, KeyedFile& to, const MoveRange& range) {
   return true;
 }
 
-// Counts the records of the range, refusing with 40 (the record left in the buffer of `from`)
-// when `to` holds a record under the key of one of them. -1 with the error.
-int64_t count_movable(KeyedFile& from, KeyedFile& to, const MoveRange& range) {
-  int64_t count = 0;
+// Counts the records of the range into *print, refusing with 40 (the record left in the buffer
+// of `from`) when `to` holds a record under the key of one of them. -1 with the error.
+int64_t count_movable(KeyedFile& from, KeyedFile& to, const MoveRange& range,
+                      MoveFingerprint* print) {
+  *print = MoveFingerprint{};
   for_each_in_range(from, range, [&] {
     const int held = held_by(from, to, range);
     if (held < 0) return false;
@@ -353,10 +433,11 @@ int64_t count_movable(KeyedFile& from, KeyedFile& to, const MoveRange& range) {
       refuse_held(from, to, range);
       return false;
     }
-    ++count;
+    ++print->records;
+    print->sum += record_fingerprint(from.buffer(), from.record_length());
     return true;
   });
-  return errorcode() == 0 ? count : -1;
+  return errorcode() == 0 ? print->records : -1;
 }
 
 // Leaves both files with no current record (before the first in record number order), keeping
@@ -397,6 +478,7 @@ bool pending_move(KeyedFile& journal, PendingMove* move) {
     move->range.key = static_cast<int>(journal_decimal(journal, kKeyField).scaled());
     move->range.low = journal_decimal(journal, kLowField).scaled();
     move->range.high = journal_decimal(journal, kHighField).scaled();
+    move->recorded = kept_fingerprint(journal, *move);
   }
   if (!was_open) {
     const int code = errorcode();
@@ -408,6 +490,7 @@ bool pending_move(KeyedFile& journal, PendingMove* move) {
 }
 
 int64_t finish_move(KeyedFile& a, KeyedFile& b, KeyedFile& journal) {
+  const MovingHere here;
   PendingMove move;
   if (!pending_move(journal, &move)) return errorcode() == 0 ? 0 : -1;
   KeyedFile* from = move.from == a.file_name() && move.to == b.file_name()   ? &a
@@ -428,6 +511,7 @@ int64_t finish_move(KeyedFile& a, KeyedFile& b, KeyedFile& journal) {
 }
 
 int64_t move_records(KeyedFile& from, KeyedFile& to, const MoveRange& range, KeyedFile& journal) {
+  const MovingHere here;
   const int64_t moved = move(from, to, range, journal);
   leave_no_current(from, to);
   return moved;
@@ -441,7 +525,8 @@ int64_t move(KeyedFile& from, KeyedFile& to, const MoveRange& range, KeyedFile& 
   if (finish_move(from, to, journal) < 0) return -1;
   if (!ready(from, false) || !ready(to, false)) return -1;
   if (!hold(from)) return -1;
-  const int64_t count = count_movable(from, to, range);
+  MoveFingerprint print;
+  const int64_t count = count_movable(from, to, range, &print);
   if (count <= 0) {
     if (count == 0) {
       rollback_bulk(from);  // nothing was written
@@ -451,7 +536,7 @@ int64_t move(KeyedFile& from, KeyedFile& to, const MoveRange& range, KeyedFile& 
     }
     return count;
   }
-  if (!record_move(journal, from, to, range)) {
+  if (!record_move(journal, from, to, range, print)) {
     release(from);
     return -1;
   }
@@ -475,5 +560,20 @@ int64_t move(KeyedFile& from, KeyedFile& to, const MoveRange& range, KeyedFile& 
 }  // namespace
 
 void observe_moves(MoveObserver observer) { g_observer = observer; }
+
+uint64_t record_fingerprint(const uint8_t* record, int length) {
+  uint64_t hash = 14695981039346656037ULL;
+  for (int i = 0; i < length; ++i) {
+    hash ^= record[i];
+    hash *= 1099511628211ULL;
+  }
+  return hash;
+}
+
+namespace internal {
+
+bool moving_here() { return g_moving > 0; }
+
+}  // namespace internal
 
 }  // namespace runtime

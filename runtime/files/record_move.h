@@ -21,12 +21,14 @@
 // then a record may be in both files, never in neither. Other programs may have the files open
 // meanwhile: from before the records are counted until the deletions commit, the giving file is
 // held for writing (bulk work of its own), so that their writes wait for the move (and the move
-// for theirs, up to the lock wait) while their reads go on. The whole move uses the public
-// operations of the keyed files only (open, create, get, add, erase, set, next and bulk work), so
-// it holds over any store.
+// for theirs, up to the lock wait) while their reads go on; and a file guarded by guard_moves
+// (below) writes nothing while the journal records a move, whoever made it, until the move is
+// finished. The whole move uses the public operations of the keyed files (open, create, get, add,
+// erase, set, next, settings and bulk work), so it holds over any store.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "runtime/files/keyed_file.h"
@@ -70,16 +72,49 @@ int64_t move_records(KeyedFile& from, KeyedFile& to, const MoveRange& range, Key
 // them. Files are opened as move_records opens them; a missing one is created.
 int64_t finish_move(KeyedFile& a, KeyedFile& b, KeyedFile& journal);
 
+// What the giving file held of the range when the move was recorded: how many records, and the
+// sum (modulo 2^64) of their fingerprints, so that a check can tell whether records of the move
+// changed or went since.
+struct MoveFingerprint {
+  int64_t records = 0;
+  uint64_t sum = 0;
+  bool operator==(const MoveFingerprint&) const = default;
+};
+// A record's fingerprint: the 64-bit FNV-1a hash of its bytes.
+uint64_t record_fingerprint(const uint8_t* record, int length);
+
 // The move the journal holds, when one is under way: true with the names of the giving and
-// receiving files ("TRANSACT.DAT") and the range. False when none is (or the journal does not
-// exist); an unreadable journal answers false with its error left (errorcode() is 0 otherwise).
-// A closed journal is opened for reading only, nothing written, and closed again.
+// receiving files ("TRANSACT.DAT"), the range and, when the journal keeps it (a journal written
+// by an older program does not), the fingerprint of the range as it was recorded. False when none
+// is (or the journal does not exist); an unreadable journal answers false with its error left
+// (errorcode() is 0 otherwise). A closed journal is opened for reading only, nothing written, and
+// closed again.
 struct PendingMove {
   std::string from;
   std::string to;
   MoveRange range;
+  std::optional<MoveFingerprint> recorded;
 };
 bool pending_move(KeyedFile& journal, PendingMove* move);
+
+// ---- Writes while a move is recorded ----
+// A program that has the books open when another one's move is cut short (killed between its
+// copies and its deletions) would otherwise go on writing records the move holds: a change of a
+// record already copied leaves a stale copy behind, a delete brings the record back when the move
+// is finished. A guarded file never writes while the journal records a move of its own: every
+// write of a record (an add, a put or an erase, and bulk work as it begins) first takes the
+// file's write lock and reads the journal there; when it holds a move that gives or takes the
+// file's records, the write lets go, finishes the move (waiting, up to the lock wait, for the
+// program making it; its own files opened beside the guarded one) and begins again, on the
+// records as the whole move left them: a change or delete of a record the move took away then
+// answers 33, as for a record another program deleted. A move that cannot be finished now
+// refuses the write with the finishing's error, nothing written. The moves of this program
+// (move_records, finish_move) write their own files unasked.
+
+// Guards the writes of `file` against the moves the journal of layout `journal` records between
+// it and the file of layout `partner`, both beside it (in the location the file is opened in).
+// A guard given before is replaced.
+void guard_moves(KeyedFile& file, const FileDef& partner, const FileDef& journal);
 
 // ---- For tests of a move interrupted at every step ----
 

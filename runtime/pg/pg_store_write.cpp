@@ -257,21 +257,27 @@ Status PgStore::begin() {
     message_ = where() + ": the connection was lost";
     if (!reconnect()) return Status::kLost;
   }
-  Result r = conn_->begin();
-  if (!r.ok()) return failed(r);
-  // Bulk work holds the whole file for writing, as on SQLite: it waits (up to the lock wait) for
-  // the writes other programs have under way and keeps theirs out until it ends, so that what it
-  // read stays true while it works; readers go on. The counts come first, as every add and
-  // delete changes them first: no program holds a table here while it waits for another.
-  r = conn_->run("LOCK TABLE " + schema_ + ".counts, " + schema_ + ".records, " + schema_ +
-                 ".free_numbers, " + schema_ + ".meta IN EXCLUSIVE MODE");
-  if (r.ok()) {
-    bulk_open_ = true;
-    return Status::kOk;
+  for (;;) {
+    Result r = conn_->begin();
+    // Bulk work holds the whole file for writing, as on SQLite: it waits (up to the lock wait)
+    // for the writes other programs have under way and keeps theirs out until it ends, so that
+    // what it read stays true while it works; readers go on. The counts come first, as every add
+    // and delete changes them first: no program holds a table here while it waits for another.
+    if (r.ok()) {
+      r = conn_->run("LOCK TABLE " + schema_ + ".counts, " + schema_ + ".records, " + schema_ +
+                     ".free_numbers, " + schema_ + ".meta IN EXCLUSIVE MODE");
+    }
+    if (r.ok()) {
+      bulk_open_ = true;
+      return Status::kOk;
+    }
+    const Status st = failed(r);
+    // Nothing is begun yet: on a connection lost meanwhile it is begun again on a new one, when
+    // the handler says so, as a write of its own would be.
+    if (st == Status::kLost && conn_->broken() && reconnect()) continue;
+    if (!conn_->broken() && conn_->in_transaction()) conn_->rollback();
+    return st;
   }
-  const Status st = failed(r);
-  if (!conn_->broken() && conn_->in_transaction()) conn_->rollback();
-  return st;
 }
 
 Status PgStore::commit() {

@@ -195,6 +195,8 @@ class SqliteStore : public store::Store {
   // Commits it, the record count written with it: kOk or a failure (rolled back).
   Status commit_write();
   void rollback_write();
+  // After work that filled the disk: the log cut back to what was committed.
+  void give_back_log();
   // The number a new record takes (from_free: a deleted record's), read inside the write's
   // transaction: SQLITE_OK or a failure.
   int new_number(int64_t* recno, bool* from_free);

@@ -302,6 +302,18 @@ void SqliteStore::rollback_write() {
   if (sqlite3_get_autocommit(db_) == 0) exec("ROLLBACK");
   write_open_ = false;
   forget_cache();
+  if ((last_rc_ & 0xFF) == SQLITE_FULL) give_back_log();
+}
+
+// Work that filled the disk has grown the log with pages that were never committed, and the
+// log keeps its length: the committed pages go into the file and the log is cut to nothing, so
+// that the room is there again for what comes next (the undoing of a move, say). Only when no
+// other program reads the file at this moment (nothing is waited for): otherwise the log stays.
+void SqliteStore::give_back_log() {
+  last_rc_ = SQLITE_OK;
+  sqlite3_busy_timeout(db_, 0);
+  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_timeout(db_, options_.lock_wait_ms);
 }
 
 Status SqliteStore::begin() {

@@ -273,7 +273,9 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
     std::vector<std::string> words;  // the command line, the last word the one being completed
     const char* offered;
   } const kCases[] = {
-      {{""}, "import export report chart check restore config copy receipt"},
+      {{""}, "import export report chart check restore config copy reconcile receipt"},
+      {{"reconcile", "m"}, "march.csv"},
+      {{"reconcile", "x.ofx", "--m"}, "--mark"},
       {{"receipt", ""}, "add list get inbox prune"},
       {{"receipt", "list", "--m"}, "--missing"},
       {{"receipt", "inbox", "s"}, "sub"},
@@ -290,7 +292,9 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
       {{"export", "types", "--"}, "--format --output --dir --help"},
       {{"export", "types", "--format", ""}, "csv journal"},
       {{"export", "types", "--format", "=", "j"}, "journal"},
-      {{"report", ""}, "detailed by-type journal"},
+      {{"report", ""}, "detailed by-type journal tax"},
+      {{"report", "tax", "--format", ""}, "csv"},
+      {{"config", "account", "100", ""}, "tax-line vat"},
       {{"--dir", "sub", "report", "b"}, "by-type"},
       {{"report", "detailed", "--from", "01/01/91", "--t"}, "--to"},
       {{"report", "detailed", "--encoding", ""}, "utf-8 cp437"},
@@ -301,7 +305,7 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
       {{"chart", "--by", ""}, "account type"},
       {{"check", "--dir", "s"}, "sub"},
       {{"check", "extra", ""}, ""},
-      {{"config", ""}, "date-window"},
+      {{"config", ""}, "date-window account"},
       // A year is typed: Tab on an empty word shows both forms and takes neither, and
       // completes no year.
       {{"config", "date-window", ""}, "legacy YEAR"},

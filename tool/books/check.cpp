@@ -42,10 +42,12 @@
 #include "tool/books/books.h"
 #include "tool/books/internal/check_beside.h"
 #include "tool/books/internal/check_fields.h"
+#include "tool/books/internal/check_moves.h"
 #include "tool/common/data_files.h"
 #include "tool/common/progress.h"
 #include "tool/common/record_check.h"
 #include "tool/common/values.h"
+#include "tool/common/visible_text.h"
 
 namespace tool {
 namespace {
@@ -144,23 +146,24 @@ struct Findings {
   int64_t orphans = 0;        // transactions whose account or type has no record
   int64_t unreadable = 0;     // files the user may not read (or that need the program first)
 
-  // One problem; a text of several lines (the storage's own report) has the file on each.
+  // One problem; a text of several lines (the storage's own report) has the file on each. What
+  // the lines quote of the books is shown with its control bytes in the visible form.
   void problem(const runtime::KeyedFile& file, const std::string& text) {
     ++problems;
     for (size_t start = 0; start < text.size();) {
       size_t end = text.find('\n', start);
       if (end == std::string::npos) end = text.size();
-      std::fprintf(io.out, "%s: %.*s\n", file.file_name().c_str(), static_cast<int>(end - start),
-                   text.data() + start);
+      std::fprintf(io.out, "%s: %s\n", file.file_name().c_str(),
+                   visible(std::string_view(text).substr(start, end - start)).c_str());
       start = end + 1;
     }
   }
-  void note(const std::string& line) { std::fprintf(io.out, "%s\n", line.c_str()); }
+  void note(const std::string& line) { std::fprintf(io.out, "%s\n", visible(line).c_str()); }
   void warning(const runtime::KeyedFile& file, int64_t recno, const std::string& text,
                bool of_a_text = false) {
     ++(of_a_text ? text_warnings : warnings);
     std::fprintf(io.out, "%s: record %lld: warning: %s\n", file.file_name().c_str(),
-                 static_cast<long long>(recno), text.c_str());
+                 static_cast<long long>(recno), visible(text).c_str());
   }
 };
 
@@ -346,6 +349,15 @@ int check_books(Io io) {
   // check from inside them.
   if (findings.problems == 0 && findings.unreadable == 0) check_orphans(&findings);
   note_unfinished_move(&findings);
+  // A move recorded is held against the books and the archive: what another program wrote of
+  // its transactions since is damage.
+  if (!compare_recorded_move([&](const runtime::KeyedFile& file, const std::string& text) {
+        findings.problem(file, text);
+      })) {
+    findings.problem(data::archive_file(),
+                     "cannot be compared with the move recorded in " +
+                         data::moves_file().file_name() + ": " + file_error());
+  }
   const int64_t problems = findings.problems;
   if (problems > 0) {
     std::fprintf(io.out, "%lld %s found: the books are damaged\n", static_cast<long long>(problems),

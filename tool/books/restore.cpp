@@ -48,6 +48,16 @@ int restore_archived(int64_t from, int64_t to, Io io) {
     const std::string why = runtime::errorcode() == runtime::kDuplicateKey
                                 ? archived_key() + " is in the books already (TRANSACT.DAT)"
                                 : file_error();
+    // A restore that could not be undone either (the disk is full) stays recorded: the next
+    // command that writes the books finishes it.
+    const data::MoveFailure failure = data::move_failure();
+    if (!failure.recorded.empty()) {
+      std::fprintf(io.err,
+                   "expense-tool: restore: %s; it could not be undone either: %s stays recorded "
+                   "in %s and is finished when the books are next opened for writing\n",
+                   why.c_str(), failure.recorded.c_str(), data::moves_file().file_name().c_str());
+      return 1;
+    }
     std::fprintf(io.err, "expense-tool: restore: %s; nothing was restored\n", why.c_str());
     return 1;
   }

@@ -23,6 +23,7 @@
 #include "tool/cli/internal/command_line.h"
 #include "tool/cli/internal/config.h"
 #include "tool/common/data_files.h"
+#include "tool/common/visible_text.h"
 #include "tool/export/export.h"
 #include "tool/import/import.h"
 
@@ -77,6 +78,8 @@ const Command kCommands[] = {
      [](const Request& r, Io io) { return copy_books(r.copy_to, io); }, true},
     {"receipt", kReceiptHelp, read_receipt,
      [](const Request& r, Io io) { return receipt_command(r.receipt, io); }},
+    {"reconcile", kReconcileHelp, read_reconcile,
+     [](const Request& r, Io io) { return reconcile_statement(r.input, r.reconcile, io); }},
 };
 
 const Command* find_command(const std::string& name) {
@@ -209,7 +212,15 @@ int run_command(const std::vector<std::string>& args, Io io) {
 }  // namespace
 
 int run(const std::vector<std::string>& args, Io io) {
-  const int status = run_command(args, io);
+  // No text of a file or of the books reaches a terminal as control bytes: every message goes
+  // out in the visible form, and so does standard output when it is a terminal.
+  std::FILE* err = visible_stream(io.err, Visible::kMessage);
+  std::FILE* out = is_terminal(io.out) ? visible_stream(io.out, Visible::kTerminal) : nullptr;
+  if (err != nullptr) std::setvbuf(err, nullptr, _IOLBF, 0);  // each line as it is written
+  const int status =
+      run_command(args, Io{out != nullptr ? out : io.out, err != nullptr ? err : io.err, io.in});
+  if (out != nullptr) std::fclose(out);  // a failed write leaves its error on io.out
+  if (err != nullptr) std::fclose(err);
   return status == 0 ? output_written(io) : status;
 }
 

@@ -312,25 +312,36 @@ std::string read_export(const CommandLine& cl, Request* r) {
 }
 
 std::string read_report(const CommandLine& cl, Request* r) {
-  if (std::string wrong = allow(cl, {"--from", "--to", "--output", "--archive", "--encoding"});
+  const bool tax = cl.words.size() == 1 && cl.words[0] == "tax";
+  if (std::string wrong =
+          tax ? allow(cl, {"--from", "--to", "--output", "--archive", "--format"})
+              : allow(cl, {"--from", "--to", "--output", "--archive", "--encoding", "--uncleared"});
       !wrong.empty()) {
     return wrong;
   }
   if (cl.words.size() != 1) return "report needs one kind of report";
   const std::string& k = cl.words[0];
-  if (k == "detailed") {
+  if (tax) {
+    r->kind = ReportKind::kTax;
+    if (cl.has("--format")) {
+      if (cl.value("--format") != "csv")
+        return "--format of the tax summary is csv (or none: text)";
+      r->report.csv = true;
+    }
+  } else if (k == "detailed") {
     r->kind = ReportKind::kDetailed;
   } else if (k == "by-type") {
     r->kind = ReportKind::kByType;
   } else if (k == "journal") {
     r->kind = ReportKind::kJournal;
   } else {
-    return "the report is detailed, by-type or journal";
+    return "the report is detailed, by-type, journal or tax";
   }
   if (std::string wrong = read_report_day(cl, "--from", &r->from); !wrong.empty()) return wrong;
   if (std::string wrong = read_report_day(cl, "--to", &r->to); !wrong.empty()) return wrong;
   r->output = absolute(cl.has("--output") ? cl.value("--output") : "");
   r->report.archive = cl.has("--archive");
+  r->report.uncleared = cl.has("--uncleared");
   if (cl.has("--encoding")) {
     // In any case, as import reads the names of encodings.
     const std::string e = lowered(cl.value("--encoding"));
@@ -473,6 +484,44 @@ std::string read_receipt(const CommandLine& cl, Request* r) {
     return "";
   }
   return "receipt is followed by add, list, get, inbox or prune";
+}
+
+std::string read_reconcile(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {"--format", "--columns", "--delimiter", "--decimal-comma",
+                                     "--date-format", "--encoding", "--translit", "--negate",
+                                     "--type", "--rules", "--from", "--to", "--mark"});
+      !wrong.empty()) {
+    return wrong;
+  }
+  if (cl.words.size() != 1) return "reconcile needs one statement file";
+  r->input = absolute(cl.words[0]);
+  ReconcileOptions& o = r->reconcile;
+  if (!cl.has("--type")) return "reconcile needs --type N, the type the statement is of";
+  if (std::string wrong = read_code(cl, "--type", &o.type); !wrong.empty()) return wrong;
+  if (cl.has("--format")) {
+    const std::string& f = cl.value("--format");
+    if (f == "ofx") {
+      o.statement.format = StatementFormat::kOfx;
+    } else if (f == "qif") {
+      o.statement.format = StatementFormat::kQif;
+    } else if (f == "csv") {
+      o.statement.format = StatementFormat::kCsv;
+    } else {
+      return "--format of a statement is ofx, qif or csv";
+    }
+  }
+  if (std::string wrong = read_dialect(cl, &o.statement.dialect); !wrong.empty()) return wrong;
+  if (std::string wrong = read_columns(cl, &o.statement); !wrong.empty()) return wrong;
+  if (cl.has("--rules")) o.statement.rules = absolute(cl.value("--rules"));
+  for (const auto& [name, day] : {std::pair{"--from", &o.from}, std::pair{"--to", &o.to}}) {
+    if (!cl.has(name)) continue;
+    int64_t value = 0;
+    if (std::string wrong = read_day(cl, name, &value); !wrong.empty()) return wrong;
+    *day = value;
+  }
+  if (o.from && o.to && *o.from > *o.to) return "--from is after --to";
+  o.mark = cl.has("--mark");
+  return "";
 }
 
 std::string read_config(const CommandLine& cl, Request* r) {

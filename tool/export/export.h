@@ -12,7 +12,7 @@
 namespace tool {
 
 enum class Format { kCsv, kJournal, kBeancount };
-enum class ReportKind { kDetailed, kByType, kJournal };
+enum class ReportKind { kDetailed, kByType, kJournal, kTax };
 
 struct ExportOptions {
   Format format = Format::kCsv;
@@ -42,8 +42,10 @@ int export_journal_table(Table table, const ExportOptions& options, const std::s
                          Io io);
 
 struct ReportOptions {
-  bool archive = false;  // report over ARCHIVE.DAT instead of TRANSACT.DAT
-  bool utf8 = false;     // UTF-8 text with LF line ends instead of the printer's bytes
+  bool archive = false;    // report over ARCHIVE.DAT instead of TRANSACT.DAT
+  bool utf8 = false;       // UTF-8 text with LF line ends instead of the printer's bytes
+  bool uncleared = false;  // only the transactions no statement has confirmed (CLEARED.DAT)
+  bool csv = false;        // the tax summary as CSV
 };
 
 // Prints a report of the period from ... to (day numbers) from the data files: exactly the
@@ -51,5 +53,12 @@ struct ReportOptions {
 // record that cannot be decoded stops the report (status 1) naming it.
 int print_report(ReportKind kind, int64_t from, int64_t to, const ReportOptions& options,
                  const std::string& output, Io io);
+
+// The tax summary of the period from ... to (tool/export/tax_report.cpp): the totals by tax
+// line, with the gross, the VAT in it and the net where the accounts have a VAT rate, and apart
+// the accounts without a tax line; as UTF-8 text, or CSV with options.csv. 1 with the reason
+// when a file cannot be read (a record that does not decode is named) or the output written.
+int print_tax_report(int64_t from, int64_t to, const ReportOptions& options,
+                     const std::string& output, Io io);
 
 }  // namespace tool

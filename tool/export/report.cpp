@@ -7,11 +7,14 @@
 // source that decodes every record strictly: a record that does not decode ends the report at
 // once, naming the record, and the file is given up. --archive reads ARCHIVE.DAT, the purged
 // transactions, in place of TRANSACT.DAT: each of its records is read into the transaction
-// record buffer, where the report reads it.
+// record buffer, where the report reads it. --uncleared passes over the transactions a statement
+// confirmed (CLEARED.DAT): the report's bytes are those of the same report over the others.
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "data/archive.h"
+#include "data/cleared.h"
 #include "data/records.h"
 #include "model/cp437.h"
 #include "reports/expense_reports.h"
@@ -164,11 +167,50 @@ class CheckedSource : public reports::ReportSource {
   std::string* problem_;
 };
 
+// A source that hands on only the transactions no statement has confirmed (CLEARED.DAT): those
+// without a mark, or whose amount has changed since their mark. The record buffer changes only
+// in next(), as for every source: the look for the next one to hand on puts back what was there.
+class UnclearedSource : public reports::ReportSource {
+ public:
+  UnclearedSource(reports::ReportSource& inner, const data::ClearedMarks& marks)
+      : inner_(inner), marks_(marks), length_(static_cast<size_t>(TRA::FILE.record_length())) {}
+  void build() override { inner_.build(); }
+  void start() override {
+    inner_.start();
+    pending_.clear();
+  }
+  bool eof() override {
+    if (!pending_.empty()) return false;
+    const std::string shown(reinterpret_cast<const char*>(TRA::FILE.buffer()), length_);
+    bool found = false;
+    while (!found && !inner_.eof()) {
+      inner_.next();
+      found = !data::is_cleared(marks_, data::transaction_key(), TRA::AMOUNT.scaled());
+    }
+    if (found) pending_.assign(reinterpret_cast<const char*>(TRA::FILE.buffer()), length_);
+    std::memcpy(TRA::FILE.buffer(), shown.data(), length_);
+    return !found;
+  }
+  void next() override {
+    if (pending_.empty() && eof()) return;
+    std::memcpy(TRA::FILE.buffer(), pending_.data(), length_);
+    pending_.clear();
+  }
+  std::string lookup_description(int64_t code) override { return inner_.lookup_description(code); }
+
+ private:
+  reports::ReportSource& inner_;
+  const data::ClearedMarks& marks_;
+  const size_t length_;
+  std::string pending_;  // the record next() hands on, once eof() has found it
+};
+
 // The sources of one report: by account and by type, over the books or the archive, each read
-// strictly.
+// strictly (and, given marks, only the transactions they leave uncleared).
 class Sources {
  public:
-  Sources(runtime::KeyedFile* archive, std::string* problem)
+  Sources(runtime::KeyedFile* archive, std::string* problem,
+          const data::ClearedMarks* marks = nullptr)
       : read_(archive != nullptr ? *archive : TRA::FILE),
         books_by_account_(reports::transactions_by_account()),
         books_by_type_(reports::transactions_by_type()) {
@@ -186,9 +228,19 @@ class Sources {
                                             : books_by_type_;
     by_account_ = std::make_unique<CheckedSource>(account_order, read_, ACC::FILE, problem);
     by_type_ = std::make_unique<CheckedSource>(type_order, read_, TYP::FILE, problem);
+    if (marks != nullptr) {
+      uncleared_by_account_ = std::make_unique<UnclearedSource>(*by_account_, *marks);
+      uncleared_by_type_ = std::make_unique<UnclearedSource>(*by_type_, *marks);
+    }
   }
-  reports::ReportSource& by_account() { return *by_account_; }
-  reports::ReportSource& by_type() { return *by_type_; }
+  reports::ReportSource& by_account() {
+    if (uncleared_by_account_) return *uncleared_by_account_;
+    return *by_account_;
+  }
+  reports::ReportSource& by_type() {
+    if (uncleared_by_type_) return *uncleared_by_type_;
+    return *by_type_;
+  }
 
  private:
   runtime::KeyedFile& read_;
@@ -198,6 +250,8 @@ class Sources {
   std::unique_ptr<ArchiveSource> archive_by_type_;
   std::unique_ptr<CheckedSource> by_account_;
   std::unique_ptr<CheckedSource> by_type_;
+  std::unique_ptr<UnclearedSource> uncleared_by_account_;
+  std::unique_ptr<UnclearedSource> uncleared_by_type_;
 };
 
 // Runs the program's report of the kind over the sources.
@@ -219,6 +273,8 @@ void run_report(ReportKind kind, Sources& sources) {
       report.run(sources.by_account(), sources.by_type());
       break;
     }
+    case ReportKind::kTax:  // no report of the program's (print_tax_report)
+      break;
   }
 }
 
@@ -245,6 +301,7 @@ bool open_report_files(runtime::KeyedFile& read, Io io) {
 
 int print_report(ReportKind kind, int64_t from, int64_t to, const ReportOptions& options,
                  const std::string& output, Io io) {
+  if (kind == ReportKind::kTax) return print_tax_report(from, to, options, output, io);
   runtime::KeyedFile* archive = options.archive ? &data::archive_file() : nullptr;
   if (archive != nullptr) archive->set_location(TRA::FILE.location());
   runtime::KeyedFile& read = archive != nullptr ? *archive : TRA::FILE;
@@ -256,6 +313,12 @@ int print_report(ReportKind kind, int64_t from, int64_t to, const ReportOptions&
     }
   } const closer{archive};
   if (!open_report_files(read, io)) return 1;
+  // The transactions a statement confirmed, when only the others are reported.
+  data::ClearedMarks marks;
+  if (options.uncleared && !data::cleared_marks(from, to, &marks)) {
+    std::fprintf(io.err, "expense-tool: CLEARED.DAT: %s\n", file_error().c_str());
+    return 1;
+  }
   Output out(output, io.out);
   if (!out.open()) {
     std::fprintf(io.err, "expense-tool: %s\n", out.error().c_str());
@@ -273,7 +336,7 @@ int print_report(ReportKind kind, int64_t from, int64_t to, const ReportOptions&
     Progress progress("report", kind == ReportKind::kJournal ? 2 * records : records);
     OutputPrinter printer(&out, &progress, &read, options.utf8);
     PrinterInstalled installed(&printer);
-    Sources sources(archive, &problem);
+    Sources sources(archive, &problem, options.uncleared ? &marks : nullptr);
     run_report(kind, sources);
     progress.finish();
     if (!problem.empty()) {

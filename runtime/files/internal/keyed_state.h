@@ -35,6 +35,7 @@ struct Position {
 struct FileState {
   std::unique_ptr<store::Store> store;
   std::string path;  // the file's path, or where it is on a server (store::Store::where)
+  BooksLocation location;  // where the file was opened
   Position pos;
   int64_t current = 0;     // record number of the current record, 0 = none
   // The current record's bytes as they were read (or written): a put or erase writes only while
@@ -69,6 +70,7 @@ inline void records_changed(FileState& s) {
 struct Access {
   static std::unique_ptr<FileState>& state(KeyedFile& file) { return file.state_; }
   static FileCounters& counters(KeyedFile& file) { return file.counters_; }
+  static std::shared_ptr<WriteGuard>& guard(KeyedFile& file) { return file.guard_; }
 };
 
 // The state of an open file, nullptr when it is closed.
@@ -88,6 +90,9 @@ void fail(int code, std::string detail);
 // 12").
 [[noreturn]] void fatal(const char* operation, KeyedFile& file, Status status,
                         const std::string& where = "");
+// The write faults a test set for the file end (the file closes).
+void forget_write_faults(const KeyedFile& file);
+
 // The file code of a status that is not kOk: 40 a duplicate, 33 a record gone, 82 a record
 // changed, 83 a lock held too long, 5 denied, 80 a damaged file, 45 a name that cannot name a
 // file, 81 another layout, 89 any other failure (0 for kNotFound: a read that found nothing).

@@ -1,7 +1,8 @@
 // Restoring archived transactions: the period moves back whole, a key the books hold already
 // refuses the restore whole and is named, and a restore killed at any step, its books moved
 // elsewhere, is finished by the next command that adds to the books, which says so; a file that
-// fails is named as itself.
+// fails is named as itself, and a restore that fills the disk says truthfully whether it was
+// undone or stays recorded, naming the cause.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +13,9 @@
 #include "data/books.h"
 #include "data/dates.h"
 #include "runtime/files/record_move.h"
+#include "tests/support/tmpfs_disk.h"
 #include "tests/tool/tool_fixture.h"
+#include "tool/common/values.h"
 
 namespace tool_test {
 namespace {
@@ -191,6 +194,69 @@ TEST_F(Restore, AFailureNamesTheFileThatFailed) {
   EXPECT_EQ(r.err.find("ARCHIVE.DAT"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("MOVES.DAT: INVALID DATA FILE"), std::string::npos) << r.err;
   EXPECT_EQ(count(TRA::FILE), 0u);
+}
+
+// A restore on a disk that fills up: with room for the books' copies and not the archive's
+// deletions, it cannot be undone either and says that it stays recorded (the next command that
+// writes the books finishes it, and says so); with less room, it is undone and nothing was
+// restored. Either way the cause is named, and every transaction is in the books or the archive.
+TEST_F(Restore, ARestoreThatFillsTheDiskSaysWhatBecameOfIt) {
+  const struct {
+    const char* name;
+    off_t room_kib;
+    bool recorded;
+  } kCases[] = {{"undone", 600, false}, {"left recorded", 1000, true}};
+  constexpr size_t kTransactions = 9320;
+  std::string csv = "date,type,account,reference,amount,description\n";
+  for (int i = 0; i < static_cast<int>(kTransactions); ++i) {
+    csv += tool::iso_date(data::day_number(1990, 1, 1) + i % 1500) + ",1,100," + std::to_string(i) +
+           ",1." + std::to_string(i % 100) + ",Purchase number " + std::to_string(i) + "\n";
+  }
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TmpfsDisk disk(8192);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+    const std::string dir = disk.path();
+    import("types", "code,description\n1,Cash\n", dir);
+    import("accounts", "number,description\n100,Office\n", dir);
+    import("transactions", csv, dir);
+    std::filesystem::remove(dir + "/transactions.csv");
+    ASSERT_EQ(data::open_books(runtime::BooksLocation::directory(dir)), "");
+    ASSERT_EQ(data::purge_transactions(data::day_number(1999, 1, 1)), int64_t{kTransactions});
+    data::close_books();
+    ASSERT_TRUE(disk.fill());
+    const std::string fill = dir + "/FILL";
+    ASSERT_EQ(::truncate(fill.c_str(),
+                         static_cast<off_t>(std::filesystem::file_size(fill)) - c.room_kib * 1024),
+              0);
+    const Outcome r = tool({"restore", "--from", "1980-01-01", "--to", "1998-12-31", "--dir", dir});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("DISK ERROR ("), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the disk is full"), std::string::npos) << r.err;
+    const std::string recorded =
+        "a restore of the archived transactions dated 1/01/80 ... 12/31/98";
+    if (c.recorded) {
+      EXPECT_TRUE(r.err.ends_with("; it could not be undone either: " + recorded +
+                                  " stays recorded in MOVES.DAT and is finished when the books "
+                                  "are next opened for writing\n"))
+          << r.err;
+    } else {
+      EXPECT_TRUE(r.err.ends_with("; nothing was restored\n")) << r.err;
+    }
+    data::place_books(runtime::BooksLocation::directory(dir));
+    EXPECT_EQ(data::unfinished_move(), c.recorded ? recorded : "") << "as it said";
+    std::filesystem::remove(fill);
+    write_file("cheque.csv", "code,description\n3,Cheque\n");
+    const Outcome next = tool({"import", "types", "cheque.csv", "--dir", dir});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.out.starts_with("note: " + recorded + ", cut short, was finished first\n"),
+              c.recorded)
+        << next.out;
+    data::place_books(runtime::BooksLocation::directory(dir));
+    EXPECT_EQ(count(TRA::FILE), c.recorded ? kTransactions : 0u);
+    EXPECT_EQ(count(data::archive_file()), c.recorded ? 0u : kTransactions);
+    data::place_books(runtime::BooksLocation());
+  }
 }
 
 }  // namespace

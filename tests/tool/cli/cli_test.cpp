@@ -27,7 +27,7 @@ TEST_F(CommandLine, WrongCommandLinesAreNamed) {
       {{"report", "detailed", "--from", "13/01/91", "--to", "12/31/91"},
        "--from \"13/01/91\" is no date (mm/dd/yy or yyyy-mm-dd)"},
       {{"report", "monthly", "--from", "01/01/91", "--to", "12/31/91"},
-       "the report is detailed, by-type or journal"},
+       "the report is detailed, by-type, journal or tax"},
       {{"check", "--verbose"}, "unknown option --verbose"},
       // One dash and a letter is an option too, not a word (a table, a file, a kind of report).
       {{"export", "types", "-x"}, "unknown option -x"},

@@ -15,5 +15,6 @@ extern const char* const kRestoreHelp;
 extern const char* const kConfigHelp;
 extern const char* const kCopyHelp;
 extern const char* const kReceiptHelp;
+extern const char* const kReconcileHelp;
 
 }  // namespace tool

@@ -52,6 +52,7 @@ struct Request {
   bool user = false;               // config --user: the user's own settings
   runtime::BooksLocation copy_to;  // copy --to
   ReceiptRequest receipt;
+  ReconcileOptions reconcile;
 };
 
 // Splits the arguments into the command, its words and its options; after "--" every argument
@@ -70,5 +71,6 @@ std::string read_restore(const CommandLine& cl, Request* r);
 std::string read_config(const CommandLine& cl, Request* r);
 std::string read_copy(const CommandLine& cl, Request* r);
 std::string read_receipt(const CommandLine& cl, Request* r);
+std::string read_reconcile(const CommandLine& cl, Request* r);
 
 }  // namespace tool

@@ -6,11 +6,13 @@
 // one made of the entry's contents and how often those came before in the file.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "tool/common/text_decode.h"
 #include "tool/import/import.h"
 #include "tool/import/internal/entries.h"
+#include "tool/import/internal/statement_rules.h"
 #include "tool/import/internal/transaction_import.h"
 
 namespace tool {
@@ -28,6 +30,18 @@ bool read_ofx(const std::string& path, const ImportOptions& options, const Entry
 // over).
 bool read_qif(const std::string& path, const ImportOptions& options, const TextDecoder& decoder,
               const EntrySink& sink);
+
+// What is done with the entries of a statement once its reader is chosen: import them, or match
+// them to the books. Answers the exit status.
+using StatementUse = std::function<int(const TransactionSource& source, const EntryReader& read)>;
+
+// Tells the statement's format (or takes options.format), makes the reader of that format and
+// hands it to use, with the source as messages name it; a CSV file is read as rules of hledger's
+// form say, when the rules (nullptr for none) are of that form. "-" is standard input, first
+// copied into a temporary file. 1 (the reason written to err) when the file cannot be read, is
+// no statement of the format, or its encoding is unknown; else use's answer.
+int with_statement(const std::string& path, const ImportOptions& options,
+                   const StatementRules* rules, const StatementUse& use, Io io);
 
 // A QIF date ("1/5/95", "01/05/1995", "1/ 5'05", "03.02.2026" the 3rd of February): its day
 // number, nullopt for none (also for a date that mixes dots and slashes). A year of two digits
