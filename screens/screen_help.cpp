@@ -189,6 +189,9 @@ std::string present_keys(std::string_view topic) {
   if (topic == "SHOW_TRANS" || topic == "SHOW_COMPS") {
     return find + "; F3 again finds the next, Esc gives up.";
   }
+  if (topic == "REPORT_MENU") {
+    return "After a report the message line says where it went.";
+  }
   if (topic == "TRANS_UPD") {
     return "F4 on the date lists the recent payees; Enter on one fills type, account, amount "
            "and payee, the cursor on the amount.";

@@ -106,7 +106,10 @@ std::string read_dialect(const CommandLine& cl, Dialect* d) {
     d->date_format = cl.value("--date-format");
     if (std::string why = check_date_format(d->date_format); !why.empty()) return why;
   }
-  if (cl.has("--encoding")) d->encoding = cl.value("--encoding");
+  if (cl.has("--encoding")) {
+    d->encoding = cl.value("--encoding");
+    d->encoding_named = true;
+  }
   d->decimal_comma = cl.has("--decimal-comma");
   d->translit = cl.has("--translit");
   d->negate = cl.has("--negate");
@@ -135,17 +138,44 @@ std::string read_transaction_options(const CommandLine& cl, ImportOptions* o) {
   return read_columns(cl, o);
 }
 
+// The rules file beside a statement, as hledger looks for it (FILE.csv.rules) and as ours is
+// named (FILE.rules); "" for none.
+std::string rules_beside(const std::string& statement) {
+  if (statement == "-") return "";
+  std::string plain = statement;
+  const size_t slash = plain.rfind('/');
+  const size_t dot = plain.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) plain.resize(dot);
+  for (const std::string& candidate : {statement + ".rules", plain + ".rules"}) {
+    if (candidate != statement && ::access(candidate.c_str(), R_OK) == 0) return candidate;
+  }
+  return "";
+}
+
 std::string read_statement(const CommandLine& cl, Request* r) {
   if (std::string wrong =
           allow(cl, {"--format", "--columns", "--delimiter", "--decimal-comma", "--date-format",
                      "--encoding", "--translit", "--negate", "--type", "--account", "--rules",
-                     "--default-type", "--default-account", "--dry-run"});
+                     "--default-type", "--default-account", "--dry-run", "--explain", "--learn",
+                     "--suggest-rules", "--match-days", "--keep-matched"});
       !wrong.empty()) {
     return wrong;
   }
   if (cl.words.size() != 2) return "import statement needs one statement file";
   r->statement = true;
   r->input = absolute(cl.words[1]);
+  ImportOptions& o = r->import;
+  o.explain = cl.has("--explain");
+  o.learn = cl.has("--learn");
+  o.suggest_rules = cl.has("--suggest-rules");
+  o.keep_matched = cl.has("--keep-matched");
+  if (cl.has("--match-days")) {
+    const std::optional<int64_t> days = parse_whole(cl.value("--match-days"));
+    if (!days || *days > 3650) {
+      return "--match-days \"" + cl.value("--match-days") + "\" is no number of days (0 ... 3650)";
+    }
+    o.match_days = *days;
+  }
   if (cl.has("--format")) {
     const std::string& f = cl.value("--format");
     if (f == "ofx") {
@@ -160,10 +190,23 @@ std::string read_statement(const CommandLine& cl, Request* r) {
   }
   if (std::string wrong = read_dialect(cl, &r->import.dialect); !wrong.empty()) return wrong;
   if (std::string wrong = read_transaction_options(cl, &r->import); !wrong.empty()) return wrong;
-  if (r->import.rules.empty() && (r->import.type == kNone || r->import.account == kNone)) {
-    return "import statement needs --rules RULES (or --type N and --account N)";
+  if (o.rules.empty() && o.type == kNone && o.account == kNone) {
+    o.rules = rules_beside(r->input);
+    o.rules_beside = o.rules;
   }
-  r->import.dry_run = cl.has("--dry-run");
+  if (o.rules.empty() && (o.type == kNone || o.account == kNone)) {
+    return "import statement needs --rules RULES, a FILE.rules beside the statement, or --type N "
+           "and --account N";
+  }
+  if ((o.learn || o.suggest_rules) && o.rules.empty()) {
+    return std::string(o.learn ? "--learn" : "--suggest-rules") +
+           " guesses for the entries no rule matches: it goes with rules";
+  }
+  if ((o.learn || o.suggest_rules) && o.default_type != kNone) {
+    return "--default-type and --default-account give the entries no rule matches their codes: "
+           "they do not go with --learn or --suggest-rules";
+  }
+  o.dry_run = cl.has("--dry-run");
   return "";
 }
 

@@ -272,11 +272,21 @@ int import_table(Table table, const std::string& path, const ImportOptions& opti
   InputFile input;
   if (!input.open(path, io)) return 1;
   if (table != Table::kTransactions) return import_accounts_or_types(table, input, options, io);
+  bool ok = false;
+  const std::unique_ptr<StatementRules> rules = load_rules(options, io, &ok);
+  if (!ok) return 1;
+  if (rules != nullptr && rules->hledger() != nullptr) {
+    std::fprintf(io.err,
+                 "expense-tool: %s holds rules of hledger's form, which read a bank's statement: "
+                 "import statement %s --rules %s\n",
+                 options.rules.c_str(), input.name().c_str(), options.rules.c_str());
+    return 1;
+  }
   TransactionCsv csv(input.get(), input.name(), options, /*statement=*/false);
   if (!csv.start(io)) return 1;
   const TransactionSource source{input.name(), "row", "rows", false, input.size()};
   return import_transactions(
-      source, options, [&](const EntrySink& sink) { return csv.read(sink); }, io);
+      source, options, rules.get(), [&](const EntrySink& sink) { return csv.read(sink); }, io);
 }
 
 }  // namespace tool

@@ -22,6 +22,7 @@ struct Dialect {
   bool decimal_comma = false;  // "1.234,56"
   std::string date_format;     // "%d.%m.%Y"; "" for yyyy-mm-dd or mm/dd/yy
   std::string encoding = "utf-8";
+  bool encoding_named = false;  // --encoding was given (else a statement may be told Latin-1)
   bool translit = false;  // characters outside the PC character set get their closest spelling
   bool negate = false;    // the file signs money out with a minus: every amount turns
 };
@@ -45,6 +46,13 @@ struct ImportOptions {
   bool as_stored = false;  // rows the forms would refuse but the files can hold go in, warned
   bool dry_run = false;    // shows what would be imported; changes nothing
   StatementFormat format = StatementFormat::kDetect;  // import statement only
+  // import statement only:
+  bool explain = false;        // one line an entry: the rule or guess that decided it
+  bool learn = false;          // an entry no rule matches takes the codes of the most like payee
+  bool suggest_rules = false;  // prints rules for the entries no rule matches; imports nothing
+  int64_t match_days = 3;      // an entry repeating a transaction within so many days is one
+  bool keep_matched = false;   // ... and is imported all the same
+  std::string rules_beside;    // the rules file found beside the statement, for the note
 };
 
 // The fields of a transaction a CSV file can hold, by their default header names (the names

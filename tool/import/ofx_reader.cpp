@@ -244,6 +244,13 @@ bool read_ofx(const std::string& path, const ImportOptions& options, const Entry
       if (options.dialect.negate) e.cents = -*e.cents;
     }
     e.payee = std::string(trim(text_of(t.name.empty() ? t.memo : t.name, latin1)));
+    e.fields = {{"date", iso_date(e.day.value_or(0))},
+                {"code", t.check_number},
+                {"description", e.payee},
+                {"payee", std::string(trim(text_of(t.name, latin1)))},
+                {"memo", std::string(trim(text_of(t.memo, latin1)))},
+                {"amount", format_cents(e.cents ? -*e.cents : 0)},
+                {"id", t.fitid}};
     if (std::optional<int64_t> n = parse_whole(t.check_number); n && *n <= 99999) {
       e.reference = *n;
     }

@@ -5,27 +5,22 @@
 #include <vector>
 
 #include "tool/import/import.h"
-#include "tool/import/internal/rules_file.h"
+#include "tool/import/internal/pattern.h"
+#include "tool/import/internal/transaction_import.h"
 #include "tool/import/internal/statement_readers.h"
 
 namespace tool {
 
 int read_statement(const std::string& path, const ImportOptions& options,
                    const std::function<void(const StatementEntry&)>& each, Io io) {
-  std::unique_ptr<Rules> rules;
-  if (!options.rules.empty()) {
-    rules = std::make_unique<Rules>();
-    std::vector<std::string> errors;
-    if (!rules->load(options.rules, &errors)) {
-      for (const std::string& e : errors) std::fprintf(io.err, "%s\n", e.c_str());
-      std::fprintf(io.err, "expense-tool: the rules are not sound\n");
-      return 1;
-    }
-  }
+  bool ok = false;
+  const std::unique_ptr<StatementRules> rules = load_rules(options, io, &ok);
+  if (!ok) return 1;
   return with_statement(
-      path, options,
+      path, options, rules.get(),
       [&](const TransactionSource& source, const EntryReader& read) {
         int64_t bad = 0;
+        bool ended = false;  // a rule passed this entry and every later one over
         const bool read_whole = read([&](Entry& e) {
           if (!e.stop.empty()) {
             const std::string where = e.where.empty() ? "" : e.where + ": ";
@@ -33,6 +28,16 @@ int read_statement(const std::string& path, const ImportOptions& options,
                          e.stop.c_str());
             return false;
           }
+          // What the rules decide: the account, or that the entry is passed over (a card's
+          // repayment, a transfer), as the import passes it over.
+          RuleDecision decision;
+          if (e.decided) {
+            decision = *e.decided;
+          } else if (rules != nullptr && e.payee.size() <= kLongestMatched) {
+            decision = rules->decide(RuleEntry{e.payee, e.cents, &e.fields});
+          }
+          ended = ended || decision.end;
+          if (decision.skip || ended) return true;
           Reasons refused = e.refused;
           if (refused.empty() && !e.day) refused.add("no date");
           if (refused.empty() && !e.cents) refused.add("no amount");
@@ -42,10 +47,9 @@ int read_statement(const std::string& path, const ImportOptions& options,
                          refused.text.c_str());
             return true;
           }
-          StatementEntry entry{e.where, *e.day, *e.cents, e.payee, e.id, e.account};
-          if (rules != nullptr) {
-            if (const Rule* rule = rules->match(e.payee)) entry.account = rule->account;
-          }
+          StatementEntry entry{e.where, *e.day, *e.cents, decision.payee.value_or(e.payee), e.id,
+                               e.account};
+          if (decision.account) entry.account = decision.account;
           each(entry);
           return true;
         });

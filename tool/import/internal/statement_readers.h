@@ -12,6 +12,7 @@
 #include "tool/common/text_decode.h"
 #include "tool/import/import.h"
 #include "tool/import/internal/entries.h"
+#include "tool/import/internal/statement_rules.h"
 #include "tool/import/internal/transaction_import.h"
 
 namespace tool {
@@ -35,11 +36,12 @@ bool read_qif(const std::string& path, const ImportOptions& options, const TextD
 using StatementUse = std::function<int(const TransactionSource& source, const EntryReader& read)>;
 
 // Tells the statement's format (or takes options.format), makes the reader of that format and
-// hands it to use, with the source as messages name it. "-" is standard input, first copied
-// into a temporary file. 1 (the reason written to err) when the file cannot be read, is no
-// statement of the format, or its encoding is unknown; else use's answer.
-int with_statement(const std::string& path, const ImportOptions& options, const StatementUse& use,
-                   Io io);
+// hands it to use, with the source as messages name it; a CSV file is read as rules of hledger's
+// form say, when the rules (nullptr for none) are of that form. "-" is standard input, first
+// copied into a temporary file. 1 (the reason written to err) when the file cannot be read, is
+// no statement of the format, or its encoding is unknown; else use's answer.
+int with_statement(const std::string& path, const ImportOptions& options,
+                   const StatementRules* rules, const StatementUse& use, Io io);
 
 // A QIF date ("1/5/95", "01/05/1995", "1/ 5'05", "03.02.2026" the 3rd of February): its day
 // number, nullopt for none (also for a date that mixes dots and slashes). A year of two digits
