@@ -61,8 +61,8 @@ class Books {
     if (pid == 0) {
       runtime::keep_histories(history);
       std::FILE* null = std::fopen("/dev/null", "w");
-      std::FILE* in = input.empty() ? stdin : fmemopen(const_cast<char*>(input.data()),
-                                                       input.size(), "r");
+      std::FILE* in =
+          input.empty() ? stdin : fmemopen(const_cast<char*>(input.data()), input.size(), "r");
       ::_exit(tool::run(args, tool::Io{null, null, in}));
     }
     int status = 0;

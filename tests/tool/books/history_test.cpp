@@ -316,7 +316,8 @@ TEST_F(History, APurgeAndARestoreAreTakenBackByTheirMoves) {
 
 TEST_F(History, AStatementTakenBackImportsAgain) {
   write_file("rules.txt", "STAPLES 100 2\n");
-  write_file("march.qif", "!Type:Bank\nD3/1/91\nT-25.00\nPSTAPLES 1\n^\nD3/2/91\nT-5.00\nPSTAPLES 2\n^\n");
+  write_file("march.qif",
+             "!Type:Bank\nD3/1/91\nT-25.00\nPSTAPLES 1\n^\nD3/2/91\nT-5.00\nPSTAPLES 2\n^\n");
   const std::vector<std::string> import = {"import", "statement", "march.qif", "--rules",
                                            "rules.txt"};
   ASSERT_EQ(tool(import).status, 0);
@@ -329,7 +330,8 @@ TEST_F(History, AStatementTakenBackImportsAgain) {
   EXPECT_NE(r.out.find("imported 2 transactions from " + work_dir() + "/march.qif"),
             std::string::npos)
       << r.out;
-  EXPECT_EQ(tool({"export", "transactions"}).out, "date,type,account,reference,amount,description\n");
+  EXPECT_EQ(tool({"export", "transactions"}).out,
+            "date,type,account,reference,amount,description\n");
   // Its entries are no longer taken for imported: the statement goes in again, whole.
   again = tool(import);
   ASSERT_EQ(again.status, 0) << again.err;
