@@ -176,6 +176,12 @@ int run_command(const std::vector<std::string>& args, Io io) {
   // The dates of the command line and of the files are read through the books' date window;
   // check and config name a window that cannot be read themselves.
   const std::string window = cause.empty() ? data::load_date_window() : "";
+  // Dates read by a window the books do not keep would be refused (or taken) wrongly: a window
+  // that cannot be read stops the command before its dates are read.
+  if (!window.empty() && cl.command != "check" && cl.command != "config") {
+    std::fprintf(io.err, "expense-tool: %s\n", window.c_str());
+    return 1;
+  }
   Request request;
   if (std::string wrong = command->read(cl, &request); !wrong.empty()) {
     return usage_error(io, wrong);
@@ -185,10 +191,6 @@ int run_command(const std::vector<std::string>& args, Io io) {
     const std::string& dir = cl.value("--dir");
     const std::string shown = runtime::pg::is_uri(dir) ? runtime::pg::masked(dir) : dir;
     std::fprintf(io.err, "expense-tool: --dir %s: %s\n", shown.c_str(), cause.c_str());
-    return 1;
-  }
-  if (!window.empty() && cl.command != "check" && cl.command != "config") {
-    std::fprintf(io.err, "expense-tool: %s\n", window.c_str());
     return 1;
   }
   if (command->adds) {
