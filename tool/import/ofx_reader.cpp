@@ -4,12 +4,15 @@
 // transactions over), and only when those cannot be paired with the transactions from the time
 // in GMT, the zone OFX assumes.
 #include <libofx/libofx.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -47,12 +50,16 @@ int on_transaction(const struct OfxTransactionData data, void* read) {
   return 0;
 }
 
-// The dates of the DTPOSTED elements of the file, in their order (yyyymmdd as written).
-std::vector<int64_t> posted_dates(const std::string& path) {
+// The bytes of the file ("" when it cannot be read: libofx then says so).
+std::string file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream buffer;
   buffer << in.rdbuf();
-  std::string text = buffer.str();
+  return buffer.str();
+}
+
+// The dates of the DTPOSTED elements of the file's text, in their order (yyyymmdd as written).
+std::vector<int64_t> posted_dates(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   std::vector<int64_t> days;
   const std::string tag = "<DTPOSTED>";
@@ -101,17 +108,60 @@ bool run_libofx(const std::string& path, std::vector<OfxTransaction>* transactio
   return status == 0;
 }
 
+// A prepared text for libofx in a temporary file of its own, removed with the object.
+class PreparedFile {
+ public:
+  explicit PreparedFile(const std::string& text) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/expense-ofx-XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return;
+    path_ = pattern;
+    bool written = true;
+    for (size_t at = 0; written && at < text.size();) {
+      const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+      written = n > 0;
+      at += written ? static_cast<size_t>(n) : 0;
+    }
+    ::close(fd);
+    if (!written) {
+      ::unlink(path_.c_str());
+      path_.clear();
+    }
+  }
+  ~PreparedFile() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  PreparedFile(const PreparedFile&) = delete;
+  PreparedFile& operator=(const PreparedFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+bool cannot_read(const EntrySink& sink, const std::string& why = "") {
+  Entry e;
+  e.stop = "the file cannot be read as an OFX statement" + (why.empty() ? "" : ": " + why);
+  sink(e);
+  return false;
+}
+
 }  // namespace
 
 bool read_ofx(const std::string& path, const ImportOptions& options, const EntrySink& sink) {
-  std::vector<OfxTransaction> transactions;
-  if (!run_libofx(path, &transactions)) {
-    Entry e;
-    e.stop = "the file cannot be read as an OFX statement";
-    sink(e);
-    return false;
+  // libofx reads the file as prepared for it (ofx_prepare.cpp), from a copy when that differs.
+  const PreparedOfx prepared = prepare_ofx(file_bytes(path));
+  if (!prepared.refusal.empty()) return cannot_read(sink, prepared.refusal);
+  std::optional<PreparedFile> copy;
+  if (prepared.changed) {
+    copy.emplace(prepared.text);
+    if (copy->path().empty()) return cannot_read(sink, "no temporary file can be written");
   }
-  const std::vector<int64_t> days = posted_dates(path);
+  std::vector<OfxTransaction> transactions;
+  if (!run_libofx(copy ? copy->path() : path, &transactions)) return cannot_read(sink);
+  const std::vector<int64_t> days = posted_dates(prepared.text);
   const bool paired = days.size() == transactions.size();
   std::string why;
   const TextDecoder latin1("latin1", false, &why);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "tool/common/text_decode.h"
 #include "tool/import/import.h"
@@ -19,6 +20,19 @@ namespace tool {
 // sink (an EntryReader). False when the sink stopped it, or the file is no OFX statement (an
 // entry whose `stop` says so is handed over).
 bool read_ofx(const std::string& path, const ImportOptions& options, const EntrySink& sink);
+
+// What libofx is handed of an OFX file (ofx_prepare.cpp): the text with each numeric character
+// reference (&#233;) as its character in the file's character set and each element that holds
+// text closed after it (libofx keeps every element left open, at a cost that grows with the
+// square of their number); `changed` when that is another text than the file's. Refused (the
+// text empty, the reason in `refusal`) when the elements that hold others nest deeper than any
+// statement's do.
+struct PreparedOfx {
+  std::string text;
+  bool changed = false;
+  std::string refusal;
+};
+PreparedOfx prepare_ofx(std::string_view file);
 
 // Reads the QIF file at path in the file's encoding and gives its entries to the sink. The dates
 // are m/d/yy, m/d/yyyy or m/d'yy (the year 20yy), unless --date-format names another layout;

@@ -1,0 +1,193 @@
+// The text of an OFX file as libofx is handed it (statement_readers.h, prepare_ofx). libofx
+// stumbles over two things a bank's file may hold: a numeric character reference (&#233;),
+// which refuses the whole file, and elements left open, each of which it keeps open, so that
+// its time grows with the square of their number (20000 open elements take minutes). One pass
+// over the text mends both: a reference becomes its character in the file's character set (or,
+// for a character it cannot hold, the text it is written with), and
+// an element holding text (a leaf, <NAME>Caf&#233;) is closed after its text when the file does
+// not close it (as OFX 1 files never do); an element holding others (an aggregate) stays as it
+// is, and a file whose aggregates nest deeper than any statement's is refused.
+#include <cctype>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tool/import/internal/statement_readers.h"
+
+namespace tool {
+namespace {
+
+// Aggregates nest at most about ten deep in an OFX statement (OFX, the message set, the
+// transaction response, the statement, the list, the transaction, the payee ...).
+constexpr size_t kDeepest = 40;
+
+bool blank(std::string_view text) {
+  for (char c : text) {
+    if (!std::isspace(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Whether the file's text is UTF-8 by its own words: an OFX 2 file unless its XML declaration
+// names another encoding, an OFX 1 file when its header says ENCODING:UTF-8.
+bool says_utf8(std::string_view file) {
+  const std::string head = upper(file.substr(0, 512));
+  if (head.find("<?XML") != std::string::npos) {
+    const size_t at = head.find("ENCODING=");
+    return at == std::string::npos || head.compare(at + 10, 5, "UTF-8") == 0 ||
+           head.compare(at + 10, 4, "UTF8") == 0;
+  }
+  return head.find("ENCODING:UTF-8") != std::string::npos;
+}
+
+void append_utf8(uint32_t cp, std::string* out) {
+  if (cp < 0x80) {
+    out->push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Appends text with its numeric character references as characters: UTF-8 in a UTF-8 file, a
+// byte up to 0xFF in a file of a single-byte character set. A reference to <, & or > becomes its
+// named entity (so that it stays text); one to a control code, or to no character the file can
+// hold, is read as the text it is written with ("&#27;").
+void append_text(std::string_view text, bool utf8, std::string* out) {
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] != '&' || i + 2 >= text.size() || text[i + 1] != '#') {
+      out->push_back(text[i++]);
+      continue;
+    }
+    const bool hex = text[i + 2] == 'x' || text[i + 2] == 'X';
+    size_t j = i + (hex ? 3 : 2);
+    uint32_t cp = 0;
+    const size_t digits_from = j;
+    while (j < text.size() && j - digits_from < 8 &&
+           (hex ? std::isxdigit(static_cast<unsigned char>(text[j]))
+                : std::isdigit(static_cast<unsigned char>(text[j])))) {
+      const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[j])));
+      cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+      ++j;
+    }
+    const bool whole = j > digits_from && j < text.size() && text[j] == ';';
+    const bool holdable = cp >= 0x20 && cp != 0x7F && !(cp >= 0x80 && cp < 0xA0) &&
+                          !(cp >= 0xD800 && cp < 0xE000) && cp <= (utf8 ? 0x10FFFFu : 0xFFu);
+    if (!whole) {
+      out->push_back(text[i++]);
+      continue;
+    }
+    if (!holdable) {
+      out->append("&amp;");  // shown as it is written, not refusing the file
+      ++i;
+      continue;
+    }
+    if (cp == '<') {
+      out->append("&lt;");
+    } else if (cp == '&') {
+      out->append("&amp;");
+    } else if (cp == '>') {
+      out->append("&gt;");
+    } else if (utf8) {
+      append_utf8(cp, out);
+    } else {
+      out->push_back(static_cast<char>(cp));
+    }
+    i = j + 1;
+  }
+}
+
+// The element name of a tag's text between < and > ("NAME" of "NAME" or "/NAME" or "NAME a=b").
+std::string name_of(std::string_view tag) {
+  size_t start = tag.empty() || tag[0] != '/' ? 0 : 1;
+  size_t end = start;
+  while (end < tag.size() && !std::isspace(static_cast<unsigned char>(tag[end])) &&
+         tag[end] != '/') {
+    ++end;
+  }
+  return std::string(tag.substr(start, end - start));
+}
+
+}  // namespace
+
+PreparedOfx prepare_ofx(std::string_view file) {
+  PreparedOfx prepared;
+  std::string& out = prepared.text;
+  out.reserve(file.size() + file.size() / 8);
+  const bool utf8 = says_utf8(file);
+  std::vector<std::string> open;  // the aggregates open, outermost first
+  size_t i = 0;
+  // The text up to the next tag.
+  auto text_run = [&]() {
+    const size_t end = file.find('<', i);
+    const std::string_view text = file.substr(i, end == std::string_view::npos ? end : end - i);
+    i = end == std::string_view::npos ? file.size() : end;
+    return text;
+  };
+  while (i < file.size()) {
+    if (file[i] != '<') {
+      append_text(text_run(), utf8, &out);
+      continue;
+    }
+    const size_t close = file.find('>', i);
+    if (close == std::string_view::npos) {
+      out.append(file.substr(i));  // a tag cut off: libofx says what it makes of it
+      break;
+    }
+    const std::string_view tag = file.substr(i + 1, close - i - 1);
+    const std::string_view whole = file.substr(i, close - i + 1);
+    i = close + 1;
+    if (tag.empty() || tag[0] == '?' || tag[0] == '!' || tag.back() == '/') {
+      out.append(whole);
+      continue;
+    }
+    const std::string name = name_of(tag);
+    if (tag[0] == '/') {
+      // The end of an aggregate ends those still open inside it.
+      size_t k = open.size();
+      while (k > 0 && open[k - 1] != name) --k;
+      if (k > 0) {
+        for (; open.size() > k; open.pop_back()) out.append("</" + open.back() + ">");
+        open.pop_back();
+      }
+      out.append(whole);
+      continue;
+    }
+    out.append(whole);
+    const std::string_view text = text_run();
+    if (blank(text)) {
+      out.append(text);
+      open.push_back(name);
+      if (open.size() > kDeepest) {
+        prepared.refusal = "its elements nest more than " + std::to_string(kDeepest) +
+                           " deep, which no OFX statement does";
+        prepared.text.clear();
+        return prepared;
+      }
+      continue;
+    }
+    // A leaf: its text, and its end tag when the file does not give it next.
+    append_text(text, utf8, &out);
+    const std::string end_tag = "</" + name + ">";
+    if (file.compare(i, end_tag.size(), end_tag) != 0) out.append(end_tag);
+  }
+  prepared.changed = out != file;
+  return prepared;
+}
+
+}  // namespace tool
