@@ -70,7 +70,7 @@ const Command kCommands[] = {
      [](const Request& r, Io io) { return restore_archived(r.from, r.to, io); }, true},
     {"config", kConfigHelp, read_config,
      [](const Request& r, Io io) {
-       return r.user ? configure_user(r.words, io) : configure(r.words, io);
+       return r.user ? configure_user(r.words, io) : configure(r.words, r.force, io);
      }},
     // A purge or restore a crash cut short is finished first, so that the copy holds every
     // transaction once.

@@ -31,7 +31,7 @@ const char* const kUsage =
     "      reads the three files without changing them and lists any damage\n"
     "  restore --from DATE --to DATE\n"
     "      moves the archived transactions of the period back into the books\n"
-    "  config [date-window [legacy|YEAR]]\n"
+    "  config [date-window [legacy|YEAR [--force]]]\n"
     "      lists or changes the settings kept with the books\n"
     "  config --user [style [present|legacy]]\n"
     "      lists or changes your own settings (the style of the screens)\n"
@@ -159,7 +159,7 @@ const char* const kRestoreHelp =
     "is finished first.\n";
 
 const char* const kConfigHelp =
-    "usage: expense-tool config [date-window [legacy|YEAR]] [--dir DIR]\n"
+    "usage: expense-tool config [date-window [legacy|YEAR [--force]]] [--dir DIR]\n"
     "       expense-tool config --user [style [present|legacy]]\n"
     "\n"
     "Without words, lists the settings kept with the books and their values; with a\n"
@@ -170,7 +170,8 @@ const char* const kConfigHelp =
     "             means. legacy (the default): 01/01/1989 ... 12/31/1999, yy is 19yy. A year\n"
     "             F from 1801 to 2000: 1 January F ... 31 December F+99, yy the year of those\n"
     "             that ends in yy; with 1950, 12/22/26 is 22 December 2026. Changing it\n"
-    "             changes no record.\n"
+    "             changes no record. A window that leaves out transactions the books or\n"
+    "             the archive hold is refused, naming how many; --force keeps it.\n"
     "\n"
     "With --user, the same for your own settings, which go with you rather than with any\n"
     "books: they are kept in $XDG_CONFIG_HOME/vnx-expense/settings (~/.config/vnx-expense/\n"

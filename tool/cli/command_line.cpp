@@ -27,10 +27,10 @@ std::string valued_option(const std::string& name) {
 
 // Whether the option is a switch, which takes no value.
 bool switch_option(const std::string& name) {
-  static const char* kSwitches[] = {"--decimal-comma", "--translit",          "--negate",
-                                    "--as-stored",     "--assign-references", "--dry-run",
-                                    "--archive",       "--user",              "--missing",
-                                    "--move",          "--mark",              "--uncleared"};
+  static const char* kSwitches[] = {
+      "--decimal-comma", "--translit",  "--negate", "--as-stored", "--assign-references",
+      "--dry-run",       "--archive",   "--user",   "--missing",   "--move",
+      "--mark",          "--uncleared", "--force"};
   for (const char* v : kSwitches) {
     if (name == v) return true;
   }

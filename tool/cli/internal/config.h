@@ -14,8 +14,10 @@ namespace tool {
 std::string read_config_words(const std::vector<std::string>& words);
 
 // Lists the settings (no words), prints one (its name) or keeps a new value (its name and the
-// value). 1 with the reason written to err when the books cannot be read or written.
-int configure(const std::vector<std::string>& words, Io io);
+// value). 1 with the reason written to err when the books cannot be read or written, or when a
+// new date window leaves out transactions the books or the archive hold (named by how many and
+// their dates) and `force` is not given.
+int configure(const std::vector<std::string>& words, bool force, Io io);
 
 // The same for config --user: "" when the words name a setting of the user's and a value it
 // can take, else what is wrong (the setting's name and the values it takes).
