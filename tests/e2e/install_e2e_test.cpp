@@ -296,7 +296,7 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
       {{"check", "extra", ""}, ""},
       {{"config", ""}, "date-window"},
       {{"config", "date-window", ""}, "legacy"},
-      {{"config", "--"}, "--user --dir --help"},
+      {{"config", "--"}, "--user --force --dir --help"},
       {{"config", "--user", ""}, "style"},
       {{"config", "--user", "style", ""}, "present legacy"},
       {{"config", "--user", "--"}, "--user --help"},
