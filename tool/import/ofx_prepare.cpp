@@ -181,10 +181,12 @@ PreparedOfx prepare_ofx(std::string_view file) {
       }
       continue;
     }
-    // A leaf: its text, and its end tag when the file does not give it next.
+    // A leaf: its text and its end tag, the file's own when it gives it next (which then ends
+    // no aggregate of that name).
     append_text(text, utf8, &out);
     const std::string end_tag = "</" + name + ">";
-    if (file.compare(i, end_tag.size(), end_tag) != 0) out.append(end_tag);
+    if (file.compare(i, end_tag.size(), end_tag) == 0) i += end_tag.size();
+    out.append(end_tag);
   }
   prepared.changed = out != file;
   return prepared;
