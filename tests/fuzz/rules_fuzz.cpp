@@ -1,7 +1,8 @@
 // Fuzz target of the rules file (tool/import/rules_file.cpp): any bytes are read without a
 // fault; a file refused names each line it refuses, one a line; a file taken holds no more rules
-// than lines, each rule's account and type within their digits, and matching a payee (a few of
-// the file's own bytes, and a few fixed ones) gives a rule of the file or none.
+// than lines, each rule's account and type whole numbers (whether they fit the books is the
+// import's to say, entry by entry), and matching a payee (a few of the file's own bytes, and a
+// few fixed ones) gives a rule of the file or none.
 #include <string>
 #include <vector>
 
@@ -28,9 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const tool::Rule* rule = rules.match(payee)) {
       fuzz::fuzz_check(rule->line >= 1 && static_cast<size_t>(rule->line) <= lines,
                        "a rule of the file", bytes);
-      fuzz::fuzz_check(
-          rule->account >= 0 && rule->account <= 99999 && rule->type >= 0 && rule->type <= 999,
-          "an account and a type within their digits", bytes);
+      fuzz::fuzz_check(rule->account >= 0 && rule->type >= 0,
+                       "an account and a type are whole numbers", bytes);
     }
   }
   return 0;

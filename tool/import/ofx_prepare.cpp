@@ -152,11 +152,15 @@ PreparedOfx prepare_ofx(std::string_view file) {
     const std::string_view tag = file.substr(i + 1, close - i - 1);
     const std::string_view whole = file.substr(i, close - i + 1);
     i = close + 1;
-    if (tag.empty() || tag[0] == '?' || tag[0] == '!' || tag.back() == '/') {
+    if (tag.empty() || tag[0] == '?' || tag[0] == '!' || (tag[0] != '/' && tag.back() == '/')) {
       out.append(whole);
       continue;
     }
     const std::string name = name_of(tag);
+    if (name.empty()) {  // no element (a blank after <): passed on as it is
+      out.append(whole);
+      continue;
+    }
     if (tag[0] == '/') {
       // The end of an aggregate ends those still open inside it.
       size_t k = open.size();
