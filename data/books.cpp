@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/archive.h"
+#include "data/beside_books.h"
 #include "data/date_window.h"
 #include "data/records.h"
 #include "runtime/files/keyed_file.h"
@@ -120,6 +121,7 @@ std::string reach_books(const runtime::BooksLocation& location) {
 }
 
 std::string open_books(const runtime::BooksLocation& location) {
+  close_beside_books();  // those of other books are read no more
   place_books(location);
   // A server that cannot be reached is told as such, not as a file that cannot be opened.
   if (const std::string why = reach_books(location); !why.empty()) {
@@ -140,6 +142,7 @@ void close_books() {
     runtime::clear(file);
   }
   close_archive();
+  close_beside_books();
 }
 
 }  // namespace data

@@ -6,11 +6,9 @@
 #include <array>
 
 #include "data/archive.h"
+#include "data/beside_books.h"
 #include "data/books.h"
-#include "data/cleared.h"
 #include "data/date_window.h"
-#include "data/receipts.h"
-#include "data/tax_lines.h"
 #include "runtime/record/packed.h"
 
 namespace data {
@@ -125,9 +123,7 @@ void reset_working_state() {
   runtime::close(TRA::FILE);
   close_archive();
   // The files beside the books, placed beside them again when they are next opened.
-  runtime::close(RCP::FILE);
-  runtime::close(CLR::FILE);
-  runtime::close(TAX::FILE);
+  close_beside_books();
   runtime::clear(ACC::FILE);
   runtime::clear(TYP::FILE);
   runtime::clear(TRA::FILE);

@@ -99,6 +99,14 @@ IdFound statement_id_imported(std::string_view id, const std::unordered_set<int6
   return there ? IdFound::kImported : IdFound::kNew;
 }
 
+bool statement_id_transaction(std::string_view id, TransactionKey* key, int64_t* amount) {
+  int64_t serial = 0;
+  if (!find_id(id, &serial)) return false;
+  *key = {STM::DATE.scaled(), STM::TYPE.scaled(), STM::ACCOUNT.scaled(), STM::REFERENCE.scaled()};
+  *amount = STM::AMOUNT.scaled();
+  return true;
+}
+
 int64_t remember_statement_id(std::string_view id) {
   int64_t serial = -1;
   if (find_id(id, &serial)) return runtime::pointer(STM::FILE);

@@ -19,6 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "data/transaction_key.h"
 #include "runtime/files/keyed_file.h"
 #include "runtime/record/fields.h"
 
@@ -52,6 +53,12 @@ enum class IdFound { kNew, kImported, kRepeated, kFailed };
 // STMTIDS.DAT must be open for writing and TRANSACT.DAT open; reads into the transaction record
 // buffer. kFailed with the error left when a write to STMTIDS.DAT failed.
 IdFound statement_id_imported(std::string_view id, const std::unordered_set<int64_t>& own);
+
+// The transaction the entry of that id became, read without writing anything (for a reconcile):
+// true with its key and amount, false when the id is not kept (or, with the error left, when
+// STMTIDS.DAT cannot be read). An id still being imported names its transaction as well: the
+// caller holds it to what the books hold. STMTIDS.DAT must be open.
+bool statement_id_transaction(std::string_view id, TransactionKey* key, int64_t* amount);
 
 // Remembers the id as being imported as the transaction now in TRA's record buffer. Answers the
 // record number of the new record, for confirm_statement_ids; 0 with the error left on failure.

@@ -6,12 +6,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "data/records.h"
+#include "data/style.h"
+#include "maint/find_prompt.h"
 #include "model/keys.h"
 #include "runtime/core/program.h"
 #include "runtime/screen/accept.h"
+#include "runtime/screen/note.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/window.h"
 
@@ -71,6 +75,7 @@ class Browse {
       // An empty file offers the insert form at once; it stays empty only if the user leaves
       // the form without adding.
       runtime::clear(file_);
+      fill_new();
       WRK::REQUEST = WRK::kRequestAdd;
       runtime::call(t_.form);
       if (runtime::records(key_) == 0) {
@@ -84,7 +89,7 @@ class Browse {
       bar_row_ = 1;
       rows_used_ = 1;
     }
-    const runtime::Accepted step = runtime::accept_pass();
+    const runtime::Accepted step = wait();
     if (step.leave()) return Pass::kReturn;
     if (step.key == keys::kCtrlEnter) {
       // Nothing in the table can be edited: the whole screen is accepted as it stands.
@@ -101,11 +106,35 @@ class Browse {
   // The key table: what the table does for the key that left the list field.
   Pass act_on(int key) {
     switch (key) {
+      case keys::kF3:
+        // Reached only where the table finds (see wait).
+        find();
+        break;
       case keys::kIns:
         runtime::clear(file_);
+        fill_new();
         WRK::REQUEST = WRK::kRequestAdd;
         runtime::call(t_.form);
         if (WRK::REQUEST == WRK::kRequestDone) page_from_written_record();
+        break;
+      case keys::kF5:
+        // Reached only where the table copies (see wait): an add that starts as the record
+        // under the bar.
+        fetch_bar_record();
+        t_.fill_copy();
+        WRK::REQUEST = WRK::kRequestAdd;
+        runtime::call(t_.form);
+        if (WRK::REQUEST == WRK::kRequestDone) {
+          page_from_written_record();
+        } else {
+          runtime::skip(file_, rows_used_ - bar_row_);
+        }
+        break;
+      case keys::kF6:
+        // Reached only where the table shows what belongs to a record (see wait).
+        fetch_bar_record();
+        t_.show_belongings();
+        runtime::skip(file_, rows_used_ - bar_row_);
         break;
       case keys::kEnter:
         fetch_bar_record();
@@ -191,6 +220,87 @@ class Browse {
     return Pass::kGoOn;
   }
 
+  // The wait of the main loop: Ctrl-Esc and Ctrl-Enter end it, and in the present style the keys
+  // the table acts on beside the legacy ones (F5 where it copies, F6 where it shows what belongs
+  // to a record, and neither as a pick list).
+  runtime::Accepted wait() {
+    std::vector<int> more;
+    if (data::present_style() && t_.fill_copy != nullptr && entry_request_ != WRK::kRequestPick) {
+      more.push_back(keys::kF5);
+    }
+    if (data::present_style() && t_.find != nullptr) more.push_back(keys::kF3);
+    if (data::present_style() && t_.show_belongings != nullptr &&
+        entry_request_ != WRK::kRequestPick) {
+      more.push_back(keys::kF6);
+    }
+    runtime::alert_clear();
+    runtime::alert(keys::kCtrlEsc);
+    runtime::alert(keys::kCtrlEnter);
+    for (int key : more) runtime::alert(key);
+    runtime::accept();
+    return {.key = runtime::last_key(), .field = runtime::field_left()};
+  }
+
+  // F3: asks for the text (unless a find has just found something: then the next), reads the
+  // records from the one after the bar to the end of the file and from its start back to the bar,
+  // and puts the bar on the first that holds it. A record on the page keeps the page; another
+  // starts the page with it (or shows the last page). The message line says what came of it.
+  void find() {
+    const bool again = found_at_key_ != 0 && runtime::keys_read() == found_at_key_ + 1;
+    found_at_key_ = 0;
+    if (!again || find_text_.empty()) {
+      std::string asked = find_text_;
+      if (!ask_find(def_, &asked) || asked.empty()) return;
+      find_text_ = asked;
+    }
+    const RecordTest holds = t_.find(find_text_);
+    fetch_bar_record();
+    const int64_t start = runtime::pointer(file_);
+    int64_t steps = 0;  // records read after the bar before the end of the file
+    bool wrapped = false;
+    bool found = false;
+    for (;;) {
+      runtime::next(file_);
+      if (runtime::errorcode() != 0) {
+        if (wrapped) break;  // the bar's record is gone: the whole file has been read
+        wrapped = true;
+        runtime::set(key_);
+        continue;
+      }
+      if (!wrapped) ++steps;
+      if (holds(file_.buffer())) {
+        found = true;
+        break;
+      }
+      if (wrapped && runtime::pointer(file_) == start) break;  // round once, back at the bar
+    }
+    const std::string quoted = "\"" + find_text_ + "\"";
+    if (!found) {
+      runtime::note(quoted + " is in no record");
+      if (runtime::pointer(file_) == start) {
+        runtime::skip(file_, rows_used_ - bar_row_);
+      } else {
+        runtime::set(key_);  // the page is no more what it was: the first one
+        bar_row_ = 1;
+        fill_page();
+      }
+      return;
+    }
+    found_at_key_ = runtime::keys_read();
+    runtime::note(quoted + (wrapped ? " found from the top" : " found") + ": F3 finds the next");
+    if (!wrapped && bar_row_ + steps <= rows_used_) {
+      bar_row_ += steps;
+      runtime::skip(file_, rows_used_ - bar_row_);
+    } else {
+      page_from_written_record();
+    }
+  }
+
+  // In the present style the table's own start of a new record.
+  void fill_new() {
+    if (data::present_style() && t_.fill_new != nullptr) t_.fill_new();
+  }
+
   // After a form added or changed a record: the page from that record (or the last page of the
   // file when fewer records follow it), with the bar on it.
   void page_from_written_record() {
@@ -252,6 +362,8 @@ class Browse {
   int64_t mark_pointer_ = 0;   // MARK_POINTER: the record the next page fill puts the bar on
   int area_row_ = 0;           // screen row and column of table row 1
   int area_col_ = 0;
+  std::string find_text_;     // what F3 looked for last (CP437)
+  int64_t found_at_key_ = 0;  // the key (runtime::keys_read) of the F3 that found last; 0 none
 };
 
 }  // namespace

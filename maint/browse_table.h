@@ -5,6 +5,15 @@
 // it is a pick list: it starts at the key value in the record buffer, and Enter returns the
 // record under the bar with WRK::REQUEST 0.
 //
+// In the present style a table may fill a new record before its form opens (Ins), and F5 adds a
+// copy of the record under the bar through the form (not in a pick list); after the form the
+// table goes on as after Ins. F3 asks "Find:" on the table's message line and moves the bar to
+// the next record, in the key order from the record under the bar and round once, that holds
+// the text; F3 again right after a find finds the next without asking; the message line says
+// what was found or that nothing was. A find reads the records one after the other, as a page
+// fill does, and leaves the table's position as the table wants it. F6 shows
+// what belongs to the record under the bar (the receipts of a transaction).
+//
 // What a table hands to its form and gets back:
 //  - Ins: the record buffer cleared, WRK::REQUEST 1; Enter: the record under the bar read (in
 //    the buffer and the file's current record), WRK::REQUEST 2; Del: likewise, WRK::REQUEST 3.
@@ -26,6 +35,8 @@
 // top or bottom scrolls the table area and reads and draws the one record that enters.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +45,9 @@
 #include "runtime/files/keyed_file.h"
 
 namespace maint {
+
+// Whether a record, its bytes in the layout of a table's file, holds what a find asks for.
+using RecordTest = std::function<bool(const uint8_t* record)>;
 
 // One browse table as data.
 struct BrowseTable {
@@ -46,6 +60,19 @@ struct BrowseTable {
   std::vector<model::Variable*> columns;
   // The screen, built for the call's bar row (the list field's variable).
   model::ScreenDef (*screen)(model::Variable* bar_row);
+  // ---- The present style only ----
+  // Ins (and the insert an empty file offers): fills the cleared record buffer before the form
+  // opens (the transactions' today's date); nullptr: the buffer stays cleared.
+  void (*fill_new)() = nullptr;
+  // F5: the record under the bar, read, is made the start of a new one (dated today) and the
+  // form adds it; nullptr: F5 beeps as in the legacy style.
+  void (*fill_copy)() = nullptr;
+  // F3: the test of whether a record (its bytes in the file's layout) holds the text (CP437)
+  // the user asked for (data/find.h); nullptr: F3 beeps as in the legacy style.
+  RecordTest (*find)(std::string_view text) = nullptr;
+  // F6 (not in a pick list): shows what belongs to the record under the bar, read (the
+  // transactions' receipts); the table goes on as it was. nullptr: F6 does nothing.
+  void (*show_belongings)() = nullptr;
 };
 
 // Runs the table until the user leaves it (see above). The file should be open; on a closed

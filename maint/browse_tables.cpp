@@ -2,13 +2,41 @@
 // the columns and the screen of each (the transactions' in the present style its wide one); the
 // procedures that run them; and the list of every table, the list of directories (show_comps.cpp)
 // included.
+#include <memory>
+#include <string_view>
+
+#include "data/find.h"
 #include "data/records.h"
 #include "data/style.h"
 #include "maint/browse_procedures.h"
 #include "maint/browse_table.h"
+#include "maint/form_procedures.h"
+#include "maint/receipts_box.h"
 #include "screens/browse_screens.h"
+#include "screens/transaction_marks.h"
 
 namespace maint {
+namespace {
+
+// What F3 finds in each table (data/find.h).
+RecordTest find_transaction(std::string_view text) {
+  auto finder = std::make_shared<const data::TransactionFinder>(text);
+  return [finder](const uint8_t* record) { return finder->holds(record); };
+}
+
+RecordTest find_type(std::string_view text) {
+  return [needle = data::Needle(text)](const uint8_t* record) {
+    return data::type_holds(needle, record);
+  };
+}
+
+RecordTest find_account(std::string_view text) {
+  return [needle = data::Needle(text)](const uint8_t* record) {
+    return data::account_holds(needle, record);
+  };
+}
+
+}  // namespace
 
 const BrowseTable& show_trans_table() {
   // The present style shows what each transaction holds, over the whole width of the screen.
@@ -18,8 +46,13 @@ const BrowseTable& show_trans_table() {
       "TRANS_UPD",
       10,
       76,
-      {&TRA::DATE, &TRA::TYPE, &TRA::ACCOUNT, &TRA::REFERENCE, &TRA::AMOUNT, &TRA::DESC},
-      screens::show_trans_wide_screen};
+      {&TRA::DATE, &TRA::TYPE, &TRA::ACCOUNT, &TRA::REFERENCE, &TRA::AMOUNT, &TRA::DESC,
+       &screens::receipt_mark(), &screens::uncleared_mark()},
+      screens::show_trans_wide_screen,
+      fill_new_transaction,
+      fill_copied_transaction,
+      find_transaction,
+      show_receipts};
   if (data::present_style()) return wide;
   static const BrowseTable table{&TRA::FILE,
                                  &TRA::TRANS_KEY,
@@ -38,7 +71,10 @@ const BrowseTable& show_types_table() {
                                  7,
                                  25,
                                  {&TYP::KEY, &TYP::DESCRIPTION},
-                                 screens::show_types_screen};
+                                 screens::show_types_screen,
+                                 nullptr,
+                                 nullptr,
+                                 find_type};
   return table;
 }
 
@@ -49,7 +85,10 @@ const BrowseTable& show_accts_table() {
                                  10,
                                  30,
                                  {&ACC::ACCT_NUMBER, &ACC::ACCT_DESC},
-                                 screens::show_accts_screen};
+                                 screens::show_accts_screen,
+                                 nullptr,
+                                 nullptr,
+                                 find_account};
   return table;
 }
 

@@ -6,16 +6,21 @@
 // the reference, the last of the four key fields on the form, is left, no other transaction may
 // have the same date, type, account and reference.
 #include <string_view>
+#include <vector>
 
+#include "data/date_window.h"
 #include "data/records.h"
 #include "data/rules.h"
 #include "data/style.h"
 #include "maint/browse_procedures.h"
 #include "maint/form_procedures.h"
+#include "maint/payee_list.h"
 #include "maint/update_form.h"
+#include "model/keys.h"
 #include "runtime/core/program.h"
 #include "runtime/files/keyed_file.h"
 #include "runtime/screen/accept.h"
+#include "runtime/screen/screen.h"
 #include "runtime/screen/window.h"
 #include "screens/form_screens.h"
 #include "screens/refusals.h"
@@ -29,6 +34,7 @@ constexpr int kDateField = 2;
 constexpr int kTypeField = 3;
 constexpr int kAccountField = 4;
 constexpr int kReferenceField = 5;
+constexpr int kAmountField = 6;
 
 // Reads the record whose key field holds the code into its buffer; a code that no record has
 // leaves the buffer cleared, so that its description reads as blanks.
@@ -119,15 +125,69 @@ Check check_transaction(FormPass& pass, int field) {
   }
 }
 
+// The type of the last transaction added in this run (0: none yet), for the next new one.
+int64_t g_last_added_type = 0;
+
+// Today's day number when the books' date window takes it, else 0 (no date).
+int64_t today_in_window() {
+  const int64_t today = runtime::today();
+  return data::date_window().contains(today) ? today : 0;
+}
+
+// F4 on the date (the present style): the list of recent payees; Enter on one fills the type,
+// the account, the amount and the payee from its latest transaction, and the cursor goes to the
+// amount once the date, the type, the account and the reference are found good, as Enter on
+// each would find them (else it stays where one is refused). F4 on another field is a key of no
+// use there.
+Check payee_key(FormPass& pass) {
+  if (pass.field_left != kDateField) return maint::refuse(pass.field_left);
+  const std::vector<maint::Payee> payees = maint::recent_payees();
+  if (payees.empty()) return maint::refuse(kDateField, "no payees yet in the latest transactions");
+  const int chosen = maint::choose_payee(payees);
+  if (chosen < 0) {
+    runtime::select(kDateField);
+    return Check::kEndPass;
+  }
+  const maint::Payee& p = payees[static_cast<size_t>(chosen)];
+  TRA::TYPE.set_scaled(p.type);
+  TRA::ACCOUNT.set_scaled(p.account);
+  TRA::AMOUNT.set_scaled(p.amount);
+  TRA::DESC = p.name;
+  runtime::show_fields();
+  for (int field = kDateField; field <= kReferenceField; ++field) {
+    const Check next = check_transaction(pass, field);
+    if (next != Check::kGoOn) return next;
+  }
+  runtime::select(kAmountField);
+  return Check::kEndPass;
+}
+
 const maint::UpdateForm kTransactionForm{.screen = screens::trans_upd_screen,
                                          .file = &TRA::FILE,
                                          .check = check_transaction,
-                                         .before_wait = show_descriptions};
+                                         .before_wait = show_descriptions,
+                                         .present_key = keys::kF4,
+                                         .on_key = payee_key};
 
 }  // namespace
 
 void TRANS_UPD() {
   g_refused = {};
+  const bool adding = WRK::REQUEST == WRK::kRequestAdd;
   maint::run_update_form(kTransactionForm);
+  if (adding && WRK::REQUEST == WRK::kRequestDone) g_last_added_type = TRA::TYPE.scaled();
   g_refused = {};
 }
+
+namespace maint {
+
+void fill_new_transaction() {
+  TRA::DATE.set_scaled(today_in_window());
+  if (g_last_added_type != 0) TRA::TYPE.set_scaled(g_last_added_type);
+}
+
+void fill_copied_transaction() { TRA::DATE.set_scaled(today_in_window()); }
+
+void forget_last_added() { g_last_added_type = 0; }
+
+}  // namespace maint

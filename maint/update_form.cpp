@@ -86,9 +86,15 @@ Check commit_field(const UpdateForm& form, const FormFields& fields, const FormP
 }
 
 // The delete confirmation: Enter or Ctrl-Enter goes on to the commit field, which the next
-// accept passes over, deleting the record; any other key that leaves it asks again.
-Check confirm_field(const FormFields& fields, const FormPass& pass) {
+// accept passes over, deleting the record (unless the present style's form refuses the delete);
+// any other key that leaves it asks again.
+Check confirm_field(const UpdateForm& form, const FormFields& fields, const FormPass& pass) {
   if (pass.key == keys::kEnter || pass.key == keys::kCtrlEnter) {
+    if (data::present_style() && form.delete_refusal != nullptr) {
+      if (const std::string why = form.delete_refusal(); !why.empty()) {
+        return refuse(fields.confirm, why);
+      }
+    }
     runtime::select(fields.commit);
     return Check::kGoOn;
   }
@@ -98,7 +104,7 @@ Check confirm_field(const FormFields& fields, const FormPass& pass) {
 Check check_field(const UpdateForm& form, const FormFields& fields, FormPass& pass, int n) {
   if (n == 1) return leading_field(fields);
   if (n == fields.commit) return commit_field(form, fields, pass);
-  if (n == fields.confirm) return confirm_field(fields, pass);
+  if (n == fields.confirm) return confirm_field(form, fields, pass);
   if (form.check != nullptr) return form.check(pass, n);
   return Check::kGoOn;
 }
@@ -164,13 +170,19 @@ void run_update_form(const UpdateForm& form) {
     if (form.before_wait != nullptr) form.before_wait();
     runtime::show_variable(&WRK::MESSAGE);
 
-    const runtime::Accepted step = runtime::accept_pass();
+    const bool own_key = data::present_style() && form.present_key != 0 && form.on_key != nullptr;
+    const runtime::Accepted step =
+        own_key ? runtime::accept_pass({form.present_key}) : runtime::accept_pass();
     pass.key = step.key;
     pass.field_left = step.field;
     if (step.quit()) return;
     // The message states the request again after every field, also the one that ends the form.
     state_request();
     if (step.backed_out()) return;
+    if (own_key && pass.key == form.present_key) {
+      if (form.on_key(pass) == Check::kReturn) return;
+      continue;
+    }
     int last = pass.field_left;
     if (pass.key == keys::kCtrlEnter) {
       runtime::update_fields();

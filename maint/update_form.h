@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -56,6 +57,14 @@ struct UpdateForm {
   // Runs each time before the form waits, after the message has been centred and before it is
   // shown (the transaction form's descriptions); nullptr: nothing.
   void (*before_wait)() = nullptr;
+  // The present style only: a key the form acts on itself wherever the cursor is (the
+  // transaction form's F4); it ends the field as Enter would, and `on_key` is run in place of the
+  // checks, with the pass's field and key. 0: none.
+  int present_key = 0;
+  Check (*on_key)(FormPass& pass) = nullptr;
+  // The present style only: why the record may not be deleted ("" when it may), asked when the
+  // delete is confirmed; the delete is then refused with that note. nullptr: every delete may go.
+  std::string (*delete_refusal)() = nullptr;
 };
 
 // Runs the form until it returns: on Ctrl-Esc, on Esc worked back to field 1, on Esc on the

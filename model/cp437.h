@@ -40,4 +40,44 @@ std::string repeat(int n, std::string_view utf8);
 // Appends the UTF-8 form of one Unicode character.
 void append_utf8(char32_t ch, std::string* out);
 
+// ---- Case ----
+//
+// A capital letter folds to its small letter where the PC character set holds both: A ... Z, and
+// Ç Ä Å É Æ Ö Ü Ñ Σ Φ to ç ä å é æ ö ü ñ σ φ. Every other byte folds to itself (â, ß or Ω have
+// no other case in the set), so two texts that differ only in the case of their letters fold
+// alike. The one table of case for every search and match of the program and the tool.
+
+// The capitals of the set beyond A ... Z and their small letters.
+inline constexpr uint8_t kCasePairs[][2] = {
+    {0x80, 0x87}, {0x8E, 0x84}, {0x8F, 0x86}, {0x90, 0x82}, {0x92, 0x91},
+    {0x99, 0x94}, {0x9A, 0x81}, {0xA5, 0xA4}, {0xE4, 0xE5}, {0xE8, 0xED},
+};
+
+struct CaseTable {
+  uint8_t small[256];    // the folded byte
+  uint8_t capital[256];  // the capital of a small letter, else the byte
+};
+
+constexpr CaseTable make_case_table() {
+  CaseTable t{};
+  for (int c = 0; c < 256; ++c) {
+    t.small[c] = static_cast<uint8_t>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    t.capital[c] = static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  }
+  for (const auto& pair : kCasePairs) {
+    t.small[pair[0]] = pair[1];
+    t.capital[pair[1]] = pair[0];
+  }
+  return t;
+}
+
+inline constexpr CaseTable kCaseTable = make_case_table();
+
+// The byte as a search compares it: a capital as its small letter.
+constexpr uint8_t fold_case(uint8_t cp437) { return kCaseTable.small[cp437]; }
+
+// The capital of a small letter the set holds both cases of (é gives É); any other byte itself.
+// With fold_case, the two bytes a folded letter stands for.
+constexpr uint8_t capital_of(uint8_t cp437) { return kCaseTable.capital[cp437]; }
+
 }  // namespace model

@@ -55,6 +55,14 @@ constexpr int ctrl_f_key(int n) { return kCtrlF1 + n - 1; }
 constexpr int alt_f_key(int n) { return kAltF1 + n - 1; }
 constexpr int shift_f_key(int n) { return kShiftF1 + n - 1; }
 
+// The function keys the present style gives a meaning: F3 finds in a table, F4 lists the recent
+// payees on the transaction form's date, F5 copies the transaction under the bar.
+inline constexpr int kF3 = f_key(3);
+inline constexpr int kF4 = f_key(4);
+inline constexpr int kF5 = f_key(5);
+// F6 lists the receipts of the transaction under the bar.
+inline constexpr int kF6 = f_key(6);
+
 constexpr bool is_printable(int key) { return key >= 32 && key <= 255; }
 
 }  // namespace keys

@@ -45,14 +45,11 @@ constexpr std::string_view kFormKeys =
 constexpr std::string_view kBeep = "the value was refused; the cursor stays on the field.";
 // The same in the present style, where no field moves on by itself and a refusal says why.
 constexpr std::string_view kFormKeysPresent =
-    "Enter, Tab or Down: the next field (a field waits for one of them, also when it is "
-    "full); Up: the one before. Esc undoes the field; on an unchanged one it goes back (from "
-    "the first, it leaves). Ctrl-Enter (or Ctrl-S, Ctrl-J) checks every field and saves; "
-    "Ctrl-Esc (or Ctrl-Q) leaves at once, nothing saved. Ins switches insert and overwrite; "
-    "Ctrl-Home clears the field.";
-constexpr std::string_view kBeepPresent =
-    "the value was refused: the message line says why until the next key, and the cursor "
-    "stays on the field.";
+    "Enter, Tab or Down: the next field (none moves on by itself); Up: the one before. Esc "
+    "undoes the field, on an unchanged one goes back. Ctrl-Enter (or Ctrl-S, Ctrl-J) checks "
+    "every field and saves; Ctrl-Esc (or Ctrl-Q) leaves, nothing saved. Ins: insert or "
+    "overwrite; Ctrl-Home clears the field.";
+constexpr std::string_view kBeepPresent = "refused: the message line says why until the next key.";
 
 enum class Kind { kMenu, kList, kForm, kOwn };
 
@@ -130,6 +127,29 @@ constexpr Topic kTopics[] = {
      "Enter: count the transactions before the date. Esc on an unchanged date leaves; "
      "Ctrl-Esc (or Ctrl-Q) at once. Ctrl-Enter (or Ctrl-S, Ctrl-J) takes the date as it "
      "stands."},
+    {"PAYEES",
+     "Recent Payees\nThe payees of the latest transactions, most used first, each with the "
+     "type, account and amount of its latest transaction.",
+     Kind::kOwn,
+     "Up and Down move the bar, PgUp and PgDn page. Enter (or Ctrl-Enter, Ctrl-S, Ctrl-J) "
+     "fills the form's type, account, amount and payee from the payee's latest transaction "
+     "and puts the cursor on the amount; Esc or Ctrl-Esc (or Ctrl-Q) goes back to the date "
+     "without."},
+    {"RECEIPTS",
+     "Receipts\nThe receipts attached to the transaction (expense-tool receipt add), in the "
+     "order they were attached. The status line names the transaction, then what became of the "
+     "receipt opened.",
+     Kind::kOwn,
+     "Up and Down move the bar, PgUp and PgDn page. Enter opens the receipt with the viewer of "
+     "$EXPENSE_VIEWER, else of the desktop (xdg-open), or, without one, writes it into a file "
+     "that the status line names; Esc or Ctrl-Esc (or Ctrl-Q) goes back to the table."},
+    {"FIND",
+     "Find\nThe text to find in the list: a record holds it when one of its texts (letters "
+     "in any case), numbers or its amount (189.00) does.",
+     Kind::kOwn,
+     "Type the text (the last one is offered: typing replaces it). Enter (or F3, Ctrl-Enter, "
+     "Ctrl-S, Ctrl-J) finds the next record that holds it; Esc on the unchanged text or "
+     "Ctrl-Esc (or Ctrl-Q) gives up."},
     {"REPORT_VIEWER",
      "Printed report\nThe report as the printer gets it, page by page (66 lines a page).",
      Kind::kOwn,
@@ -139,6 +159,41 @@ constexpr Topic kTopics[] = {
      "on the printer of --printer-also. Esc or Ctrl-Esc (or Ctrl-Q) closes it. Ctrl-Enter (or "
      "Ctrl-S, Ctrl-J) and any other key beep."},
 };
+
+// The keys the present style adds to a screen ("" none): F3 finds in every table, F5 copies a
+// transaction, F4 on the transaction form's date lists the payees.
+std::string present_keys(std::string_view topic) {
+  if (!data::present_style()) return "";
+  const std::string find =
+      "F3 asks Find: on the message line and moves the bar to the next record, in the list's "
+      "order and round once, that holds the text (letters in any case, digits of a number "
+      "or an amount such as 189.00)";
+  if (topic == "SHOW_TRANS" && WRK::REQUEST != WRK::kRequestPick) {
+    return find +
+           ", also in the description of its account or type; F3 again finds the next, Esc "
+           "gives up. F5 adds a copy of the transaction under the bar, dated today. Ins starts "
+           "on today's date with the type of the last transaction added. F6 lists the "
+           "receipts of the transaction under the bar. After the payee, ■: a receipt is "
+           "attached; ?: no bank or card statement has confirmed the transaction (shown once "
+           "the books keep cleared marks, expense-tool reconcile --mark).";
+  }
+  if (topic == "SHOW_ACCTS" || topic == "SHOW_TYPES") {
+    return find +
+           "; F3 again finds the next, Esc gives up. Del says how many transactions use the "
+           "record, and refuses to delete one that any use.";
+  }
+  if (topic == "SHOW_TRANS" || topic == "SHOW_COMPS") {
+    return find + "; F3 again finds the next, Esc gives up.";
+  }
+  if (topic == "REPORT_MENU") {
+    return "After a report the message line says where it went.";
+  }
+  if (topic == "TRANS_UPD") {
+    return "F4 on the date lists the recent payees; Enter on one fills type, account, amount "
+           "and payee, the cursor on the amount.";
+  }
+  return "";
+}
 
 const Topic* find_topic(std::string_view name) {
   for (const Topic& t : kTopics) {
@@ -199,6 +254,11 @@ std::vector<std::string> help_lines(const ScreenDef& screen, int field) {
       {"Keys", std::string(topic != nullptr ? keys_of(*topic) : keys_of_field(in_hand->kind))});
   const bool form =
       topic != nullptr ? topic->kind == Kind::kForm : in_hand->kind == ElementKind::kEntryField;
+  if (topic != nullptr) {
+    if (const std::string more = present_keys(topic->name); !more.empty()) {
+      entries.push_back({"Also", more});
+    }
+  }
   if (form) {
     entries.push_back({"A beep", std::string(data::present_style() ? kBeepPresent : kBeep)});
   }

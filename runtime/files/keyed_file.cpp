@@ -352,7 +352,8 @@ std::string reach(const BooksLocation& location, const std::string& file_name) {
 void begin_read(KeyedFile& file) {
   if (!internal::ensure_open(file)) return;
   FileState& s = *state_of(file);
-  internal::records_changed(s);
+  // A moment already open (bulk work, an outer moment) goes on: what was read in it holds.
+  if (!s.store->in_moment()) internal::records_changed(s);
   const Status status = s.store->begin_read();
   if (status != Status::kOk) {
     fail(internal::code_of(status), s.path + ": " + internal::store_cause(s));
@@ -362,7 +363,13 @@ void begin_read(KeyedFile& file) {
 }
 
 void end_read(KeyedFile& file) {
-  if (FileState* s = state_of(file)) s->store->end_read();
+  if (FileState* s = state_of(file)) {
+    s->store->end_read();
+    // Other programs' writes show from now on: the records an index kept are of the moment.
+    for (auto& snapshot : s->snapshots) {
+      if (snapshot && !s->store->in_moment()) snapshot->records_changed();
+    }
+  }
   succeed();
 }
 

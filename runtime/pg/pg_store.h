@@ -116,6 +116,9 @@ class PgStore : public store::Store {
   double window_share(const store::Window& window) override;
   store::Status begin_read() override;
   void end_read() override;
+  // Only a moment of reading: the transaction of bulk work reads what is committed at each
+  // statement.
+  bool in_moment() const override { return read_open_ && !conn_->broken(); }
   // Gives back what was read ahead (pg_store_read_ahead.cpp).
   void end_reading() override;
 

@@ -68,6 +68,7 @@ int read_key() {
     present();
     run_wait_work();
     const int key = t->read_key();
+    ++state().keys_read;
     if (took_help_key(key)) continue;  // F1 in accept: the help box came and went
     take_note_away();                  // a note lasts until the next key
     return key;
@@ -85,6 +86,8 @@ bool alerted(int key) {
 using internal::state;
 
 const Frame& screen() { return state().frame; }
+
+int64_t keys_read() { return state().keys_read; }
 
 void refresh() { internal::present(); }
 
@@ -145,6 +148,7 @@ void reset_screen_state() {
   s.insert_mode = false;
   s.alerts.clear();
   s.note = internal::NoteState{};
+  s.keys_read = 0;
   set_help_source({});
   set_refusal_source({});
   set_two_digit_years(model::kTwoDigitYearsFrom);

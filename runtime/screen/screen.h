@@ -40,6 +40,10 @@ void beep(int hertz, int hundredths);
 int64_t today();
 int64_t time_of_day();
 
+// How many keys the program has read so far (a help box's keys among them): a procedure tells by
+// it whether a key came right after an earlier one.
+int64_t keys_read();
+
 // Forgets every window, clears the frame to blanks in 0x07 and resets the default colour, the
 // insert state, the alert list, the help source and the two-digit years of date fields: a
 // fresh program state for tests.

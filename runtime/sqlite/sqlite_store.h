@@ -100,6 +100,7 @@ class SqliteStore : public store::Store {
   void end_reading() override { end_scan(); }
   Status begin_read() override;
   void end_read() override;
+  bool in_moment() const override { return read_open_ || write_open_; }
 
   Status insert(const uint8_t* record, int64_t* recno) override;
   Status update(int64_t recno, const uint8_t* was, const uint8_t* record) override;

@@ -42,8 +42,9 @@ class ReadTransaction {
 
 Status SqliteStore::failed(int rc) {
   const int primary = rc & 0xFF;
-  std::string words =
-      primary == SQLITE_CORRUPT && !damage_.empty() ? damage_ : sqlite_message(db_, rc);
+  std::string words = (primary == SQLITE_CORRUPT || rc == kTemporaryFileFailed) && !damage_.empty()
+                          ? damage_
+                          : sqlite_message(db_, rc);
   Status status = Status::kFailed;
   switch (primary) {
     case SQLITE_BUSY:

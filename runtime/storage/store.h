@@ -19,10 +19,13 @@
 //
 // Threads. A store is used by the thread of its keyed file alone: no call is safe beside another
 // call on the same store, and the program makes every call from the thread that runs the
-// procedures. The functions a call is handed (each, each_record, problem, progress) run on the
-// calling thread before the call returns; what they hand on to a batch worker (a thread that
-// builds an index or fills a chunk beside the pass) is a copy of the row, never the store. The
-// lock wait and the handler of lost connections are set before the stores that use them open.
+// procedures. The functions a call is handed (each, each_record, problem, progress) are done
+// before the call returns, on the calling thread, except those of verify, which a store may do
+// on a thread of its own beside its pass, one at a time and in the order of the records (they
+// never call a store or a keyed file, and touch nothing the calling thread uses meanwhile); what
+// they hand on to a batch worker (a thread that builds an index or fills a chunk beside the
+// pass) is a copy of the row, never the store. The lock wait and the handler of lost connections
+// are set before the stores that use them open.
 #pragma once
 
 #include <cstdint>
@@ -167,6 +170,10 @@ class Store {
   // lines). A write in between ends the moment first. kOk or a failure.
   virtual Status begin_read() = 0;
   virtual void end_read() = 0;
+  // Whether every read now sees one moment of the file that no other program's write changes
+  // (a moment of reading, or a transaction of this store), so that what is read now may be kept
+  // and given again later in the moment instead of being read again.
+  virtual bool in_moment() const { return false; }
 
   // ---- Writing ----
   // Each write happens whole or not at all. Outside a transaction it is one transaction of its
@@ -242,8 +249,9 @@ class Store {
   // decimals, the key columns against the record bytes, the uniqueness of the keys that refuse
   // duplicates, the free record numbers and the counts. Each problem goes to `problem` as one
   // line naming the record; each record of the right length to each_record (when given);
-  // progress follows the records read. kOk when the file was read to its end (problems or
-  // not), else the failure that stopped it.
+  // progress follows the records read. They may be done on a thread beside the pass (see
+  // Threads above), in the order the problems are found. kOk when the file was read to its end
+  // (problems or not), else the failure that stopped it.
   virtual Status verify(const Problem& problem, const EachRecord& each_record,
                         const Progress& progress) = 0;
 

@@ -200,6 +200,13 @@ TEST_F(Installed, ManPagesAreFoundAndDescribeEverySwitch) {
       EXPECT_NE(shown.out.find(name), std::string::npos) << name;
     for (const std::string& text : c.also)
       EXPECT_NE(shown.out.find(text), std::string::npos) << text;
+    // Each switch of the program is an entry of its own, none run into the paragraph before it.
+    if (std::string(c.program) == "expense") {
+      for (const char* entry : {"\n       --printer DEST,", "\n       --printer-also DEST,",
+                                "\n       --books LOCATION,", "\n       -h, --help"}) {
+        EXPECT_NE(shown.out.find(entry), std::string::npos) << entry << "\n" << shown.out;
+      }
+    }
   }
 }
 
@@ -266,7 +273,9 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
     std::vector<std::string> words;  // the command line, the last word the one being completed
     const char* offered;
   } const kCases[] = {
-      {{""}, "import export report chart check restore config copy receipt"},
+      {{""}, "import export report chart check restore find config copy reconcile receipt"},
+      {{"reconcile", "m"}, "march.csv"},
+      {{"reconcile", "x.ofx", "--m"}, "--mark"},
       {{"receipt", ""}, "add list get inbox prune"},
       {{"receipt", "list", "--m"}, "--missing"},
       {{"receipt", "inbox", "s"}, "sub"},
@@ -283,7 +292,9 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
       {{"export", "types", "--"}, "--format --output --dir --help"},
       {{"export", "types", "--format", ""}, "csv journal"},
       {{"export", "types", "--format", "=", "j"}, "journal"},
-      {{"report", ""}, "detailed by-type journal"},
+      {{"report", ""}, "detailed by-type journal tax"},
+      {{"report", "tax", "--format", ""}, "csv"},
+      {{"config", "account", "100", ""}, "tax-line vat"},
       {{"--dir", "sub", "report", "b"}, "by-type"},
       {{"report", "detailed", "--from", "01/01/91", "--t"}, "--to"},
       {{"report", "detailed", "--encoding", ""}, "utf-8 cp437"},
@@ -294,12 +305,17 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
       {{"chart", "--by", ""}, "account type"},
       {{"check", "--dir", "s"}, "sub"},
       {{"check", "extra", ""}, ""},
-      {{"config", ""}, "date-window"},
-      {{"config", "date-window", ""}, "legacy"},
+      {{"config", ""}, "date-window account"},
+      // A year is typed: Tab on an empty word shows both forms and takes neither, and
+      // completes no year.
+      {{"config", "date-window", ""}, "legacy YEAR"},
+      {{"config", "date-window", "l"}, "legacy"},
+      {{"config", "date-window", "19"}, ""},
       {{"config", "--"}, "--user --force --dir --help"},
       {{"config", "--user", ""}, "style"},
       {{"config", "--user", "style", ""}, "present legacy"},
       {{"config", "--user", "--"}, "--user --help"},
+      {{"find", "hilton", "--"}, "--from --to --archive --output --dir --help"},
       {{"copy", "--"}, "--to --dir --help"},
       {{"copy", "--to", "s"}, "sub"},
       {{"report", "detailed", "--to", "s"}, ""},

@@ -1,36 +1,35 @@
-// Fuzz target of the rules file (tool/import/rules_file.cpp): any bytes are read without a
-// fault; a file refused names each line it refuses, one a line; a file taken holds no more rules
-// than lines, each rule's account and type whole numbers (whether they fit the books is the
-// import's to say, entry by entry), and matching a payee (a few of the file's own bytes, and a
-// few fixed ones) gives a rule of the file or none.
+// Fuzz target of the rules file in either form (tool/import/internal/statement_rules.h): any
+// bytes are read without a fault; a file refused names each line it refuses, one a line; rules
+// taken decide for any entry (a payee of a few of the file's own bytes, and a few fixed ones,
+// with an amount and without) without a fault, an account, a type and a reference they give
+// whole numbers (whether they fit the books is the import's to say, entry by entry).
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/fuzz/statement_fuzz.h"
-#include "tool/import/internal/rules_file.h"
+#include "tool/import/internal/statement_rules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  size_t lines = 1;
-  for (char c : bytes) lines += c == '\n' ? 1 : 0;
-  tool::Rules rules;
+  tool::StatementRules rules;
   std::vector<std::string> errors;
-  const bool loaded = rules.load(fuzz::as_file(bytes, ".rules"), &errors);
-  if (!loaded) {
+  if (!rules.load(fuzz::as_file(bytes, ".rules"), &errors)) {
     fuzz::fuzz_check(!errors.empty(), "a refused file says why", bytes);
     for (const std::string& e : errors) {
       fuzz::fuzz_check(e.find('\n') == std::string::npos, "one line an error", bytes);
     }
     return 0;
   }
-  fuzz::fuzz_check(rules.size() <= lines, "no more rules than lines", bytes);
+  const tool::EntryFields fields = {{"memo", "pens"}, {"type", "DD"}, {"cheque", "117"}};
   for (const std::string& payee : {bytes.substr(0, 48), std::string("OFFICE DEPOT #12"),
                                    std::string(""), std::string("Caf\xc3\xa9 Rouge")}) {
-    if (const tool::Rule* rule = rules.match(payee)) {
-      fuzz::fuzz_check(rule->line >= 1 && static_cast<size_t>(rule->line) <= lines,
-                       "a rule of the file", bytes);
-      fuzz::fuzz_check(rule->account >= 0 && rule->type >= 0,
-                       "an account and a type are whole numbers", bytes);
+    for (const std::optional<int64_t> cents :
+         {std::optional<int64_t>{1238}, std::optional<int64_t>{}}) {
+      const tool::RuleDecision d = rules.decide(tool::RuleEntry{payee, cents, &fields});
+      fuzz::fuzz_check((!d.account || *d.account >= 0) && (!d.type || *d.type >= 0) &&
+                           (!d.reference || *d.reference >= 0),
+                       "an account, a type and a reference are whole numbers", bytes);
     }
   }
   return 0;
@@ -41,19 +40,43 @@ namespace fuzz {
 Target target() {
   return {"rules_fuzz",
           {"# payee                  account  type\n^OFFICE DEPOT|STAPLES      100      2\n"
-           "AIRLINE                    200      2\n\ncaf.*rouge 200 2\n",
-           "[a-z]+ 1 1\n(unclosed 1 1\n\\\\d 100\n"},
-          {"\n",       " ",
-           "\t",       "#",
-           "^",        "$",
-           ".*",       "|",
-           "(",        ")",
-           "[",        "]",
-           "+",        "?",
-           "{2}",      "\\",
-           "100",      "2",
-           "99999",    "1000000",
-           "\xc3\xa9", std::string(1, '\0')}};
+           "AIRLINE                    200      2\n\ncaf.*rouge 200 2 amount<=50 money=out\n"
+           "^SQ \\*BLUE BOTTLE 300 2 payee=\"Blue Bottle\"\nPAYMENT skip\n"
+           ". 900 6 %type=^DD$ reference=%cheque\n",
+           "[a-z]+ 1 1\n(unclosed 1 1\n\\\\d 100\n",
+           "skip 1\nfields date, description, amount\nif OFFICE\n  account2 expenses:00100 "
+           "Office\n  account1 liabilities:06 Bank\n"},
+          {"\n",
+           " ",
+           "\t",
+           "#",
+           "^",
+           "$",
+           ".*",
+           "|",
+           "(",
+           ")",
+           "[",
+           "]",
+           "+",
+           "?",
+           "{2}",
+           "\\",
+           "100",
+           "2",
+           "99999",
+           "skip",
+           "amount<=50",
+           "money=in",
+           "%memo=",
+           "payee=\"x\"",
+           "reference=%cheque",
+           "if ",
+           "account2 ",
+           "account1 ",
+           "fields ",
+           "\xc3\xa9",
+           std::string(1, '\0')}};
 }
 
 }  // namespace fuzz

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "model/screen_def.h"
 
 namespace model {
@@ -35,6 +37,37 @@ TEST(Cp437, BoxCharactersAndTransparentCells) {
   EXPECT_EQ(to_utf8("\xC9\xCD\xBB"), "╔═╗");
   EXPECT_EQ(to_utf8(std::string("a\0b", 3)), "a b");
   EXPECT_EQ(text(1, 1, repeat(3, "═")).text, "\xCD\xCD\xCD");
+}
+
+// The case table holds every letter the set has both cases of, and no other: each capital of
+// the Latin-1 and Greek alphabets whose small letter the set holds too folds to it, every
+// other byte to itself.
+TEST(Cp437, CaseFoldsEveryLetterTheSetHoldsBothCasesOf) {
+  auto small_letter = [](char32_t ch) -> char32_t {
+    if (ch >= 'A' && ch <= 'Z') return ch + 0x20;
+    if (ch >= 0x00C0 && ch <= 0x00DE && ch != 0x00D7) return ch + 0x20;
+    if (ch >= 0x0391 && ch <= 0x03A9 && ch != 0x03A2) return ch + 0x20;
+    return ch;
+  };
+  int pairs = 0;
+  for (int c = 0; c < 256; ++c) {
+    const auto b = static_cast<uint8_t>(c);
+    const char32_t ch = to_unicode(b);
+    const std::optional<uint8_t> small = from_unicode(small_letter(ch));
+    const uint8_t expected = small_letter(ch) != ch && small ? *small : b;
+    EXPECT_EQ(fold_case(b), expected) << "code " << c;
+    if (expected != b) {
+      ++pairs;
+      EXPECT_EQ(capital_of(expected), b) << "code " << c;
+    }
+    EXPECT_EQ(fold_case(capital_of(b)), fold_case(b)) << "code " << c;
+  }
+  EXPECT_EQ(pairs, 26 + 10);
+  // É and é, Σ and σ; â has no capital in the set, ß none at all.
+  EXPECT_EQ(fold_case(0x90), 0x82);
+  EXPECT_EQ(fold_case(0xE4), 0xE5);
+  EXPECT_EQ(capital_of(0x83), 0x83);
+  EXPECT_EQ(fold_case(0xE1), 0xE1);
 }
 
 }  // namespace

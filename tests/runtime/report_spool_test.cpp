@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "model/cp437.h"
+
 namespace runtime {
 namespace {
 
@@ -120,6 +122,8 @@ TEST(ReportSpool, FindsTextWhateverTheCaseOfItsLetters) {
   bytes.replace((1 << 20) - 4, needle.size(), "total [x]");
   bytes.replace(bytes.size() - needle.size(), needle.size(), needle);
   bytes.replace(2000000, needle.size(), "Total {x}");  // brackets are not letters
+  // The letters of the PC character set beyond A to Z fold too: É Ü Σ are é ü σ.
+  bytes.replace(2500000, 12, "CAF\x90 M\x9ALLER\xE4");
   const struct {
     const char* needle;
     uint64_t from;
@@ -130,6 +134,9 @@ TEST(ReportSpool, FindsTextWhateverTheCaseOfItsLetters) {
       {"ToTaL [x]", (1 << 20) - 4, (1 << 20) - 4},
       {"total [x]", (1 << 20) - 3, static_cast<int64_t>(bytes.size() - needle.size())},
       {"total {x}", 0, 2000000},
+      {"caf\x82 m\x81ller\xE5", 0, 2500000},
+      {"Caf\x90 M\x9Aller\xE4", 2000000, 2500000},
+      {"cafe", 0, -1},  // no accent folding: é is not e
       {"total [x]!", 0, -1},
       {"", 0, -1},
       {"x]", bytes.size() - 1, -1},
@@ -169,7 +176,7 @@ std::string words_like_a_report(std::mt19937& random, size_t size) {
 
 TEST(ReportSpool, FindsWhatAPlainSearchFinds) {
   std::mt19937 random(7);
-  const char kLetters[] = "abcABC \n\r-1";
+  const char kLetters[] = "abcABC \n\r-1\x82\x90\xE4\xE5";  // é É Σ σ among them
   std::string few_bytes;
   for (int i = 0; i < 300000; ++i) few_bytes += kLetters[random() % (sizeof kLetters - 1)];
   // Megabytes where a text of seven or eight bytes stands seldom, so that most searches read
@@ -194,7 +201,7 @@ TEST(ReportSpool, FindsWhatAPlainSearchFinds) {
     SCOPED_TRACE(c.what);
     std::string bytes = c.bytes;
     std::string lower = bytes;
-    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (char& ch : lower) ch = static_cast<char>(model::fold_case(static_cast<uint8_t>(ch)));
     ReportSpool spool(c.budget);
     std::string cause;
     ASSERT_TRUE(spool.open(&cause)) << cause;
@@ -213,11 +220,11 @@ TEST(ReportSpool, FindsWhatAPlainSearchFinds) {
       if (k % 4 == 1) std::reverse(needle.begin(), needle.end());
       if (k % 4 == 2) needle[random() % length] = "xyz19 \n"[random() % 7];
       if (k % 8 == 3)
-        needle[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(needle[0])));
+        needle[0] = static_cast<char>(model::capital_of(static_cast<uint8_t>(needle[0])));
       const uint64_t from = k % 5 == 0 ? 0 : random() % bytes.size();
       std::string plain_needle = needle;
       for (char& ch : plain_needle)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        ch = static_cast<char>(model::fold_case(static_cast<uint8_t>(ch)));
       const size_t plain = lower.find(plain_needle, from);
       EXPECT_EQ(spool.find(needle, from), plain == std::string::npos ? -1 : int64_t(plain))
           << "'" << needle << "' from " << from;

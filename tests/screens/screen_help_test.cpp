@@ -15,8 +15,10 @@
 #include "runtime/screen/help.h"
 #include "screens/browse_screens.h"
 #include "screens/company_screens.h"
+#include "screens/find_prompt_screen.h"
 #include "screens/form_screens.h"
 #include "screens/menu_screens.h"
+#include "screens/payee_list_screen.h"
 #include "screens/purge_screen.h"
 #include "screens/report_menu_screen.h"
 
@@ -227,6 +229,8 @@ class PresentHelp : public ScreenHelp {
 TEST_F(PresentHelp, FitsTheBoxAndNamesThePresentKeys) {
   std::vector<Named> screens = every_screen();
   screens.push_back({"Expense Transactions", show_trans_wide_screen(&bar)});
+  screens.push_back({"Recent Payees", payee_list_screen(&bar)});
+  screens.push_back({"Find", find_prompt_screen(23, 2, 78)});
   for (int first_year : {0, 1950}) {
     data::use_date_window(window(first_year));
     for (int request : {0, 4}) {
@@ -250,10 +254,18 @@ TEST_F(PresentHelp, FitsTheBoxAndNamesThePresentKeys) {
     int field;
     std::vector<const char*> texts;
   } const kCases[] = {
-      {trans_upd_screen(), 2, {"a field waits for one of them", "the message line says why"}},
+      {trans_upd_screen(),
+       2,
+       {"none moves on by itself", "A beep refused: the message line says why"}},
       {trans_upd_screen(), 3, {"is named on the message line, and Enter again opens the list"}},
       {accts_upd_screen(), 2, {"the message line says why"}},
+      {trans_upd_screen(), 2, {"F4 on the date lists the recent payees"}},
+      {show_trans_wide_screen(&bar), 2, {"F3 asks Find:", "F5 adds a copy", "Ins starts on"}},
+      {show_accts_screen(&bar), 2, {"F3 asks Find:", "refuses to delete one that any use"}},
+      {payee_list_screen(&bar), 2, {"Enter (or Ctrl-Enter, Ctrl-S, Ctrl-J) fills"}},
+      {report_menu_screen(), 2, {"the message line says where it went"}},
   };
+  WRK::REQUEST = 0;
   for (const auto& c : kCases) {
     const std::string text = joined(help_lines(c.screen, c.field));
     for (const char* t : c.texts) EXPECT_NE(text.find(t), std::string::npos) << t << ": " << text;

@@ -111,7 +111,7 @@ TEST_F(BooksForToday, AFormEntryOf2026IsListedPrintedAndExported) {
       << "hledger is missing: `make deps` installs it";
   EXPECT_EQ(output_of("hledger -f b.journal balance Expenses --flat -N -O csv"
                       " -b 2026-12-01 -e 2027-01-01"),
-            "\"account\",\"balance\"\n\"Expenses:00200 Travel\",\"12.50\"\n");
+            "\"account\",\"balance\"\n\"expenses:00200 Travel\",\"$12.50\"\n");
   EXPECT_EQ(tool({"check"}).out, "the books are sound\n");
 }
 

@@ -4,8 +4,9 @@
 // lengths, packed numbers, keys in order and unique); on top of that every record is held to the
 // rules the forms keep (a type code 1 ... 9, a transaction dated) and every stored field to the
 // rules of its kind (tool/books/internal/check_fields.h). Codes of deleted accounts and types in
-// transactions are no damage: the program allows them. Nor is a transaction dated outside the
-// books' date window (data/date_window.h): the window may have been changed since it was written,
+// transactions are no damage: the program allows them; each such transaction is listed as a
+// warning, with the count for each missing code. Nor is a transaction dated outside the books'
+// date window (data/date_window.h): the window may have been changed since it was written,
 // which changes no record, so it is listed as a warning and the books stay sound. A date that is no
 // day at all (0, or outside 1801 ... 2099) is damage, and so is a kept window that cannot be read.
 // A text that holds the glyph of a control code (which no key types and a printer acts on) is a
@@ -20,9 +21,12 @@
 // checked whole.
 #include <sys/stat.h>
 
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -43,6 +47,7 @@
 #include "tool/books/internal/unfinished_copy.h"
 #include "tool/common/data_files.h"
 #include "tool/common/progress.h"
+#include "tool/common/record_check.h"
 #include "tool/common/values.h"
 #include "tool/common/visible_text.h"
 
@@ -140,7 +145,12 @@ struct Findings {
   int64_t problems = 0;
   int64_t warnings = 0;       // transactions dated outside the window
   int64_t text_warnings = 0;  // texts that hold a control code's glyph
+  int64_t orphans = 0;        // transactions whose account or type has no record
   int64_t unreadable = 0;     // files the user may not read (or that need the program first)
+  // The codes of the look-up files and whether a transaction names one they lack, noted as the
+  // files are checked: the transactions are read again for their orphans only when some are.
+  std::set<int64_t> accounts_seen = {}, types_seen = {};
+  bool maybe_orphans = false;
 
   // One problem; a text of several lines (the storage's own report) has the file on each. What
   // the lines quote of the books is shown with its control bytes in the visible form.
@@ -189,6 +199,20 @@ std::string text_warning(const runtime::KeyedFile& file, const uint8_t* record) 
   return "";
 }
 
+// Notes the code of a look-up record, or whether a transaction names a code not seen.
+void note_codes(const runtime::KeyedFile& file, const uint8_t* record, Findings* findings) {
+  if (&file == &ACC::FILE) {
+    findings->accounts_seen.insert(decimal_at(record, ACC::ACCT_NUMBER));
+  } else if (&file == &TYP::FILE) {
+    findings->types_seen.insert(decimal_at(record, TYP::KEY));
+  } else if (&file == &TRA::FILE || &file == &data::archive_file()) {
+    findings->maybe_orphans =
+        findings->maybe_orphans ||
+        findings->accounts_seen.count(decimal_at(record, TRA::ACCOUNT)) == 0 ||
+        findings->types_seen.count(decimal_at(record, TRA::TYPE)) == 0;
+  }
+}
+
 // Reads one file whole and reports what is wrong with it.
 void check_file(const FileCheck& c, Findings* findings) {
   runtime::KeyedFile& file = *c.file;
@@ -215,6 +239,7 @@ void check_file(const FileCheck& c, Findings* findings) {
       file, [&](const std::string& line) { fields.storage_problem(line); },
       [&](int64_t recno, const uint8_t* record) {
         fields.record(recno, record);
+        note_codes(file, record, findings);
         std::string warning;
         const std::string why = c.rules == nullptr ? "" : c.rules(record, &warning);
         if (!why.empty()) {
@@ -239,6 +264,73 @@ void check_file(const FileCheck& c, Findings* findings) {
         file, "cannot be read to its end: " + file_error() + "; what it holds beyond is unchecked");
   }
   runtime::close(file);
+}
+
+// Transactions whose account or type has no record (deleted while in use, as the forms allow):
+// sound books, but reports print their groups without a name and export and import take them
+// only as stored. Each such transaction of the books and of the archive is listed as a warning,
+// then the count of transactions for each missing code. Files that are not there are passed
+// over; the files are read only when check_file has found them sound.
+void check_orphans(Findings* findings) {
+  auto codes_of = [](runtime::KeyedFile& file, runtime::Key& key, const runtime::DecimalField& code,
+                     std::set<int64_t>* codes) {
+    std::string error;
+    if (!open_file(file, Access::kRead, false, nullptr, &error)) return runtime::file_exists(file);
+    runtime::set(key);
+    while (!runtime::eof(file)) {
+      runtime::next(file);
+      if (runtime::errorcode() != 0) break;
+      codes->insert(code.scaled());
+    }
+    runtime::close(file);
+    return true;
+  };
+  std::set<int64_t> accounts;
+  std::set<int64_t> types;
+  // A look-up file that is there but cannot be read is damage named already: no orphan is
+  // told from it.
+  if (!codes_of(ACC::FILE, ACC::ACCT_KEY, ACC::ACCT_NUMBER, &accounts) ||
+      !codes_of(TYP::FILE, TYP::TYPE_KEY, TYP::KEY, &types)) {
+    return;
+  }
+  std::map<int64_t, int64_t> missing_accounts;
+  std::map<int64_t, int64_t> missing_types;
+  for (runtime::KeyedFile* file : {&TRA::FILE, &data::archive_file()}) {
+    std::string error;
+    if (!open_file(*file, Access::kRead, false, nullptr, &error)) continue;
+    runtime::Key key(*file, TRA::TRANS_KEY.index());
+    runtime::set(key);
+    while (!runtime::eof(*file)) {
+      runtime::next(*file);
+      if (runtime::errorcode() != 0) break;
+      const uint8_t* r = file->buffer();
+      const int64_t account = decimal_at(r, TRA::ACCOUNT);
+      const int64_t type = decimal_at(r, TRA::TYPE);
+      std::string why;
+      if (accounts.count(account) == 0) {
+        why = "no account " + std::to_string(account) + " in ACCOUNTS.DAT";
+        ++missing_accounts[account];
+      }
+      if (types.count(type) == 0) {
+        why += (why.empty() ? "" : "; ") + std::string("no type ") + std::to_string(type) +
+               " in TYPES.DAT";
+        ++missing_types[type];
+      }
+      if (why.empty()) continue;
+      ++findings->orphans;
+      std::fprintf(findings->io.out, "%s: warning: %s\n", record_named(*file).c_str(), why.c_str());
+    }
+    runtime::close(*file);
+  }
+  for (const auto& [what, file, missing] :
+       {std::tuple{"account", "ACCOUNTS.DAT", &missing_accounts},
+        std::tuple{"type", "TYPES.DAT", &missing_types}}) {
+    for (const auto& [code, n] : *missing) {
+      std::fprintf(findings->io.out, "warning: %lld %s %s %lld, which %s does not hold\n",
+                   static_cast<long long>(n), n == 1 ? "transaction names" : "transactions name",
+                   what, static_cast<long long>(code), file);
+    }
+  }
 }
 
 // A purge or restore that a crash cut short is no damage: it is finished when the books are
@@ -281,6 +373,11 @@ int check_books(Io io) {
   for (const FileCheck& c : checks) check_file(c, &findings);
   check_receipt_contents([&](const std::string& line) { findings.problem(RCP::FILE, line); },
                          [&](const std::string& line) { findings.note(line); });
+  // Only files found sound are read through the keyed files again: a damaged one would end the
+  // check from inside them.
+  if (findings.problems == 0 && findings.unreadable == 0 && findings.maybe_orphans) {
+    check_orphans(&findings);
+  }
   note_unfinished_move(&findings);
   // A move recorded is held against the books and the archive: what another program wrote of
   // its transactions since is damage.
@@ -308,6 +405,11 @@ int check_books(Io io) {
     sound += "; " + std::to_string(findings.warnings) +
              (findings.warnings == 1 ? " transaction is" : " transactions are") +
              " dated outside the date window";
+  }
+  if (findings.orphans > 0) {
+    sound += "; " + std::to_string(findings.orphans) +
+             (findings.orphans == 1 ? " transaction names" : " transactions name") +
+             " an account or a type that does not exist";
   }
   if (findings.text_warnings > 0) {
     sound += "; " + std::to_string(findings.text_warnings) +

@@ -76,8 +76,12 @@ const Command kCommands[] = {
     // transaction once.
     {"copy", kCopyHelp, read_copy,
      [](const Request& r, Io io) { return copy_books(r.copy_to, io); }, true},
+    {"find", kFindHelp, read_find,
+     [](const Request& r, Io io) { return find_transactions(r.find, r.output, io); }},
     {"receipt", kReceiptHelp, read_receipt,
      [](const Request& r, Io io) { return receipt_command(r.receipt, io); }},
+    {"reconcile", kReconcileHelp, read_reconcile,
+     [](const Request& r, Io io) { return reconcile_statement(r.input, r.reconcile, io); }},
 };
 
 const Command* find_command(const std::string& name) {

@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "data/date_window.h"
+#include "data/dates.h"
+#include "data/rules.h"
 #include "tool/chart/chart.h"
 #include "tool/cli/internal/command_line.h"
 #include "tool/cli/internal/config.h"
@@ -76,9 +78,10 @@ std::string read_columns(const CommandLine& cl, ImportOptions* o) {
     const size_t eq = pair.find('=');
     bool known = false;
     for (const char* f : kTransactionFields) known = known || pair.substr(0, eq) == f;
-    if (eq == std::string::npos || eq + 1 == pair.size() || !known) {
+    // FIELD= (no name) reads the field from no column.
+    if (eq == std::string::npos || !known) {
       return "--columns takes FIELD=NAME pairs, FIELD one of date, type, account, reference, "
-             "amount, description, id";
+             "amount, description, id (FIELD= reads it from no column)";
     }
     o->columns.emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
     start = end + 1;
@@ -102,7 +105,10 @@ std::string read_dialect(const CommandLine& cl, Dialect* d) {
     d->date_format = cl.value("--date-format");
     if (std::string why = check_date_format(d->date_format); !why.empty()) return why;
   }
-  if (cl.has("--encoding")) d->encoding = cl.value("--encoding");
+  if (cl.has("--encoding")) {
+    d->encoding = cl.value("--encoding");
+    d->encoding_named = true;
+  }
   d->decimal_comma = cl.has("--decimal-comma");
   d->translit = cl.has("--translit");
   d->negate = cl.has("--negate");
@@ -131,17 +137,44 @@ std::string read_transaction_options(const CommandLine& cl, ImportOptions* o) {
   return read_columns(cl, o);
 }
 
+// The rules file beside a statement, as hledger looks for it (FILE.csv.rules) and as ours is
+// named (FILE.rules); "" for none.
+std::string rules_beside(const std::string& statement) {
+  if (statement == "-") return "";
+  std::string plain = statement;
+  const size_t slash = plain.rfind('/');
+  const size_t dot = plain.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) plain.resize(dot);
+  for (const std::string& candidate : {statement + ".rules", plain + ".rules"}) {
+    if (candidate != statement && ::access(candidate.c_str(), R_OK) == 0) return candidate;
+  }
+  return "";
+}
+
 std::string read_statement(const CommandLine& cl, Request* r) {
   if (std::string wrong =
           allow(cl, {"--format", "--columns", "--delimiter", "--decimal-comma", "--date-format",
                      "--encoding", "--translit", "--negate", "--type", "--account", "--rules",
-                     "--default-type", "--default-account", "--dry-run"});
+                     "--default-type", "--default-account", "--dry-run", "--explain", "--learn",
+                     "--suggest-rules", "--match-days", "--keep-matched"});
       !wrong.empty()) {
     return wrong;
   }
   if (cl.words.size() != 2) return "import statement needs one statement file";
   r->statement = true;
   r->input = absolute(cl.words[1]);
+  ImportOptions& o = r->import;
+  o.explain = cl.has("--explain");
+  o.learn = cl.has("--learn");
+  o.suggest_rules = cl.has("--suggest-rules");
+  o.keep_matched = cl.has("--keep-matched");
+  if (cl.has("--match-days")) {
+    const std::optional<int64_t> days = parse_whole(cl.value("--match-days"));
+    if (!days || *days > 3650) {
+      return "--match-days \"" + cl.value("--match-days") + "\" is no number of days (0 ... 3650)";
+    }
+    o.match_days = *days;
+  }
   if (cl.has("--format")) {
     const std::string& f = cl.value("--format");
     if (f == "ofx") {
@@ -156,10 +189,23 @@ std::string read_statement(const CommandLine& cl, Request* r) {
   }
   if (std::string wrong = read_dialect(cl, &r->import.dialect); !wrong.empty()) return wrong;
   if (std::string wrong = read_transaction_options(cl, &r->import); !wrong.empty()) return wrong;
-  if (r->import.rules.empty() && (r->import.type == kNone || r->import.account == kNone)) {
-    return "import statement needs --rules RULES (or --type N and --account N)";
+  if (o.rules.empty() && o.type == kNone && o.account == kNone) {
+    o.rules = rules_beside(r->input);
+    o.rules_beside = o.rules;
   }
-  r->import.dry_run = cl.has("--dry-run");
+  if (o.rules.empty() && (o.type == kNone || o.account == kNone)) {
+    return "import statement needs --rules RULES, a FILE.rules beside the statement, or --type N "
+           "and --account N";
+  }
+  if ((o.learn || o.suggest_rules) && o.rules.empty()) {
+    return std::string(o.learn ? "--learn" : "--suggest-rules") +
+           " guesses for the entries no rule matches: it goes with rules";
+  }
+  if ((o.learn || o.suggest_rules) && o.default_type != kNone) {
+    return "--default-type and --default-account give the entries no rule matches their codes: "
+           "they do not go with --learn or --suggest-rules";
+  }
+  o.dry_run = cl.has("--dry-run");
   return "";
 }
 
@@ -212,17 +258,40 @@ std::string read_import(const CommandLine& cl, Request* r) {
 
 std::string read_export(const CommandLine& cl, Request* r) {
   const bool all = !cl.words.empty() && cl.words[0] == "all";
-  if (std::string wrong = all ? allow(cl, {"--format", "--output", "--commodity", "--payment-root"})
-                              : allow(cl, {"--format", "--output", "--archive"});
+  if (std::string wrong = allow(cl, {"--format", "--output", "--commodity", "--payment-root",
+                                     "--archive", "--with-archive"});
       !wrong.empty()) {
     return wrong;
   }
   if (cl.words.size() != 1) return "export needs one table";
   ExportOptions& e = r->exporting;
   r->output = absolute(cl.has("--output") ? cl.value("--output") : "");
+  e.archive = cl.has("--archive");
+  e.with_archive = cl.has("--with-archive");
+  if (e.archive && e.with_archive) {
+    return "--archive exports the archive alone, --with-archive the books with it: one of them";
+  }
+  if (e.with_archive && !all) return "--with-archive goes with export all";
+  const std::string f = cl.has("--format") ? cl.value("--format") : "";
+  if (!all && f != "journal" && (cl.has("--commodity") || cl.has("--payment-root"))) {
+    return std::string(cl.has("--commodity") ? "--commodity" : "--payment-root") +
+           " goes with a journal: --format journal";
+  }
+  if (cl.has("--commodity")) {
+    e.commodity = cl.value("--commodity");
+    if (e.commodity.empty()) {
+      return "--commodity needs a value: a currency sign ($, \xe2\x82\xac, \xc2\xa3, \xc2\xa5) "
+             "or letters (EUR)";
+    }
+  }
+  if (cl.has("--payment-root")) {
+    e.payment_root = cl.value("--payment-root");
+    if (e.payment_root != "liabilities" && e.payment_root != "assets") {
+      return "--payment-root is liabilities or assets";
+    }
+  }
   if (all) {
     r->all = true;
-    const std::string f = cl.has("--format") ? cl.value("--format") : "";
     if (f == "journal") {
       e.format = Format::kJournal;
     } else if (f == "beancount") {
@@ -230,32 +299,14 @@ std::string read_export(const CommandLine& cl, Request* r) {
     } else {
       return "export all needs --format journal or --format beancount";
     }
-    if (cl.has("--commodity")) {
-      e.commodity = cl.value("--commodity");
-      if (e.commodity.empty()) {
-        return "--commodity needs a value: a currency sign ($, \xe2\x82\xac, \xc2\xa3, \xc2\xa5) "
-               "or "
-               "letters (EUR)";
-      }
-    }
-    if (cl.has("--payment-root")) {
-      e.payment_root = cl.value("--payment-root");
-      if (e.payment_root != "liabilities" && e.payment_root != "assets") {
-        return "--payment-root is liabilities or assets";
-      }
-    }
     return "";
   }
-  if (cl.has("--format")) {
-    const std::string& f = cl.value("--format");
-    if (f == "journal") {
-      e.format = Format::kJournal;
-    } else if (f != "csv") {
-      return "--format is csv or journal";
-    }
+  if (f == "journal") {
+    e.format = Format::kJournal;
+  } else if (cl.has("--format") && f != "csv") {
+    return "--format is csv or journal";
   }
   if (std::string wrong = read_table(cl.words[0], r); !wrong.empty()) return wrong;
-  e.archive = cl.has("--archive");
   if (e.archive && r->table != Table::kTransactions) {
     return "--archive holds transactions only: export transactions --archive";
   }
@@ -263,25 +314,36 @@ std::string read_export(const CommandLine& cl, Request* r) {
 }
 
 std::string read_report(const CommandLine& cl, Request* r) {
-  if (std::string wrong = allow(cl, {"--from", "--to", "--output", "--archive", "--encoding"});
+  const bool tax = cl.words.size() == 1 && cl.words[0] == "tax";
+  if (std::string wrong =
+          tax ? allow(cl, {"--from", "--to", "--output", "--archive", "--format"})
+              : allow(cl, {"--from", "--to", "--output", "--archive", "--encoding", "--uncleared"});
       !wrong.empty()) {
     return wrong;
   }
   if (cl.words.size() != 1) return "report needs one kind of report";
   const std::string& k = cl.words[0];
-  if (k == "detailed") {
+  if (tax) {
+    r->kind = ReportKind::kTax;
+    if (cl.has("--format")) {
+      if (cl.value("--format") != "csv")
+        return "--format of the tax summary is csv (or none: text)";
+      r->report.csv = true;
+    }
+  } else if (k == "detailed") {
     r->kind = ReportKind::kDetailed;
   } else if (k == "by-type") {
     r->kind = ReportKind::kByType;
   } else if (k == "journal") {
     r->kind = ReportKind::kJournal;
   } else {
-    return "the report is detailed, by-type or journal";
+    return "the report is detailed, by-type, journal or tax";
   }
   if (std::string wrong = read_report_day(cl, "--from", &r->from); !wrong.empty()) return wrong;
   if (std::string wrong = read_report_day(cl, "--to", &r->to); !wrong.empty()) return wrong;
   r->output = absolute(cl.has("--output") ? cl.value("--output") : "");
   r->report.archive = cl.has("--archive");
+  r->report.uncleared = cl.has("--uncleared");
   if (cl.has("--encoding")) {
     // In any case, as import reads the names of encodings.
     const std::string e = lowered(cl.value("--encoding"));
@@ -424,6 +486,71 @@ std::string read_receipt(const CommandLine& cl, Request* r) {
     return "";
   }
   return "receipt is followed by add, list, get, inbox or prune";
+}
+
+std::string read_reconcile(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {"--format", "--columns", "--delimiter", "--decimal-comma",
+                                     "--date-format", "--encoding", "--translit", "--negate",
+                                     "--type", "--rules", "--from", "--to", "--mark"});
+      !wrong.empty()) {
+    return wrong;
+  }
+  if (cl.words.size() != 1) return "reconcile needs one statement file";
+  r->input = absolute(cl.words[0]);
+  ReconcileOptions& o = r->reconcile;
+  if (!cl.has("--type")) return "reconcile needs --type N, the type the statement is of";
+  if (std::string wrong = read_code(cl, "--type", &o.type); !wrong.empty()) return wrong;
+  if (cl.has("--format")) {
+    const std::string& f = cl.value("--format");
+    if (f == "ofx") {
+      o.statement.format = StatementFormat::kOfx;
+    } else if (f == "qif") {
+      o.statement.format = StatementFormat::kQif;
+    } else if (f == "csv") {
+      o.statement.format = StatementFormat::kCsv;
+    } else {
+      return "--format of a statement is ofx, qif or csv";
+    }
+  }
+  if (std::string wrong = read_dialect(cl, &o.statement.dialect); !wrong.empty()) return wrong;
+  if (std::string wrong = read_columns(cl, &o.statement); !wrong.empty()) return wrong;
+  if (cl.has("--rules")) o.statement.rules = absolute(cl.value("--rules"));
+  for (const auto& [name, day] : {std::pair{"--from", &o.from}, std::pair{"--to", &o.to}}) {
+    if (!cl.has(name)) continue;
+    int64_t value = 0;
+    if (std::string wrong = read_day(cl, name, &value); !wrong.empty()) return wrong;
+    *day = value;
+  }
+  if (o.from && o.to && *o.from > *o.to) return "--from is after --to";
+  o.mark = cl.has("--mark");
+  return "";
+}
+
+std::string read_find(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {"--from", "--to", "--archive", "--output"}); !wrong.empty()) {
+    return wrong;
+  }
+  if (cl.words.size() != 1) return "find needs one TEXT (quote a text of several words)";
+  const std::optional<std::string> text = data::exact_cp437(cl.words[0]);
+  if (!text) return "the text holds a character the PC character set lacks";
+  if (text->find_first_not_of(' ') == std::string::npos)
+    return "find needs a TEXT that is not blank";
+  r->find.text = *text;
+  r->find.archive = cl.has("--archive");
+  if (cl.has("--from") || cl.has("--to")) {
+    // Either end alone reaches as far as the dates go on the other side.
+    r->find.period = true;
+    r->find.from = data::first_day_number();
+    r->find.to = data::last_day_number();
+    if (cl.has("--from")) {
+      if (std::string wrong = read_day(cl, "--from", &r->find.from); !wrong.empty()) return wrong;
+    }
+    if (cl.has("--to")) {
+      if (std::string wrong = read_day(cl, "--to", &r->find.to); !wrong.empty()) return wrong;
+    }
+  }
+  r->output = absolute(cl.has("--output") ? cl.value("--output") : "");
+  return "";
 }
 
 std::string read_config(const CommandLine& cl, Request* r) {

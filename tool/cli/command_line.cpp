@@ -17,7 +17,8 @@ std::string valued_option(const std::string& name) {
       "--dir",       "--format",       "--output",    "--from",         "--to",
       "--by",        "--columns",      "--delimiter", "--date-format",  "--encoding",
       "--type",      "--account",      "--rules",     "--default-type", "--default-account",
-      "--commodity", "--payment-root", "--date",      "--reference",    "--over"};
+      "--commodity", "--payment-root", "--date",      "--reference",    "--over",
+      "--match-days"};
   if (name == "-o") return "--output";
   for (const char* v : kValued) {
     if (name == v) return name;
@@ -28,9 +29,10 @@ std::string valued_option(const std::string& name) {
 // Whether the option is a switch, which takes no value.
 bool switch_option(const std::string& name) {
   static const char* kSwitches[] = {
-      "--decimal-comma", "--translit",  "--negate", "--as-stored", "--assign-references",
-      "--dry-run",       "--archive",   "--user",   "--missing",   "--move",
-      "--mark",          "--uncleared", "--force"};
+      "--decimal-comma", "--translit",    "--negate",       "--as-stored", "--assign-references",
+      "--dry-run",       "--archive",     "--user",         "--missing",   "--move",
+      "--mark",          "--uncleared",   "--with-archive", "--explain",   "--learn",
+      "--suggest-rules", "--keep-matched", "--force"};
   for (const char* v : kSwitches) {
     if (name == v) return true;
   }

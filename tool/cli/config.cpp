@@ -166,10 +166,12 @@ int keep(const DateWindow& window, bool force, Io io) {
 }  // namespace
 
 std::string read_config_words(const std::vector<std::string>& words) {
+  if (!words.empty() && words[0] == "account") return read_account_config_words(words);
   if (words.size() > 2) return "config takes a setting and at most one value";
   if (words.empty()) return "";
   if (words[0] != data::kDateWindowSetting) {
-    return "no setting \"" + words[0] + "\" (the one setting is " + data::kDateWindowSetting + ")";
+    return "no setting \"" + words[0] + "\" (the settings are " + data::kDateWindowSetting +
+           " and account N tax-line|vat)";
   }
   if (words.size() == 2 && !DateWindow::parse(words[1])) {
     return std::string(data::kDateWindowSetting) +
@@ -179,6 +181,7 @@ std::string read_config_words(const std::vector<std::string>& words) {
 }
 
 int configure(const std::vector<std::string>& words, bool force, Io io) {
+  if (!words.empty() && words[0] == "account") return configure_account(words, io);
   if (words.size() == 2) return keep(*DateWindow::parse(words[1]), force, io);
   DateWindow window;
   if (const int status = kept_window(&window, io); status != 0) return status;

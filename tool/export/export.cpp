@@ -1,19 +1,12 @@
-// Exporting a data file in key order: CSV in the very form import reads (so that export and
-// import give back the same records), or a plain-text accounting journal. In the journal every
-// transaction is dated yyyy-mm-dd, carries its reference as its code and its description as its
-// payee, and posts its amount to an expense account named after the transaction's account,
-// balanced against an account named after its type:
-//   1991-01-05 (17) Office Depot
-//       Expenses:00123 Office Supplies      12.38
-//       Types:05 Credit Card               -12.38
-// Account names keep the code, so two accounts of one description stay apart; the characters
-// that end or split an account name in a journal (runs of blanks, ':' and ';') are replaced.
+// Exporting a data file in key order as CSV, in the very form import reads (so that export and
+// import give back the same records); the journal form of a table is written by the journal
+// export (tool/export/journal_export.cpp), in the names of export all.
 //
 // Every record is decoded strictly (tool/common/record_check.h): one that does not decode stops the
 // export, naming it; one that holds a value the forms would refuse is written as it is, with a
-// warning, so that an import as stored reads it back. In the CSV form a transaction without a
-// date has an empty date and one whose day number names no date in the calendar has the bare
-// number. --archive exports ARCHIVE.DAT, the purged transactions, in the same forms.
+// warning, so that an import as stored reads it back. A transaction without a date has an empty
+// date and one whose day number names no date in the calendar has the bare number. --archive
+// exports ARCHIVE.DAT, the purged transactions, in the same form.
 #include "tool/export/export.h"
 
 #include <cstring>
@@ -21,6 +14,7 @@
 #include <vector>
 
 #include "data/archive.h"
+#include "data/find.h"
 #include "data/records.h"
 #include "data/rules.h"
 #include "tool/common/csv.h"
@@ -33,81 +27,8 @@
 namespace tool {
 namespace {
 
-// An account name of the journal: "<prefix>:<code> <description>".
-std::string journal_name(const char* prefix, const std::string& code, std::string_view cp437) {
-  std::string desc = field_text(cp437);
-  std::string clean;
-  for (char c : desc) {
-    if (c == ':' || c == ';') c = '-';
-    if (c == '\t') c = ' ';
-    if (c == ' ' && (clean.empty() || clean.back() == ' ')) continue;
-    clean.push_back(c);
-  }
-  while (!clean.empty() && clean.back() == ' ') clean.pop_back();
-  return std::string(prefix) + ":" + code + (clean.empty() ? "" : " " + clean);
-}
-
-std::string account_name(int64_t number, std::string_view desc) {
-  return journal_name("Expenses", zero_filled(number, 5), desc);
-}
-std::string type_name(int64_t code, std::string_view desc) {
-  return journal_name("Types", zero_filled(code, 2), desc);
-}
-
-// The names of the journal's accounts or types, by code. Those of the codes of the fields (up
-// to five digits) are found again through a table, as the export asks a million times.
-class CodeNames {
- public:
-  explicit CodeNames(std::string (*name)(int64_t, std::string_view)) : name_(name) {}
-  void set(int64_t code, std::string_view desc) {
-    names_[code] = name_(code, desc);
-    table_.clear();  // the table points into the names: made again as they are asked
-  }
-  // The name of the code; a code without a record gets a bare name.
-  const std::string& of(int64_t code) {
-    const bool tabled = code >= 0 && code < kTableCodes;
-    if (tabled && !table_.empty() && table_[static_cast<size_t>(code)] != nullptr) {
-      return *table_[static_cast<size_t>(code)];
-    }
-    auto it = names_.find(code);
-    if (it == names_.end()) it = names_.emplace(code, name_(code, "")).first;
-    if (tabled) {
-      if (table_.empty()) table_.assign(static_cast<size_t>(kTableCodes), nullptr);
-      table_[static_cast<size_t>(code)] = &it->second;
-    }
-    return it->second;
-  }
-
- private:
-  static constexpr int64_t kTableCodes = 100000;
-  std::string (*name_)(int64_t, std::string_view);
-  std::map<int64_t, std::string> names_;
-  std::vector<const std::string*> table_;
-};
-
-// The names of every account or type, by code. False (the reason in *why) when a record does
-// not decode.
-bool names_of(runtime::KeyedFile& file, runtime::Key& key, const runtime::DecimalField& code,
-              const runtime::StringField& desc, CodeNames* names, std::string* why) {
-  if (!file.is_open()) return true;
-  runtime::set(key);
-  while (!runtime::eof(file)) {
-    runtime::next(file);
-    if (runtime::errorcode() != 0) break;
-    if (std::string bad = undecodable(file); !bad.empty()) {
-      *why = record_named(file) + ": " + bad;
-      return false;
-    }
-    names->set(code.scaled(), desc.str());
-  }
-  return true;
-}
-
-// What the export looks up while it writes: the names of the journal's accounts and types, by
-// code, and whether a transaction's codes exist.
+// What the export looks up while it writes: whether a transaction's codes exist.
 struct Lookups {
-  CodeNames accounts{account_name};
-  CodeNames types{type_name};
   CodeLookup type_exists{&data::type_exists, false};
   CodeLookup account_exists{&data::account_exists, false};
   // What the writing keeps from record to record: the date of the last transaction as the
@@ -122,28 +43,16 @@ void append_csv_date(int64_t day, std::string* out) {
   if (!append_iso_date(day, out) && day != 0) append_whole(day, out);
 }
 
-// A transaction's date as the journal holds it: yyyy-mm-dd, "" when it names no date.
-void append_journal_date(int64_t day, std::string* out) { append_iso_date(day, out); }
-
 // Each appends the current record of its table in the format to the chunk; false (the reason
 // in *why) when the format cannot hold it.
-bool append_account(Format format, Lookups&, std::string* chunk, std::string*) {
-  const int64_t number = ACC::ACCT_NUMBER.scaled();
-  if (format == Format::kCsv) {
-    append_csv_record({std::to_string(number), field_text(ACC::ACCT_DESC.str())}, chunk);
-  } else {
-    *chunk += "account " + account_name(number, ACC::ACCT_DESC.str()) + "\n";
-  }
+bool append_account(Lookups&, std::string* chunk, std::string*) {
+  append_csv_record({std::to_string(ACC::ACCT_NUMBER.scaled()), field_text(ACC::ACCT_DESC.str())},
+                    chunk);
   return true;
 }
 
-bool append_type(Format format, Lookups&, std::string* chunk, std::string*) {
-  const int64_t code = TYP::KEY.scaled();
-  if (format == Format::kCsv) {
-    append_csv_record({std::to_string(code), field_text(TYP::DESCRIPTION.str())}, chunk);
-  } else {
-    *chunk += "account " + type_name(code, TYP::DESCRIPTION.str()) + "\n";
-  }
+bool append_type(Lookups&, std::string* chunk, std::string*) {
+  append_csv_record({std::to_string(TYP::KEY.scaled()), field_text(TYP::DESCRIPTION.str())}, chunk);
   return true;
 }
 
@@ -156,7 +65,7 @@ char* put(std::string_view text, char* out) {
 // The transaction is written straight into the chunk, each field decoded once: the parts of
 // bounded length (dates, numbers, the payee) are gathered in a line of their own first, so
 // that the chunk grows a few times a transaction rather than at every part.
-bool append_transaction(Format format, Lookups& l, std::string* chunk, std::string* why) {
+bool append_transaction(Lookups& l, std::string* chunk, std::string*) {
   const int64_t day = TRA::DATE.scaled();
   const int64_t cents = TRA::AMOUNT.scaled();
   l.text.clear();
@@ -165,50 +74,20 @@ bool append_transaction(Format format, Lookups& l, std::string* chunk, std::stri
   // 30 characters.
   char line[8 * kMaxNumberText + 3 * 30];
   char* p = line;
-  if (format == Format::kCsv) {
-    // Dates and numbers hold nothing that needs quotes.
-    p = put(l.days.of(day, append_csv_date), p);
-    *p++ = ',';
-    p = write_whole(TRA::TYPE.scaled(), p);
-    *p++ = ',';
-    p = write_whole(TRA::ACCOUNT.scaled(), p);
-    *p++ = ',';
-    p = write_whole(TRA::REFERENCE.scaled(), p);
-    *p++ = ',';
-    p = write_cents(cents, p);
-    *p++ = ',';
-    chunk->append(line, p);
-    append_csv_field(l.text, chunk);
-    *chunk += '\n';
-    return true;
-  }
-  const std::string& date = l.days.of(day, append_journal_date);
-  if (date.empty()) {
-    *why =
-        "a journal cannot hold a transaction without a date of the calendar (export it as "
-        "CSV)";
-    return false;
-  }
-  p = put(date, p);
-  p = put(" (", p);
+  // Dates and numbers hold nothing that needs quotes.
+  p = put(l.days.of(day, append_csv_date), p);
+  *p++ = ',';
+  p = write_whole(TRA::TYPE.scaled(), p);
+  *p++ = ',';
+  p = write_whole(TRA::ACCOUNT.scaled(), p);
+  *p++ = ',';
   p = write_whole(TRA::REFERENCE.scaled(), p);
-  *p++ = ')';
-  if (const std::string_view payee = trim(l.text); !payee.empty()) {
-    *p++ = ' ';
-    p = put(payee, p);
-  }
-  p = put("\n    ", p);
-  chunk->append(line, p);
-  *chunk += l.accounts.of(TRA::ACCOUNT.scaled());
-  p = put("  ", line);
+  *p++ = ',';
   p = write_cents(cents, p);
-  p = put("\n    ", p);
+  *p++ = ',';
   chunk->append(line, p);
-  *chunk += l.types.of(TRA::TYPE.scaled());
-  p = put("  ", line);
-  p = write_cents(-cents, p);
-  p = put("\n\n", p);
-  chunk->append(line, p);
+  append_csv_field(l.text, chunk);
+  *chunk += '\n';
   return true;
 }
 
@@ -223,10 +102,9 @@ std::string stored_transaction_refusals(Lookups& l) {
 
 struct TableExport {
   runtime::KeyedFile* file;
-  int key;                    // the index of the key whose order the output follows
-  const char* csv_header;     // the first line of the CSV form
-  const char* journal_title;  // what the first line of the journal calls the records
-  bool (*append)(Format format, Lookups& lookups, std::string* chunk, std::string* why);
+  int key;                 // the index of the key whose order the output follows
+  const char* csv_header;  // the first line of the CSV form
+  bool (*append)(Lookups& lookups, std::string* chunk, std::string* why);
   std::string (*refusals)(Lookups& lookups);
   bool archive = false;  // ARCHIVE.DAT: its records are read into the transaction buffer
 };
@@ -234,18 +112,16 @@ struct TableExport {
 TableExport table_export(Table table, bool archive) {
   switch (table) {
     case Table::kAccounts:
-      return {&ACC::FILE, ACC::ACCT_KEY.index(), "number,description\n",
-              "Accounts", append_account,        account_refusals};
+      return {&ACC::FILE, ACC::ACCT_KEY.index(), "number,description\n", append_account,
+              account_refusals};
     case Table::kTypes:
-      return {&TYP::FILE, TYP::TYPE_KEY.index(), "code,description\n",
-              "Accounts", append_type,           type_refusals};
+      return {&TYP::FILE, TYP::TYPE_KEY.index(), "code,description\n", append_type, type_refusals};
     case Table::kTransactions:
       break;
   }
   return {archive ? &data::archive_file() : &TRA::FILE,
           TRA::TRANS_KEY.index(),
           "date,type,account,reference,amount,description\n",
-          "Expense transactions",
           append_transaction,
           stored_transaction_refusals,
           archive};
@@ -271,12 +147,6 @@ bool open_sources(const TableExport& t, Table table, Lookups* lookups, Io io) {
   }
   lookups->account_exists = CodeLookup(&data::account_exists, accounts_present);
   lookups->type_exists = CodeLookup(&data::type_exists, types_present);
-  if (!names_of(ACC::FILE, ACC::ACCT_KEY, ACC::ACCT_NUMBER, ACC::ACCT_DESC, &lookups->accounts,
-                &error) ||
-      !names_of(TYP::FILE, TYP::TYPE_KEY, TYP::KEY, TYP::DESCRIPTION, &lookups->types, &error)) {
-    std::fprintf(io.err, "expense-tool: %s; nothing exported\n", error.c_str());
-    return false;
-  }
   return true;
 }
 
@@ -302,19 +172,38 @@ bool take_record(const TableExport& t, Lookups& lookups, ExportWriter& writer, I
   return true;
 }
 
-// Writes the heading and every record in key order into the output and commits it. False (the
-// reason written to err) when a record cannot be read or written in the format, or the output
-// cannot be written.
-bool write_records(const TableExport& t, Format format, Lookups& lookups, Output& out, Io io) {
+// Which transactions find writes (none given: every record of the table).
+struct Filter {
+  const data::TransactionFinder* finder = nullptr;
+  bool period = false;
+  int64_t from = 0;
+  int64_t to = 0;
+};
+
+// Positions the file at the first record to write: the start of the key, or the first
+// transaction of the period (the transactions' key leads with the date).
+void position(const TableExport& t, const Filter& filter, runtime::Key& key) {
+  if (!filter.period) {
+    runtime::set(key);
+    return;
+  }
+  runtime::clear(*t.file);
+  runtime::DecimalField date(t.file->buffer(), t.file->definition().fields.front());
+  date.set_scaled(filter.from);
+  runtime::set(key, key);
+}
+
+// Writes the heading and every record in key order (those the filter lets through) into the
+// output and commits it. False (the reason written to err) when a record cannot be read or
+// written in the format, or the output cannot be written.
+bool write_records(const TableExport& t, Lookups& lookups, Output& out, Io io,
+                   const Filter& filter = {}) {
   // One moment of the file, whatever other programs write meanwhile.
   const runtime::ReadMoment moment({t.file});
-  ExportWriter writer(out, runtime::records(*t.file),
-                      format == Format::kCsv ? std::string(t.csv_header)
-                                             : std::string("; ") + t.journal_title + " of " +
-                                                   t.file->file_name() + "\n\n");
+  ExportWriter writer(out, runtime::records(*t.file), t.csv_header);
   int64_t done = 0;
   runtime::Key key(*t.file, t.key);
-  runtime::set(key);
+  position(t, filter, key);
   while (!runtime::eof(*t.file)) {
     runtime::next(*t.file);
     if (runtime::errorcode() != 0) {
@@ -324,9 +213,22 @@ bool write_records(const TableExport& t, Format format, Lookups& lookups, Output
       return false;
     }
     writer.progress(++done);
+    // A record whose bytes do not decode stops a find as it stops the export, matched or not.
+    if ((filter.period || filter.finder != nullptr) && !undecodable(*t.file).empty()) {
+      take_record(t, lookups, writer, io);
+      return false;
+    }
+    if (filter.period) {
+      // The date leads the record's bytes and the key: past the period, nothing more is in it.
+      const int64_t day =
+          runtime::DecimalField(t.file->buffer(), t.file->definition().fields.front()).scaled();
+      if (day > filter.to) break;
+      if (day < filter.from) continue;
+    }
+    if (filter.finder != nullptr && !filter.finder->holds(t.file->buffer())) continue;
     if (!take_record(t, lookups, writer, io)) return false;
     std::string why;
-    if (!t.append(format, lookups, writer.chunk(), &why)) {
+    if (!t.append(lookups, writer.chunk(), &why)) {
       writer.stop_progress();
       std::fprintf(io.err, "expense-tool: %s: %s; nothing exported\n",
                    record_named(*t.file).c_str(), why.c_str());
@@ -340,6 +242,7 @@ bool write_records(const TableExport& t, Format format, Lookups& lookups, Output
 }  // namespace
 
 int export_table(Table table, const ExportOptions& options, const std::string& output, Io io) {
+  if (options.format == Format::kJournal) return export_journal_table(table, options, output, io);
   const TableExport t = table_export(table, options.archive);
   // ARCHIVE.DAT is none of the books' files, which the command line closes: it is closed here.
   struct Closer {
@@ -355,7 +258,27 @@ int export_table(Table table, const ExportOptions& options, const std::string& o
     std::fprintf(io.err, "expense-tool: %s\n", out.error().c_str());
     return 1;
   }
-  return write_records(t, options.format, lookups, out, io) ? 0 : 1;
+  return write_records(t, lookups, out, io) ? 0 : 1;
+}
+
+int find_transactions(const FindOptions& options, const std::string& output, Io io) {
+  const TableExport t = table_export(Table::kTransactions, options.archive);
+  struct Closer {
+    runtime::KeyedFile* file;
+    ~Closer() {
+      if (file != nullptr) runtime::close(*file);
+    }
+  } const closer{options.archive ? t.file : nullptr};
+  Lookups lookups;
+  if (!open_sources(t, Table::kTransactions, &lookups, io)) return 1;
+  const data::TransactionFinder finder(options.text);
+  Output out(output, io.out);
+  if (!out.open()) {
+    std::fprintf(io.err, "expense-tool: %s\n", out.error().c_str());
+    return 1;
+  }
+  const Filter filter{&finder, options.period, options.from, options.to};
+  return write_records(t, lookups, out, io, filter) ? 0 : 1;
 }
 
 }  // namespace tool

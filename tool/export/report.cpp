@@ -7,11 +7,16 @@
 // source that decodes every record strictly: a record that does not decode ends the report at
 // once, naming the record, and the file is given up. --archive reads ARCHIVE.DAT, the purged
 // transactions, in place of TRANSACT.DAT: each of its records is read into the transaction
-// record buffer, where the report reads it.
+// record buffer, where the report reads it. --uncleared passes over the transactions a statement
+// confirmed (CLEARED.DAT): the report's bytes are those of the same report over the others.
 #include <cstring>
+#include <map>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "data/archive.h"
+#include "data/cleared.h"
 #include "data/records.h"
 #include "model/cp437.h"
 #include "reports/expense_reports.h"
@@ -164,11 +169,72 @@ class CheckedSource : public reports::ReportSource {
   std::string* problem_;
 };
 
+// The amounts the marks confirm, by the transaction's key, looked up once for every transaction
+// the report reads.
+struct KeyHash {
+  size_t operator()(const data::TransactionKey& k) const {
+    uint64_t h = static_cast<uint64_t>(k.date) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<uint64_t>(k.type) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
+    h ^= static_cast<uint64_t>(k.account) + 0x8CB92BA72F3D8DD7ull + (h << 6) + (h >> 2);
+    h ^= static_cast<uint64_t>(k.reference) + 0xE7037ED1A0B428DBull + (h << 6) + (h >> 2);
+    return static_cast<size_t>(h);
+  }
+};
+using ConfirmedAmounts = std::unordered_map<data::TransactionKey, int64_t, KeyHash>;
+
+// A source that hands on only the transactions no statement has confirmed (CLEARED.DAT): those
+// without a mark, or whose amount has changed since their mark. The record buffer changes only
+// in next(), as for every source: the look for the next one to hand on puts back what was there.
+class UnclearedSource : public reports::ReportSource {
+ public:
+  UnclearedSource(reports::ReportSource& inner, const ConfirmedAmounts& confirmed)
+      : inner_(inner),
+        confirmed_(confirmed),
+        shown_(static_cast<size_t>(TRA::FILE.record_length())),
+        pending_(shown_.size()) {}
+  void build() override { inner_.build(); }
+  void start() override {
+    inner_.start();
+    has_pending_ = false;
+  }
+  bool eof() override {
+    if (has_pending_) return false;
+    std::memcpy(shown_.data(), TRA::FILE.buffer(), shown_.size());
+    while (!has_pending_ && !inner_.eof()) {
+      inner_.next();
+      has_pending_ = !confirmed(data::transaction_key(), TRA::AMOUNT.scaled());
+    }
+    if (has_pending_) std::memcpy(pending_.data(), TRA::FILE.buffer(), pending_.size());
+    std::memcpy(TRA::FILE.buffer(), shown_.data(), shown_.size());
+    return !has_pending_;
+  }
+  void next() override {
+    if (!has_pending_ && eof()) return;
+    std::memcpy(TRA::FILE.buffer(), pending_.data(), pending_.size());
+    has_pending_ = false;
+  }
+  std::string lookup_description(int64_t code) override { return inner_.lookup_description(code); }
+
+ private:
+  bool confirmed(const data::TransactionKey& key, int64_t amount) const {
+    if (confirmed_.empty()) return false;
+    const auto it = confirmed_.find(key);
+    return it != confirmed_.end() && it->second == amount;
+  }
+
+  reports::ReportSource& inner_;
+  const ConfirmedAmounts& confirmed_;
+  std::vector<uint8_t> shown_;    // the record handed on last, put back after a look ahead
+  std::vector<uint8_t> pending_;  // the record next() hands on, once eof() has found it
+  bool has_pending_ = false;
+};
+
 // The sources of one report: by account and by type, over the books or the archive, each read
-// strictly.
+// strictly (and, given marks, only the transactions they leave uncleared).
 class Sources {
  public:
-  Sources(runtime::KeyedFile* archive, std::string* problem)
+  Sources(runtime::KeyedFile* archive, std::string* problem,
+          const ConfirmedAmounts* marks = nullptr)
       : read_(archive != nullptr ? *archive : TRA::FILE),
         books_by_account_(reports::transactions_by_account()),
         books_by_type_(reports::transactions_by_type()) {
@@ -186,9 +252,19 @@ class Sources {
                                             : books_by_type_;
     by_account_ = std::make_unique<CheckedSource>(account_order, read_, ACC::FILE, problem);
     by_type_ = std::make_unique<CheckedSource>(type_order, read_, TYP::FILE, problem);
+    if (marks != nullptr) {
+      uncleared_by_account_ = std::make_unique<UnclearedSource>(*by_account_, *marks);
+      uncleared_by_type_ = std::make_unique<UnclearedSource>(*by_type_, *marks);
+    }
   }
-  reports::ReportSource& by_account() { return *by_account_; }
-  reports::ReportSource& by_type() { return *by_type_; }
+  reports::ReportSource& by_account() {
+    if (uncleared_by_account_) return *uncleared_by_account_;
+    return *by_account_;
+  }
+  reports::ReportSource& by_type() {
+    if (uncleared_by_type_) return *uncleared_by_type_;
+    return *by_type_;
+  }
 
  private:
   runtime::KeyedFile& read_;
@@ -198,6 +274,8 @@ class Sources {
   std::unique_ptr<ArchiveSource> archive_by_type_;
   std::unique_ptr<CheckedSource> by_account_;
   std::unique_ptr<CheckedSource> by_type_;
+  std::unique_ptr<UnclearedSource> uncleared_by_account_;
+  std::unique_ptr<UnclearedSource> uncleared_by_type_;
 };
 
 // Runs the program's report of the kind over the sources.
@@ -219,6 +297,8 @@ void run_report(ReportKind kind, Sources& sources) {
       report.run(sources.by_account(), sources.by_type());
       break;
     }
+    case ReportKind::kTax:  // no report of the program's (print_tax_report)
+      break;
   }
 }
 
@@ -245,6 +325,7 @@ bool open_report_files(runtime::KeyedFile& read, Io io) {
 
 int print_report(ReportKind kind, int64_t from, int64_t to, const ReportOptions& options,
                  const std::string& output, Io io) {
+  if (kind == ReportKind::kTax) return print_tax_report(from, to, options, output, io);
   runtime::KeyedFile* archive = options.archive ? &data::archive_file() : nullptr;
   if (archive != nullptr) archive->set_location(TRA::FILE.location());
   runtime::KeyedFile& read = archive != nullptr ? *archive : TRA::FILE;
@@ -256,6 +337,17 @@ int print_report(ReportKind kind, int64_t from, int64_t to, const ReportOptions&
     }
   } const closer{archive};
   if (!open_report_files(read, io)) return 1;
+  // The transactions a statement confirmed, when only the others are reported.
+  ConfirmedAmounts marks;
+  if (options.uncleared) {
+    data::ClearedMarks kept;
+    if (!data::cleared_marks(from, to, &kept)) {
+      std::fprintf(io.err, "expense-tool: CLEARED.DAT: %s\n", file_error().c_str());
+      return 1;
+    }
+    marks.reserve(kept.size());
+    for (const auto& [key, mark] : kept) marks.emplace(key, mark.amount);
+  }
   Output out(output, io.out);
   if (!out.open()) {
     std::fprintf(io.err, "expense-tool: %s\n", out.error().c_str());
@@ -273,7 +365,7 @@ int print_report(ReportKind kind, int64_t from, int64_t to, const ReportOptions&
     Progress progress("report", kind == ReportKind::kJournal ? 2 * records : records);
     OutputPrinter printer(&out, &progress, &read, options.utf8);
     PrinterInstalled installed(&printer);
-    Sources sources(archive, &problem);
+    Sources sources(archive, &problem, options.uncleared ? &marks : nullptr);
     run_report(kind, sources);
     progress.finish();
     if (!problem.empty()) {

@@ -84,6 +84,7 @@ std::string TransactionCsv::map_columns(const std::vector<std::string>& header) 
     }
     names.push_back(lowered(trim(text)));
   }
+  header_names_ = names;
   int* slots[] = {&columns_.date,   &columns_.type,        &columns_.account, &columns_.reference,
                   &columns_.amount, &columns_.description, &columns_.id};
   // The names --columns gives come first: a column one of them names is no other field's,
@@ -100,9 +101,19 @@ std::string TransactionCsv::map_columns(const std::vector<std::string>& header) 
       }
     }
   }
+  // Which fields are read from no column at all: one --columns names empty ("type="), the
+  // type and the account when an option gives every row its code, and in a statement the
+  // type, the account and the reference unless --columns names their columns (a bank's
+  // "Type" or "Reference" column holds its own codes, never ours).
+  const auto unread = [&](size_t f) {
+    if (named[f]) return wanted[f].empty();
+    if (f == 1 && options_.type != kNone) return true;
+    if (f == 2 && options_.account != kNone) return true;
+    return statement_ && (f == 1 || f == 2 || f == 3);
+  };
   for (const bool explicit_names : {true, false}) {
     for (size_t f = 0; f < std::size(kTransactionFields); ++f) {
-      if (named[f] != explicit_names) continue;
+      if (named[f] != explicit_names || unread(f)) continue;
       for (size_t i = 0; i < names.size() && *slots[f] < 0; ++i) {
         if (names[i] == wanted[f] && !taken[i]) {
           *slots[f] = static_cast<int>(i);
@@ -114,9 +125,18 @@ std::string TransactionCsv::map_columns(const std::vector<std::string>& header) 
   // A column --columns names must be there, even for a field the file may leave out: a name
   // mistyped would otherwise lose that field of every row without a word.
   std::string missing;
+  for (size_t f = 1; f <= 2; ++f) {
+    const bool needed = f == 1 ? needs_type_column(options_) : needs_account_column(options_);
+    if (needed && named[f] && wanted[f].empty()) {
+      return std::string("--columns ") + kTransactionFields[f] + "= reads the " +
+             kTransactionFields[f] + " from no column: --" + kTransactionFields[f] +
+             " N gives it to every row";
+    }
+  }
   for (size_t f = 0; f < std::size(kTransactionFields); ++f) {
     const bool needed = f == 0 || f == 4 || (f == 1 && needs_type_column(options_)) ||
-                        (f == 2 && needs_account_column(options_)) || named[f];
+                        (f == 2 && needs_account_column(options_)) ||
+                        (named[f] && !wanted[f].empty());
     if (needed && *slots[f] < 0) {
       missing += (missing.empty() ? "" : ", ") + std::string(kTransactionFields[f]) +
                  (named[f] ? " (\"" + wanted[f] + "\")" : "");
@@ -175,6 +195,7 @@ bool TransactionCsv::field(const std::vector<std::string>& row, int column, cons
 
 void TransactionCsv::read_date(const std::string& text, Entry* e) {
   const std::string_view t = trim(text);
+  e->date_text = std::string(t);
   if (options_.as_stored && (t.empty() || all_digits_signed(t))) {
     // As stored: no date (0), or a day number outside the calendar, as export writes them.
     e->day = t.empty() ? 0 : parse_signed_whole(t);
@@ -194,6 +215,13 @@ std::optional<int64_t> TransactionCsv::read_whole(const std::string& text, const
                                                   Entry* e) {
   std::optional<int64_t> v = options_.as_stored ? parse_signed_whole(text) : parse_whole(text);
   if (!v) e->refused.add(std::string(what) + " \"" + text + "\" is not a whole number");
+  return v;
+}
+
+std::optional<int64_t> TransactionCsv::read_code(const std::string& text, const char* what,
+                                                 std::string* refused) {
+  std::optional<int64_t> v = options_.as_stored ? parse_signed_whole(text) : parse_whole(text);
+  if (!v) *refused = std::string(what) + " \"" + text + "\" is not a whole number";
   return v;
 }
 
@@ -219,10 +247,13 @@ bool TransactionCsv::read_row(const std::vector<std::string>& row, Entry* e,
   std::string text;
   if (field(row, columns_.date, "date", e, &text, not_text)) read_date(text, e);
   if (!not_text->empty()) return false;
-  if (field(row, columns_.type, "type", e, &text, not_text)) e->type = read_whole(text, "type", e);
+  // The type and the account are refused only when they are needed (the import knows).
+  if (field(row, columns_.type, "type", e, &text, not_text)) {
+    e->type = read_code(text, "type", &e->type_refused);
+  }
   if (!not_text->empty()) return false;
   if (field(row, columns_.account, "account", e, &text, not_text)) {
-    e->account = read_whole(text, "account", e);
+    e->account = read_code(text, "account", &e->account_refused);
   }
   if (!not_text->empty()) return false;
   if (field(row, columns_.reference, "reference", e, &text, not_text) && !trim(text).empty()) {
@@ -234,7 +265,10 @@ bool TransactionCsv::read_row(const std::vector<std::string>& row, Entry* e,
     if (!e->cents) {
       e->refused.add("amount \"" + text + "\" is no amount of the form " +
                      amount_example(options_.dialect.decimal_comma));
-    } else if (options_.dialect.negate) {
+    } else if (statement_ != options_.dialect.negate) {
+      // A statement signs money out of the account with a minus, as OFX and QIF do: that is an
+      // expense. --negate is for a file that signs the other way (and, in the books' own
+      // form, for one that signs money out with a minus).
       e->cents = -*e->cents;
     }
   }
@@ -244,6 +278,13 @@ bool TransactionCsv::read_row(const std::vector<std::string>& row, Entry* e,
   if (field(row, columns_.id, "id", e, &text, not_text)) e->id = std::string(trim(text));
   if (!not_text->empty()) return false;
   make_id(row, e);
+  // A statement's rules may test any column by its name.
+  if (statement_) {
+    for (size_t i = 0; i < row.size() && i < header_names_.size(); ++i) {
+      std::string value;
+      if (decoder_.to_utf8(row[i], &value)) e->fields.emplace_back(header_names_[i], value);
+    }
+  }
   return true;
 }
 

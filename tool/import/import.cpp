@@ -100,6 +100,7 @@ struct TableImport {
   runtime::KeyedFile* file;
   std::vector<const char*> header;
   const char* duplicate;  // the reason of a row whose key is taken
+  const char* one;        // "account"
   const char* noun;       // "accounts"
   // Reads a row of the header's length into the record buffer, adding the reasons it is bad.
   void (*parse)(const Row& row, const RowReading& r);
@@ -112,6 +113,7 @@ TableImport table_import(Table table) {
     return {&TYP::FILE,
             {"code", "description"},
             "a type with this code exists already",
+            "type",
             "types",
             parse_type,
             [] {
@@ -121,6 +123,7 @@ TableImport table_import(Table table) {
   return {&ACC::FILE,
           {"number", "description"},
           "an account with this number exists already",
+          "account",
           "accounts",
           parse_account,
           [] {
@@ -246,9 +249,10 @@ int import_accounts_or_types(Table table, InputFile& input, const ImportOptions&
                  input.name().c_str());
     return 1;
   }
+  const char* noun = rows.good == 1 ? t.one : t.noun;
   if (options.dry_run) {
     std::fprintf(io.out, "dry run: %lld %s would be imported into %s; nothing was changed\n",
-                 static_cast<long long>(rows.good), t.noun, t.file->file_name().c_str());
+                 static_cast<long long>(rows.good), noun, t.file->file_name().c_str());
     return 0;
   }
   if (!target.commit()) {
@@ -256,7 +260,7 @@ int import_accounts_or_types(Table table, InputFile& input, const ImportOptions&
                  file_error().c_str());
     return 1;
   }
-  std::fprintf(io.out, "%lld %s imported into %s\n", static_cast<long long>(rows.good), t.noun,
+  std::fprintf(io.out, "%lld %s imported into %s\n", static_cast<long long>(rows.good), noun,
                t.file->file_name().c_str());
   return 0;
 }
@@ -267,11 +271,21 @@ int import_table(Table table, const std::string& path, const ImportOptions& opti
   InputFile input;
   if (!input.open(path, io)) return 1;
   if (table != Table::kTransactions) return import_accounts_or_types(table, input, options, io);
+  bool ok = false;
+  const std::unique_ptr<StatementRules> rules = load_rules(options, io, &ok);
+  if (!ok) return 1;
+  if (rules != nullptr && rules->hledger() != nullptr) {
+    std::fprintf(io.err,
+                 "expense-tool: %s holds rules of hledger's form, which read a bank's statement: "
+                 "import statement %s --rules %s\n",
+                 options.rules.c_str(), input.name().c_str(), options.rules.c_str());
+    return 1;
+  }
   TransactionCsv csv(input.get(), input.name(), options, /*statement=*/false);
   if (!csv.start(io)) return 1;
   const TransactionSource source{input.name(), "row", "rows", false, input.size()};
   return import_transactions(
-      source, options, [&](const EntrySink& sink) { return csv.read(sink); }, io);
+      source, options, rules.get(), [&](const EntrySink& sink) { return csv.read(sink); }, io);
 }
 
 }  // namespace tool

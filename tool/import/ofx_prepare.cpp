@@ -7,6 +7,7 @@
 // an element holding text (a leaf, <NAME>Caf&#233;) is closed after its text when the file does
 // not close it (as OFX 1 files never do); an element holding others (an aggregate) stays as it
 // is, and a file whose aggregates nest deeper than any statement's is refused.
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <string_view>
@@ -64,14 +65,43 @@ void append_utf8(uint32_t cp, std::string* out) {
   }
 }
 
+// The prepared text as it is written, with where each change of it lies (PreparedOfx::edits).
+class Writer {
+ public:
+  explicit Writer(PreparedOfx* prepared) : p_(*prepared) {}
+  // Bytes of the file as they are.
+  void copy(std::string_view bytes) {
+    for (size_t at = bytes.find('\n'); at != std::string_view::npos;
+         at = bytes.find('\n', at + 1)) {
+      ++line_;
+      line_start_ = p_.text.size() + at + 1;
+    }
+    p_.text.append(bytes);
+  }
+  // Bytes written in place of `replaced` bytes of the file (none: bytes put in); never a line
+  // break.
+  void change(size_t replaced, std::string_view bytes) {
+    const int64_t column = static_cast<int64_t>(p_.text.size() - line_start_) + 1;
+    p_.edits.push_back(
+        {line_, column, static_cast<int64_t>(bytes.size()) - static_cast<int64_t>(replaced)});
+    p_.text.append(bytes);
+  }
+
+ private:
+  PreparedOfx& p_;
+  int64_t line_ = 1;
+  size_t line_start_ = 0;
+};
+
 // Appends text with its numeric character references as characters: UTF-8 in a UTF-8 file, a
 // byte up to 0xFF in a file of a single-byte character set. A reference to <, & or > becomes its
 // named entity (so that it stays text); one to a control code, or to no character the file can
 // hold, is read as the text it is written with ("&#27;").
-void append_text(std::string_view text, bool utf8, std::string* out) {
+void append_text(std::string_view text, bool utf8, Writer* out) {
+  size_t copied = 0;  // the bytes before it are written
   for (size_t i = 0; i < text.size();) {
     if (text[i] != '&' || i + 2 >= text.size() || text[i + 1] != '#') {
-      out->push_back(text[i++]);
+      ++i;
       continue;
     }
     const bool hex = text[i + 2] == 'x' || text[i + 2] == 'X';
@@ -89,27 +119,31 @@ void append_text(std::string_view text, bool utf8, std::string* out) {
     const bool holdable = cp >= 0x20 && cp != 0x7F && !(cp >= 0x80 && cp < 0xA0) &&
                           !(cp >= 0xD800 && cp < 0xE000) && cp <= (utf8 ? 0x10FFFFu : 0xFFu);
     if (!whole) {
-      out->push_back(text[i++]);
-      continue;
-    }
-    if (!holdable) {
-      out->append("&amp;");  // shown as it is written, not refusing the file
       ++i;
       continue;
     }
-    if (cp == '<') {
-      out->append("&lt;");
-    } else if (cp == '&') {
-      out->append("&amp;");
-    } else if (cp == '>') {
-      out->append("&gt;");
-    } else if (utf8) {
-      append_utf8(cp, out);
-    } else {
-      out->push_back(static_cast<char>(cp));
+    out->copy(text.substr(copied, i - copied));
+    if (!holdable) {
+      out->change(1, "&amp;");  // shown as it is written, not refusing the file
+      copied = ++i;
+      continue;
     }
-    i = j + 1;
+    std::string character;
+    if (cp == '<') {
+      character = "&lt;";
+    } else if (cp == '&') {
+      character = "&amp;";
+    } else if (cp == '>') {
+      character = "&gt;";
+    } else if (utf8) {
+      append_utf8(cp, &character);
+    } else {
+      character.push_back(static_cast<char>(cp));
+    }
+    out->change(j + 1 - i, character);
+    copied = i = j + 1;
   }
+  out->copy(text.substr(copied));
 }
 
 // The element name of a tag's text between < and > ("NAME" of "NAME" or "/NAME" or "NAME a=b").
@@ -125,10 +159,18 @@ std::string name_of(std::string_view tag) {
 
 }  // namespace
 
+int64_t original_column(const PreparedOfx& prepared, int64_t line, int64_t column) {
+  int64_t shift = 0;
+  for (const OfxEdit& e : prepared.edits) {
+    if (e.line == line && e.column < column) shift += e.delta;
+  }
+  return std::max<int64_t>(1, column - shift);
+}
+
 PreparedOfx prepare_ofx(std::string_view file) {
   PreparedOfx prepared;
-  std::string& out = prepared.text;
-  out.reserve(file.size() + file.size() / 8);
+  prepared.text.reserve(file.size() + file.size() / 8);
+  Writer out(&prepared);
   const bool utf8 = says_utf8(file);
   std::vector<std::string> open;  // the aggregates open, outermost first
   size_t i = 0;
@@ -146,19 +188,19 @@ PreparedOfx prepare_ofx(std::string_view file) {
     }
     const size_t close = file.find('>', i);
     if (close == std::string_view::npos) {
-      out.append(file.substr(i));  // a tag cut off: libofx says what it makes of it
+      out.copy(file.substr(i));  // a tag cut off: libofx says what it makes of it
       break;
     }
     const std::string_view tag = file.substr(i + 1, close - i - 1);
     const std::string_view whole = file.substr(i, close - i + 1);
     i = close + 1;
     if (tag.empty() || tag[0] == '?' || tag[0] == '!' || (tag[0] != '/' && tag.back() == '/')) {
-      out.append(whole);
+      out.copy(whole);
       continue;
     }
     const std::string name = name_of(tag);
     if (name.empty()) {  // no element (a blank after <): passed on as it is
-      out.append(whole);
+      out.copy(whole);
       continue;
     }
     if (tag[0] == '/') {
@@ -166,21 +208,22 @@ PreparedOfx prepare_ofx(std::string_view file) {
       size_t k = open.size();
       while (k > 0 && open[k - 1] != name) --k;
       if (k > 0) {
-        for (; open.size() > k; open.pop_back()) out.append("</" + open.back() + ">");
+        for (; open.size() > k; open.pop_back()) out.change(0, "</" + open.back() + ">");
         open.pop_back();
       }
-      out.append(whole);
+      out.copy(whole);
       continue;
     }
-    out.append(whole);
+    out.copy(whole);
     const std::string_view text = text_run();
     if (blank(text)) {
-      out.append(text);
+      out.copy(text);
       open.push_back(name);
       if (open.size() > kDeepest) {
         prepared.refusal = "its elements nest more than " + std::to_string(kDeepest) +
                            " deep, which no OFX statement does";
         prepared.text.clear();
+        prepared.edits.clear();
         return prepared;
       }
       continue;
@@ -189,10 +232,14 @@ PreparedOfx prepare_ofx(std::string_view file) {
     // no aggregate of that name).
     append_text(text, utf8, &out);
     const std::string end_tag = "</" + name + ">";
-    if (file.compare(i, end_tag.size(), end_tag) == 0) i += end_tag.size();
-    out.append(end_tag);
+    if (file.compare(i, end_tag.size(), end_tag) == 0) {
+      i += end_tag.size();
+      out.copy(end_tag);
+    } else {
+      out.change(0, end_tag);
+    }
   }
-  prepared.changed = out != file;
+  prepared.changed = !prepared.edits.empty();
   return prepared;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -94,18 +95,125 @@ std::string text_of(const std::string& s, const TextDecoder& latin1) {
   return latin1.to_utf8(s, &utf8) ? utf8 : std::string();
 }
 
+// The number of lines before the statement's body as libofx numbers its lines: an OFX 1 file
+// is read from its <OFX> line on, its header left out; an OFX 2 file (XML) whole.
+int64_t lines_before_body(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  int64_t n = 0;
+  while (std::getline(in, line)) {
+    std::string upper = line;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (n == 0 && upper.find("<?XML") != std::string::npos) return 0;
+    if (upper.find("<OFX>") != std::string::npos) return n;
+    ++n;
+  }
+  return 0;
+}
+
+// The first error libofx wrote, as "line 15, column 30: start tag for ..." in the lines of the
+// file itself; "" for none. Its parser's errors ("FILE:LINE:COLUMN:E: TEXT") name the place
+// best; its own ("LibOFX ERROR: TEXT" then "(Above message occurred on Line L, Column C)")
+// otherwise.
+std::string first_error(const std::string& messages, int64_t offset, const PreparedOfx& prepared) {
+  std::istringstream lines(messages);
+  std::string own;
+  std::string pending;
+  for (std::string line; std::getline(lines, line);) {
+    if (const size_t e = line.find(":E: "); e != std::string::npos) {
+      // FILE:LINE:COLUMN:E: the text.
+      const size_t column_at = line.rfind(':', e - 1);
+      const size_t line_at = column_at == std::string::npos || column_at == 0
+                                 ? std::string::npos
+                                 : line.rfind(':', column_at - 1);
+      if (line_at != std::string::npos) {
+        const std::optional<int64_t> l =
+            parse_whole(line.substr(line_at + 1, column_at - line_at - 1));
+        const std::optional<int64_t> c = parse_whole(line.substr(column_at + 1, e - column_at - 1));
+        if (l && c) {
+          // The column of the file itself, where the text libofx read was prepared.
+          const int64_t column = original_column(prepared, *l + offset, *c);
+          return "line " + std::to_string(*l + offset) + ", column " + std::to_string(column) +
+                 ": " + line.substr(e + 4);
+        }
+      }
+    }
+    const std::string kError = "LibOFX ERROR: ";
+    if (line.rfind(kError, 0) == 0 && line.find("OpenSP parser") == std::string::npos) {
+      pending = line.substr(kError.size());
+      continue;
+    }
+    const std::string kPlace = "(Above message occurred on Line ";
+    if (!pending.empty() && own.empty() && line.rfind(kPlace, 0) == 0) {
+      const size_t comma = line.find(',', kPlace.size());
+      const std::optional<int64_t> l =
+          parse_whole(line.substr(kPlace.size(), comma - kPlace.size()));
+      own = (l ? "line " + std::to_string(*l + offset) + ": " : std::string()) + pending;
+      pending.clear();
+    }
+  }
+  return own;
+}
+
+// libofx's messages go to the process's standard error: they are kept in a file of no name
+// while it runs, and read back.
+class ErrorCapture {
+ public:
+  ErrorCapture() {
+    std::fflush(stderr);
+    file_ = std::tmpfile();
+    saved_ = file_ == nullptr ? -1 : ::dup(STDERR_FILENO);
+    if (saved_ >= 0) ::dup2(::fileno(file_), STDERR_FILENO);
+  }
+  ~ErrorCapture() {
+    restore();
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  ErrorCapture(const ErrorCapture&) = delete;
+  ErrorCapture& operator=(const ErrorCapture&) = delete;
+  // What was written since, the standard error given back.
+  std::string text() {
+    restore();
+    std::string all;
+    if (file_ == nullptr) return all;
+    std::rewind(file_);
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0 && all.size() < 65536;) {
+      all.append(buffer, n);
+    }
+    return all;
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    saved_ = -1;
+  }
+  std::FILE* file_ = nullptr;
+  int saved_ = -1;
+};
+
 // The libofx run over the file: the transactions in the order it read them. False when it
-// could not read the file as OFX.
-bool run_libofx(const std::string& path, std::vector<OfxTransaction>* transactions) {
-  // libofx writes its own messages to the console unless told not to.
+// could not read the file as OFX, with libofx's first error and where in *why (or "").
+bool run_libofx(const std::string& path, const PreparedOfx& prepared,
+                std::vector<OfxTransaction>* transactions, std::string* why) {
+  // libofx writes its own messages to standard error: only its errors are asked for, and kept.
   ofx_PARSER_msg = ofx_DEBUG_msg = ofx_DEBUG1_msg = ofx_DEBUG2_msg = ofx_DEBUG3_msg = 0;
   ofx_DEBUG4_msg = ofx_DEBUG5_msg = ofx_STATUS_msg = ofx_INFO_msg = 0;
-  ofx_WARNING_msg = ofx_ERROR_msg = 0;
+  ofx_WARNING_msg = 0;
+  ofx_ERROR_msg = 1;
   LibofxContextPtr context = libofx_get_new_context();
   ofx_set_transaction_cb(context, on_transaction, transactions);
+  ErrorCapture capture;
   const int status = libofx_proc_file(context, path.c_str(), OFX);
   libofx_free_context(context);
-  return status == 0;
+  const std::string messages = capture.text();
+  if (status == 0) return true;
+  *why = first_error(messages, lines_before_body(path), prepared);
+  return false;
 }
 
 // A prepared text for libofx in a temporary file of its own, removed with the object.
@@ -141,9 +249,11 @@ class PreparedFile {
   std::string path_;
 };
 
-bool cannot_read(const EntrySink& sink, const std::string& why = "") {
+// Hands on the entry that stops the reading: the file is no statement libofx can read, and why
+// (`why` begins with its punctuation, ": ..." or " (libofx: ...)").
+bool cannot_read(const EntrySink& sink, const std::string& why) {
   Entry e;
-  e.stop = "the file cannot be read as an OFX statement" + (why.empty() ? "" : ": " + why);
+  e.stop = "the file cannot be read as an OFX statement" + why;
   sink(e);
   return false;
 }
@@ -153,17 +263,19 @@ bool cannot_read(const EntrySink& sink, const std::string& why = "") {
 bool read_ofx(const std::string& path, const ImportOptions& options, const EntrySink& sink) {
   // libofx reads the file as prepared for it (ofx_prepare.cpp), from a copy when that differs.
   const PreparedOfx prepared = prepare_ofx(file_bytes(path));
-  if (!prepared.refusal.empty()) return cannot_read(sink, prepared.refusal);
+  if (!prepared.refusal.empty()) return cannot_read(sink, ": " + prepared.refusal);
   std::optional<PreparedFile> copy;
   if (prepared.changed) {
     copy.emplace(prepared.text);
-    if (copy->path().empty()) return cannot_read(sink, "no temporary file can be written");
+    if (copy->path().empty()) return cannot_read(sink, ": no temporary file can be written");
   }
   std::vector<OfxTransaction> transactions;
-  if (!run_libofx(copy ? copy->path() : path, &transactions)) return cannot_read(sink);
+  std::string why;
+  if (!run_libofx(copy ? copy->path() : path, prepared, &transactions, &why)) {
+    return cannot_read(sink, why.empty() ? std::string() : " (libofx: " + why + ")");
+  }
   const std::vector<int64_t> days = posted_dates(prepared.text);
   const bool paired = days.size() == transactions.size();
-  std::string why;
   const TextDecoder latin1("latin1", false, &why);
   std::map<std::string, int> seen;  // entries without a FITID, for their ids
   for (size_t i = 0; i < transactions.size(); ++i) {
@@ -185,6 +297,13 @@ bool read_ofx(const std::string& path, const ImportOptions& options, const Entry
       if (options.dialect.negate) e.cents = -*e.cents;
     }
     e.payee = std::string(trim(text_of(t.name.empty() ? t.memo : t.name, latin1)));
+    e.fields = {{"date", iso_date(e.day.value_or(0))},
+                {"code", t.check_number},
+                {"description", e.payee},
+                {"payee", std::string(trim(text_of(t.name, latin1)))},
+                {"memo", std::string(trim(text_of(t.memo, latin1)))},
+                {"amount", format_cents(e.cents ? -*e.cents : 0)},
+                {"id", t.fitid}};
     if (std::optional<int64_t> n = parse_whole(t.check_number); n && *n <= 99999) {
       e.reference = *n;
     }

@@ -26,6 +26,7 @@ struct QifRecord {
   std::string payee;
   std::string memo;
   std::string number;
+  std::string category;
   bool any = false;
 };
 
@@ -53,6 +54,7 @@ std::optional<int64_t> parse_qif_date(std::string_view text, int two_digit_years
   int parts[3] = {-1, -1, -1};
   size_t digits[3] = {0, 0, 0};
   bool apostrophe = false;  // before the year: 20yy
+  bool dotted = false;      // day.month.year, as the programs that write dots mean it
   int part = 0;
   for (char c : s) {
     if (c >= '0' && c <= '9') {
@@ -61,19 +63,25 @@ std::optional<int64_t> parse_qif_date(std::string_view text, int two_digit_years
       parts[part] = parts[part] * 10 + (c - '0');
     } else if ((c == '/' || c == '-' || c == '.' || c == '\'') && part < 2 && parts[part] >= 0) {
       apostrophe = c == '\'';
+      if (part == 0) dotted = c == '.';
+      // One kind of date: a dot between the day and the month, a dot (or an apostrophe)
+      // before the year; no dot in a date of slashes.
+      if ((c == '.') != dotted && !(dotted && apostrophe)) return std::nullopt;
       ++part;
     } else {
       return std::nullopt;
     }
   }
   if (part != 2 || parts[2] < 0 || digits[0] > 2 || digits[1] > 2) return std::nullopt;
+  const int month = dotted ? parts[1] : parts[0];
+  const int day_of_month = dotted ? parts[0] : parts[1];
   int64_t day = 0;
   if (digits[2] == 4) {
-    day = model::day_number(parts[2], parts[0], parts[1]);
+    day = model::day_number(parts[2], month, day_of_month);
   } else if (digits[2] == 2 && apostrophe) {
-    day = model::day_number(2000 + parts[2], parts[0], parts[1]);
+    day = model::day_number(2000 + parts[2], month, day_of_month);
   } else if (digits[2] == 2) {
-    day = model::day_number_yy(parts[2], parts[0], parts[1], two_digit_years);
+    day = model::day_number_yy(parts[2], month, day_of_month, two_digit_years);
   }
   if (day == 0) return std::nullopt;
   return day;
@@ -140,13 +148,22 @@ bool read_qif(const std::string& path, const ImportOptions& options, const TextD
       case 'N':
         record.number = value;
         break;
+      case 'L':
+        record.category = value;
+        break;
       case '^': {
         Entry e;
         e.where = "line " + std::to_string(record.line);
         e.day = options.dialect.date_format.empty()
                     ? parse_qif_date(record.date, window)
                     : parse_date_as(record.date, options.dialect.date_format, window);
-        if (!e.day) e.refused.add("date \"" + record.date + "\" is no date");
+        if (!e.day) {
+          const bool dotted =
+              options.dialect.date_format.empty() && record.date.find('.') != std::string::npos;
+          e.refused.add("date \"" + record.date + "\" is no date" +
+                        (dotted ? " (a date with dots is day.month.year)" : ""));
+        }
+        e.date_text = record.date;
         e.cents = parse_amount(record.amount, options.dialect.decimal_comma);
         if (!e.cents) {
           e.refused.add("amount \"" + record.amount + "\" is no amount of the form " +
@@ -156,6 +173,10 @@ bool read_qif(const std::string& path, const ImportOptions& options, const TextD
           e.cents = options.dialect.negate ? *e.cents : -*e.cents;
         }
         e.payee = record.payee.empty() ? record.memo : record.payee;
+        e.fields = {{"date", record.date},    {"code", record.number},
+                    {"description", e.payee}, {"payee", record.payee},
+                    {"memo", record.memo},    {"category", record.category},
+                    {"amount", record.amount}};
         if (std::optional<int64_t> n = parse_whole(record.number); n && *n <= 99999) {
           e.reference = *n;
         }

@@ -62,9 +62,13 @@ inline void make_current(FileState& s, int64_t recno, const uint8_t* bytes) {
   s.current = recno;
   s.as_read.assign(bytes, bytes + s.scratch.size());
 }
-// The records changed: what was read ahead through an index is no longer to be trusted.
+// The records changed (or may have: a moment of reading began or ended): what was read ahead
+// through an index, and the records an index keeps, are no longer to be trusted.
 inline void records_changed(FileState& s) {
   if (s.chunk) s.chunk->clear();
+  for (auto& snapshot : s.snapshots) {
+    if (snapshot) snapshot->records_changed();
+  }
 }
 
 struct Access {

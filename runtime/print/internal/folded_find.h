@@ -1,6 +1,6 @@
-// Finding a text in bytes with ASCII letters matched whatever their case, as the report viewer
-// searches. Only the letters A to Z fold (to a to z); every other byte, the CP437 letters
-// included, matches itself alone.
+// Finding a text in bytes with letters matched whatever their case, as the report viewer
+// searches: every letter the PC character set holds both cases of folds (A to Z, and É to é,
+// Ç to ç ... as model/cp437.h has them); every other byte matches itself alone.
 #pragma once
 
 #include <cstddef>
@@ -8,10 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "model/cp437.h"
+
 namespace runtime {
 
-// The byte as a search compares it: an ASCII capital as its small letter.
-inline uint8_t fold(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
+// The byte as a search compares it: a capital as its small letter.
+inline uint8_t fold(uint8_t c) { return model::fold_case(c); }
 
 // The text with its letters folded.
 std::string folded(std::string_view text);

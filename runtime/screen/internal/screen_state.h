@@ -85,6 +85,7 @@ struct State {
   std::vector<std::pair<int, int>> alerts;
   int next_window_id = 1;
   NoteState note;
+  int64_t keys_read = 0;
 };
 
 State& state();

@@ -150,7 +150,7 @@ TEST_F(Restore, ARestoreKilledAtAnyStepIsFinishedWhereverTheBooksWent) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "note: a restore of the archived transactions dated 1/01/91 ... 12/31/91, cut "
-              "short, was finished first\n1 types imported into TYPES.DAT\n");
+              "short, was finished first\n1 type imported into TYPES.DAT\n");
     data::place_books(runtime::BooksLocation::directory(moved));
     EXPECT_EQ(count(TRA::FILE), 5u) << r.err;
     EXPECT_EQ(count(data::archive_file()), 10u);

@@ -27,7 +27,7 @@ TEST_F(CommandLine, WrongCommandLinesAreNamed) {
       {{"report", "detailed", "--from", "13/01/91", "--to", "12/31/91"},
        "--from \"13/01/91\" is no date (mm/dd/yy or yyyy-mm-dd)"},
       {{"report", "monthly", "--from", "01/01/91", "--to", "12/31/91"},
-       "the report is detailed, by-type or journal"},
+       "the report is detailed, by-type, journal or tax"},
       {{"check", "--verbose"}, "unknown option --verbose"},
       // One dash and a letter is an option too, not a word (a table, a file, a kind of report).
       {{"export", "types", "-x"}, "unknown option -x"},
@@ -36,14 +36,15 @@ TEST_F(CommandLine, WrongCommandLinesAreNamed) {
       {{"import", "types", "-n"}, "unknown option -n"},
       {{"check", "--dir"}, "--dir needs a value"},
       {{"import", "statement", "x.ofx"},
-       "import statement needs --rules RULES (or --type N and --account N)"},
+       "import statement needs --rules RULES, a FILE.rules beside the statement, or --type N "
+       "and --account N"},
       {{"import", "types", "x.csv", "--columns", "date=x"}, "--columns does not go with import"},
       {{"import", "transactions", "x.csv", "--delimiter", "|"}, "--delimiter is ',', ';' or tab"},
       {{"import", "transactions", "x.csv", "--date-format", "%d.%m"},
        "the date format must name the day, the month and the year once each"},
       {{"import", "transactions", "x.csv", "--columns", "when=Datum"},
        "--columns takes FIELD=NAME pairs, FIELD one of date, type, account, reference, amount, "
-       "description, id"},
+       "description, id (FIELD= reads it from no column)"},
       {{"import", "transactions", "x.csv", "--rules", "r", "--type", "1"},
        "--type and --account give every row its codes: they do not go with --rules"},
       {{"import", "transactions", "x.csv", "--default-type", "1"},

@@ -118,7 +118,8 @@ TEST_F(Config, BadValuesAndWordsAreRefused) {
        "date-window is legacy or a year from 1801 to 2000, not \"\""},
       {{"config", "date-window", "Legacy"},
        "date-window is legacy or a year from 1801 to 2000, not \"Legacy\""},
-      {{"config", "colour"}, "no setting \"colour\" (the one setting is date-window)"},
+      {{"config", "colour"},
+       "no setting \"colour\" (the settings are date-window and account N tax-line|vat)"},
       {{"config", "date-window", "1950", "2000"}, "config takes a setting and at most one value"},
       {{"config", "--format", "csv"}, "--format does not go with config"},
   };
@@ -289,8 +290,10 @@ TEST_F(Config, ARefusedDateNamesHowToChangeTheWindowOnItsRowsLine) {
     const char* row;
     const char* reasons;
   } kCases[] = {
+      // The day a two-digit year was read as is named: the window decides the century.
       {"legacy", "12/22/26,1,100,1,1.00,Hotel",
-       "date outside 01/01/89 ... 12/31/99 (the books' date window; expense-tool config "
+       "date outside 01/01/89 ... 12/31/99: \"12/22/26\" read as 1926-12-22 (the books' date "
+       "window; expense-tool config "
        "date-window FIRST-YEAR sets another)"},
       {"legacy", "2026-12-22,1,999,1,1.00,Hotel",
        "date outside 01/01/89 ... 12/31/99 (the books' date window; expense-tool config "
@@ -397,10 +400,13 @@ TEST_F(UserConfig, WrongWordsAndFilesAreNamed) {
        2,
        "expense-tool: --user takes no --dir: your settings go with no books (see expense-tool "
        "--help)\n"},
-      {{"export", "types", "--user"}, 2,
+      {{"export", "types", "--user"},
+       2,
        "expense-tool: --user does not go with export (see expense-tool --help)\n"},
-      {{"config", "style", "present"}, 2,
-       "expense-tool: no setting \"style\" (the one setting is date-window) (see expense-tool "
+      {{"config", "style", "present"},
+       2,
+       "expense-tool: no setting \"style\" (the settings are date-window and account N "
+       "tax-line|vat) (see expense-tool "
        "--help)\n"},
   };
   for (const auto& c : kCases) {

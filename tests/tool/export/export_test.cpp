@@ -86,6 +86,8 @@ std::map<std::string, std::string> hledger_balances(const std::string& journal,
     }
     std::string name = l.substr(1, comma - 1);
     std::string value = l.substr(comma + 3, l.size() - comma - 4);
+    // The journal's commodity is $: "$12.38" is 12.38.
+    if (const size_t dollar = value.find('$'); dollar != std::string::npos) value.erase(dollar, 1);
     if (name != "account") balances[name] = value;
   }
   EXPECT_EQ(::pclose(pipe), 0) << command;
@@ -148,12 +150,12 @@ TEST_F(Export, JournalBalancesEqualTheDetailedReportTotals) {
   EXPECT_EQ(by_account, report_totals);
   EXPECT_EQ(by_account["00100"], "10.00");
   EXPECT_EQ(by_account["00200"], "1234.55");
-  EXPECT_EQ(balances.count("Expenses:00400 Fees- bank- misc"), 1u);
+  EXPECT_EQ(balances.count("expenses:00400 Fees- bank- misc"), 1u);
 
   // The grand total: every expense account summed by hledger itself.
   std::map<std::string, std::string> total =
       hledger_balances("books.journal", "1991-01-01", "1991-03-01", " --depth 1");
-  EXPECT_EQ(total, (std::map<std::string, std::string>{{"Expenses", grand}}));
+  EXPECT_EQ(total, (std::map<std::string, std::string>{{"expenses", grand}}));
   EXPECT_EQ(grand, "1247.55");
 }
 

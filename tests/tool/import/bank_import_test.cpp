@@ -213,10 +213,24 @@ TEST_F(BankImport, CollidingRowsGetTheNextFreeReferenceOnlyWhenAsked) {
   const std::string before = dump_books();
   Outcome r = tool({"import", "transactions", "day.csv"});
   EXPECT_EQ(r.status, 1);
+  // Each clash names the other transaction: one the books hold, or an earlier row of the file.
   EXPECT_NE(r.err.find("day.csv: line 2: another transaction has this date, type, account and "
-                       "reference\n"),
+                       "reference: one the books hold (--assign-references gives a row the next "
+                       "free reference)\n"),
             std::string::npos)
       << r.err;
+  write_file("two.csv",
+             "date,type,account,reference,amount,description\n"
+             "1995-03-02,1,100,0,3.00,coffee\n"
+             "1995-03-02,1,200,0,3.00,other account\n"
+             "1995-03-02,1,100,0,3.00,coffee again\n");
+  Outcome twice = tool({"import", "transactions", "two.csv"});
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_NE(twice.err.find("two.csv: line 4: another transaction has this date, type, account "
+                           "and reference: the one of line 2 of this file (--assign-references "
+                           "gives a row the next free reference)\n"),
+            std::string::npos)
+      << twice.err;
   EXPECT_NE(r.err.find("day.csv: line 3: another transaction"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("line 4"), std::string::npos) << r.err;
   EXPECT_EQ(dump_books(), before);
@@ -267,7 +281,7 @@ TEST_F(BankImport, ADryRunShowsTheImportAndChangesNothing) {
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("assigned reference 1") != std::string::npos, c.books) << r.out;
-    EXPECT_NE(r.out.find("dry run: 1 transactions would be imported into TRANSACT.DAT"),
+    EXPECT_NE(r.out.find("dry run: 1 transaction would be imported into TRANSACT.DAT"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(dump_books(), before);

@@ -133,7 +133,7 @@ TEST_F(Statement, QifEntriesOfAnOverlappingStatementGoInOnce) {
   write_file("march.qif", kQif + "D4/1/95\nT-3.00\nPSTAPLES\n^\n");
   r = tool(import);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("1 transactions imported into TRANSACT.DAT (3 entries imported before "
+  EXPECT_NE(r.out.find("1 transaction imported into TRANSACT.DAT (3 entries imported before "
                        "and passed over)"),
             std::string::npos)
       << r.out;
@@ -156,16 +156,53 @@ TEST_F(Statement, QifEntriesOfAnOverlappingStatementGoInOnce) {
       << r.err;
 }
 
-TEST_F(Statement, AFileThatIsNoStatementIsNamed) {
-  write_file("broken.ofx", "OFXHEADER:100\nDATA:OFXSGML\n\n<OFX><BANKMSGSRSV1>\n");
-  Outcome r = tool({"import", "statement", "broken.ofx", "--rules", "rules.txt"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("broken.ofx: the file cannot be read as an OFX statement; nothing "
-                       "imported\n"),
-            std::string::npos)
-      << r.err;
-  EXPECT_FALSE(std::filesystem::exists("TRANSACT.DAT"));
-  EXPECT_FALSE(std::filesystem::exists("STMTIDS.DAT"));
+// A file libofx cannot read is named with libofx's reason and where in the file it is: an entry
+// whose elements are out of order (its amount before its date), in OFX 1 (whose header libofx
+// leaves out of its count of lines) and in OFX 2.
+TEST_F(Statement, AFileThatIsNoStatementIsNamedWithTheReason) {
+  std::string out_of_order = kOfx;
+  const std::string in_order = "<DTPOSTED>19950301<TRNAMT>-12.38<FITID>F0002";
+  ASSERT_NE(out_of_order.find(in_order), std::string::npos);
+  out_of_order.replace(out_of_order.find(in_order), in_order.size(),
+                       "<TRNAMT>-12.38<DTPOSTED>19950301<FITID>F0002");
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<?OFX OFXHEADER=\"200\" VERSION=\"211\" SECURITY=\"NONE\" OLDFILEUID=\"NONE\" "
+      "NEWFILEUID=\"NONE\"?>\n"
+      "<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>0</CODE><SEVERITY>INFO</SEVERITY></STATUS>"
+      "<DTSERVER>19950331</DTSERVER><LANGUAGE>ENG</LANGUAGE></SONRS></SIGNONMSGSRSV1>\n"
+      "<BANKMSGSRSV1><STMTTRNRS><TRNUID>1</TRNUID><STATUS><CODE>0</CODE><SEVERITY>INFO"
+      "</SEVERITY></STATUS><STMTRS><CURDEF>USD</CURDEF>\n"
+      "<BANKACCTFROM><BANKID>1</BANKID><ACCTID>2</ACCTID><ACCTTYPE>CHECKING</ACCTTYPE>"
+      "</BANKACCTFROM>\n<BANKTRANLIST><DTSTART>19950301</DTSTART><DTEND>19950331</DTEND>\n"
+      "<STMTTRN><TRNTYPE>DEBIT</TRNTYPE><TRNAMT>-1.00</TRNAMT><DTPOSTED>19950301</DTPOSTED>"
+      "<FITID>A</FITID></STMTTRN>\n</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
+  const struct {
+    const char* file;
+    std::string text;
+    const char* reason;
+  } kCases[] = {
+      {"broken.ofx", "OFXHEADER:100\nDATA:OFXSGML\n\n<OFX><BANKMSGSRSV1>\n",
+       "(libofx: line 4, column 18: document type does not allow element \"BANKMSGSRSV1\" here)"},
+      {"order.qfx", out_of_order,
+       "(libofx: line 15, column 30: start tag for \"DTPOSTED\" omitted, but its declaration does "
+       "not permit this)"},
+      {"order2.qfx", xml,
+       "(libofx: line 7, column 40: start tag for \"DTPOSTED\" omitted, but its declaration does "
+       "not permit this)"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.file);
+    write_file(c.file, c.text);
+    Outcome r = tool({"import", "statement", c.file, "--rules", "rules.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(std::string(c.file) + ": the file cannot be read as an OFX statement " +
+                         c.reason + "; nothing imported\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists("TRANSACT.DAT"));
+    EXPECT_FALSE(std::filesystem::exists("STMTIDS.DAT"));
+  }
 }
 
 TEST_F(Statement, RulesThatCannotBeReadRefuseTheImport) {
@@ -221,7 +258,7 @@ TEST_F(Statement, AnImportCutOffBetweenItsCommitsIsMadeGoodByTheNext) {
 
   Outcome r = tool(import);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("1 transactions imported into TRANSACT.DAT (3 entries imported before "
+  EXPECT_NE(r.out.find("1 transaction imported into TRANSACT.DAT (3 entries imported before "
                        "and passed over)"),
             std::string::npos)
       << r.out;
@@ -277,7 +314,8 @@ TEST_F(Statement, ADryRunAndStandardInput) {
                    kOfx);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("standard input: entry 3 (id F0003): would import "
-                       "1995-03-02,2,200,117,1234.50,Caf\xc3\xa9 Rouge\n"),
+                       "1995-03-02,2,200,117,1234.50,Caf\xc3\xa9 Rouge (money out: an "
+                       "expense)\n"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("dry run: 4 transactions would be imported"), std::string::npos) << r.out;
@@ -299,9 +337,9 @@ TEST_F(Statement, ADryRunAndStandardInput) {
 TEST_F(Statement, ABankCsvFileIsAStatementToo) {
   write_file("march.csv",
              "Date;Payee;Amount;Id\n"
-             "01.03.1995;OFFICE DEPOT;12,38;A1\n"
-             "01.03.1995;OFFICE DEPOT;12,38;A2\n"
-             "02.03.1995;Caf\xc3\xa9 Rouge;1.234,50;A3\n");
+             "01.03.1995;OFFICE DEPOT;-12,38;A1\n"
+             "01.03.1995;OFFICE DEPOT;-12,38;A2\n"
+             "02.03.1995;Caf\xc3\xa9 Rouge;-1.234,50;A3\n");
   const std::vector<std::string> import = {
       "import", "statement",       "march.csv",     "--rules",  "rules.txt", "--delimiter",
       ";",      "--decimal-comma", "--date-format", "%d.%m.%Y", "--columns", "description=Payee"};

@@ -53,6 +53,8 @@ struct Request {
   bool force = false;              // config --force: a window that leaves transactions out
   runtime::BooksLocation copy_to;  // copy --to
   ReceiptRequest receipt;
+  ReconcileOptions reconcile;
+  FindOptions find;  // find
 };
 
 // Splits the arguments into the command, its words and its options; after "--" every argument
@@ -70,6 +72,8 @@ std::string read_check(const CommandLine& cl, Request* r);
 std::string read_restore(const CommandLine& cl, Request* r);
 std::string read_config(const CommandLine& cl, Request* r);
 std::string read_copy(const CommandLine& cl, Request* r);
+std::string read_find(const CommandLine& cl, Request* r);
 std::string read_receipt(const CommandLine& cl, Request* r);
+std::string read_reconcile(const CommandLine& cl, Request* r);
 
 }  // namespace tool

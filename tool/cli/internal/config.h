@@ -19,6 +19,12 @@ std::string read_config_words(const std::vector<std::string>& words);
 // their dates) and `force` is not given.
 int configure(const std::vector<std::string>& words, bool force, Io io);
 
+// config account [N [tax-line|vat [VALUE|none]]]: the tax line and VAT rate of the accounts
+// (tool/cli/tax_config.cpp). The words (the first is "account") as read_config_words reads
+// them, and the command as configure runs it.
+std::string read_account_config_words(const std::vector<std::string>& words);
+int configure_account(const std::vector<std::string>& words, Io io);
+
 // The same for config --user: "" when the words name a setting of the user's and a value it
 // can take, else what is wrong (the setting's name and the values it takes).
 std::string read_user_config_words(const std::vector<std::string>& words);

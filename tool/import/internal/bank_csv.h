@@ -4,8 +4,11 @@
 // for them (date=Buchungstag). The date and the amount must be there; the type and the account
 // unless the whole file's options or the rules give them; the reference (0 when absent or
 // empty), the description and a statement id are optional, but a column --columns names must
-// be there whatever its field. Each row becomes an Entry, its
-// values read in the file's dialect (tool/import/import.h).
+// be there whatever its field, and one it names empty ("type=") is read for no field. The type
+// and the account are read from no column when --type and --account give them; a statement
+// reads its type, account and reference from a column only when --columns names it (a bank's
+// own Type column holds the bank's codes). Each row becomes an Entry, its values read in the
+// file's dialect (tool/import/import.h).
 //
 // Two things stop the reading with one message rather than a refusal of every row: a header
 // that names no date or amount (with a hint when it holds another delimiter: "the header holds
@@ -66,6 +69,9 @@ class TransactionCsv {
              std::string* text, std::string* not_text);
   void read_date(const std::string& text, Entry* e);
   std::optional<int64_t> read_whole(const std::string& text, const char* what, Entry* e);
+  // A type code or account number of the file: nullopt with the reason in *refused when it is
+  // no whole number.
+  std::optional<int64_t> read_code(const std::string& text, const char* what, std::string* refused);
   void make_id(const std::vector<std::string>& row, Entry* e);
 
   std::FILE* file_;
@@ -76,6 +82,7 @@ class TransactionCsv {
   std::string decoder_error_;  // why the decoder could not be made (before it: it is set first)
   TextDecoder decoder_;
   Columns columns_;
+  std::vector<std::string> header_names_;  // lower case, for the rules' tests of columns
   size_t width_ = 0;
   std::map<std::string, int> seen_rows_;  // rows of a statement without ids, for their ids
 };

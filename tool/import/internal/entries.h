@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "tool/import/internal/statement_rules.h"
+
 namespace tool {
 
 // The reasons a row is refused (or, for an import as stored, warned of), joined into one line.
@@ -23,13 +25,22 @@ struct Entry {
   std::string where;           // where it is in the file, for messages: "line 12", "entry 3"
   Reasons refused;             // what could not be read
   std::optional<int64_t> day;  // the date as a day number (0: none, for an import as stored)
+  std::string date_text;       // the date as the file writes it, for messages ("" when plain)
   std::optional<int64_t> cents;
   std::string payee;  // the description or payee, UTF-8
-  // From the file's own columns, when it has them.
+  // From the file's own columns, when it has them. A type or account column is read only where
+  // nothing else gives the entry its code: a text that is no number refuses the entry then
+  // (type_refused, account_refused), and is no matter when an option or a rule gives the code.
   std::optional<int64_t> type;
   std::optional<int64_t> account;
+  std::string type_refused;
+  std::string account_refused;
   std::optional<int64_t> reference;
   std::string id;        // a statement entry's id ("" for none)
+  // The named texts the rules see (a CSV file's columns by header name, a QIF or OFX entry's
+  // fields), and what rules of hledger's form decided when they read the file themselves.
+  EntryFields fields;
+  std::optional<RuleDecision> decided;
   int64_t progress = 0;  // bytes of the file read up to the entry (for the progress bar)
   // Set when the file cannot be read on from here (it is not in its encoding): the import
   // stops with this message, naming where (when `where` is not empty).
