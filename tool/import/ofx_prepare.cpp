@@ -36,15 +36,20 @@ std::string upper(std::string_view text) {
 }
 
 // Whether the file's text is UTF-8 by its own words: an OFX 2 file unless its XML declaration
-// names another encoding, an OFX 1 file when its header says ENCODING:UTF-8.
+// names another encoding, an OFX 1 file when its header (the lines before its first tag) says
+// ENCODING:UTF-8. What the words are read from is passed on unchanged, so that a text prepared
+// once reads the same.
 bool says_utf8(std::string_view file) {
-  const std::string head = upper(file.substr(0, 512));
-  if (head.find("<?XML") != std::string::npos) {
-    const size_t at = head.find("ENCODING=");
-    return at == std::string::npos || head.compare(at + 10, 5, "UTF-8") == 0 ||
-           head.compare(at + 10, 4, "UTF8") == 0;
+  const size_t first_tag = std::min(file.find('<'), file.size());
+  const std::string rest = upper(file.substr(first_tag, 5));
+  if (rest == "<?XML") {
+    const size_t end = file.find("?>", first_tag);
+    const std::string declaration = upper(file.substr(first_tag, end - first_tag));
+    const size_t at = declaration.find("ENCODING=");
+    return at == std::string::npos || declaration.compare(at + 10, 5, "UTF-8") == 0 ||
+           declaration.compare(at + 10, 4, "UTF8") == 0;
   }
-  return head.find("ENCODING:UTF-8") != std::string::npos;
+  return upper(file.substr(0, first_tag)).find("ENCODING:UTF-8") != std::string::npos;
 }
 
 void append_utf8(uint32_t cp, std::string* out) {
@@ -96,7 +101,8 @@ class Writer {
 // Appends text with its numeric character references as characters: UTF-8 in a UTF-8 file, a
 // byte up to 0xFF in a file of a single-byte character set. A reference to <, & or > becomes its
 // named entity (so that it stays text); one to a control code, or to no character the file can
-// hold, is read as the text it is written with ("&#27;").
+// hold, and a "&#" that begins no whole reference, is read as the text it is written with
+// ("&#27;"), so that no reference is left for libofx to refuse the file over.
 void append_text(std::string_view text, bool utf8, Writer* out) {
   size_t copied = 0;  // the bytes before it are written
   for (size_t i = 0; i < text.size();) {
@@ -118,12 +124,8 @@ void append_text(std::string_view text, bool utf8, Writer* out) {
     const bool whole = j > digits_from && j < text.size() && text[j] == ';';
     const bool holdable = cp >= 0x20 && cp != 0x7F && !(cp >= 0x80 && cp < 0xA0) &&
                           !(cp >= 0xD800 && cp < 0xE000) && cp <= (utf8 ? 0x10FFFFu : 0xFFu);
-    if (!whole) {
-      ++i;
-      continue;
-    }
     out->copy(text.substr(copied, i - copied));
-    if (!holdable) {
+    if (!whole || !holdable) {
       out->change(1, "&amp;");  // shown as it is written, not refusing the file
       copied = ++i;
       continue;
@@ -173,7 +175,9 @@ PreparedOfx prepare_ofx(std::string_view file) {
   Writer out(&prepared);
   const bool utf8 = says_utf8(file);
   std::vector<std::string> open;  // the aggregates open, outermost first
-  size_t i = 0;
+  // The header of an OFX 1 file (its lines before the first tag) goes as it is.
+  size_t i = std::min(file.find('<'), file.size());
+  out.copy(file.substr(0, i));
   // The text up to the next tag.
   auto text_run = [&]() {
     const size_t end = file.find('<', i);
