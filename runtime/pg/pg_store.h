@@ -46,6 +46,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/pg/pg_connection.h"
@@ -97,6 +98,14 @@ class PgStore : public store::Store {
   // (it is left as it is), kDenied or kFailed.
   static store::Status remove_file(const std::string& uri, const std::string& file_name,
                                    std::string* detail);
+  // Gives each data file of the database (first) the name beside it (second), all of them in one
+  // transaction or none (pg_store_remove.cpp): a file made under a name of its own until it is
+  // whole takes its real name at the end. The files must not be open. kOk; kDamaged when a name
+  // to give stands for something already (a file, or a schema of something else), or a name to
+  // take is no data file of this program (all left as they are), kDenied or kFailed.
+  static store::Status rename_files(const std::string& uri,
+                                    const std::vector<std::pair<std::string, std::string>>& names,
+                                    std::string* detail);
   // Whether the database holds anything under the file's name (a schema): 1 yes, 0 no, -1 when
   // the server cannot be asked (the reason in *detail).
   static int exists(const std::string& uri, const std::string& file_name, std::string* detail);

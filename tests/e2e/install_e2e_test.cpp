@@ -318,7 +318,7 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
       {{"history", "--file", ""}, "accounts types transactions"},
       {{"recur", ""}, "add list remove due post"},
       {{"recur", "add", "--every", ""}, "month week year"},
-      {{"config", "--"}, "--user --dir --help"},
+      {{"config", "--"}, "--user --force --dir --help"},
       {{"config", "--user", ""}, "style"},
       {{"config", "--user", "style", ""}, "present legacy"},
       {{"config", "--user", "--"}, "--user --help"},

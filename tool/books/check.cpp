@@ -28,6 +28,7 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "data/archive.h"
 #include "data/cleared.h"
@@ -44,6 +45,7 @@
 #include "tool/books/internal/check_beside.h"
 #include "tool/books/internal/check_fields.h"
 #include "tool/books/internal/check_moves.h"
+#include "tool/books/internal/unfinished_copy.h"
 #include "tool/common/data_files.h"
 #include "tool/common/progress.h"
 #include "tool/common/record_check.h"
@@ -382,6 +384,13 @@ int check_books(Io io) {
       {&TAX::FILE, &tax_line_rules, false},
       {&REC::FILE, &schedule_rules, false, false},
   };
+  // A copy cut short is named first: what lies here is no books, whatever the files say.
+  std::vector<std::string> names;
+  for (const FileCheck& c : checks) names.push_back(c.file->file_name());
+  if (const std::string why = unfinished_copy_at(TRA::FILE.location(), names); !why.empty()) {
+    ++findings.problems;
+    findings.note(why);
+  }
   for (const FileCheck& c : checks) check_file(c, &findings);
   check_receipt_contents([&](const std::string& line) { findings.problem(RCP::FILE, line); },
                          [&](const std::string& line) { findings.note(line); });

@@ -9,7 +9,9 @@
 // inside the file services, and an interrupt, a termination or a hang-up (the copy stops at its
 // next record, removes what it made, and the signal then ends the program as it would have).
 // Records keep their order, so exports and reports of the copy are those of the books, byte for
-// byte.
+// byte. The files are made under names of their own and take their names only when all of them
+// are committed (tool/books/internal/unfinished_copy.h): a copy killed where it cannot clean up
+// (a kill, a power loss) leaves plainly no books, which check names and the next copy replaces.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +38,7 @@
 #include "runtime/pg/pg_store.h"
 #include "runtime/pg/pg_uri.h"
 #include "tool/books/books.h"
+#include "tool/books/internal/copy_place.h"
 #include "tool/common/data_files.h"
 #include "tool/common/progress.h"
 
@@ -111,42 +114,6 @@ bool copy_history(runtime::KeyedFile& from, runtime::KeyedFile& into, const std:
   return true;
 }
 
-// What the copy made at the other location, removed again unless the copy was done.
-struct Made {
-  runtime::BooksLocation to;
-  std::string directory;  // the directory the copy made, "" when it was there
-  std::vector<std::unique_ptr<runtime::KeyedFile>> files;
-  bool done = false;
-
-  // Removes it all; "" or what could not be removed.
-  std::string undo() {
-    if (done) return "";
-    done = true;
-    std::string left;
-    auto note = [&](const std::string& what) { left += (left.empty() ? "" : "; ") + what; };
-    for (auto& file : files) {
-      if (runtime::in_bulk(*file)) runtime::rollback_bulk(*file);
-      const std::string name = file->file_name();
-      if (file->is_open()) runtime::close(*file);
-      if (to.is_server()) {
-        std::string detail;
-        if (runtime::pg::PgStore::remove_file(to.text(), name, &detail) !=
-            runtime::store::Status::kOk)
-          note(detail);
-      } else {
-        const std::string path = to.path_of(name);
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-          if (::unlink((path + suffix).c_str()) != 0 && errno != ENOENT) {
-            note(path + suffix + ": " + std::strerror(errno));
-          }
-        }
-      }
-    }
-    if (!directory.empty()) ::rmdir(directory.c_str());  // only when nothing else got in
-    return left;
-  }
-};
-
 // The location as a message names it: a directory as given, a server's URI with any password
 // masked (it holds none, but a message never risks one).
 std::string shown(const runtime::BooksLocation& location) {
@@ -163,18 +130,6 @@ std::vector<runtime::KeyedFile*> books_files() {
   data::place_recur();
   return {&ACC::FILE, &TYP::FILE, &TRA::FILE, &data::archive_file(), &STM::FILE, &RCP::FILE,
           &CLR::FILE, &TAX::FILE, &REC::FILE};
-}
-
-// Makes the directory when it is missing (its parent must be there). "" or why not.
-std::string make_directory(const runtime::BooksLocation& to, Made* made) {
-  struct stat st {};
-  if (::stat(to.text().c_str(), &st) == 0) {
-    return S_ISDIR(st.st_mode) ? "" : std::strerror(ENOTDIR);
-  }
-  if (errno != ENOENT) return std::strerror(errno);
-  if (::mkdir(to.text().c_str(), 0777) != 0) return std::strerror(errno);
-  made->directory = to.text();
-  return "";
 }
 
 // Copies the contents the file keeps (a receipt's bytes) into the copy's bulk work, each read
@@ -205,8 +160,8 @@ bool copy_contents(runtime::KeyedFile& from, runtime::KeyedFile& into, std::stri
   return true;
 }
 
-// Copies one file into a file made at the other location, with its history, leaving its bulk
-// work open. False with the reason in *why.
+// Copies one file into a file made at the other location (under a name of its own until the copy
+// is whole), with its history, leaving its bulk work open. False with the reason in *why.
 bool copy_file(runtime::KeyedFile& from, runtime::KeyedFile& into, const std::string& source,
                std::string* why) {
   const std::string name = from.file_name();
@@ -267,7 +222,7 @@ int copy_books(const runtime::BooksLocation& to, Io io) {
   const StopOnSignals signals;
   const std::string where = shown(to);
   // What the copy made at the other location, once it made something.
-  std::shared_ptr<Made> made;
+  std::shared_ptr<CopyPlace> made;
   auto refuse = [&](const std::string& why) {
     const std::string left = made == nullptr ? "" : made->undo();
     if (left.empty()) {
@@ -310,29 +265,17 @@ int copy_books(const runtime::BooksLocation& to, Io io) {
                   " TRANSACT.DAT)");
   }
 
-  // The other location holds no books: no file of the books' names, not even an empty one.
-  made = std::make_shared<Made>();
-  made->to = to;
+  // The other location holds no books: no file of the books' names, not even an empty one. The
+  // files are made under names of their own, which an unfinished copy of an earlier run had.
+  made = std::make_shared<CopyPlace>(to, where);
   runtime::at_end([made = made] { made->undo(); });
   struct Undo {
-    std::shared_ptr<Made> made;
+    std::shared_ptr<CopyPlace> made;
     ~Undo() { made->undo(); }
   } const undo{made};
-  if (!to.is_server()) {
-    if (std::string why = make_directory(to, made.get()); !why.empty()) {
-      return refuse(where + ": " + why);
-    }
-  }
-  for (runtime::KeyedFile* file : books) {
-    runtime::KeyedFile there(file->definition());
-    there.set_location(to);
-    std::string detail;
-    const int exists = to.is_server()
-                           ? runtime::pg::PgStore::exists(to.text(), there.file_name(), &detail)
-                           : runtime::file_exists(there);
-    if (exists < 0) return refuse(detail);
-    if (exists > 0) return refuse(where + " holds books already (" + there.file_name() + ")");
-  }
+  std::vector<std::string> names;
+  for (runtime::KeyedFile* file : books) names.push_back(file->file_name());
+  if (std::string why = made->prepare(names); !why.empty()) return refuse(why);
 
   // One moment of each file, copied in turn; the copies committed together.
   struct Moment {
@@ -345,25 +288,23 @@ int copy_books(const runtime::BooksLocation& to, Io io) {
     }
   } const moment(present);
   for (runtime::KeyedFile* file : present) {
-    made->files.push_back(std::make_unique<runtime::KeyedFile>(file->definition()));
-    runtime::KeyedFile& into = *made->files.back();
-    into.set_location(to);
     std::string why;
-    if (!copy_file(*file, into, shown(from), &why)) return refuse(why);
+    if (!copy_file(*file, made->file(file->definition()), shown(from), &why)) return refuse(why);
   }
   if (std::string why = stopped(); !why.empty()) return refuse(why);
-  for (auto& into : made->files) {
+  std::vector<int64_t> copied;
+  for (auto& into : made->files()) {
     runtime::commit_bulk(*into);
     if (runtime::errorcode() != 0) {
       return refuse(into->file_name() + " (the copy): " + file_error());
     }
+    copied.push_back(runtime::records(*into));
   }
-  made->done = true;
+  // Whole: the files take their names, and the destination holds the books.
+  if (std::string why = made->finish(); !why.empty()) return refuse(why);
   for (size_t i = 0; i < present.size(); ++i) {
-    const int64_t n = runtime::records(*made->files[i]);
     std::fprintf(io.out, "%s: %lld %s copied\n", present[i]->file_name().c_str(),
-                 static_cast<long long>(n), n == 1 ? "record" : "records");
-    runtime::close(*made->files[i]);
+                 static_cast<long long>(copied[i]), copied[i] == 1 ? "record" : "records");
   }
   std::fprintf(io.out, "the books of %s are copied to %s\n", shown(from).c_str(), where.c_str());
   return 0;

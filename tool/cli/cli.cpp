@@ -71,7 +71,7 @@ const Command kCommands[] = {
      [](const Request& r, Io io) { return restore_archived(r.from, r.to, io); }, true},
     {"config", kConfigHelp, read_config,
      [](const Request& r, Io io) {
-       return r.user ? configure_user(r.words, io) : configure(r.words, io);
+       return r.user ? configure_user(r.words, io) : configure(r.words, r.force, io);
      }},
     // A purge or restore a crash cut short is finished first, so that the copy holds every
     // transaction once.
@@ -190,6 +190,13 @@ int run_command(const std::vector<std::string>& args, Io io) {
   const std::string window = cause.empty() ? data::load_date_window() : "";
   // And every change of a transaction through the books' period lock.
   const std::string lock = cause.empty() && window.empty() ? data::load_period_lock() : "";
+  // Dates read by a window the books do not keep would be refused (or taken) wrongly, and
+  // changes held by a lock that cannot be read made: either stops the command before its dates
+  // are read.
+  if ((!window.empty() || !lock.empty()) && cl.command != "check" && cl.command != "config") {
+    std::fprintf(io.err, "expense-tool: %s\n", (window.empty() ? lock : window).c_str());
+    return 1;
+  }
   Request request;
   if (std::string wrong = command->read(cl, &request); !wrong.empty()) {
     return usage_error(io, wrong);
@@ -199,10 +206,6 @@ int run_command(const std::vector<std::string>& args, Io io) {
     const std::string& dir = cl.value("--dir");
     const std::string shown = runtime::pg::is_uri(dir) ? runtime::pg::masked(dir) : dir;
     std::fprintf(io.err, "expense-tool: --dir %s: %s\n", shown.c_str(), cause.c_str());
-    return 1;
-  }
-  if ((!window.empty() || !lock.empty()) && cl.command != "check" && cl.command != "config") {
-    std::fprintf(io.err, "expense-tool: %s\n", (window.empty() ? lock : window).c_str());
     return 1;
   }
   if (command->adds) {

@@ -35,7 +35,7 @@ const char* const kUsage =
     "      moves the archived transactions of the period back into the books\n"
     "  find TEXT [--from DATE] [--to DATE] [--archive] [-o|--output FILE]\n"
     "      lists the transactions that hold the text, as export writes them\n"
-    "  config [date-window [legacy|YEAR] | lock-before [DATE|none]]\n"
+    "  config [date-window [legacy|YEAR [--force]] | lock-before [DATE|none]]\n"
     "  config account [N [tax-line|vat [VALUE]]]\n"
     "      lists or changes the settings kept with the books\n"
     "  config --user [style [present|legacy]]\n"
@@ -226,7 +226,7 @@ const char* const kFindHelp =
     "instead. Nothing found writes the heading alone (exit status 0).\n";
 
 const char* const kConfigHelp =
-    "usage: expense-tool config [date-window [legacy|YEAR] | lock-before [DATE|none]]\n"
+    "usage: expense-tool config [date-window [legacy|YEAR [--force]] | lock-before [DATE|none]]\n"
     "                          [--dir DIR]\n"
     "       expense-tool config account [N [tax-line [TEXT|none]]] [--dir DIR]\n"
     "       expense-tool config account [N [vat [RATE|none]]] [--dir DIR]\n"
@@ -240,7 +240,8 @@ const char* const kConfigHelp =
     "             means. legacy (the default): 01/01/1989 ... 12/31/1999, yy is 19yy. A year\n"
     "             F from 1801 to 2000: 1 January F ... 31 December F+99, yy the year of those\n"
     "             that ends in yy; with 1950, 12/22/26 is 22 December 2026. Changing it\n"
-    "             changes no record.\n"
+    "             changes no record. A window that leaves out transactions the books or\n"
+    "             the archive hold is refused, naming how many; --force keeps it.\n"
     "lock-before  no transaction dated before DATE is added, changed or deleted, by the\n"
     "             forms, import, undo or recur, until the lock is moved; none (the default)\n"
     "             removes it. Purge and restore are not held by it.\n"

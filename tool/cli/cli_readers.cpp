@@ -670,14 +670,17 @@ std::string read_find(const CommandLine& cl, Request* r) {
 }
 
 std::string read_config(const CommandLine& cl, Request* r) {
-  if (std::string wrong = allow(cl, {"--user"}); !wrong.empty()) return wrong;
+  if (std::string wrong = allow(cl, {"--user", "--force"}); !wrong.empty()) return wrong;
   r->words = cl.words;
   r->user = cl.has("--user");
+  r->force = cl.has("--force");
   if (r->user) {
     // The user's settings belong to no books.
     if (cl.has("--dir")) return "--user takes no --dir: your settings go with no books";
+    if (r->force) return "--force is for the date window of the books";
     return read_user_config_words(cl.words);
   }
+  if (r->force && cl.words.size() != 2) return "--force goes with a new date window";
   return read_config_words(cl.words);
 }
 

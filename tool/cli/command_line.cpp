@@ -33,7 +33,7 @@ bool switch_option(const std::string& name) {
       "--decimal-comma", "--translit",    "--negate",       "--as-stored", "--assign-references",
       "--dry-run",       "--archive",     "--user",         "--missing",   "--move",
       "--mark",          "--uncleared",   "--with-archive", "--explain",   "--learn",
-      "--suggest-rules", "--keep-matched", "--yes"};
+      "--suggest-rules", "--keep-matched", "--yes",          "--force"};
   for (const char* v : kSwitches) {
     if (name == v) return true;
   }

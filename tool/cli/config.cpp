@@ -8,7 +8,10 @@
 // default and make nothing; keeping a window makes the books' missing files first, empty, as
 // the program does when it starts in a new directory, and says so. A file that is there but
 // cannot be opened is named with its error and left as it is (status 1); so is a kept value
-// that is no window, which `config date-window VALUE` replaces.
+// that is no window, which `config date-window VALUE` replaces. A window that would leave out
+// transactions the books or the archive hold (dated outside it, so that no form, import or
+// report takes them and check warns of each) is refused, naming how many and their dates,
+// unless --force keeps it all the same.
 #include "tool/cli/internal/config.h"
 
 #include <optional>
@@ -16,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "data/archive.h"
 #include "data/books.h"
 #include "data/date_window.h"
 #include "data/history.h"
@@ -118,13 +122,74 @@ int keep_lock(int64_t day, Io io) {
   return 0;
 }
 
-int keep(const DateWindow& window, Io io) {
+// The transactions of the open file dated outside the window, counted from both ends of the
+// order of its key (the date leads it), with the first and last such date.
+struct Outside {
+  int64_t count = 0;
+  int64_t first = 0;
+  int64_t last = 0;
+  void add(int64_t day) {
+    first = count == 0 || day < first ? day : first;
+    last = count == 0 || day > last ? day : last;
+    ++count;
+  }
+};
+
+void count_outside(runtime::KeyedFile& file, const DateWindow& window, Outside* outside) {
+  runtime::Key key(file, TRA::TRANS_KEY.index());
+  const runtime::DecimalField date(file.buffer(), TRA::DATE.offset(), TRA::DATE.integer_digits(),
+                                   0);
+  runtime::set(key);
+  for (runtime::next(file); runtime::errorcode() == 0 && date.scaled() < window.first_day();
+       runtime::next(file)) {
+    outside->add(date.scaled());
+  }
+  runtime::set(key);
+  for (runtime::previous(file); runtime::errorcode() == 0 && date.scaled() > window.last_day();
+       runtime::previous(file)) {
+    outside->add(date.scaled());
+  }
+  runtime::set_error(0, "");
+}
+
+// "" when the window holds every transaction of the books and of the archive, else why it is
+// refused. TRANSACT.DAT is open.
+std::string left_out(const DateWindow& window) {
+  Outside books, archive;
+  count_outside(TRA::FILE, window, &books);
+  data::place_archive();
+  runtime::KeyedFile& archived = data::archive_file();
+  if (runtime::file_exists(archived)) {
+    runtime::open_read_only(archived);
+    if (runtime::errorcode() == 0) count_outside(archived, window, &archive);
+    runtime::close(archived);
+  }
+  if (books.count + archive.count == 0) return "";
+  auto words = [](const Outside& o, const char* where) {
+    return std::to_string(o.count) + (o.count == 1 ? " transaction " : " transactions ") + where +
+           " (dated " + iso_date(o.first) + (o.count == 1 ? "" : " ... " + iso_date(o.last)) + ")";
+  };
+  std::string held;
+  if (books.count > 0) held = words(books, "of the books");
+  if (archive.count > 0) held += (held.empty() ? "" : " and ") + words(archive, "of the archive");
+  return "the date window " + window.text() + " (" + window.range_text() + ") leaves out " + held +
+         ": no form, import or report would take them; --force keeps it all the same";
+}
+
+int keep(const DateWindow& window, bool force, Io io) {
   if (window.legacy() && !data_file_there(TRA::FILE)) {
     // Nothing is kept yet, so the books are at the default already.
     std::fprintf(io.out, "%s\n", window_line(window).c_str());
     return 0;
   }
   if (const int status = open_for_keeping(io); status != 0) return status;
+  if (!force) {
+    if (const std::string why = left_out(window); !why.empty()) {
+      runtime::close(TRA::FILE);
+      std::fprintf(io.err, "expense-tool: config: %s\n", why.c_str());
+      return 1;
+    }
+  }
   const std::string why = data::keep_date_window(window);
   runtime::close(TRA::FILE);
   if (!why.empty()) {
@@ -160,11 +225,11 @@ std::string read_config_words(const std::vector<std::string>& words) {
   return "";
 }
 
-int configure(const std::vector<std::string>& words, Io io) {
+int configure(const std::vector<std::string>& words, bool force, Io io) {
   if (!words.empty() && words[0] == "account") return configure_account(words, io);
   const bool lock_named = !words.empty() && words[0] == data::kLockSetting;
   if (words.size() == 2) {
-    return lock_named ? keep_lock(*lock_day(words[1]), io) : keep(*DateWindow::parse(words[1]), io);
+    return lock_named ? keep_lock(*lock_day(words[1]), io) : keep(*DateWindow::parse(words[1]), force, io);
   }
   DateWindow window;
   int64_t lock = 0;

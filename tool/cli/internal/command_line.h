@@ -50,6 +50,7 @@ struct Request {
   std::string output;
   std::vector<std::string> words;  // config
   bool user = false;               // config --user: the user's own settings
+  bool force = false;              // config --force: a window that leaves transactions out
   runtime::BooksLocation copy_to;  // copy --to
   HistoryQuery history;            // history
   int count = 1;                   // undo N

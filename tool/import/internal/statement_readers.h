@@ -7,7 +7,10 @@
 #pragma once
 
 #include <functional>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tool/common/text_decode.h"
 #include "tool/import/import.h"
@@ -21,6 +24,31 @@ namespace tool {
 // sink (an EntryReader). False when the sink stopped it, or the file is no OFX statement (an
 // entry whose `stop` says so is handed over).
 bool read_ofx(const std::string& path, const ImportOptions& options, const EntrySink& sink);
+
+// What libofx is handed of an OFX file (ofx_prepare.cpp): the text with each numeric character
+// reference (&#233;) as its character in the file's character set and each element that holds
+// text closed after it (libofx keeps every element left open, at a cost that grows with the
+// square of their number); `changed` when that is another text than the file's. Refused (the
+// text empty, the reason in `refusal`) when the elements that hold others nest deeper than any
+// statement's do.
+// A change the preparation made: on the line (from 1, the same in the file and the text: no
+// change adds or takes a line break), at the column of the text where it begins (from 1), the
+// bytes it added (or, below 0, took away).
+struct OfxEdit {
+  int64_t line = 0;
+  int64_t column = 0;
+  int64_t delta = 0;
+};
+struct PreparedOfx {
+  std::string text;
+  bool changed = false;
+  std::string refusal;
+  std::vector<OfxEdit> edits;  // in the order of the text
+};
+PreparedOfx prepare_ofx(std::string_view file);
+// The column of the file that a column of the prepared text on that line stands for, so that
+// what libofx says of the text names the place in the file.
+int64_t original_column(const PreparedOfx& prepared, int64_t line, int64_t column);
 
 // Reads the QIF file at path in the file's encoding and gives its entries to the sink. The dates
 // are m/d/yy, m/d/yyyy or m/d'yy (the year 20yy), or with dots d.m.yyyy, d.m.yy and d.m'yy
