@@ -1,6 +1,8 @@
 // The layout of CLEARED.DAT and the reading of the marks of a period.
 #include "data/cleared.h"
 
+#include "data/beside_books.h"
+
 namespace data {
 namespace {
 
@@ -29,7 +31,7 @@ const FileDef kCleared{
             true,
             false}}};
 
-bool read_marks(int64_t from, int64_t to, std::map<TransactionKey, int64_t>* marks) {
+bool read_marks(int64_t from, int64_t to, ClearedMarks* marks) {
   runtime::clear(CLR::FILE);
   CLR::DATE.set_scaled(from);
   runtime::set(CLR::CLEARED_KEY, CLR::CLEARED_KEY);
@@ -40,8 +42,9 @@ bool read_marks(int64_t from, int64_t to, std::map<TransactionKey, int64_t>* mar
     const int64_t day = CLR::DATE.scaled();
     if (day > to) break;
     if (day < from) continue;  // the last entry, when every one lies before the period
-    (*marks)[{day, CLR::TYPE.scaled(), CLR::ACCOUNT.scaled(), CLR::REFERENCE.scaled()}] =
-        CLR::AMOUNT.scaled();
+    (*marks)[{day, CLR::TYPE.scaled(), CLR::ACCOUNT.scaled(), CLR::REFERENCE.scaled()}] = {
+        CLR::AMOUNT.scaled(), CLR::ENTRY_DATE.scaled(), CLR::MARKED.scaled(),
+        CLR::STATEMENT.trimmed()};
   }
   runtime::set_error(0, "");
   return true;
@@ -55,7 +58,7 @@ void place_cleared() {
   if (!CLR::FILE.is_open()) CLR::FILE.set_location(TRA::FILE.location());
 }
 
-bool cleared_marks(int64_t from, int64_t to, std::map<TransactionKey, int64_t>* marks) {
+bool cleared_marks(int64_t from, int64_t to, ClearedMarks* marks) {
   marks->clear();
   if (CLR::FILE.is_open()) return read_marks(from, to, marks);
   place_cleared();
@@ -71,6 +74,21 @@ bool cleared_marks(int64_t from, int64_t to, std::map<TransactionKey, int64_t>* 
   runtime::close(CLR::FILE);
   runtime::set_error(code, why);
   return read;
+}
+
+Clearing clearing_of(const TransactionKey& key, int64_t amount) {
+  if (!read_beside_books(CLR::FILE)) return Clearing::kNoMarks;
+  const int code = runtime::errorcode();
+  const std::string detail = runtime::last_error_detail();
+  runtime::clear(CLR::FILE);
+  CLR::DATE.set_scaled(key.date);
+  CLR::TYPE.set_scaled(key.type);
+  CLR::ACCOUNT.set_scaled(key.account);
+  CLR::REFERENCE.set_scaled(key.reference);
+  runtime::get(CLR::FILE, CLR::CLEARED_KEY);
+  const bool cleared = runtime::errorcode() == 0 && CLR::AMOUNT.scaled() == amount;
+  runtime::set_error(code, detail);
+  return cleared ? Clearing::kCleared : Clearing::kUncleared;
 }
 
 }  // namespace data

@@ -35,17 +35,32 @@ const runtime::FileDef& cleared_layout();
 // Places CLEARED.DAT beside the transactions when it is closed.
 void place_cleared();
 
-// The amounts confirmed for the transactions dated from ... to (day numbers, both included),
-// by key, into *marks. CLEARED.DAT is read where it is open; closed, it is opened for reading
-// only beside the transactions and closed again, and books without it have no marks. False
-// with the file error left when it cannot be read.
-bool cleared_marks(int64_t from, int64_t to, std::map<TransactionKey, int64_t>* marks);
+// A mark as its record holds it.
+struct ClearedMark {
+  int64_t amount = 0;      // cents, as the statement confirmed it
+  int64_t entry_date = 0;  // the statement entry's day
+  int64_t marked = 0;      // the day the mark was made
+  std::string statement;   // the statement's file name, UTF-8
+};
+using ClearedMarks = std::map<TransactionKey, ClearedMark>;
+
+// The marks of the transactions dated from ... to (day numbers, both included), by key, into
+// *marks. CLEARED.DAT is read where it is open; closed, it is opened for reading only beside
+// the transactions and closed again, and books without it have no marks. False with the file
+// error left when it cannot be read.
+bool cleared_marks(int64_t from, int64_t to, ClearedMarks* marks);
 
 // Whether a transaction of that key and amount is cleared by the marks.
-inline bool is_cleared(const std::map<TransactionKey, int64_t>& marks, const TransactionKey& key,
-                       int64_t amount) {
+inline bool is_cleared(const ClearedMarks& marks, const TransactionKey& key, int64_t amount) {
   const auto it = marks.find(key);
-  return it != marks.end() && it->second == amount;
+  return it != marks.end() && it->second.amount == amount;
 }
+
+// What the marks say of a transaction, for the mark of the program's table: kNoMarks when the
+// books keep none at all (no statement was ever reconciled, or CLEARED.DAT cannot be read),
+// else whether a mark of its key holds its amount. CLEARED.DAT is read as the program reads the
+// files beside the books (data/beside_books.h). The error code is as it was.
+enum class Clearing { kNoMarks, kCleared, kUncleared };
+Clearing clearing_of(const TransactionKey& key, int64_t amount);
 
 }  // namespace data

@@ -101,7 +101,13 @@ std::string load_date_window() {
   const bool opened_here = !TRA::FILE.is_open();
   if (opened_here) {
     runtime::open_read_only(TRA::FILE);
-    if (runtime::errorcode() != 0) return "";
+    // A file that is not there keeps no window, and one that is damaged, of another layout or
+    // not readable is named by whoever opens it next, as it will be again; but a storage that
+    // failed this once (a connection to the server lost, a lock held) may answer the next open,
+    // which would then read dates by a window the books do not keep.
+    const int code = runtime::errorcode();
+    if (code == runtime::kDiskError || code == runtime::kFileInUse) return file_failure("read");
+    if (code != 0) return "";
   }
   DateWindow window;
   const std::string why = read_date_window(&window);

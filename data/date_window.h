@@ -67,9 +67,11 @@ void use_date_window(const DateWindow& window);
 
 // Reads the window TRANSACT.DAT keeps and puts it in force. The file is read where it is open,
 // else opened for reading only for the look and closed again. Legacy is in force first, and
-// stays when the file is not there or cannot be opened (whoever opens it next reports why).
-// Answers "" or why the window could not be read: the storage failed, or the file keeps a text
-// that is no window ("TRANSACT.DAT keeps the date window \"abc\", ...").
+// stays when the file is not there or cannot be opened for good (damaged, of another layout, not
+// readable: whoever opens it next reports why). Answers "" or why the window could not be read:
+// the storage failed, in the open too (a connection to the server lost, a lock held: the window
+// is never taken for legacy then), or the file keeps a text that is no window ("TRANSACT.DAT
+// keeps the date window \"abc\", ...").
 std::string load_date_window();
 
 // The window the open TRANSACT.DAT keeps (legacy when it keeps none) into *window; "" or why

@@ -99,6 +99,14 @@ IdFound statement_id_imported(std::string_view id, const std::unordered_set<int6
   return there ? IdFound::kImported : IdFound::kNew;
 }
 
+bool statement_id_transaction(std::string_view id, TransactionKey* key, int64_t* amount) {
+  int64_t serial = 0;
+  if (!find_id(id, &serial)) return false;
+  *key = {STM::DATE.scaled(), STM::TYPE.scaled(), STM::ACCOUNT.scaled(), STM::REFERENCE.scaled()};
+  *amount = STM::AMOUNT.scaled();
+  return true;
+}
+
 int64_t remember_statement_id(std::string_view id) {
   int64_t serial = -1;
   if (find_id(id, &serial)) return runtime::pointer(STM::FILE);
@@ -128,6 +136,33 @@ bool confirm_statement_ids(const std::vector<int64_t>& records) {
     if (runtime::errorcode() != 0) return false;
   }
   return true;
+}
+
+bool unconfirm_statement_ids(const std::set<StatementTransaction>& transactions) {
+  if (transactions.empty()) return true;
+  runtime::begin_bulk(STM::FILE);
+  if (runtime::errorcode() != 0) return false;
+  runtime::set(STM::FILE);
+  for (;;) {
+    runtime::next(STM::FILE);
+    if (runtime::errorcode() == runtime::kRecordNotAvailable) break;
+    if (runtime::errorcode() != 0) break;
+    const StatementTransaction t{STM::DATE.scaled(), STM::TYPE.scaled(), STM::ACCOUNT.scaled(),
+                                 STM::REFERENCE.scaled(), STM::AMOUNT.scaled()};
+    if (STM::STATE.scaled() != kIdImported || transactions.count(t) == 0) continue;
+    STM::STATE.set_scaled(kIdBeingImported);
+    runtime::put(STM::FILE);
+    if (runtime::errorcode() != 0) break;
+  }
+  if (runtime::errorcode() != runtime::kRecordNotAvailable) {
+    const int code = runtime::errorcode();
+    const std::string why = runtime::last_error_detail();
+    runtime::rollback_bulk(STM::FILE);
+    runtime::set_error(code, why);
+    return false;
+  }
+  runtime::commit_bulk(STM::FILE);
+  return runtime::errorcode() == 0;
 }
 
 }  // namespace data

@@ -15,10 +15,12 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
+#include "data/transaction_key.h"
 #include "runtime/files/keyed_file.h"
 #include "runtime/record/fields.h"
 
@@ -53,6 +55,12 @@ enum class IdFound { kNew, kImported, kRepeated, kFailed };
 // buffer. kFailed with the error left when a write to STMTIDS.DAT failed.
 IdFound statement_id_imported(std::string_view id, const std::unordered_set<int64_t>& own);
 
+// The transaction the entry of that id became, read without writing anything (for a reconcile):
+// true with its key and amount, false when the id is not kept (or, with the error left, when
+// STMTIDS.DAT cannot be read). An id still being imported names its transaction as well: the
+// caller holds it to what the books hold. STMTIDS.DAT must be open.
+bool statement_id_transaction(std::string_view id, TransactionKey* key, int64_t* amount);
+
 // Remembers the id as being imported as the transaction now in TRA's record buffer. Answers the
 // record number of the new record, for confirm_statement_ids; 0 with the error left on failure.
 int64_t remember_statement_id(std::string_view id);
@@ -60,5 +68,17 @@ int64_t remember_statement_id(std::string_view id);
 // Marks the ids of those records imported, once their transactions are durable. False with the
 // error left on a file failure.
 bool confirm_statement_ids(const std::vector<int64_t>& records);
+
+// A transaction as an id remembers it: its key and its amount.
+struct StatementTransaction {
+  int64_t date = 0, type = 0, account = 0, reference = 0, cents = 0;
+  auto operator<=>(const StatementTransaction&) const = default;
+};
+// Marks as being imported again every id whose transaction is one of these, in one commit of
+// STMTIDS.DAT (open for writing), before the transactions are taken out of the books (an undo of
+// the import): once they are gone, the next import of the statement takes those entries again;
+// should they stay (the undo fails), it marks them imported once more. False with the error left
+// on a file failure.
+bool unconfirm_statement_ids(const std::set<StatementTransaction>& transactions);
 
 }  // namespace data

@@ -319,8 +319,15 @@ int64_t verify(KeyedFile& file, const std::function<void(const std::string&)>& p
         problem(line);
       },
       each_record, progress);
-  if (status != Status::kOk) {
-    fail(internal::code_of(status), s->path + ": " + internal::store_cause(*s));
+  const Status history = status == Status::kOk
+                             ? internal::verify_history(file, *s,
+                                                        [&](const std::string& line) {
+                                                          ++problems;
+                                                          problem(line);
+                                                        })
+                             : status;
+  if (history != Status::kOk) {
+    fail(internal::code_of(history), s->path + ": " + internal::store_cause(*s));
     return -1;
   }
   succeed();

@@ -28,7 +28,7 @@ constexpr const char* kNoSortThreads = "PRAGMA threads = 0";
 }  // namespace
 
 void SqliteStore::defer_unique_keys() {
-  if (!write_open_ || format_ < kFormatVersion) return;
+  if (!write_open_ || format_ < kCountedFormat) return;
   defer_keys_ = true;
   keys_dropped_ = false;
   deferred_adds_ = 0;

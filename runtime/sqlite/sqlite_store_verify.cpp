@@ -87,7 +87,7 @@ std::string plain(const std::string& sql) {
   return out;
 }
 
-// 2. Every key's SQLite index, and the table of the record count.
+// 2. Every key's SQLite index, and the tables of the record count and the history.
 int check_schema(Verification& v, int format) {
   Statement made(v.db, "SELECT sql FROM sqlite_master WHERE type = ?1 AND name = ?2");
   if (!made.ok()) return made.prepare_rc();
@@ -110,13 +110,24 @@ int check_schema(Verification& v, int format) {
       v.index_sound[k] = true;
     }
   }
-  if (format >= kFormatVersion) {
+  if (format >= kCountedFormat) {
     made.bind_text(1, "table");
     made.bind_text(2, "record_count");
     std::string sql;
     const int rc = made.text(&sql);
     if (rc == SQLITE_DONE) v.problem("the record count kept in the file is missing");
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) return rc;
+  }
+  if (format >= kHistoryFormat) {
+    made.bind_text(1, "table");
+    made.bind_text(2, "history");
+    std::string sql;
+    const int rc = made.text(&sql);
+    if (rc == SQLITE_DONE) v.problem("the history kept in the file is missing");
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) return rc;
+    if (rc == SQLITE_ROW && plain(sql) != plain(history_table_sql())) {
+      v.problem("the history kept in the file is not made as this program makes it (" + sql + ")");
+    }
   }
   return SQLITE_DONE;
 }
@@ -384,7 +395,7 @@ int SqliteStore::verify_rc(const store::Problem& problem, const store::EachRecor
     if (v.index_sound[k] && rc != SQLITE_DONE) return rc;
     v.entries[k].reset();
   }
-  if (format_ >= kFormatVersion && (rc = check_count(v)) != SQLITE_DONE) return rc;
+  if (format_ >= kCountedFormat && (rc = check_count(v)) != SQLITE_DONE) return rc;
   if ((rc = check_free_numbers(v)) != SQLITE_DONE) return rc;
   if (progress) progress(v.work, v.work);
   return SQLITE_OK;

@@ -347,7 +347,7 @@ void to_format_1() {
   for (const char* name : {"ACCOUNTS.DAT", "TYPES.DAT", "TRANSACT.DAT"}) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(name, &db), SQLITE_OK);
-    const std::string sql = std::string("DROP TABLE record_count;") +
+    const std::string sql = std::string("DROP TABLE record_count; DROP TABLE history;") +
                             (std::string(name) == "TRANSACT.DAT" ? index_tables : "") +
                             " PRAGMA user_version = 1;";
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
@@ -379,7 +379,7 @@ TEST_F(ReportReading, BooksOfTheFormerLayoutPrintTheSameBytesBeforeAndAfterTheUp
 
   ASSERT_EQ(data::open_books(runtime::BooksLocation()), "");
   for (runtime::KeyedFile* f : {&ACC::FILE, &TYP::FILE, &TRA::FILE}) {
-    EXPECT_EQ(format_of(*f), 2) << f->file_name();
+    EXPECT_EQ(format_of(*f), 3) << f->file_name();
   }
   EXPECT_EQ(runtime::records(TRA::FILE), total_);
   EXPECT_EQ(every_report(), expected) << "brought up to date";

@@ -129,10 +129,11 @@ TEST(StoreLayout, TheCountKeptInTheFileFollowsEveryWrite) {
 }
 
 // Turns a file of this layout into one of format 1 exactly as that format made it: no count, a
-// table per index (here holding stale entries, which nothing may read), format version 1.
+// table per index (here holding stale entries, which nothing may read), no history, format
+// version 1.
 void to_format_1(const std::string& path) {
   sql(path,
-      "DROP TABLE record_count;"
+      "DROP TABLE record_count; DROP TABLE history;"
       " CREATE TABLE index_2(k0 INTEGER NOT NULL, k1 INTEGER NOT NULL, recno INTEGER NOT NULL,"
       " PRIMARY KEY(k0, k1, recno)) WITHOUT ROWID;"
       " INSERT INTO index_2 VALUES(-5, 1, 1), (999, 2, 2);"
@@ -166,8 +167,9 @@ TEST(StoreLayout, AFileOfTheFormerLayoutIsReadAsItIsAndUpgradedWhenWritten) {
 
   open(items.file);
   ASSERT_EQ(errorcode(), 0) << last_error_detail();
-  EXPECT_EQ(sql_number(items.file, "PRAGMA user_version"), 2);
+  EXPECT_EQ(sql_number(items.file, "PRAGMA user_version"), 3);
   EXPECT_EQ(sql_number(items.file, "SELECT count(*) FROM sqlite_master WHERE name = 'index_2'"), 0);
+  EXPECT_EQ(sql_number(items.file, "SELECT count(*) FROM history"), 0);
   EXPECT_EQ(sql_number(items.file, "SELECT n FROM record_count"), 50);
   EXPECT_EQ(forwards(items, items.group_key), by_key);
   build(items.group_index);

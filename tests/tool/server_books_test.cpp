@@ -1,7 +1,9 @@
 // expense-tool with --dir naming books on a PostgreSQL server: the commands import, export,
 // report, check and config work there as in a directory; a URI with a password in it is refused
 // with the reason and the password is written nowhere; a server that cannot be reached is named
-// with libpq's reason. On every kind of store, an import while another program holds the books
+// with libpq's reason; the date window that cannot be read (the connection lost, the file held)
+// is an error naming the cause, never the legacy window. On every kind of store, an import while
+// another program holds the books
 // for longer than the wait says that the books are in use, imports nothing and may be tried
 // again; one held for a moment waits and goes in.
 #include <signal.h>
@@ -15,7 +17,10 @@
 #include <memory>
 #include <thread>
 
+#include "data/books.h"
+#include "data/date_window.h"
 #include "runtime/pg/pg_connection.h"
+#include "tests/support/pg_server.h"
 #include "tests/support/store_makers.h"
 #include "tests/tool/tool_fixture.h"
 
@@ -76,6 +81,57 @@ TEST_F(ServerBooks, TheCommandsWorkOnBooksOnAServer) {
   EXPECT_EQ(config.status, 0) << config.err;
   Outcome listed = tool({"config", "--dir", uri});
   EXPECT_NE(listed.out.find("1950"), std::string::npos) << listed.out;
+}
+
+// Books of window 1950 whose window cannot be read when the command begins: the connection to
+// the server is refused, or another program holds the file longer than the wait. The window is
+// then an error naming the cause; a report of 2000 is never refused as outside 1989 ... 1999.
+TEST_F(ServerBooks, AWindowThatCannotBeReadIsAnErrorNotTheLegacyWindow) {
+  const std::string uri = server_.uri();
+  import_to("types", "code,description\n1,Cash\n", uri);
+  import_to("accounts", "number,description\n100,Office Supplies\n", uri);
+  ASSERT_EQ(tool({"config", "date-window", "1950", "--dir", uri}).status, 0);
+  import_to("transactions",
+            "date,type,account,reference,amount,description\n2000-03-01,1,100,1,9.99,Paper\n", uri);
+  std::string why;
+  bool installed = false;
+  testing_support::PgServer* server = testing_support::PgServer::get(&why, &installed);
+  ASSERT_NE(server, nullptr) << why;
+  const std::string database = uri.substr(uri.rfind('/') + 1);
+
+  // The connection refused while the window is read.
+  runtime::BooksLocation at;
+  ASSERT_TRUE(runtime::BooksLocation::parse(uri, &at, &why)) << why;
+  data::place_books(at);
+  ASSERT_EQ(server->run("postgres", "ALTER DATABASE " + database + " ALLOW_CONNECTIONS false"), "");
+  const std::string lost = data::load_date_window();
+  ASSERT_EQ(server->run("postgres", "ALTER DATABASE " + database + " ALLOW_CONNECTIONS true"), "");
+  data::place_books(runtime::BooksLocation());
+  EXPECT_NE(lost.find("cannot read the date window of TRANSACT.DAT: error 89 DISK ERROR"),
+            std::string::npos)
+      << lost;
+  EXPECT_NE(lost.find("is not currently accepting connections"), std::string::npos) << lost;
+
+  // The file held by another program while the report reads the window.
+  std::unique_ptr<runtime::pg::Connection> other = runtime::pg::Connection::connect(uri, &why);
+  ASSERT_NE(other, nullptr) << why;
+  ASSERT_TRUE(other->begin().ok());
+  ASSERT_TRUE(other->run("LOCK TABLE \"TRANSACT.DAT\".meta IN ACCESS EXCLUSIVE MODE").ok());
+  runtime::set_lock_wait(300);
+  const Outcome held =
+      tool({"report", "detailed", "--from", "2000-01-01", "--to", "2000-12-31", "--dir", uri});
+  runtime::set_lock_wait(runtime::store::kDefaultLockWaitMs);
+  other->rollback();
+  EXPECT_EQ(held.status, 1) << held.err;
+  EXPECT_NE(held.err.find("cannot read the date window of TRANSACT.DAT: error 89"),
+            std::string::npos)
+      << held.err;
+  EXPECT_NE(held.err.find("lock timeout"), std::string::npos) << held.err;
+  EXPECT_EQ(held.err.find("outside the date window"), std::string::npos) << held.err;
+  const Outcome report =
+      tool({"report", "detailed", "--from", "2000-01-01", "--to", "2000-12-31", "--dir", uri});
+  EXPECT_EQ(report.status, 0) << report.err;
+  EXPECT_NE(report.out.find("Paper"), std::string::npos);
 }
 
 TEST_F(ServerBooks, AUriWithAPasswordOrAServerOutOfReachIsRefusedWithTheReason) {

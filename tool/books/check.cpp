@@ -28,6 +28,7 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "data/archive.h"
 #include "data/cleared.h"
@@ -35,6 +36,7 @@
 #include "data/dates.h"
 #include "data/receipts.h"
 #include "data/records.h"
+#include "data/recur.h"
 #include "data/rules.h"
 #include "data/statement_ids.h"
 #include "data/tax_lines.h"
@@ -43,6 +45,7 @@
 #include "tool/books/internal/check_beside.h"
 #include "tool/books/internal/check_fields.h"
 #include "tool/books/internal/check_moves.h"
+#include "tool/books/internal/unfinished_copy.h"
 #include "tool/common/data_files.h"
 #include "tool/common/progress.h"
 #include "tool/common/record_check.h"
@@ -109,6 +112,24 @@ std::optional<int64_t> valid_decimal_at(const uint8_t* record, const runtime::De
 // imported, under a key of a hash and a serial that are never negative, and names the
 // transaction it became by a key the forms would take (a day, a type code 1 ... 9; the account
 // and the reference are held to the digits by the field rules).
+// A schedule of recurring expenses: how often, its day, and its first and last day.
+std::string schedule_rules(const uint8_t* r, std::string*) {
+  const int64_t every = decimal_at(r, REC::EVERY), day = decimal_at(r, REC::DAY);
+  if (every < 1 || every > 3)
+    return "it comes every " + std::to_string(every) + ", no week, month or year";
+  if (day < 1 || day > (every == 1 ? 7 : 31))
+    return "its day " + std::to_string(day) + " is no day";
+  if (every == 3 && (decimal_at(r, REC::MONTH) < 1 || decimal_at(r, REC::MONTH) > 12)) {
+    return "its month " + std::to_string(decimal_at(r, REC::MONTH)) + " is no month";
+  }
+  if (std::string why = stored_date_problem(decimal_at(r, REC::FROM)); !why.empty()) {
+    return "its first day: " + why;
+  }
+  const int64_t until = decimal_at(r, REC::UNTIL);
+  if (until != 0 && until < decimal_at(r, REC::FROM)) return "its last day is before its first";
+  return "";
+}
+
 std::string statement_id_rules(const uint8_t* r, std::string*) {
   std::string why;
   auto add = [&why](const std::string& problem) {
@@ -351,6 +372,7 @@ int check_books(Io io) {
   data::place_receipts();
   data::place_cleared();
   data::place_tax_lines();
+  data::place_recur();
   const FileCheck checks[] = {
       {&ACC::FILE, nullptr, true},
       {&TYP::FILE, &type_rules, true},
@@ -360,7 +382,15 @@ int check_books(Io io) {
       {&RCP::FILE, &receipt_rules, false, false},
       {&CLR::FILE, &cleared_rules, false, false},
       {&TAX::FILE, &tax_line_rules, false},
+      {&REC::FILE, &schedule_rules, false, false},
   };
+  // A copy cut short is named first: what lies here is no books, whatever the files say.
+  std::vector<std::string> names;
+  for (const FileCheck& c : checks) names.push_back(c.file->file_name());
+  if (const std::string why = unfinished_copy_at(TRA::FILE.location(), names); !why.empty()) {
+    ++findings.problems;
+    findings.note(why);
+  }
   for (const FileCheck& c : checks) check_file(c, &findings);
   check_receipt_contents([&](const std::string& line) { findings.problem(RCP::FILE, line); },
                          [&](const std::string& line) { findings.note(line); });

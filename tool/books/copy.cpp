@@ -2,13 +2,16 @@
 // books yet. Every data file of the books that is there (the three files, the archive, the
 // statement ids, the receipts with their bytes, the cleared marks and the tax lines) is opened for
 // reading only and read as of one moment, in record number order, into a file made afresh at the
-// other location in one bulk transaction, with the settings it keeps; the transactions are
+// other location in one bulk transaction, with the settings it keeps and its history (each entry
+// as it was, and one more: the copy, naming the books it was made from); the transactions are
 // committed together at the end. Until every one of them is, every way out removes what the copy
 // made there, so the location is left without books: a refusal, a failure, the program ended from
 // inside the file services, and an interrupt, a termination or a hang-up (the copy stops at its
 // next record, removes what it made, and the signal then ends the program as it would have).
 // Records keep their order, so exports and reports of the copy are those of the books, byte for
-// byte.
+// byte. The files are made under names of their own and take their names only when all of them
+// are committed (tool/books/internal/unfinished_copy.h): a copy killed where it cannot clean up
+// (a kill, a power loss) leaves plainly no books, which check names and the next copy replaces.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,16 +24,21 @@
 #include "data/archive.h"
 #include "data/cleared.h"
 #include "data/date_window.h"
+#include "data/history.h"
+#include "data/period_lock.h"
 #include "data/receipts.h"
 #include "data/records.h"
+#include "data/recur.h"
 #include "data/statement_ids.h"
 #include "data/tax_lines.h"
 #include "runtime/core/program.h"
+#include "runtime/files/history.h"
 #include "runtime/files/kept_contents.h"
 #include "runtime/files/settings.h"
 #include "runtime/pg/pg_store.h"
 #include "runtime/pg/pg_uri.h"
 #include "tool/books/books.h"
+#include "tool/books/internal/copy_place.h"
 #include "tool/common/data_files.h"
 #include "tool/common/progress.h"
 
@@ -70,43 +78,41 @@ std::string stopped() {
 }
 
 // The settings a data file may keep.
-const char* const kSettings[] = {data::kDateWindowSetting};
+const char* const kSettings[] = {data::kDateWindowSetting, data::kLockSetting};
 
-// What the copy made at the other location, removed again unless the copy was done.
-struct Made {
-  runtime::BooksLocation to;
-  std::string directory;  // the directory the copy made, "" when it was there
-  std::vector<std::unique_ptr<runtime::KeyedFile>> files;
-  bool done = false;
-
-  // Removes it all; "" or what could not be removed.
-  std::string undo() {
-    if (done) return "";
-    done = true;
-    std::string left;
-    auto note = [&](const std::string& what) { left += (left.empty() ? "" : "; ") + what; };
-    for (auto& file : files) {
-      if (runtime::in_bulk(*file)) runtime::rollback_bulk(*file);
-      const std::string name = file->file_name();
-      if (file->is_open()) runtime::close(*file);
-      if (to.is_server()) {
-        std::string detail;
-        if (runtime::pg::PgStore::remove_file(to.text(), name, &detail) !=
-            runtime::store::Status::kOk)
-          note(detail);
-      } else {
-        const std::string path = to.path_of(name);
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-          if (::unlink((path + suffix).c_str()) != 0 && errno != ENOENT) {
-            note(path + suffix + ": " + std::strerror(errno));
-          }
-        }
-      }
-    }
-    if (!directory.empty()) ::rmdir(directory.c_str());  // only when nothing else got in
-    return left;
+// The settings the file keeps: those of every data file, and for TRANSACT.DAT the count of what
+// each recurring expense entered (data/recur.h).
+std::vector<std::string> settings_of(runtime::KeyedFile& from) {
+  std::vector<std::string> names(std::begin(kSettings), std::end(kSettings));
+  std::vector<data::Schedule> schedules;
+  if (&from == &TRA::FILE && REC::FILE.is_open() && data::read_schedules(&schedules).empty()) {
+    for (std::string& name : data::recur_setting_names(schedules)) names.push_back(name);
   }
-};
+  return names;
+}
+
+// Carries the file's history into the copy, oldest first, each entry with its number, as steps
+// of the copy's bulk work; the copy's own entry (its records added) follows when it commits.
+bool copy_history(runtime::KeyedFile& from, runtime::KeyedFile& into, const std::string& source,
+                  std::string* why) {
+  std::vector<runtime::store::HistoryEntry> entries;
+  if (!runtime::read_history(from, 0, INT64_MIN, INT64_MAX, [&](const auto& e) {
+        entries.push_back(e);
+        return true;
+      })) {
+    *why = from.file_name() + ": " + file_error();
+    return false;
+  }
+  for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+    runtime::carry_history_entry(into, *e);
+    if (runtime::errorcode() != 0) {
+      *why = from.file_name() + " (the copy): " + file_error();
+      return false;
+    }
+  }
+  runtime::name_bulk_work(into, runtime::WorkName{data::kCopyWork, "from " + source});
+  return true;
+}
 
 // The location as a message names it: a directory as given, a server's URI with any password
 // masked (it holds none, but a message never risks one).
@@ -121,20 +127,9 @@ std::vector<runtime::KeyedFile*> books_files() {
   data::place_receipts();
   data::place_cleared();
   data::place_tax_lines();
-  return {&ACC::FILE, &TYP::FILE, &TRA::FILE, &data::archive_file(),
-          &STM::FILE, &RCP::FILE, &CLR::FILE, &TAX::FILE};
-}
-
-// Makes the directory when it is missing (its parent must be there). "" or why not.
-std::string make_directory(const runtime::BooksLocation& to, Made* made) {
-  struct stat st {};
-  if (::stat(to.text().c_str(), &st) == 0) {
-    return S_ISDIR(st.st_mode) ? "" : std::strerror(ENOTDIR);
-  }
-  if (errno != ENOENT) return std::strerror(errno);
-  if (::mkdir(to.text().c_str(), 0777) != 0) return std::strerror(errno);
-  made->directory = to.text();
-  return "";
+  data::place_recur();
+  return {&ACC::FILE, &TYP::FILE, &TRA::FILE, &data::archive_file(), &STM::FILE, &RCP::FILE,
+          &CLR::FILE, &TAX::FILE, &REC::FILE};
 }
 
 // Copies the contents the file keeps (a receipt's bytes) into the copy's bulk work, each read
@@ -165,16 +160,17 @@ bool copy_contents(runtime::KeyedFile& from, runtime::KeyedFile& into, std::stri
   return true;
 }
 
-// Copies one file into a file made at the other location, leaving its bulk work open. False with
-// the reason in *why.
-bool copy_file(runtime::KeyedFile& from, runtime::KeyedFile& into, std::string* why) {
+// Copies one file into a file made at the other location (under a name of its own until the copy
+// is whole), with its history, leaving its bulk work open. False with the reason in *why.
+bool copy_file(runtime::KeyedFile& from, runtime::KeyedFile& into, const std::string& source,
+               std::string* why) {
   const std::string name = from.file_name();
   runtime::create(into);
   if (runtime::errorcode() != 0) {
     *why = name + " cannot be made there: " + file_error();
     return false;
   }
-  for (const char* setting : kSettings) {
+  for (const std::string& setting : settings_of(from)) {
     const std::optional<std::string> value = runtime::read_setting(from, setting);
     if (runtime::errorcode() != 0) {
       *why = name + ": " + file_error();
@@ -192,6 +188,7 @@ bool copy_file(runtime::KeyedFile& from, runtime::KeyedFile& into, std::string* 
     *why = name + " (the copy): " + file_error();
     return false;
   }
+  if (!copy_history(from, into, source, why)) return false;
   // The records come in the order of their numbers, which is no order of their keys: the keys
   // are made at the commit (a key a damaged file repeats then fails it, with the reason).
   runtime::defer_unique_keys(into);
@@ -228,7 +225,7 @@ int copy_books(const runtime::BooksLocation& to, Io io) {
   const StopOnSignals signals;
   const std::string where = shown(to);
   // What the copy made at the other location, once it made something.
-  std::shared_ptr<Made> made;
+  std::shared_ptr<CopyPlace> made;
   auto refuse = [&](const std::string& why) {
     const std::string left = made == nullptr ? "" : made->undo();
     if (left.empty()) {
@@ -255,7 +252,8 @@ int copy_books(const runtime::BooksLocation& to, Io io) {
   struct Closer {
     ~Closer() {
       data::close_archive();
-      for (runtime::KeyedFile* file : {&STM::FILE, &RCP::FILE, &CLR::FILE, &TAX::FILE}) {
+      for (runtime::KeyedFile* file :
+           {&STM::FILE, &RCP::FILE, &CLR::FILE, &TAX::FILE, &REC::FILE}) {
         runtime::close(*file);
       }
     }
@@ -270,29 +268,17 @@ int copy_books(const runtime::BooksLocation& to, Io io) {
                   " TRANSACT.DAT)");
   }
 
-  // The other location holds no books: no file of the books' names, not even an empty one.
-  made = std::make_shared<Made>();
-  made->to = to;
+  // The other location holds no books: no file of the books' names, not even an empty one. The
+  // files are made under names of their own, which an unfinished copy of an earlier run had.
+  made = std::make_shared<CopyPlace>(to, where);
   runtime::at_end([made = made] { made->undo(); });
   struct Undo {
-    std::shared_ptr<Made> made;
+    std::shared_ptr<CopyPlace> made;
     ~Undo() { made->undo(); }
   } const undo{made};
-  if (!to.is_server()) {
-    if (std::string why = make_directory(to, made.get()); !why.empty()) {
-      return refuse(where + ": " + why);
-    }
-  }
-  for (runtime::KeyedFile* file : books) {
-    runtime::KeyedFile there(file->definition());
-    there.set_location(to);
-    std::string detail;
-    const int exists = to.is_server()
-                           ? runtime::pg::PgStore::exists(to.text(), there.file_name(), &detail)
-                           : runtime::file_exists(there);
-    if (exists < 0) return refuse(detail);
-    if (exists > 0) return refuse(where + " holds books already (" + there.file_name() + ")");
-  }
+  std::vector<std::string> names;
+  for (runtime::KeyedFile* file : books) names.push_back(file->file_name());
+  if (std::string why = made->prepare(names); !why.empty()) return refuse(why);
 
   // One moment of each file, copied in turn; the copies committed together.
   struct Moment {
@@ -305,25 +291,23 @@ int copy_books(const runtime::BooksLocation& to, Io io) {
     }
   } const moment(present);
   for (runtime::KeyedFile* file : present) {
-    made->files.push_back(std::make_unique<runtime::KeyedFile>(file->definition()));
-    runtime::KeyedFile& into = *made->files.back();
-    into.set_location(to);
     std::string why;
-    if (!copy_file(*file, into, &why)) return refuse(why);
+    if (!copy_file(*file, made->file(file->definition()), shown(from), &why)) return refuse(why);
   }
   if (std::string why = stopped(); !why.empty()) return refuse(why);
-  for (auto& into : made->files) {
+  std::vector<int64_t> copied;
+  for (auto& into : made->files()) {
     runtime::commit_bulk(*into);
     if (runtime::errorcode() != 0) {
       return refuse(into->file_name() + " (the copy): " + file_error());
     }
+    copied.push_back(runtime::records(*into));
   }
-  made->done = true;
+  // Whole: the files take their names, and the destination holds the books.
+  if (std::string why = made->finish(); !why.empty()) return refuse(why);
   for (size_t i = 0; i < present.size(); ++i) {
-    const int64_t n = runtime::records(*made->files[i]);
     std::fprintf(io.out, "%s: %lld %s copied\n", present[i]->file_name().c_str(),
-                 static_cast<long long>(n), n == 1 ? "record" : "records");
-    runtime::close(*made->files[i]);
+                 static_cast<long long>(copied[i]), copied[i] == 1 ? "record" : "records");
   }
   std::fprintf(io.out, "the books of %s are copied to %s\n", shown(from).c_str(), where.c_str());
   return 0;

@@ -15,6 +15,7 @@
 
 #include "data/books.h"
 #include "data/date_window.h"
+#include "data/period_lock.h"
 #include "runtime/files/books_location.h"
 #include "runtime/pg/pg_uri.h"
 #include "tool/books/books.h"
@@ -70,14 +71,25 @@ const Command kCommands[] = {
      [](const Request& r, Io io) { return restore_archived(r.from, r.to, io); }, true},
     {"config", kConfigHelp, read_config,
      [](const Request& r, Io io) {
-       return r.user ? configure_user(r.words, io) : configure(r.words, io);
+       return r.user ? configure_user(r.words, io) : configure(r.words, r.force, io);
      }},
     // A purge or restore a crash cut short is finished first, so that the copy holds every
     // transaction once.
     {"copy", kCopyHelp, read_copy,
      [](const Request& r, Io io) { return copy_books(r.copy_to, io); }, true},
+    {"history", kHistoryHelp, read_history,
+     [](const Request& r, Io io) { return show_history(r.history, io); }},
+    // An undo of a purge or restore moves transactions as they do.
+    {"undo", kUndoHelp, read_undo,
+     [](const Request& r, Io io) { return undo_changes(r.count, r.yes, io); }, true},
+    {"recur", kRecurHelp, read_recur,
+     [](const Request& r, Io io) { return recur_command(r.recur, io); }, true},
+    {"find", kFindHelp, read_find,
+     [](const Request& r, Io io) { return find_transactions(r.find, r.output, io); }},
     {"receipt", kReceiptHelp, read_receipt,
      [](const Request& r, Io io) { return receipt_command(r.receipt, io); }},
+    {"reconcile", kReconcileHelp, read_reconcile,
+     [](const Request& r, Io io) { return reconcile_statement(r.input, r.reconcile, io); }},
 };
 
 const Command* find_command(const std::string& name) {
@@ -176,6 +188,15 @@ int run_command(const std::vector<std::string>& args, Io io) {
   // The dates of the command line and of the files are read through the books' date window;
   // check and config name a window that cannot be read themselves.
   const std::string window = cause.empty() ? data::load_date_window() : "";
+  // And every change of a transaction through the books' period lock.
+  const std::string lock = cause.empty() && window.empty() ? data::load_period_lock() : "";
+  // Dates read by a window the books do not keep would be refused (or taken) wrongly, and
+  // changes held by a lock that cannot be read made: either stops the command before its dates
+  // are read.
+  if ((!window.empty() || !lock.empty()) && cl.command != "check" && cl.command != "config") {
+    std::fprintf(io.err, "expense-tool: %s\n", (window.empty() ? lock : window).c_str());
+    return 1;
+  }
   Request request;
   if (std::string wrong = command->read(cl, &request); !wrong.empty()) {
     return usage_error(io, wrong);
@@ -185,10 +206,6 @@ int run_command(const std::vector<std::string>& args, Io io) {
     const std::string& dir = cl.value("--dir");
     const std::string shown = runtime::pg::is_uri(dir) ? runtime::pg::masked(dir) : dir;
     std::fprintf(io.err, "expense-tool: --dir %s: %s\n", shown.c_str(), cause.c_str());
-    return 1;
-  }
-  if (!window.empty() && cl.command != "check" && cl.command != "config") {
-    std::fprintf(io.err, "expense-tool: %s\n", window.c_str());
     return 1;
   }
   if (command->adds) {

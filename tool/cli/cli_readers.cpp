@@ -13,6 +13,9 @@
 #include <utility>
 
 #include "data/date_window.h"
+#include "data/dates.h"
+#include "data/recur.h"
+#include "data/rules.h"
 #include "tool/chart/chart.h"
 #include "tool/cli/internal/command_line.h"
 #include "tool/cli/internal/config.h"
@@ -103,7 +106,10 @@ std::string read_dialect(const CommandLine& cl, Dialect* d) {
     d->date_format = cl.value("--date-format");
     if (std::string why = check_date_format(d->date_format); !why.empty()) return why;
   }
-  if (cl.has("--encoding")) d->encoding = cl.value("--encoding");
+  if (cl.has("--encoding")) {
+    d->encoding = cl.value("--encoding");
+    d->encoding_named = true;
+  }
   d->decimal_comma = cl.has("--decimal-comma");
   d->translit = cl.has("--translit");
   d->negate = cl.has("--negate");
@@ -132,17 +138,44 @@ std::string read_transaction_options(const CommandLine& cl, ImportOptions* o) {
   return read_columns(cl, o);
 }
 
+// The rules file beside a statement, as hledger looks for it (FILE.csv.rules) and as ours is
+// named (FILE.rules); "" for none.
+std::string rules_beside(const std::string& statement) {
+  if (statement == "-") return "";
+  std::string plain = statement;
+  const size_t slash = plain.rfind('/');
+  const size_t dot = plain.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) plain.resize(dot);
+  for (const std::string& candidate : {statement + ".rules", plain + ".rules"}) {
+    if (candidate != statement && ::access(candidate.c_str(), R_OK) == 0) return candidate;
+  }
+  return "";
+}
+
 std::string read_statement(const CommandLine& cl, Request* r) {
   if (std::string wrong =
           allow(cl, {"--format", "--columns", "--delimiter", "--decimal-comma", "--date-format",
                      "--encoding", "--translit", "--negate", "--type", "--account", "--rules",
-                     "--default-type", "--default-account", "--dry-run"});
+                     "--default-type", "--default-account", "--dry-run", "--explain", "--learn",
+                     "--suggest-rules", "--match-days", "--keep-matched"});
       !wrong.empty()) {
     return wrong;
   }
   if (cl.words.size() != 2) return "import statement needs one statement file";
   r->statement = true;
   r->input = absolute(cl.words[1]);
+  ImportOptions& o = r->import;
+  o.explain = cl.has("--explain");
+  o.learn = cl.has("--learn");
+  o.suggest_rules = cl.has("--suggest-rules");
+  o.keep_matched = cl.has("--keep-matched");
+  if (cl.has("--match-days")) {
+    const std::optional<int64_t> days = parse_whole(cl.value("--match-days"));
+    if (!days || *days > 3650) {
+      return "--match-days \"" + cl.value("--match-days") + "\" is no number of days (0 ... 3650)";
+    }
+    o.match_days = *days;
+  }
   if (cl.has("--format")) {
     const std::string& f = cl.value("--format");
     if (f == "ofx") {
@@ -157,10 +190,23 @@ std::string read_statement(const CommandLine& cl, Request* r) {
   }
   if (std::string wrong = read_dialect(cl, &r->import.dialect); !wrong.empty()) return wrong;
   if (std::string wrong = read_transaction_options(cl, &r->import); !wrong.empty()) return wrong;
-  if (r->import.rules.empty() && (r->import.type == kNone || r->import.account == kNone)) {
-    return "import statement needs --rules RULES (or --type N and --account N)";
+  if (o.rules.empty() && o.type == kNone && o.account == kNone) {
+    o.rules = rules_beside(r->input);
+    o.rules_beside = o.rules;
   }
-  r->import.dry_run = cl.has("--dry-run");
+  if (o.rules.empty() && (o.type == kNone || o.account == kNone)) {
+    return "import statement needs --rules RULES, a FILE.rules beside the statement, or --type N "
+           "and --account N";
+  }
+  if ((o.learn || o.suggest_rules) && o.rules.empty()) {
+    return std::string(o.learn ? "--learn" : "--suggest-rules") +
+           " guesses for the entries no rule matches: it goes with rules";
+  }
+  if ((o.learn || o.suggest_rules) && o.default_type != kNone) {
+    return "--default-type and --default-account give the entries no rule matches their codes: "
+           "they do not go with --learn or --suggest-rules";
+  }
+  o.dry_run = cl.has("--dry-run");
   return "";
 }
 
@@ -356,6 +402,121 @@ std::string read_copy(const CommandLine& cl, Request* r) {
   return "";
 }
 
+std::string read_history(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {"--from", "--to", "--file", "--key", "--format"});
+      !wrong.empty()) {
+    return wrong;
+  }
+  if (!cl.words.empty()) return "history takes no words";
+  HistoryQuery& q = r->history;
+  for (const auto& [name, day] : {std::pair{"--from", &q.from}, std::pair{"--to", &q.to}}) {
+    if (cl.has(name)) {
+      if (std::string wrong = read_day(cl, name, day); !wrong.empty()) return wrong;
+    }
+  }
+  if (q.from != 0 && q.to != 0 && q.from > q.to) return "--from is after --to";
+  if (cl.has("--file")) {
+    if (read_table(cl.value("--file"), r) != "") {
+      return "--file is accounts, types or transactions";
+    }
+    q.table = r->table;
+  }
+  if (cl.has("--key")) {
+    q.key = cl.value("--key");
+    if (q.key.empty()) return "--key needs a value";
+  }
+  if (cl.has("--format")) {
+    if (cl.value("--format") != "csv") return "--format of the history is csv";
+    q.csv = true;
+  }
+  return "";
+}
+
+std::string read_undo(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {"--yes"}); !wrong.empty()) return wrong;
+  if (cl.words.size() > 1) return "undo takes at most one number";
+  if (cl.words.size() == 1) {
+    const std::optional<int64_t> n = parse_whole(cl.words[0]);
+    if (!n || *n < 1 || *n > 1000000) return "undo N takes a number from 1 up";
+    r->count = static_cast<int>(*n);
+  }
+  r->yes = cl.has("--yes");
+  return "";
+}
+
+std::string read_recur(const CommandLine& cl, Request* r) {
+  RecurRequest& q = r->recur;
+  const std::string action = cl.words.empty() ? "" : cl.words[0];
+  if (action == "list" || action == "due" || action == "post") {
+    if (std::string wrong = allow(cl, {}); !wrong.empty()) return wrong;
+    if (cl.words.size() != 1) return "recur " + action + " takes no more words";
+    q.action = action == "list"  ? RecurAction::kList
+               : action == "due" ? RecurAction::kDue
+                                 : RecurAction::kPost;
+    return "";
+  }
+  if (action == "remove") {
+    if (std::string wrong = allow(cl, {}); !wrong.empty()) return wrong;
+    const std::optional<int64_t> id =
+        cl.words.size() == 2 ? parse_whole(cl.words[1]) : std::nullopt;
+    if (!id || *id < 1) return "recur remove needs the number of a schedule";
+    q.action = RecurAction::kRemove;
+    q.id = *id;
+    return "";
+  }
+  if (action != "add") return "recur is followed by add, list, remove, due or post";
+  if (std::string wrong = allow(cl, {"--every", "--day", "--account", "--type", "--amount",
+                                     "--payee", "--from", "--until"});
+      !wrong.empty()) {
+    return wrong;
+  }
+  if (cl.words.size() != 1) return "recur add takes no more words";
+  q.action = RecurAction::kAdd;
+  data::Schedule& s = q.schedule;
+  if (!cl.has("--every")) return "recur add needs --every month, week or year";
+  const std::string& every = cl.value("--every");
+  if (every == "week") {
+    s.every = data::Every::kWeek;
+  } else if (every == "month") {
+    s.every = data::Every::kMonth;
+  } else if (every == "year") {
+    s.every = data::Every::kYear;
+  } else {
+    return "--every is month, week or year";
+  }
+  for (const char* name : {"--account", "--type", "--amount", "--payee"}) {
+    if (!cl.has(name)) return std::string("recur add needs ") + name;
+  }
+  if (std::string wrong = read_code(cl, "--account", &s.account); !wrong.empty()) return wrong;
+  if (std::string wrong = read_code(cl, "--type", &s.type); !wrong.empty()) return wrong;
+  const std::optional<int64_t> cents = parse_cents(cl.value("--amount"));
+  if (!cents) return "--amount \"" + cl.value("--amount") + "\" is no amount (such as 1200.00)";
+  s.cents = *cents;
+  q.payee = cl.value("--payee");
+  s.from = today();
+  if (cl.has("--from")) {
+    if (std::string wrong = read_day(cl, "--from", &s.from); !wrong.empty()) return wrong;
+  }
+  if (cl.has("--until")) {
+    if (std::string wrong = read_day(cl, "--until", &s.until); !wrong.empty()) return wrong;
+    if (s.until < s.from) return "--until is before --from";
+  }
+  data::CivilDate from;
+  data::civil_date(s.from, &from);
+  s.day = s.every == data::Every::kWeek ? data::weekday(s.from) : from.day;
+  s.month = s.every == data::Every::kYear ? from.month : 0;
+  if (cl.has("--day")) {
+    const std::optional<int64_t> day = parse_whole(cl.value("--day"));
+    const int last = s.every == data::Every::kWeek ? 7 : 31;
+    if (!day || *day < 1 || *day > last) {
+      return "--day of a schedule every " + every + " is 1 ... " + std::to_string(last) +
+             (s.every == data::Every::kWeek ? " (1 Monday ... 7 Sunday)" : "");
+    }
+    s.day = static_cast<int>(*day);
+  }
+  return "";
+}
+
 namespace {
 
 // The key of the transaction a receipt command names: --date, --type, --account and, when
@@ -443,15 +604,83 @@ std::string read_receipt(const CommandLine& cl, Request* r) {
   return "receipt is followed by add, list, get, inbox or prune";
 }
 
+std::string read_reconcile(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {"--format", "--columns", "--delimiter", "--decimal-comma",
+                                     "--date-format", "--encoding", "--translit", "--negate",
+                                     "--type", "--rules", "--from", "--to", "--mark"});
+      !wrong.empty()) {
+    return wrong;
+  }
+  if (cl.words.size() != 1) return "reconcile needs one statement file";
+  r->input = absolute(cl.words[0]);
+  ReconcileOptions& o = r->reconcile;
+  if (!cl.has("--type")) return "reconcile needs --type N, the type the statement is of";
+  if (std::string wrong = read_code(cl, "--type", &o.type); !wrong.empty()) return wrong;
+  if (cl.has("--format")) {
+    const std::string& f = cl.value("--format");
+    if (f == "ofx") {
+      o.statement.format = StatementFormat::kOfx;
+    } else if (f == "qif") {
+      o.statement.format = StatementFormat::kQif;
+    } else if (f == "csv") {
+      o.statement.format = StatementFormat::kCsv;
+    } else {
+      return "--format of a statement is ofx, qif or csv";
+    }
+  }
+  if (std::string wrong = read_dialect(cl, &o.statement.dialect); !wrong.empty()) return wrong;
+  if (std::string wrong = read_columns(cl, &o.statement); !wrong.empty()) return wrong;
+  if (cl.has("--rules")) o.statement.rules = absolute(cl.value("--rules"));
+  for (const auto& [name, day] : {std::pair{"--from", &o.from}, std::pair{"--to", &o.to}}) {
+    if (!cl.has(name)) continue;
+    int64_t value = 0;
+    if (std::string wrong = read_day(cl, name, &value); !wrong.empty()) return wrong;
+    *day = value;
+  }
+  if (o.from && o.to && *o.from > *o.to) return "--from is after --to";
+  o.mark = cl.has("--mark");
+  return "";
+}
+
+std::string read_find(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {"--from", "--to", "--archive", "--output"}); !wrong.empty()) {
+    return wrong;
+  }
+  if (cl.words.size() != 1) return "find needs one TEXT (quote a text of several words)";
+  const std::optional<std::string> text = data::exact_cp437(cl.words[0]);
+  if (!text) return "the text holds a character the PC character set lacks";
+  if (text->find_first_not_of(' ') == std::string::npos)
+    return "find needs a TEXT that is not blank";
+  r->find.text = *text;
+  r->find.archive = cl.has("--archive");
+  if (cl.has("--from") || cl.has("--to")) {
+    // Either end alone reaches as far as the dates go on the other side.
+    r->find.period = true;
+    r->find.from = data::first_day_number();
+    r->find.to = data::last_day_number();
+    if (cl.has("--from")) {
+      if (std::string wrong = read_day(cl, "--from", &r->find.from); !wrong.empty()) return wrong;
+    }
+    if (cl.has("--to")) {
+      if (std::string wrong = read_day(cl, "--to", &r->find.to); !wrong.empty()) return wrong;
+    }
+  }
+  r->output = absolute(cl.has("--output") ? cl.value("--output") : "");
+  return "";
+}
+
 std::string read_config(const CommandLine& cl, Request* r) {
-  if (std::string wrong = allow(cl, {"--user"}); !wrong.empty()) return wrong;
+  if (std::string wrong = allow(cl, {"--user", "--force"}); !wrong.empty()) return wrong;
   r->words = cl.words;
   r->user = cl.has("--user");
+  r->force = cl.has("--force");
   if (r->user) {
     // The user's settings belong to no books.
     if (cl.has("--dir")) return "--user takes no --dir: your settings go with no books";
+    if (r->force) return "--force is for the date window of the books";
     return read_user_config_words(cl.words);
   }
+  if (r->force && cl.words.size() != 2) return "--force goes with a new date window";
   return read_config_words(cl.words);
 }
 

@@ -2,8 +2,8 @@
 // terminal that shows it (ESC ] 0 ; ... BEL retitles the window, ESC [ 2 J clears it, the byte
 // 0x9B begins a command on a terminal of 8-bit characters), so it is shown as the four
 // characters \xNN instead. Every message of the tool goes out so (the command line wraps its
-// standard error in a visible_stream), and so does whatever goes to a terminal (standard output
-// when it is one, a terminal named with -o): into a file or a pipe the bytes go as they are.
+// standard error in a visible_stream, and check writes its findings so), and so does whatever
+// goes to standard output when it is a terminal: into a file or a pipe the bytes go as they are.
 #pragma once
 
 #include <cstdio>

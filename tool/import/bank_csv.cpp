@@ -84,6 +84,7 @@ std::string TransactionCsv::map_columns(const std::vector<std::string>& header) 
     }
     names.push_back(lowered(trim(text)));
   }
+  header_names_ = names;
   int* slots[] = {&columns_.date,   &columns_.type,        &columns_.account, &columns_.reference,
                   &columns_.amount, &columns_.description, &columns_.id};
   // The names --columns gives come first: a column one of them names is no other field's,
@@ -277,6 +278,13 @@ bool TransactionCsv::read_row(const std::vector<std::string>& row, Entry* e,
   if (field(row, columns_.id, "id", e, &text, not_text)) e->id = std::string(trim(text));
   if (!not_text->empty()) return false;
   make_id(row, e);
+  // A statement's rules may test any column by its name.
+  if (statement_) {
+    for (size_t i = 0; i < row.size() && i < header_names_.size(); ++i) {
+      std::string value;
+      if (decoder_.to_utf8(row[i], &value)) e->fields.emplace_back(header_names_[i], value);
+    }
+  }
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "data/history.h"
 #include "data/records.h"
 #include "data/rules.h"
 #include "tool/common/csv.h"
@@ -226,7 +227,7 @@ int import_accounts_or_types(Table table, InputFile& input, const ImportOptions&
   if (!read_header(t, reader, options, input.name(), io)) return 1;
 
   // From here on every return without the commit undoes the import.
-  ImportTarget target(*t.file);
+  ImportTarget target(*t.file, runtime::WorkName{data::kImportWork, input.name()});
   std::string error;
   if (!target.open(&error)) {
     std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
@@ -273,6 +274,16 @@ int import_table(Table table, const std::string& path, const ImportOptions& opti
   InputFile input;
   if (!input.open(path, io)) return 1;
   if (table != Table::kTransactions) return import_accounts_or_types(table, input, options, io);
+  bool ok = false;
+  const std::unique_ptr<StatementRules> rules = load_rules(options, io, &ok);
+  if (!ok) return 1;
+  if (rules != nullptr && rules->hledger() != nullptr) {
+    std::fprintf(io.err,
+                 "expense-tool: %s holds rules of hledger's form, which read a bank's statement: "
+                 "import statement %s --rules %s\n",
+                 options.rules.c_str(), input.name().c_str(), options.rules.c_str());
+    return 1;
+  }
   std::optional<TransactionCsv> csv;
   csv.emplace(input.get(), input.name(), options, /*statement=*/false);
   if (!csv->start(io)) return 1;
@@ -286,7 +297,7 @@ int import_table(Table table, const std::string& path, const ImportOptions& opti
     };
   }
   return import_transactions(
-      source, options, [&](const EntrySink& sink) { return csv->read(sink); }, io);
+      source, options, rules.get(), [&](const EntrySink& sink) { return csv->read(sink); }, io);
 }
 
 }  // namespace tool

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +22,7 @@ struct Dialect {
   bool decimal_comma = false;  // "1.234,56"
   std::string date_format;     // "%d.%m.%Y"; "" for yyyy-mm-dd or mm/dd/yy
   std::string encoding = "utf-8";
+  bool encoding_named = false;  // --encoding was given (else a statement may be told Latin-1)
   bool translit = false;  // characters outside the PC character set get their closest spelling
   bool negate = false;    // the file signs money out with a minus: every amount turns
 };
@@ -43,6 +46,13 @@ struct ImportOptions {
   bool as_stored = false;  // rows the forms would refuse but the files can hold go in, warned
   bool dry_run = false;    // shows what would be imported; changes nothing
   StatementFormat format = StatementFormat::kDetect;  // import statement only
+  // import statement only:
+  bool explain = false;        // one line an entry: the rule or guess that decided it
+  bool learn = false;          // an entry no rule matches takes the codes of the most like payee
+  bool suggest_rules = false;  // prints rules for the entries no rule matches; imports nothing
+  int64_t match_days = 3;      // an entry repeating a transaction within so many days is one
+  bool keep_matched = false;   // ... and is imported all the same
+  std::string rules_beside;    // the rules file found beside the statement, for the note
 };
 
 // The fields of a transaction a CSV file can hold, by their default header names (the names
@@ -61,5 +71,45 @@ int import_table(Table table, const std::string& path, const ImportOptions& opti
 // its account and type from the rules (or the defaults), a free reference, and is passed over
 // when its id shows it was imported before. Whole or not at all, as import_table.
 int import_statement(const std::string& path, const ImportOptions& options, Io io);
+
+// ---- Reconciling a statement (tool/import/reconcile.cpp) ----
+
+// One entry of a bank or card statement as a reconcile reads it: where it is in the file, its
+// day, its amount as import statement takes it (money out an expense, above zero; money in a
+// refund, below), the payee, its id (as STMTIDS.DAT keeps the ids of imported entries) and the
+// account the rules give its payee, when they do.
+struct StatementEntry {
+  std::string where;
+  int64_t day = 0;
+  int64_t cents = 0;
+  std::string payee;  // UTF-8
+  std::string id;
+  std::optional<int64_t> account;
+};
+
+// Reads the entries of a statement (OFX, QIF or a bank's CSV file, its format told as import
+// statement tells it; "-" reads standard input) with the readers and the rules file
+// (options.rules) of import statement, each to `each` in the order of the file. An entry that
+// cannot be read is listed on err with where it is and why, and so is a rules file that is not
+// sound. 0 when every entry was read; 1 when any could not be, or the file cannot be read.
+int read_statement(const std::string& path, const ImportOptions& options,
+                   const std::function<void(const StatementEntry&)>& each, Io io);
+
+struct ReconcileOptions {
+  ImportOptions statement;      // how the statement is written, and its rules
+  int64_t type = 0;             // the transaction type the statement is of (a card, a bank)
+  std::optional<int64_t> from;  // the period (without it, the statement's first ... last day)
+  std::optional<int64_t> to;
+  bool mark = false;  // the matched transactions are marked cleared (CLEARED.DAT)
+};
+
+// Matches each entry of the statement to a transaction of the type: the one its statement id
+// became when it was imported from that statement, else one of the same amount within three
+// days of it (the account the rules give the payee first, then the nearest day). Prints the
+// matched, the entries that are not in the books and the transactions of the period that are
+// not on the statement; with mark, records the matched transactions as cleared by the
+// statement, in one bulk work of CLEARED.DAT. 0 done; 1 when the statement or the books cannot
+// be read (nothing marked).
+int reconcile_statement(const std::string& path, const ReconcileOptions& options, Io io);
 
 }  // namespace tool

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -50,12 +51,16 @@ int on_transaction(const struct OfxTransactionData data, void* read) {
   return 0;
 }
 
-// The dates of the DTPOSTED elements of the file, in their order (yyyymmdd as written).
-std::vector<int64_t> posted_dates(const std::string& path) {
+// The bytes of the file ("" when it cannot be read: libofx then says so).
+std::string file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream buffer;
   buffer << in.rdbuf();
-  std::string text = buffer.str();
+  return buffer.str();
+}
+
+// The dates of the DTPOSTED elements of the file's text, in their order (yyyymmdd as written).
+std::vector<int64_t> posted_dates(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   std::vector<int64_t> days;
   const std::string tag = "<DTPOSTED>";
@@ -110,7 +115,7 @@ int64_t lines_before_body(const std::string& path) {
 // file itself; "" for none. Its parser's errors ("FILE:LINE:COLUMN:E: TEXT") name the place
 // best; its own ("LibOFX ERROR: TEXT" then "(Above message occurred on Line L, Column C)")
 // otherwise.
-std::string first_error(const std::string& messages, int64_t offset) {
+std::string first_error(const std::string& messages, int64_t offset, const PreparedOfx& prepared) {
   std::istringstream lines(messages);
   std::string own;
   std::string pending;
@@ -126,8 +131,10 @@ std::string first_error(const std::string& messages, int64_t offset) {
             parse_whole(line.substr(line_at + 1, column_at - line_at - 1));
         const std::optional<int64_t> c = parse_whole(line.substr(column_at + 1, e - column_at - 1));
         if (l && c) {
-          return "line " + std::to_string(*l + offset) + ", column " + std::to_string(*c) + ": " +
-                 line.substr(e + 4);
+          // The column of the file itself, where the text libofx read was prepared.
+          const int64_t column = original_column(prepared, *l + offset, *c);
+          return "line " + std::to_string(*l + offset) + ", column " + std::to_string(column) +
+                 ": " + line.substr(e + 4);
         }
       }
     }
@@ -191,8 +198,8 @@ class ErrorCapture {
 
 // The libofx run over the file: the transactions in the order it read them. False when it
 // could not read the file as OFX, with libofx's first error and where in *why (or "").
-bool run_libofx(const std::string& path, std::vector<OfxTransaction>* transactions,
-                std::string* why) {
+bool run_libofx(const std::string& path, const PreparedOfx& prepared,
+                std::vector<OfxTransaction>* transactions, std::string* why) {
   // libofx writes its own messages to standard error: only its errors are asked for, and kept.
   ofx_PARSER_msg = ofx_DEBUG_msg = ofx_DEBUG1_msg = ofx_DEBUG2_msg = ofx_DEBUG3_msg = 0;
   ofx_DEBUG4_msg = ofx_DEBUG5_msg = ofx_STATUS_msg = ofx_INFO_msg = 0;
@@ -205,23 +212,69 @@ bool run_libofx(const std::string& path, std::vector<OfxTransaction>* transactio
   libofx_free_context(context);
   const std::string messages = capture.text();
   if (status == 0) return true;
-  *why = first_error(messages, lines_before_body(path));
+  *why = first_error(messages, lines_before_body(path), prepared);
+  return false;
+}
+
+// A prepared text for libofx in a temporary file of its own, removed with the object.
+class PreparedFile {
+ public:
+  explicit PreparedFile(const std::string& text) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/expense-ofx-XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return;
+    path_ = pattern;
+    bool written = true;
+    for (size_t at = 0; written && at < text.size();) {
+      const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+      written = n > 0;
+      at += written ? static_cast<size_t>(n) : 0;
+    }
+    ::close(fd);
+    if (!written) {
+      ::unlink(path_.c_str());
+      path_.clear();
+    }
+  }
+  ~PreparedFile() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  PreparedFile(const PreparedFile&) = delete;
+  PreparedFile& operator=(const PreparedFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Hands on the entry that stops the reading: the file is no statement libofx can read, and why
+// (`why` begins with its punctuation, ": ..." or " (libofx: ...)").
+bool cannot_read(const EntrySink& sink, const std::string& why) {
+  Entry e;
+  e.stop = "the file cannot be read as an OFX statement" + why;
+  sink(e);
   return false;
 }
 
 }  // namespace
 
 bool read_ofx(const std::string& path, const ImportOptions& options, const EntrySink& sink) {
+  // libofx reads the file as prepared for it (ofx_prepare.cpp), from a copy when that differs.
+  const PreparedOfx prepared = prepare_ofx(file_bytes(path));
+  if (!prepared.refusal.empty()) return cannot_read(sink, ": " + prepared.refusal);
+  std::optional<PreparedFile> copy;
+  if (prepared.changed) {
+    copy.emplace(prepared.text);
+    if (copy->path().empty()) return cannot_read(sink, ": no temporary file can be written");
+  }
   std::vector<OfxTransaction> transactions;
   std::string why;
-  if (!run_libofx(path, &transactions, &why)) {
-    Entry e;
-    e.stop = "the file cannot be read as an OFX statement" +
-             (why.empty() ? std::string() : " (libofx: " + why + ")");
-    sink(e);
-    return false;
+  if (!run_libofx(copy ? copy->path() : path, prepared, &transactions, &why)) {
+    return cannot_read(sink, why.empty() ? std::string() : " (libofx: " + why + ")");
   }
-  const std::vector<int64_t> days = posted_dates(path);
+  const std::vector<int64_t> days = posted_dates(prepared.text);
   const bool paired = days.size() == transactions.size();
   const TextDecoder latin1("latin1", false, &why);
   std::map<std::string, int> seen;  // entries without a FITID, for their ids
@@ -244,6 +297,13 @@ bool read_ofx(const std::string& path, const ImportOptions& options, const Entry
       if (options.dialect.negate) e.cents = -*e.cents;
     }
     e.payee = std::string(trim(text_of(t.name.empty() ? t.memo : t.name, latin1)));
+    e.fields = {{"date", iso_date(e.day.value_or(0))},
+                {"code", t.check_number},
+                {"description", e.payee},
+                {"payee", std::string(trim(text_of(t.name, latin1)))},
+                {"memo", std::string(trim(text_of(t.memo, latin1)))},
+                {"amount", format_cents(e.cents ? -*e.cents : 0)},
+                {"id", t.fitid}};
     if (std::optional<int64_t> n = parse_whole(t.check_number); n && *n <= 99999) {
       e.reference = *n;
     }

@@ -26,6 +26,7 @@ struct QifRecord {
   std::string payee;
   std::string memo;
   std::string number;
+  std::string category;
   bool any = false;
 };
 
@@ -147,6 +148,9 @@ bool read_qif(const std::string& path, const ImportOptions& options, const TextD
       case 'N':
         record.number = value;
         break;
+      case 'L':
+        record.category = value;
+        break;
       case '^': {
         Entry e;
         e.where = "line " + std::to_string(record.line);
@@ -169,6 +173,10 @@ bool read_qif(const std::string& path, const ImportOptions& options, const TextD
           e.cents = options.dialect.negate ? *e.cents : -*e.cents;
         }
         e.payee = record.payee.empty() ? record.memo : record.payee;
+        e.fields = {{"date", record.date},    {"code", record.number},
+                    {"description", e.payee}, {"payee", record.payee},
+                    {"memo", record.memo},    {"category", record.category},
+                    {"amount", record.amount}};
         if (std::optional<int64_t> n = parse_whole(record.number); n && *n <= 99999) {
           e.reference = *n;
         }

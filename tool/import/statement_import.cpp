@@ -1,7 +1,8 @@
 // The import of a bank statement: its format told by its contents (or --format), its entries
 // read by the reader of that format and imported as transactions of a statement (ids
-// remembered, references assigned). Standard input ("-") is first copied into a temporary
-// file, since libofx reads files by name and the format is told from the first bytes.
+// remembered, references assigned). The same reading serves a reconcile (with_statement). Standard
+// input ("-") is first copied into a temporary file, since libofx reads files by name and the
+// format is told from the first bytes.
 #include <unistd.h>
 
 #include <cctype>
@@ -14,6 +15,7 @@
 #include "tool/common/text_decode.h"
 #include "tool/import/import.h"
 #include "tool/import/internal/bank_csv.h"
+#include "tool/import/internal/hledger_csv.h"
 #include "tool/import/internal/statement_readers.h"
 #include "tool/import/internal/transaction_import.h"
 
@@ -73,20 +75,46 @@ StatementFormat detect(const std::string& path) {
   return StatementFormat::kCsv;
 }
 
-int import_csv_statement(const std::string& path, const std::string& name,
-                         const ImportOptions& options, Io io) {
+int use_csv_statement(const std::string& path, const std::string& name,
+                      const ImportOptions& options, const StatementRules* rules,
+                      const StatementUse& use, Io io) {
   InputFile input;
   if (!input.open(path, io)) return 1;
+  const TransactionSource source{name, "row", "rows", true, input.size()};
+  if (rules != nullptr && rules->hledger() != nullptr) {
+    // The rules say how the file is read.
+    std::string note;
+    return use(source, [&](const EntrySink& sink) {
+      const bool read = read_hledger_csv(path, name, *rules->hledger(), options, sink, &note);
+      if (!note.empty()) std::fprintf(io.err, "expense-tool: note: %s\n", note.c_str());
+      return read;
+    });
+  }
   TransactionCsv csv(input.get(), name, options, /*statement=*/true);
   if (!csv.start(io)) return 1;
-  const TransactionSource source{name, "row", "rows", true, input.size()};
-  return import_transactions(
-      source, options, [&](const EntrySink& sink) { return csv.read(sink); }, io);
+  return use(source, [&](const EntrySink& sink) { return csv.read(sink); });
 }
 
 }  // namespace
 
 int import_statement(const std::string& path, const ImportOptions& options, Io io) {
+  bool ok = false;
+  const std::unique_ptr<StatementRules> rules = load_rules(options, io, &ok);
+  if (!ok) return 1;
+  if (!options.rules_beside.empty()) {
+    std::fprintf(io.err, "expense-tool: note: the rules are %s, found beside the statement\n",
+                 options.rules_beside.c_str());
+  }
+  return with_statement(
+      path, options, rules.get(),
+      [&](const TransactionSource& source, const EntryReader& read) {
+        return import_transactions(source, options, rules.get(), read, io);
+      },
+      io);
+}
+
+int with_statement(const std::string& path, const ImportOptions& options,
+                   const StatementRules* rules, const StatementUse& use, Io io) {
   StdinCopy copy;
   std::string file = path;
   std::string name = path;
@@ -101,11 +129,12 @@ int import_statement(const std::string& path, const ImportOptions& options, Io i
   }
   const StatementFormat format =
       options.format == StatementFormat::kDetect ? detect(file) : options.format;
-  if (format == StatementFormat::kCsv) return import_csv_statement(file, name, options, io);
+  if (format == StatementFormat::kCsv) {
+    return use_csv_statement(file, name, options, rules, use, io);
+  }
   const TransactionSource source{name, "entry", "entries", true, 0};
   if (format == StatementFormat::kOfx) {
-    return import_transactions(
-        source, options, [&](const EntrySink& sink) { return read_ofx(file, options, sink); }, io);
+    return use(source, [&](const EntrySink& sink) { return read_ofx(file, options, sink); });
   }
   std::string why;
   TextDecoder decoder(options.dialect.encoding, false, &why);
@@ -113,9 +142,7 @@ int import_statement(const std::string& path, const ImportOptions& options, Io i
     std::fprintf(io.err, "expense-tool: %s\n", why.c_str());
     return 1;
   }
-  return import_transactions(
-      source, options,
-      [&](const EntrySink& sink) { return read_qif(file, options, decoder, sink); }, io);
+  return use(source, [&](const EntrySink& sink) { return read_qif(file, options, decoder, sink); });
 }
 
 }  // namespace tool

@@ -7,9 +7,10 @@
 // An import of a file that can be read twice, with nothing to say of each row that goes in (no
 // dry run, no references to assign, no statement, not as stored), first runs with the unique key
 // deferred to the commit (runtime::defer_unique_keys): rows in no order of dates then cost what
-// rows in order do. That run stops at the first row it would refuse, and when the commit finds a
-// key taken twice the import is undone: either way the file is then imported again row by row,
-// which lists every refused row as ever.
+// rows in order do, and no row's key is kept in memory. That run stops at the first row it would
+// refuse, and when the commit finds a key taken twice the import is undone: either way the file
+// is then imported again row by row, which lists every refused row as ever. A file of
+// transactions is parsed on a thread beside the adding (internal/entry_pipe.h).
 #include "tool/import/internal/transaction_import.h"
 
 #include <map>
@@ -19,372 +20,25 @@
 #include <unordered_set>
 #include <vector>
 
+#include "data/history.h"
 #include "data/records.h"
 #include "data/rules.h"
 #include "data/statement_ids.h"
+#include "model/cp437.h"
 #include "tool/common/data_files.h"
 #include "tool/common/progress.h"
 #include "tool/common/record_check.h"
 #include "tool/common/text_decode.h"
 #include "tool/common/values.h"
 #include "tool/import/internal/entry_pipe.h"
+#include "tool/import/internal/entry_writer.h"
 #include "tool/import/internal/import_target.h"
-#include "tool/import/internal/pattern.h"
-#include "tool/import/internal/rules_file.h"
 
 namespace tool {
 namespace {
 
-// A text as one line of a message: line breaks and other control characters as blanks.
-std::string one_line(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-  }
-  return text;
-}
-
-struct Counts {
-  int64_t good = 0;
-  int64_t bad = 0;
-  int64_t assigned = 0;
-  int64_t passed_over = 0;  // imported before
-  int64_t repeated = 0;     // the id of an earlier entry of the same file
-};
-
-// Checks and adds the entries, one at a time.
-class Writer {
- public:
-  Writer(const TransactionSource& source, const ImportOptions& options, const Rules* rules,
-         const TextDecoder& decoder, CodeLookup& types, CodeLookup& accounts, Io io)
-      : source_(source),
-        options_(options),
-        rules_(rules),
-        decoder_(decoder),
-        types_(types),
-        accounts_(accounts),
-        io_(io),
-        progress_("import", source.size) {}
-
-  // Checks one entry and adds it when it is good; false when a file failed (reported), or in a
-  // deferred run when the entry would be refused (rerun() tells).
-  bool write(Entry& e);
-  // A run with the unique key deferred: an entry it would refuse stops it, unlisted.
-  void defer() { deferred_ = true; }
-  bool rerun() const { return rerun_; }
-  void finish_progress() { progress_.finish(); }
-  const Counts& counts() const { return counts_; }
-  const std::vector<int64_t>& id_records() const { return id_records_; }
-
- private:
-  // A rule of the forms: a refusal, or a warning in an import as stored.
-  void forms_rule(const std::string& why) { (options_.as_stored ? warnings_ : reasons_).add(why); }
-  void resolve_codes(const Entry& e, std::optional<int64_t>* type, std::optional<int64_t>* account);
-  void fill(const Entry& e);
-  // Adds the record, giving it the next free reference when that is asked for. False when the
-  // file failed.
-  bool add(const Entry& e);
-  bool failed(const char* what);
-  void list(const Entry& e);
-
-  const TransactionSource& source_;
-  const ImportOptions& options_;
-  const Rules* rules_;
-  const TextDecoder& decoder_;
-  CodeLookup& types_;
-  CodeLookup& accounts_;
-  Io io_;
-  Progress progress_;
-  Counts counts_;
-  Reasons reasons_;
-  Reasons warnings_;
-  std::string assigned_;
-  std::vector<int64_t> id_records_;
-  std::unordered_set<int64_t> own_ids_;  // the same records, to know an id given twice
-  // The next reference to try for a date, type and account that collided.
-  std::map<std::tuple<int64_t, int64_t, int64_t>, int64_t> next_reference_;
-  // Where in the file each row added stands, by its key, for a later row that collides with
-  // it: for the first kRowsRemembered rows (past those a clash names its own row alone).
-  using Key = std::tuple<int64_t, int64_t, int64_t, int64_t>;
-  struct KeyHash {
-    size_t operator()(const Key& k) const {
-      uint64_t h = 1469598103934665603ull;
-      for (int64_t v : {std::get<0>(k), std::get<1>(k), std::get<2>(k), std::get<3>(k)}) {
-        h = (h ^ static_cast<uint64_t>(v)) * 1099511628211ull;
-      }
-      return static_cast<size_t>(h);
-    }
-  };
-  static constexpr size_t kRowsRemembered = 1000000;
-  static Key key_of_record() {
-    return {TRA::DATE.scaled(), TRA::TYPE.scaled(), TRA::ACCOUNT.scaled(), TRA::REFERENCE.scaled()};
-  }
-  std::unordered_map<Key, std::string, KeyHash> added_;
-  bool deferred_ = false;
-  bool rerun_ = false;  // a deferred run met an entry it would refuse
-};
-
-bool Writer::failed(const char* what) {
-  progress_.finish();
-  std::fprintf(io_.err, "expense-tool: %s: %s; nothing imported\n", what, file_error().c_str());
-  return false;
-}
-
-void Writer::resolve_codes(const Entry& e, std::optional<int64_t>* type,
-                           std::optional<int64_t>* account) {
-  // The length first: no text longer than a payee can be is given to the rules' patterns.
-  if (rules_ != nullptr && e.payee.size() > kLongestMatched) {
-    reasons_.add("the payee is " + std::to_string(e.payee.size()) +
-                 " bytes long: no rule is matched against more than " +
-                 std::to_string(kLongestMatched));
-    return;
-  }
-  const Rule* rule = rules_ != nullptr ? rules_->match(e.payee) : nullptr;
-  *type = e.type;
-  *account = e.account;
-  if (options_.type != kNone) {
-    *type = options_.type;
-  } else if (rule != nullptr) {
-    *type = rule->type;
-  } else if (options_.default_type != kNone) {
-    *type = options_.default_type;
-  }
-  if (options_.account != kNone) {
-    *account = options_.account;
-  } else if (rule != nullptr) {
-    *account = rule->account;
-  } else if (options_.default_account != kNone) {
-    *account = options_.default_account;
-  }
-  // A code the file's own column gives is read only when nothing else gives it.
-  const bool type_of_file =
-      options_.type == kNone && rule == nullptr && options_.default_type == kNone;
-  const bool account_of_file =
-      options_.account == kNone && rule == nullptr && options_.default_account == kNone;
-  if (type_of_file && !e.type_refused.empty()) reasons_.add(e.type_refused);
-  if (account_of_file && !e.account_refused.empty()) reasons_.add(e.account_refused);
-  if ((type_of_file && !e.type_refused.empty()) ||
-      (account_of_file && !e.account_refused.empty())) {
-    return;
-  }
-  if (rules_ != nullptr && rule == nullptr && (!*type || !*account)) {
-    reasons_.add("no rule matches the payee \"" + one_line(e.payee) + "\"");
-  } else if (!*type) {
-    reasons_.add("no type (give it with --type N)");
-  } else if (!*account) {
-    reasons_.add("no account (give it with --account N)");
-  }
-}
-
-void Writer::fill(const Entry& e) {
-  runtime::clear(TRA::FILE);
-  if (e.day) {
-    if (std::string fits = data::check_fits(TRA::DATE, *e.day, "date"); !fits.empty()) {
-      reasons_.add(fits);
-    } else {
-      std::string date = data::check_transaction_date(*e.day);
-      // A refused date names the day it was read as (a two-digit year may mean another
-      // century) and how the books take it, on the row's own line.
-      if (!date.empty() && *e.day != 0 && !options_.as_stored) {
-        const std::string iso = iso_date(*e.day);
-        if (e.date_text != iso) {
-          date += ": " +
-                  (e.date_text.empty() ? std::string() : "\"" + one_line(e.date_text) + "\" ") +
-                  "read as " + iso;
-        }
-        date += std::string(" (the books' date window; ") + kDateWindowHint + ")";
-      }
-      forms_rule(date);
-      TRA::DATE.set_scaled(*e.day);
-    }
-  }
-  std::optional<int64_t> type;
-  std::optional<int64_t> account;
-  resolve_codes(e, &type, &account);
-  if (type) {
-    if (std::string fits = data::check_fits(TRA::TYPE, *type, "type"); !fits.empty()) {
-      reasons_.add(fits);
-    } else {
-      TRA::TYPE.set_scaled(*type);
-      if (std::string code = data::check_type_code(*type); !code.empty()) {
-        forms_rule(code);
-      } else if (!types_.has(*type)) {
-        forms_rule("no type " + std::to_string(*type) + " in TYPES.DAT");
-      }
-    }
-  }
-  if (account) {
-    if (std::string fits = data::check_fits(TRA::ACCOUNT, *account, "account"); !fits.empty()) {
-      reasons_.add(fits);
-    } else {
-      TRA::ACCOUNT.set_scaled(*account);
-      if (!accounts_.has(*account)) {
-        forms_rule("no account " + std::to_string(*account) + " in ACCOUNTS.DAT");
-      }
-    }
-  }
-  const int64_t reference = e.reference.value_or(0);
-  if (std::string fits = data::check_fits(TRA::REFERENCE, reference, "reference"); !fits.empty()) {
-    reasons_.add(fits);
-  } else {
-    if (reference < 0) forms_rule("the reference is negative");
-    TRA::REFERENCE.set_scaled(reference);
-  }
-  if (e.cents) {
-    std::string fits = data::check_fits(TRA::AMOUNT, *e.cents, "amount");
-    reasons_.add(fits);
-    if (fits.empty()) TRA::AMOUNT.set_scaled(*e.cents);
-  }
-  std::string bytes;
-  if (std::string why = decoder_.to_cp437(e.payee, &bytes); !why.empty()) {
-    reasons_.add("description " + why);
-  } else if (std::string fits = data::check_text(TRA::DESC, bytes, "description"); !fits.empty()) {
-    reasons_.add(fits);
-  } else {
-    TRA::DESC = bytes;
-    forms_rule(data::check_typed_text(bytes, "description"));
-  }
-}
-
-bool Writer::add(const Entry& e) {
-  runtime::add(TRA::FILE);
-  if (runtime::errorcode() == runtime::kDuplicateKey &&
-      (options_.assign_references || source_.statement)) {
-    const auto key = std::make_tuple(TRA::DATE.scaled(), TRA::TYPE.scaled(), TRA::ACCOUNT.scaled());
-    const int64_t taken = TRA::REFERENCE.scaled();
-    auto next = next_reference_.find(key);
-    int64_t reference =
-        next == next_reference_.end() ? taken + 1 : std::max(taken + 1, next->second);
-    while (runtime::errorcode() == runtime::kDuplicateKey && TRA::REFERENCE.set_scaled(reference)) {
-      runtime::add(TRA::FILE);
-      ++reference;
-    }
-    if (runtime::errorcode() == runtime::kDuplicateKey || runtime::errorcode() == 0) {
-      next_reference_[key] = reference;
-    }
-    if (runtime::errorcode() == runtime::kDuplicateKey) {
-      reasons_.add("no free reference is left for this date, type and account");
-      return true;
-    }
-    if (runtime::errorcode() == 0) {
-      ++counts_.assigned;
-      assigned_ = "reference " + std::to_string(taken) + " is taken on " +
-                  iso_date(TRA::DATE.scaled()) + " for type " + std::to_string(TRA::TYPE.scaled()) +
-                  ", account " + std::to_string(TRA::ACCOUNT.scaled()) + ": assigned reference " +
-                  std::to_string(TRA::REFERENCE.scaled());
-    }
-  }
-  if (runtime::errorcode() == runtime::kDuplicateKey && deferred_) {
-    rerun_ = true;
-    return false;
-  }
-  if (runtime::errorcode() == runtime::kDuplicateKey) {
-    // The other one named: an earlier row of this file, or one the books hold.
-    const auto earlier = added_.find(key_of_record());
-    std::string other;
-    if (earlier != added_.end()) {
-      other = ": the one of " + earlier->second + " of this file";
-    } else if (added_.size() < kRowsRemembered) {
-      other = ": one the books hold";
-    }
-    reasons_.add("another transaction has this date, type, account and reference" + other +
-                 (options_.assign_references ? std::string()
-                                             : " (--assign-references gives a row the next free "
-                                               "reference)"));
-    return true;
-  }
-  if (runtime::errorcode() != 0) return failed("TRANSACT.DAT");
-  if (!deferred_ && !options_.assign_references && !source_.statement &&
-      added_.size() < kRowsRemembered) {
-    added_.emplace(key_of_record(), e.where);
-  }
-  if (source_.statement && !e.id.empty()) {
-    const int64_t record = data::remember_statement_id(e.id);
-    if (record == 0) return failed("STMTIDS.DAT");
-    id_records_.push_back(record);
-    own_ids_.insert(record);
-  }
-  return true;
-}
-
-// The messages of an entry that went in: the reference assigned, the warnings of an import as
-// stored, and in a dry run the transaction itself.
-void Writer::list(const Entry& e) {
-  const char* name = source_.name.c_str();
-  if (!assigned_.empty()) {
-    std::fprintf(io_.out, "%s: %s: %s\n", name, e.where.c_str(), assigned_.c_str());
-  }
-  if (!warnings_.empty()) {
-    std::fprintf(io_.err, "%s: %s: warning: %s; imported as it is\n", name, e.where.c_str(),
-                 warnings_.text.c_str());
-  }
-  if (options_.dry_run) {
-    // A statement's entry says which way the money went, so that a file signed the other way
-    // (one for --negate) shows at once.
-    const int64_t cents = TRA::AMOUNT.scaled();
-    const char* way = !source_.statement || cents == 0 ? ""
-                      : cents < 0                      ? " (money in: a refund)"
-                                                       : " (money out: an expense)";
-    std::fprintf(io_.out, "%s: %s: would import %s,%lld,%lld,%lld,%s,%s%s\n", name, e.where.c_str(),
-                 iso_date(TRA::DATE.scaled()).c_str(), static_cast<long long>(TRA::TYPE.scaled()),
-                 static_cast<long long>(TRA::ACCOUNT.scaled()),
-                 static_cast<long long>(TRA::REFERENCE.scaled()),
-                 format_cents(TRA::AMOUNT.scaled()).c_str(), field_text(TRA::DESC.str()).c_str(),
-                 way);
-  }
-}
-
-bool Writer::write(Entry& e) {
-  if (!e.stop.empty()) {
-    progress_.finish();
-    const std::string where = e.where.empty() ? "" : e.where + ": ";
-    std::fprintf(io_.err, "expense-tool: %s: %s%s; nothing imported\n", source_.name.c_str(),
-                 where.c_str(), e.stop.c_str());
-    return false;
-  }
-  progress_.update(e.progress);
-  reasons_ = e.refused;
-  warnings_ = Reasons();
-  assigned_.clear();
-  if (reasons_.empty() && source_.statement && !e.id.empty()) {
-    switch (data::statement_id_imported(e.id, own_ids_)) {
-      case data::IdFound::kImported:
-        ++counts_.passed_over;
-        return true;
-      case data::IdFound::kRepeated:
-        // The bank gave two entries one id: the second cannot be told from the first when the
-        // statement comes again, so it is passed over, but not without a word.
-        ++counts_.repeated;
-        std::fprintf(io_.err,
-                     "%s: %s: warning: an earlier entry of this file has the same id; passed "
-                     "over\n",
-                     source_.name.c_str(), e.where.c_str());
-        return true;
-      case data::IdFound::kFailed:
-        return failed("STMTIDS.DAT");
-      case data::IdFound::kNew:
-        break;
-    }
-  }
-  if (reasons_.empty()) fill(e);
-  if (reasons_.empty() && !add(e)) return false;
-  if (!reasons_.empty() && deferred_) {
-    rerun_ = true;
-    return false;
-  }
-  if (!reasons_.empty()) {
-    ++counts_.bad;
-    progress_.finish();
-    std::fprintf(io_.err, "%s: %s: %s\n", source_.name.c_str(), e.where.c_str(),
-                 reasons_.text.c_str());
-    return true;
-  }
-  ++counts_.good;
-  list(e);
-  return true;
-}
-
 // What the import did besides adding, for its last line: " (2 references assigned, ...)".
-std::string besides(const Counts& c) {
+std::string besides(const ImportCounts& c) {
   std::string text;
   auto part = [&](int64_t n, const char* one, const char* many) {
     if (n == 0) return;
@@ -395,7 +49,55 @@ std::string besides(const Counts& c) {
        "entries imported before and passed over");
   part(c.repeated, "entry with the id of an earlier one passed over",
        "entries with the id of an earlier one passed over");
+  part(c.skipped, "entry passed over by the rules", "entries passed over by the rules");
+  part(c.matched, "entry matching a transaction of the books left out",
+       "entries matching transactions of the books left out");
+  part(c.learned, "account and type learned from the books",
+       "accounts and types learned from the books");
+  part(c.codes_dropped, "code that is no reference left out",
+       "codes that are no reference left out");
+  part(c.cut, "payee cut to 30 characters", "payees cut to 30 characters");
+  part(c.spelled, "payee spelled in the PC character set",
+       "payees spelled in the PC character set");
   return text.empty() ? text : text + ")";
+}
+
+// The rules --suggest-rules prints, in our own form, for the payees no rule matched: a pattern
+// of the words the payee shares with the books' most like one (the payee itself when none),
+// the account and type of that one; standard output holds them alone, ready to be appended to
+// the rules file.
+void print_suggestions(const std::vector<SuggestedRule>& suggestions, Io io) {
+  auto escaped = [](const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      if (std::string_view(".[]()*+?{}|^$\\").find(c) != std::string_view::npos) out += '\\';
+      out += c;
+    }
+    return out;
+  };
+  std::vector<std::string> done;
+  for (const SuggestedRule& s : suggestions) {
+    std::string pattern;
+    if (s.guess && !s.words.empty()) {
+      for (const std::string& w : s.words) {
+        pattern += (pattern.empty() ? "" : ".*") + escaped(model::to_utf8(w));
+      }
+    } else {
+      pattern = "^" + escaped(std::string(trim(s.payee))) + "$";
+    }
+    if (std::find(done.begin(), done.end(), pattern) != done.end()) continue;
+    done.push_back(pattern);
+    if (!s.guess) {
+      std::fprintf(io.out,
+                   "# \"%s\": the books hold no payee like it; give the account and "
+                   "type\n# %s  ACCOUNT  TYPE\n",
+                   one_line(s.payee).c_str(), pattern.c_str());
+      continue;
+    }
+    std::fprintf(io.out, "# \"%s\", as \"%s\" of %s\n%s  %lld  %lld\n", one_line(s.payee).c_str(),
+                 s.guess->payee.c_str(), iso_date(s.guess->day).c_str(), pattern.c_str(),
+                 static_cast<long long>(s.guess->account), static_cast<long long>(s.guess->type));
+  }
 }
 
 // Opens STMTIDS.DAT beside the transactions for a statement import.
@@ -415,7 +117,7 @@ bool open_ids(ImportTarget& ids, Io io) {
 
 // Commits the import: the ids as being imported, the transactions, then the ids as imported
 // (a cut between the commits is made good by the next import, data/statement_ids.h).
-bool commit(ImportTarget& transactions, ImportTarget* ids, const Writer& writer, Io io) {
+bool commit(ImportTarget& transactions, ImportTarget* ids, const EntryWriter& writer, Io io) {
   if (ids != nullptr && !ids->commit()) {
     std::fprintf(io.err, "expense-tool: STMTIDS.DAT: %s; nothing imported\n", file_error().c_str());
     return false;
@@ -450,18 +152,22 @@ bool needs_account_column(const ImportOptions& options) {
   return options.account == kNone && options.rules.empty() && options.default_account == kNone;
 }
 
-int import_transactions(const TransactionSource& source, const ImportOptions& options,
-                        const EntryReader& read, Io io) {
-  std::unique_ptr<Rules> rules;
-  if (!options.rules.empty()) {
-    rules = std::make_unique<Rules>();
-    std::vector<std::string> errors;
-    if (!rules->load(options.rules, &errors)) {
-      for (const std::string& e : errors) std::fprintf(io.err, "%s\n", e.c_str());
-      std::fprintf(io.err, "expense-tool: the rules are not sound; nothing imported\n");
-      return 1;
-    }
+std::unique_ptr<StatementRules> load_rules(const ImportOptions& options, Io io, bool* ok) {
+  *ok = true;
+  if (options.rules.empty()) return nullptr;
+  auto rules = std::make_unique<StatementRules>();
+  std::vector<std::string> errors;
+  if (!rules->load(options.rules, &errors)) {
+    for (const std::string& e : errors) std::fprintf(io.err, "%s\n", e.c_str());
+    std::fprintf(io.err, "expense-tool: the rules are not sound; nothing imported\n");
+    *ok = false;
+    return nullptr;
   }
+  return rules;
+}
+
+int import_transactions(const TransactionSource& source, const ImportOptions& options,
+                        const StatementRules* rules, const EntryReader& read, Io io) {
   std::string why;
   TextDecoder decoder(options.dialect.encoding, options.dialect.translit, &why);
   if (!decoder.ready()) {
@@ -469,7 +175,9 @@ int import_transactions(const TransactionSource& source, const ImportOptions& op
     return 1;
   }
   // From here on every return without the commit undoes the import.
-  ImportTarget transactions(TRA::FILE);
+  ImportTarget transactions(
+      TRA::FILE,
+      runtime::WorkName{source.statement ? data::kStatementWork : data::kImportWork, source.name});
   std::string error;
   if (!transactions.open(&error)) {
     std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
@@ -501,17 +209,17 @@ int import_transactions(const TransactionSource& source, const ImportOptions& op
   }
   // First with the unique key deferred where that may be; an entry that run would refuse, or a
   // key the commit finds taken twice, undoes it, and the file is read again row by row.
-  if (source.again && !options.dry_run && !options.assign_references && !source.statement &&
-      !options.as_stored) {
+  if (source.again && !source.statement && !options.dry_run && !options.assign_references &&
+      !options.as_stored && !options.explain && !options.learn && !options.suggest_rules) {
     runtime::defer_unique_keys(TRA::FILE);
-    Writer fast(source, options, rules.get(), decoder, types, accounts, io);
+    EntryWriter fast(source, options, rules, decoder, types, accounts, io);
     fast.defer();
     const bool read_all = read_beside(read, [&](Entry& e) { return fast.write(e); });
     if (!read_all && !fast.rerun()) return 1;
     fast.finish_progress();
     if (!fast.rerun()) {
       if (transactions.commit()) {
-        const Counts& counts = fast.counts();
+        const ImportCounts& counts = fast.counts();
         std::fprintf(io.out, "%lld %s imported into TRANSACT.DAT%s\n",
                      static_cast<long long>(counts.good),
                      counts.good == 1 ? "transaction" : "transactions", besides(counts).c_str());
@@ -535,13 +243,17 @@ int import_transactions(const TransactionSource& source, const ImportOptions& op
       return 1;
     }
   }
-  Writer writer(source, options, rules.get(), decoder, types, accounts, io);
+  EntryWriter writer(source, options, rules, decoder, types, accounts, io);
   // A file of transactions is parsed beside the adding; a statement's reader (libofx's among
   // them) reads on the caller's thread.
   const auto sink = [&](Entry& e) { return writer.write(e); };
   if (!(source.statement ? read(sink) : read_beside(read, sink))) return 1;
   writer.finish_progress();
-  const Counts& counts = writer.counts();
+  const ImportCounts& counts = writer.counts();
+  if (options.suggest_rules) {
+    print_suggestions(writer.suggestions(), io);
+    return counts.bad > 0 ? 1 : 0;
+  }
   if (counts.bad > 0) {
     std::fprintf(io.err, "expense-tool: %lld bad %s in %s; nothing imported\n",
                  static_cast<long long>(counts.bad), counts.bad == 1 ? source.one : source.many,

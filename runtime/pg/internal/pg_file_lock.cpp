@@ -28,12 +28,19 @@ int holds_our_file(Connection& conn, const std::string& schema, Result* failure)
 bool hold_file_name(Connection& conn, const std::string& file_name, Standing* standing,
                     Result* failure) {
   Result r = conn.begin();
+  if (!r.ok()) {
+    *failure = std::move(r);
+    return false;
+  }
+  return take_file_name(conn, file_name, standing, failure);
+}
+
+bool take_file_name(Connection& conn, const std::string& file_name, Standing* standing,
+                    Result* failure) {
   // The lock is the database's advisory lock on the hash of this program's words for the name,
   // let go when the transaction ends.
-  if (r.ok()) {
-    r = conn.query("SELECT pg_advisory_xact_lock(hashtext($1))",
-                   Params().add_text("expense keyed file " + file_name), Format::kText);
-  }
+  Result r = conn.query("SELECT pg_advisory_xact_lock(hashtext($1))",
+                        Params().add_text("expense keyed file " + file_name), Format::kText);
   if (r.ok()) {
     r = conn.query("SELECT count(*) FROM pg_namespace WHERE nspname = $1",
                    Params().add_text(file_name), Format::kText);

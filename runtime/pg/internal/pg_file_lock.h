@@ -30,5 +30,8 @@ int holds_our_file(Connection& conn, const std::string& schema, Result* failure)
 // statement in *failure; the transaction may then still be open, for the caller to roll back.
 bool hold_file_name(Connection& conn, const std::string& file_name, Standing* standing,
                     Result* failure);
+// The same inside the transaction already open on conn (which holds every name taken so far).
+bool take_file_name(Connection& conn, const std::string& file_name, Standing* standing,
+                    Result* failure);
 
 }  // namespace runtime::pg

@@ -2,15 +2,19 @@
 // and reports of every copy are those of the books byte for byte, with the archive, the
 // settings and records whose numbers no longer follow their keys; a location that holds books
 // already is refused; a failure half-way (a file that cannot be made, a record the server
-// refuses) leaves the location without books and says so; a server that cannot be reached is
+// refuses) leaves the location without books and says so; a copy killed at any point (by the
+// real binary, into a new directory, an empty one and a server) leaves the whole copy or plainly
+// no books, which check names and the next copy replaces; a server that cannot be reached is
 // named; a URI with a password is refused.
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "data/archive.h"
 #include "data/books.h"
@@ -160,8 +164,9 @@ TEST_F(Copy, ALocationThatHoldsBooksIsRefusedAndLeftAsItIs) {
 TEST_F(Copy, AFailureHalfWayLeavesTheLocationWithoutBooks) {
   rich_books();
   const auto books = shown(".");
-  // The server refuses, by triggers of its superuser: the making of TRANSACT.DAT, or one
-  // transaction among the records sent (the others of it sent before and after).
+  // The server refuses, by triggers of its superuser: the making of TRANSACT.DAT (under the name
+  // of its own it has until the copy is whole), or one transaction among the records sent (the
+  // others of it sent before and after).
   const struct {
     const char* name;
     const char* sql;
@@ -169,7 +174,7 @@ TEST_F(Copy, AFailureHalfWayLeavesTheLocationWithoutBooks) {
       {"the making of TRANSACT.DAT",
        "CREATE FUNCTION refuse() RETURNS event_trigger LANGUAGE plpgsql AS $$ BEGIN"
        " IF EXISTS (SELECT 1 FROM pg_event_trigger_ddl_commands()"
-       " WHERE object_identity = '\"TRANSACT.DAT\"') THEN"
+       " WHERE object_identity = '\"TRANSACT.DAT (unfinished copy)\"') THEN"
        " RAISE EXCEPTION 'no room for TRANSACT.DAT'; END IF; END $$;"
        "CREATE EVENT TRIGGER refuse ON ddl_command_end WHEN TAG IN ('CREATE SCHEMA')"
        " EXECUTE FUNCTION refuse();"},
@@ -178,8 +183,9 @@ TEST_F(Copy, AFailureHalfWayLeavesTheLocationWithoutBooks) {
        " IF NEW.recno = 20 THEN RAISE EXCEPTION 'disk full'; END IF; RETURN NEW; END $$;"
        "CREATE FUNCTION refuse() RETURNS event_trigger LANGUAGE plpgsql AS $$ BEGIN"
        " IF EXISTS (SELECT 1 FROM pg_event_trigger_ddl_commands()"
-       " WHERE object_identity = '\"TRANSACT.DAT\".records') THEN"
-       " CREATE TRIGGER refuse BEFORE INSERT ON \"TRANSACT.DAT\".records FOR EACH ROW"
+       " WHERE object_identity = '\"TRANSACT.DAT (unfinished copy)\".records') THEN"
+       " CREATE TRIGGER refuse BEFORE INSERT ON \"TRANSACT.DAT (unfinished copy)\".records"
+       " FOR EACH ROW"
        " EXECUTE FUNCTION refuse_row(); END IF; END $$;"
        "CREATE EVENT TRIGGER refuse ON ddl_command_end WHEN TAG IN ('CREATE TABLE')"
        " EXECUTE FUNCTION refuse();"},
@@ -211,9 +217,12 @@ TEST_F(Copy, AnInterruptedCopyLeavesTheLocationWithoutBooks) {
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) ::_exit(tool({"copy", "--to", uri_}).status);
-  // TYPES.DAT is made once ACCOUNTS.DAT is copied: the transactions are under way then.
+  // TYPES.DAT is made (under the name of its own) once ACCOUNTS.DAT is copied: the transactions
+  // are under way then.
   std::string detail;
-  for (int i = 0; i < 10000 && runtime::pg::PgStore::exists(uri_, "TYPES.DAT", &detail) != 1; ++i) {
+  for (int i = 0;
+       i < 10000 && runtime::pg::PgStore::exists(uri_, "TYPES.DAT (unfinished copy)", &detail) != 1;
+       ++i) {
     ::usleep(2000);
   }
   ::kill(pid, SIGINT);
@@ -222,6 +231,7 @@ TEST_F(Copy, AnInterruptedCopyLeavesTheLocationWithoutBooks) {
   ASSERT_TRUE(WIFSIGNALED(status)) << "the copy ended with status " << WEXITSTATUS(status);
   EXPECT_EQ(WTERMSIG(status), SIGINT);
   EXPECT_EQ(files_on_server(), std::vector<std::string>{});
+  EXPECT_EQ(runtime::pg::PgStore::exists(uri_, "TYPES.DAT (unfinished copy)", &detail), 0);
 }
 
 TEST_F(Copy, AServerThatCannotBeReachedOrAPasswordInTheUriIsRefused) {
@@ -240,6 +250,135 @@ TEST_F(Copy, AServerThatCannotBeReachedOrAPasswordInTheUriIsRefused) {
   r = tool({"copy"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "expense-tool: copy needs --to LOCATION (see expense-tool --help)\n");
+}
+
+// ---- A copy killed ----
+
+// The real tool's exit status and what it wrote.
+std::pair<int, std::string> binary(const std::vector<std::string>& args) {
+  std::string command = std::string(EXPENSE_TOOL_BINARY);
+  for (const std::string& a : args) command += " '" + a + "'";
+  std::FILE* out = ::popen((command + " 2>&1").c_str(), "r");
+  std::string text;
+  char chunk[512];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, out)) > 0;) text.append(chunk, n);
+  const int status = ::pclose(out);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+// Starts the real tool copying the books of the working directory to `to`; kills it with
+// SIGKILL once `ready` says so, or when it has run `after` (whichever comes first). True when it
+// was killed, false when it had ended first.
+bool copy_killed(const std::string& to, const std::function<bool()>& ready,
+                 std::chrono::microseconds after) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl(EXPENSE_TOOL_BINARY, EXPENSE_TOOL_BINARY, "copy", "--to", to.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(9);
+  }
+  const auto until = std::chrono::steady_clock::now() + after;
+  int status = 0;
+  while (std::chrono::steady_clock::now() < until && !ready()) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return WIFSIGNALED(status);
+}
+
+TEST_F(Copy, ACopyKilledAtAnyPointIsWholeOrPlainlyNoBooks) {
+  rich_books();
+  std::string csv = "date,type,account,reference,amount,description\n";
+  for (int i = 0; i < 20000; ++i) {
+    csv += "1994-0" + std::to_string(1 + i % 9) + "-1" + std::to_string(i % 10) + ",1,100," +
+           std::to_string(10000 + i) + ",1.00,Paper\n";
+  }
+  import("transactions", csv);
+  const auto books = shown(".");
+  const std::string dir = work_dir() + "/copies";
+  std::filesystem::create_directory(dir);
+  int round = 0, whole = 0, unfinished = 0;
+  // How long an unkilled copy takes, for the kills at moments within it.
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(binary({"copy", "--to", dir + "/timed"}).first, 0);
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - start);
+  auto exists = [](const std::string& path) { return std::filesystem::exists(path); };
+  const struct {
+    const char* name;
+    bool server;
+    bool made_first;  // the directory is there (empty) before the copy
+  } kDestinations[] = {{"a new directory", false, false},
+                       {"an empty directory", false, true},
+                       {"a server", true, false}};
+  for (const auto& d : kDestinations) {
+    SCOPED_TRACE(d.name);
+    for (int point = 0; point < 4; ++point) {
+      const std::string to = d.server ? uri_ : dir + "/copy-" + std::to_string(round);
+      const std::string building =
+          d.server ? "" : to + (d.made_first ? "/unfinished-copy" : ".unfinished-copy");
+      if (d.server) {
+        ASSERT_EQ(server_->fresh_database(database_), "");
+      }
+      if (d.made_first) std::filesystem::create_directory(to);
+      // The first kills as soon as the copy has made its place, and its transactions; then at
+      // moments spread over the time a copy takes.
+      std::function<bool()> ready = [] { return false; };
+      if (point == 0) {
+        ready = [&] {
+          std::string detail;
+          return d.server ? runtime::pg::PgStore::exists(uri_, "ACCOUNTS.DAT (unfinished copy)",
+                                                         &detail) == 1
+                          : exists(building + "/ACCOUNTS.DAT");
+        };
+      } else if (point == 1) {
+        ready = [&] {
+          std::string detail;
+          return d.server ? runtime::pg::PgStore::exists(uri_, "TRANSACT.DAT (unfinished copy)",
+                                                         &detail) == 1
+                          : exists(building + "/TRANSACT.DAT");
+        };
+      }
+      const bool killed = copy_killed(to, ready, point < 2 ? took * 4 : took * (point - 1) / 3);
+      ++round;
+      const auto [status, said] = binary({"check", "--dir", to});
+      const bool sound = status == 0 && said.find("the books are sound") != std::string::npos &&
+                         said.find("not there yet") == std::string::npos;
+      if (sound) {
+        ++whole;
+        EXPECT_EQ(differing(shown(to), books), std::vector<std::string>{}) << "whole";
+      } else {
+        ++unfinished;
+        // Plainly no books: no file of the books under its name, or check says what it is.
+        const bool none = d.server ? files_on_server().empty()
+                                   : !exists(to + "/ACCOUNTS.DAT") && !exists(to + "/TRANSACT.DAT");
+        const bool named = said.find("unfinished copy of books") != std::string::npos;
+        EXPECT_TRUE(none || named) << "killed " << killed << ":\n" << said;
+        if (named) {
+          EXPECT_EQ(status, 1) << said;
+        }
+        if (!d.server && exists(building)) {
+          const auto [built_status, built_said] = binary({"check", "--dir", building});
+          EXPECT_EQ(built_status, 1);
+          EXPECT_NE(built_said.find("unfinished copy of books"), std::string::npos) << built_said;
+        }
+      }
+      // The next copy replaces an unfinished one, and is whole.
+      if (!sound) {
+        const auto [again, again_said] = binary({"copy", "--to", to});
+        EXPECT_EQ(again, 0) << again_said;
+        EXPECT_EQ(binary({"check", "--dir", to}).first, 0);
+        EXPECT_EQ(differing(shown(to), books), std::vector<std::string>{});
+        EXPECT_FALSE(!d.server && exists(building)) << "nothing of the unfinished copy is left";
+      }
+      ASSERT_FALSE(HasFailure()) << "point " << point;
+    }
+  }
+  std::printf("copies killed: %d whole, %d plainly no books\n", whole, unfinished);
+  EXPECT_GT(unfinished, 0);
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ TEST_F(CommandLine, WrongCommandLinesAreNamed) {
       {{"import", "types", "-n"}, "unknown option -n"},
       {{"check", "--dir"}, "--dir needs a value"},
       {{"import", "statement", "x.ofx"},
-       "import statement needs --rules RULES (or --type N and --account N)"},
+       "import statement needs --rules RULES, a FILE.rules beside the statement, or --type N "
+       "and --account N"},
       {{"import", "types", "x.csv", "--columns", "date=x"}, "--columns does not go with import"},
       {{"import", "transactions", "x.csv", "--delimiter", "|"}, "--delimiter is ',', ';' or tab"},
       {{"import", "transactions", "x.csv", "--date-format", "%d.%m"},

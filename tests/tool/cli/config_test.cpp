@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include "data/archive.h"
+#include "data/books.h"
+#include "data/dates.h"
 #include "tests/tool/tool_fixture.h"
 
 namespace tool_test {
@@ -18,6 +21,9 @@ namespace fs = std::filesystem;
 constexpr const char* kLegacyLine =
     "date-window legacy (dates 01/01/89 ... 12/31/99, yy is 19yy; the default)\n";
 constexpr const char* k1950Line = "date-window 1950 (dates 01/01/1950 ... 12/31/2049)\n";
+// What config lists after the window when the books keep no period lock.
+constexpr const char* kNoLockLine =
+    "lock-before none (no transaction is held by it; the default)\n";
 
 class Config : public ToolTest {
  protected:
@@ -57,8 +63,9 @@ class Config : public ToolTest {
 
 TEST_F(Config, SetShownAndResetWithoutChangingARecord) {
   // No books here yet: the default, and nothing is made by looking.
-  EXPECT_EQ(tool({"config"}).out, kLegacyLine);
+  EXPECT_EQ(tool({"config"}).out, std::string(kLegacyLine) + kNoLockLine);
   EXPECT_EQ(tool({"config", "date-window"}).out, "legacy\n");
+  EXPECT_EQ(tool({"config", "lock-before"}).out, "none\n");
   EXPECT_FALSE(fs::exists("TRANSACT.DAT"));
 
   books_with("12/31/99,1,100,1,12.38,Office Depot\n");
@@ -67,9 +74,10 @@ TEST_F(Config, SetShownAndResetWithoutChangingARecord) {
   EXPECT_EQ(set.status, 0) << set.err;
   EXPECT_EQ(set.out, k1950Line);
   EXPECT_EQ(kept(), "1950");
-  EXPECT_EQ(tool({"config"}).out, k1950Line);
+  EXPECT_EQ(tool({"config"}).out, std::string(k1950Line) + kNoLockLine);
   EXPECT_EQ(tool({"config", "date-window"}).out, "1950\n");
-  EXPECT_EQ(tool({"config", "date-window", "2000"}).out,
+  // 2000 leaves the transaction of 1999 out: only --force keeps it.
+  EXPECT_EQ(tool({"config", "date-window", "2000", "--force"}).out,
             "date-window 2000 (dates 01/01/2000 ... 12/31/2099)\n");
   EXPECT_EQ(dump_books(), records);
 
@@ -115,8 +123,13 @@ TEST_F(Config, BadValuesAndWordsAreRefused) {
       {{"config", "date-window", "Legacy"},
        "date-window is legacy or a year from 1801 to 2000, not \"Legacy\""},
       {{"config", "colour"},
-       "no setting \"colour\" (the settings are date-window and account N tax-line|vat)"},
+       "no setting \"colour\" (the settings are date-window, lock-before and account N "
+       "tax-line|vat)"},
       {{"config", "date-window", "1950", "2000"}, "config takes a setting and at most one value"},
+      {{"config", "lock-before", "2026-02-30"},
+       "lock-before is a date (mm/dd/yy or yyyy-mm-dd) or none, not \"2026-02-30\""},
+      {{"config", "lock-before", "None"},
+       "lock-before is a date (mm/dd/yy or yyyy-mm-dd) or none, not \"None\""},
       {{"config", "--format", "csv"}, "--format does not go with config"},
   };
   for (const auto& c : kCases) {
@@ -126,6 +139,49 @@ TEST_F(Config, BadValuesAndWordsAreRefused) {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_FALSE(fs::exists("TRANSACT.DAT"));
+}
+
+// A window that would leave out transactions the books or the archive hold is refused, naming
+// how many and their dates, and the window stays; --force keeps it all the same.
+TEST_F(Config, AWindowThatLeavesTransactionsOutIsRefusedUnlessForced) {
+  books_with("");
+  ASSERT_EQ(tool({"config", "date-window", "1950"}).status, 0);
+  import(
+      "transactions",
+      "date,type,account,reference,amount,description\n"
+      "1951-06-01,1,100,1,1.00,Old\n2020-03-01,1,100,2,2.00,New\n2021-05-05,1,100,3,3.00,Newer\n");
+  ASSERT_EQ(data::open_books(runtime::BooksLocation()), "");
+  ASSERT_EQ(data::purge_transactions(data::day_number(1960, 1, 1)), 1);
+  data::close_books();
+  const std::string records = dump_books();
+  const struct {
+    const char* year;
+    const char* refusal;
+  } kCases[] = {
+      {"1899",
+       "the date window 1899 (01/01/1899 ... 12/31/1998) leaves out 2 transactions of the books "
+       "(dated 2020-03-01 ... 2021-05-05)"},
+      {"1955",
+       "the date window 1955 (01/01/1955 ... 12/31/2054) leaves out 1 transaction of the archive "
+       "(dated 1951-06-01)"},
+      {"legacy",
+       "the date window legacy (01/01/89 ... 12/31/99) leaves out 2 transactions of the books "
+       "(dated 2020-03-01 ... 2021-05-05) and 1 transaction of the archive (dated 1951-06-01)"},
+  };
+  for (const auto& c : kCases) {
+    const Outcome r = tool({"config", "date-window", c.year});
+    EXPECT_EQ(r.status, 1) << c.year;
+    EXPECT_EQ(r.err, "expense-tool: config: " + std::string(c.refusal) +
+                         ": no form, import or report would take them; --force keeps it all the "
+                         "same\n");
+    EXPECT_EQ(kept(), "1950") << c.year;
+  }
+  EXPECT_EQ(tool({"config", "date-window", "1940"}).status, 0) << "a window that holds them all";
+  const Outcome forced = tool({"config", "date-window", "1899", "--force"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(kept(), "1899");
+  EXPECT_EQ(dump_books(), records);
+  EXPECT_EQ(tool({"config", "--force"}).status, 2) << "--force goes with a new window";
 }
 
 TEST_F(Config, ADamagedFileOrAKeptTextThatIsNoWindowIsNamed) {
@@ -188,7 +244,8 @@ TEST_F(Config, ImportAndReportReadTwoDigitYearsThroughTheWindow) {
   const std::vector<std::string> december = {"report",   "detailed", "--from",
                                              "12/01/26", "--to",     "12/31/26"};
   EXPECT_NE(tool(december).out.find("Hotel"), std::string::npos);
-  ASSERT_EQ(tool({"config", "date-window", "legacy"}).status, 0);
+  // Legacy leaves the books' transactions out: only --force keeps it.
+  ASSERT_EQ(tool({"config", "date-window", "legacy", "--force"}).status, 0);
   Outcome before = tool(december);
   EXPECT_EQ(before.status, 2) << "December 1926 lies outside the legacy window";
   EXPECT_EQ(before.out.find("Hotel"), std::string::npos);
@@ -275,7 +332,7 @@ TEST_F(Config, CheckWarnsOfDatesOutsideTheWindowOfSoundBooks) {
   ASSERT_EQ(tool({"config", "date-window", "1950"}).status, 0);
   books_with("12/31/99,1,100,1,1.00,Eve\n12/22/26,1,100,2,12.50,Hotel\n");
   EXPECT_EQ(tool({"check"}).out, "the books are sound\n");
-  ASSERT_EQ(tool({"config", "date-window", "legacy"}).status, 0);
+  ASSERT_EQ(tool({"config", "date-window", "legacy", "--force"}).status, 0);
   Outcome r = tool({"check"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
@@ -357,8 +414,8 @@ TEST_F(UserConfig, WrongWordsAndFilesAreNamed) {
        "expense-tool: --user does not go with export (see expense-tool --help)\n"},
       {{"config", "style", "present"},
        2,
-       "expense-tool: no setting \"style\" (the settings are date-window and account N "
-       "tax-line|vat) (see expense-tool "
+       "expense-tool: no setting \"style\" (the settings are date-window, lock-before and account "
+       "N tax-line|vat) (see expense-tool "
        "--help)\n"},
   };
   for (const auto& c : kCases) {

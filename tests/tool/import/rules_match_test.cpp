@@ -5,7 +5,6 @@
 #include "model/cp437.h"
 #include "tests/tool/import/import_fixture.h"
 #include "tool/import/internal/pattern.h"
-#include "tool/import/internal/rules_file.h"
 
 namespace tool_test {
 namespace {

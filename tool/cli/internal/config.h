@@ -14,8 +14,10 @@ namespace tool {
 std::string read_config_words(const std::vector<std::string>& words);
 
 // Lists the settings (no words), prints one (its name) or keeps a new value (its name and the
-// value). 1 with the reason written to err when the books cannot be read or written.
-int configure(const std::vector<std::string>& words, Io io);
+// value). 1 with the reason written to err when the books cannot be read or written, or when a
+// new date window leaves out transactions the books or the archive hold (named by how many and
+// their dates) and `force` is not given.
+int configure(const std::vector<std::string>& words, bool force, Io io);
 
 // config account [N [tax-line|vat [VALUE|none]]]: the tax line and VAT rate of the accounts
 // (tool/cli/tax_config.cpp). The words (the first is "account") as read_config_words reads

@@ -82,6 +82,7 @@ class TransactionCsv {
   std::string decoder_error_;  // why the decoder could not be made (before it: it is set first)
   TextDecoder decoder_;
   Columns columns_;
+  std::vector<std::string> header_names_;  // lower case, for the rules' tests of columns
   size_t width_ = 0;
   std::map<std::string, int> seen_rows_;  // rows of a statement without ids, for their ids
 };

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "tool/import/internal/statement_rules.h"
+
 namespace tool {
 
 // The reasons a row is refused (or, for an import as stored, warned of), joined into one line.
@@ -35,6 +37,10 @@ struct Entry {
   std::string account_refused;
   std::optional<int64_t> reference;
   std::string id;        // a statement entry's id ("" for none)
+  // The named texts the rules see (a CSV file's columns by header name, a QIF or OFX entry's
+  // fields), and what rules of hledger's form decided when they read the file themselves.
+  EntryFields fields;
+  std::optional<RuleDecision> decided;
   int64_t progress = 0;  // bytes of the file read up to the entry (for the progress bar)
   // Set when the file cannot be read on from here (it is not in its encoding): the import
   // stops with this message, naming where (when `where` is not empty).

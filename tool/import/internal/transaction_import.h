@@ -8,11 +8,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "tool/common/common.h"
 #include "tool/import/import.h"
 #include "tool/import/internal/entries.h"
+#include "tool/import/internal/statement_rules.h"
 
 namespace tool {
 
@@ -34,11 +36,16 @@ struct TransactionSource {
   std::function<bool()> again = nullptr;
 };
 
-// Imports the entries of the source into TRANSACT.DAT (created when missing). 0 done (or a dry
-// run shown), 1 refused or failed: every bad entry is listed on err with where it is and why,
-// and nothing is imported. The rules file of the options is read first.
+// Reads the rules file the options name (nullptr for none, *ok true). A file that cannot be read
+// or holds a line that is no rule: nullptr, *ok false, every wrong line named on err.
+std::unique_ptr<StatementRules> load_rules(const ImportOptions& options, Io io, bool* ok);
+
+// Imports the entries of the source into TRANSACT.DAT (created when missing), each given its
+// codes by the rules (nullptr for none) and the options (tool/import/internal/entry_writer.h).
+// 0 done (or a dry run shown, or with --suggest-rules the rules printed), 1 refused or failed:
+// every bad entry is listed on err with where it is and why, and nothing is imported.
 int import_transactions(const TransactionSource& source, const ImportOptions& options,
-                        const EntryReader& read, Io io);
+                        const StatementRules* rules, const EntryReader& read, Io io);
 
 // Whether the header must name a type column / an account column: neither the whole file's
 // option nor a rules file gives them.
