@@ -134,7 +134,10 @@ void EntryWriter::resolve_codes(const Entry& e, const RuleDecision& d, std::opti
     return;
   }
   if (unmatched && !*account) {
-    reasons_.add("no rule matches the payee \"" + one_line(e.payee) + "\"");
+    // With --suggest-rules such an entry is what a rule is printed for.
+    if (!options_.suggest_rules) {
+      reasons_.add("no rule matches the payee \"" + one_line(e.payee) + "\"");
+    }
   } else if (!*type) {
     reasons_.add(rules_ != nullptr && d.matched ? "the rules give no type (account1)"
                                                 : "no type (give it with --type N)");
@@ -290,7 +293,7 @@ bool EntryWriter::add(const Entry& e) {
 }
 
 void EntryWriter::explain(const Entry& e, const std::string& how) {
-  if (!options_.explain) return;
+  if (!options_.explain || options_.suggest_rules) return;
   std::fprintf(io_.out, "%s: %s: explain: %s\n", source_.name.c_str(), e.where.c_str(),
                how.c_str());
 }
@@ -298,6 +301,8 @@ void EntryWriter::explain(const Entry& e, const std::string& how) {
 // The messages of an entry that went in: the reference assigned, a payee cut, a guess, the
 // warnings of an import as stored, and in a dry run the transaction itself.
 void EntryWriter::list(const Entry& e) {
+  // With --suggest-rules nothing is imported and standard output holds the rules alone.
+  if (options_.suggest_rules) return;
   const char* name = source_.name.c_str();
   if (!assigned_.empty()) {
     std::fprintf(io_.out, "%s: %s: %s\n", name, e.where.c_str(), assigned_.c_str());
@@ -398,8 +403,10 @@ bool EntryWriter::write(Entry& e) {
     if (const std::optional<BookTransaction> twin =
             repeated_transaction(options_.match_days, added_records_)) {
       ++counts_.matched;
-      std::fprintf(io_.out, "%s: %s: matches %s; not imported (--keep-matched imports it)\n",
-                   source_.name.c_str(), e.where.c_str(), twin->named().c_str());
+      if (!options_.suggest_rules) {
+        std::fprintf(io_.out, "%s: %s: matches %s; not imported (--keep-matched imports it)\n",
+                     source_.name.c_str(), e.where.c_str(), twin->named().c_str());
+      }
       explain(e, "matches " + twin->named());
       return true;
     }
