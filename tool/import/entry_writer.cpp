@@ -400,8 +400,11 @@ bool EntryWriter::write(Entry& e) {
   // An entry that repeats a transaction of the books (typed by hand before the statement came)
   // is named with it and left out.
   if (reasons_.empty() && source_.statement && !options_.keep_matched) {
+    int64_t record = 0;
     if (const std::optional<BookTransaction> twin =
-            repeated_transaction(options_.match_days, added_records_)) {
+            repeated_transaction(options_.match_days, added_records_, &record)) {
+      // Each transaction of the books answers for one entry: a second purchase alike is new.
+      added_records_.insert(record);
       ++counts_.matched;
       if (!options_.suggest_rules) {
         std::fprintf(io_.out, "%s: %s: matches %s; not imported (--keep-matched imports it)\n",
