@@ -136,7 +136,9 @@ void EntryWriter::resolve_codes(const Entry& e, const RuleDecision& d, std::opti
   if (unmatched && !*account) {
     // With --suggest-rules such an entry is what a rule is printed for.
     if (!options_.suggest_rules) {
-      reasons_.add("no rule matches the payee \"" + one_line(e.payee) + "\"");
+      reasons_.add("no rule matches " + (e.unmatched.empty()
+                                             ? "the payee \"" + one_line(e.payee) + "\""
+                                             : one_line(e.unmatched)));
     }
   } else if (!*type) {
     reasons_.add(rules_ != nullptr && d.matched ? "the rules give no type (account1)"
