@@ -121,6 +121,7 @@ void EntryWriter::resolve_codes(const Entry& e, const RuleDecision& d, std::opti
       how = "a guess from the books: " + learned_.substr(8);
     }
   }
+  if (how.empty() && !e.codes_from.empty()) how = e.codes_from;
   if (how.empty() && (e.type || e.account)) how = "the file's own columns";
   decided_by_ = how;
   // A code the file's own column gives is read only when nothing else gives it.
@@ -154,7 +155,8 @@ void EntryWriter::fill_payee(const Entry& e, const RuleDecision& d) {
   if (std::string why = decoder_.to_cp437(payee, &bytes); !why.empty()) {
     // A statement's payee is the bank's text: a character the PC character set lacks is
     // spelled as its closest form (Ô as O), and said.
-    if (!source_.statement || !spelling_.ready() || !spelling_.to_cp437(payee, &bytes).empty()) {
+    if (!(source_.statement || source_.fit_payees) || !spelling_.ready() ||
+        !spelling_.to_cp437(payee, &bytes).empty()) {
       reasons_.add("description " + why);
       return;
     }
@@ -162,7 +164,7 @@ void EntryWriter::fill_payee(const Entry& e, const RuleDecision& d) {
   }
   // A statement's payee is the bank's text: one longer than the field is cut to it, and said.
   const auto width = static_cast<size_t>(TRA::DESC.width());
-  if (source_.statement && bytes.size() > width) {
+  if ((source_.statement || source_.fit_payees) && bytes.size() > width) {
     cut_ = payee;
     bytes.resize(width);
     while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
