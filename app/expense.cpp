@@ -10,9 +10,12 @@
 // is not there. A missing file that cannot be created ends the program the same way. Every later
 // procedure relies on the files being open: going on without one would only lose work later.
 // The opening itself is data::open_books, which choosing other books (SET_COMP) uses too; the
-// books are opened where main() placed them.
+// books are opened where main() placed them. In the present style, when the schedules of
+// recurring expenses have something due, a box offers to enter it before the title screen
+// (app/due_box.h).
 #include <string>
 
+#include "app/due_box.h"
 #include "app/shell_procedures.h"
 #include "data/books.h"
 #include "runtime/core/program.h"
@@ -24,5 +27,7 @@ void EXPENSE() {
   runtime::reset_default_colour();
   const std::string why = data::open_books(data::books_location());
   if (!why.empty()) runtime::end_program(1, why);
+  // In the present style, what the recurring expenses have due is offered first.
+  app::offer_due_recurring();
   runtime::call("TITLE");
 }

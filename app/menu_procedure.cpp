@@ -41,7 +41,9 @@ Outcome handle_fields(int first, int last, int menu, std::span<const MenuChoice>
       if (item < 1 || item > static_cast<int>(choices.size())) continue;
       const MenuChoice& choice = choices[static_cast<size_t>(item - 1)];
       if (choice.procedure.empty()) return Outcome::kReturn;
+      if (options.before_call != nullptr) options.before_call();
       runtime::call(choice.procedure);
+      if (options.after_call != nullptr) options.after_call();
     } else if (options.check && !options.check(n)) {
       runtime::beep();
       if (data::present_style() && !options.refusal.empty()) runtime::note(options.refusal);

@@ -39,6 +39,10 @@ struct MenuOptions {
   // What the present style's note says of a refused field (the message line, until the next
   // key); empty: the beep alone.
   std::string_view refusal = {};
+  // Runs around each procedure a menu item calls: `before` just before the call, `after` when
+  // it has returned (the report menu's word on where a report went); nullptr: nothing.
+  void (*before_call)() = nullptr;
+  void (*after_call)() = nullptr;
 };
 
 // Runs the menu until the user leaves it. choices[i] is the action of item i + 1; an item

@@ -2,6 +2,7 @@
 // before a day into the archive, a restore those of a period back, both through the journal.
 #include "data/archive.h"
 
+#include "data/history.h"
 #include "data/records.h"
 #include "model/picture.h"
 #include "runtime/files/record_move.h"
@@ -16,6 +17,8 @@ const int64_t kBeforeEveryDay = 1 - runtime::power_of_ten(runtime::kMaxDigits);
 runtime::FileDef archive_layout() {
   runtime::FileDef def = transactions_layout();
   def.name = "ARCHIVE";
+  // What a purge or restore moved is told in the history of the books (TRANSACT.DAT).
+  def.history = false;
   return def;
 }
 
@@ -40,6 +43,29 @@ bool any_before(int64_t before) {
   runtime::set(TRA::TRANS_KEY);
   runtime::next(TRA::FILE);
   return runtime::errorcode() == 0 && TRA::DATE.scaled() < before;
+}
+
+// The name of the books' bulk work for its entry of the history, for as long as the object
+// lives (each commit of TRANSACT.DAT's meanwhile is written under it).
+class NamedWork {
+ public:
+  explicit NamedWork(const runtime::WorkName& name) {
+    if (!TRA::FILE.is_open() || name.action.empty()) return;
+    const int code = runtime::errorcode();
+    const std::string why = runtime::last_error_detail();
+    runtime::name_bulk_work(TRA::FILE, name);
+    runtime::set_error(code, why);
+  }
+  ~NamedWork() { runtime::forget_bulk_name(TRA::FILE); }
+  NamedWork(const NamedWork&) = delete;
+  NamedWork& operator=(const NamedWork&) = delete;
+};
+
+// The date of the first transaction of the books (0 when there is none); the position moves.
+int64_t first_date() {
+  runtime::set(TRA::TRANS_KEY);
+  runtime::next(TRA::FILE);
+  return runtime::errorcode() == 0 ? TRA::DATE.scaled() : 0;
 }
 
 std::string date_text(int64_t day) {
@@ -75,20 +101,47 @@ int64_t purge_transactions(int64_t before) {
       runtime::create(archive);
     }
     if (runtime::errorcode() != 0) return -1;
+    const NamedWork named({kPurgeWork, period_detail(first_date(), before - 1)});
     return runtime::move_records(TRA::FILE, archive, dates(kBeforeEveryDay, before - 1),
                                  moves_file());
   });
 }
 
-int64_t restore_transactions(int64_t from, int64_t to) {
+int64_t restore_transactions(int64_t from, int64_t to, const runtime::WorkName* name) {
   return closing_afterwards([&] {
+    const NamedWork named(
+        name != nullptr ? *name : runtime::WorkName{kRestoreWork, period_detail(from, to)});
     return runtime::move_records(archive_file(), TRA::FILE, dates(from, to), moves_file());
   });
 }
 
+int64_t archive_transactions(int64_t from, int64_t to, const runtime::WorkName& name) {
+  return closing_afterwards([&]() -> int64_t {
+    runtime::KeyedFile& archive = archive_file();
+    if (!archive.is_open()) runtime::open(archive);
+    if (runtime::errorcode() != 0) return -1;
+    const NamedWork named(name);
+    return runtime::move_records(TRA::FILE, archive, dates(from, to), moves_file());
+  });
+}
+
 int64_t finish_unfinished_move() {
-  return closing_afterwards(
-      [] { return runtime::finish_move(TRA::FILE, archive_file(), moves_file()); });
+  return closing_afterwards([] {
+    // What the finishing commits to the books is told as the move it finishes.
+    runtime::PendingMove move;
+    runtime::WorkName name;
+    if (runtime::pending_move(moves_file(), &move)) {
+      if (!TRA::FILE.is_open()) runtime::open(TRA::FILE);
+      if (move.from == archive_file().file_name()) {
+        name = {kRestoreWork, period_detail(move.range.low, move.range.high)};
+      } else if (TRA::FILE.is_open()) {
+        name = {kPurgeWork, period_detail(first_date(), move.range.high)};
+      }
+    }
+    runtime::set_error(0, "");
+    const NamedWork named(name);
+    return runtime::finish_move(TRA::FILE, archive_file(), moves_file());
+  });
 }
 
 std::string unfinished_move() {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/files/history.h"
 #include "runtime/files/keyed_file.h"
 
 namespace data {
@@ -25,14 +26,22 @@ void place_archive();
 // when missing), whole or not at all. Answers how many moved (0 when none is dated before it:
 // nothing is written then), or -1 with the file error left: 40 when the archive holds a
 // transaction under the key of one to move already (that one is left in TRA's record buffer),
-// the error of the archive's open or create, or of a write.
+// the error of the archive's open or create, or of a write. The books' history tells it as a
+// purge of the transactions dated from the first of the books to the day before `before`.
 int64_t purge_transactions(int64_t before);
 
 // Moves every archived transaction dated from ... to (day numbers, both included) back into the
 // books, whole or not at all. Answers how many moved (0 when none is archived in the period), or
 // -1 with the file error left: 40 when the books hold a transaction under the key of one to move
 // (that one, as archived, is left in the archive's record buffer); 2 when there is no archive.
-int64_t restore_transactions(int64_t from, int64_t to);
+// The books' history tells it as a restore of the period, or under `name` when one is given (an
+// undo of a purge).
+int64_t restore_transactions(int64_t from, int64_t to, const runtime::WorkName* name = nullptr);
+
+// Moves every transaction of the books dated from ... to back into the archive, as a purge does,
+// the books' history telling it under `name` (an undo of a restore). Answers as purge does; 2
+// when there is no archive.
+int64_t archive_transactions(int64_t from, int64_t to, const runtime::WorkName& name);
 
 // Finishes a purge or restore a crash left unfinished in the books where TRANSACT.DAT is placed
 // (it and the archive are opened, a missing one made empty). Answers how many transactions the

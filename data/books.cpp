@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "data/archive.h"
+#include "data/beside_books.h"
 #include "data/date_window.h"
+#include "data/period_lock.h"
 #include "data/records.h"
 #include "runtime/files/keyed_file.h"
 
@@ -120,6 +122,7 @@ std::string reach_books(const runtime::BooksLocation& location) {
 }
 
 std::string open_books(const runtime::BooksLocation& location) {
+  close_beside_books();  // those of other books are read no more
   place_books(location);
   // A server that cannot be reached is told as such, not as a file that cannot be opened.
   if (const std::string why = reach_books(location); !why.empty()) {
@@ -127,8 +130,10 @@ std::string open_books(const runtime::BooksLocation& location) {
   }
   std::vector<runtime::KeyedFile*> missing;
   std::string why = open_present(&missing);
-  // The books' date window rules every date from here on; it is read before any file is made.
+  // The books' date window rules every date from here on, and their period lock every change of
+  // a transaction; both are read before any file is made.
   if (why.empty()) why = load_date_window();
+  if (why.empty()) why = load_period_lock();
   if (why.empty()) why = complete(missing);
   if (!why.empty()) close_books();
   return why;
@@ -140,6 +145,7 @@ void close_books() {
     runtime::clear(file);
   }
   close_archive();
+  close_beside_books();
 }
 
 }  // namespace data

@@ -22,8 +22,9 @@ const runtime::BooksLocation& books_location();
 // them could be are the missing ones created (empty), so that books that cannot be opened get
 // no new file. A file that is there but cannot be opened (damaged, of another layout, not
 // readable, a directory) is left exactly as it is, never created over; so is a link to a file
-// that is not there. The date window TRANSACT.DAT keeps is then put in force (date_window.h); a
-// window that cannot be read refuses the books as well. Last, a purge or restore a crash left
+// that is not there. The date window and the period lock TRANSACT.DAT keeps are then put in
+// force (date_window.h, period_lock.h); one that cannot be read refuses the books as well.
+// Last, a purge or restore a crash left
 // unfinished is finished (data/archive.h); its journal and the archive are read before anything
 // is created. Books on a server that cannot be reached answer "cannot open the books: " and the
 // server named with libpq's reason. On any failure the files are closed and the answer says why:

@@ -1,6 +1,8 @@
 // The layout of CLEARED.DAT and the reading of the marks of a period.
 #include "data/cleared.h"
 
+#include "data/beside_books.h"
+
 namespace data {
 namespace {
 
@@ -72,6 +74,21 @@ bool cleared_marks(int64_t from, int64_t to, ClearedMarks* marks) {
   runtime::close(CLR::FILE);
   runtime::set_error(code, why);
   return read;
+}
+
+Clearing clearing_of(const TransactionKey& key, int64_t amount) {
+  if (!read_beside_books(CLR::FILE)) return Clearing::kNoMarks;
+  const int code = runtime::errorcode();
+  const std::string detail = runtime::last_error_detail();
+  runtime::clear(CLR::FILE);
+  CLR::DATE.set_scaled(key.date);
+  CLR::TYPE.set_scaled(key.type);
+  CLR::ACCOUNT.set_scaled(key.account);
+  CLR::REFERENCE.set_scaled(key.reference);
+  runtime::get(CLR::FILE, CLR::CLEARED_KEY);
+  const bool cleared = runtime::errorcode() == 0 && CLR::AMOUNT.scaled() == amount;
+  runtime::set_error(code, detail);
+  return cleared ? Clearing::kCleared : Clearing::kUncleared;
 }
 
 }  // namespace data

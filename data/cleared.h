@@ -56,4 +56,11 @@ inline bool is_cleared(const ClearedMarks& marks, const TransactionKey& key, int
   return it != marks.end() && it->second.amount == amount;
 }
 
+// What the marks say of a transaction, for the mark of the program's table: kNoMarks when the
+// books keep none at all (no statement was ever reconciled, or CLEARED.DAT cannot be read),
+// else whether a mark of its key holds its amount. CLEARED.DAT is read as the program reads the
+// files beside the books (data/beside_books.h). The error code is as it was.
+enum class Clearing { kNoMarks, kCleared, kUncleared };
+Clearing clearing_of(const TransactionKey& key, int64_t amount);
+
 }  // namespace data

@@ -1,6 +1,7 @@
 // The layout of RECEIPTS.DAT and the reading of a transaction's receipts.
 #include "data/receipts.h"
 
+#include "data/beside_books.h"
 #include "runtime/files/kept_contents.h"
 
 namespace data {
@@ -91,6 +92,23 @@ bool receipts_of(const TransactionKey& key, std::vector<Receipt>* receipts) {
   runtime::close(RCP::FILE);
   runtime::set_error(code, why);
   return read;
+}
+
+bool has_receipts(const TransactionKey& key) {
+  if (!read_beside_books(RCP::FILE)) return false;
+  const int code = runtime::errorcode();
+  const std::string detail = runtime::last_error_detail();
+  runtime::clear(RCP::FILE);
+  RCP::DATE.set_scaled(key.date);
+  RCP::TYPE.set_scaled(key.type);
+  RCP::ACCOUNT.set_scaled(key.account);
+  RCP::REFERENCE.set_scaled(key.reference);
+  RCP::SERIAL.set_scaled(0);
+  runtime::set(RCP::RECEIPT_KEY, RCP::RECEIPT_KEY);
+  runtime::next(RCP::FILE);
+  const bool held = runtime::errorcode() == 0 && receipt_in_buffer().key == key;
+  runtime::set_error(code, detail);
+  return held;
 }
 
 bool receipt_bytes(const Receipt& receipt, std::string* bytes) {

@@ -70,6 +70,11 @@ Receipt receipt_in_buffer();
 // error left when it cannot be read.
 bool receipts_of(const TransactionKey& key, std::vector<Receipt>* receipts);
 
+// Whether the transaction of that key holds a receipt, for the mark of the program's table:
+// RECEIPTS.DAT read as the program reads the files beside the books (data/beside_books.h); no
+// receipt when it is not there or cannot be read. The error code is as it was.
+bool has_receipts(const TransactionKey& key);
+
 // The bytes of a receipt, held to its hash: false with the error left (35 when the bytes are
 // not in the file, 80 when they are damaged). RECEIPTS.DAT must be open.
 bool receipt_bytes(const Receipt& receipt, std::string* bytes);

@@ -6,11 +6,11 @@
 #include <array>
 
 #include "data/archive.h"
+#include "data/beside_books.h"
 #include "data/books.h"
-#include "data/cleared.h"
 #include "data/date_window.h"
-#include "data/receipts.h"
-#include "data/tax_lines.h"
+#include "data/period_lock.h"
+#include "runtime/files/history.h"
 #include "runtime/record/packed.h"
 
 namespace data {
@@ -36,30 +36,42 @@ const FieldDef kAccount = decimal_field("ACCOUNT", 9, 5, 0);
 const FieldDef kAmount = decimal_field("AMOUNT", 12, 5, 2);
 const FieldDef kDesc = string_field("DESC", 16, 30);
 
-const FileDef kAccounts{
-    "ACCOUNTS", 23, {kAcctNumber, kAcctDesc},
-    {KeyDef{"ACCT_KEY", {component(kAcctNumber)}, true, false}}};
+// The three files keep a history of every change of their records (runtime/files/history.h).
+FileDef with_history(FileDef def) {
+  def.history = true;
+  return def;
+}
 
-const FileDef kTypes{
-    "TYPES", 22, {kTypeKey, kTypeDescription},
-    {KeyDef{"TYPE_KEY", {component(kTypeKey)}, true, false}}};
+const FileDef kAccounts =
+    with_history({"ACCOUNTS",
+                  23,
+                  {kAcctNumber, kAcctDesc},
+                  {KeyDef{"ACCT_KEY", {component(kAcctNumber)}, true, false}}});
 
-const FileDef kTransactions{
-    "TRANSACT",
-    46,
-    {kDate, kType, kReference, kAccount, kAmount, kDesc},
-    {
-        KeyDef{"TRANS_KEY",
-               {component(kDate), component(kType), component(kAccount), component(kReference)},
-               true, false},
-        KeyDef{"REF_KEY", {component(kReference)}, false, true},
-        KeyDef{"TYPE_KEY",
-               {component(kType), component(kAccount), component(kDate), component(kReference)},
-               false, true},
-        KeyDef{"ACCT_KEY",
-               {component(kAccount), component(kDate), component(kType), component(kReference)},
-               false, true},
-    }};
+const FileDef kTypes = with_history({"TYPES",
+                                     22,
+                                     {kTypeKey, kTypeDescription},
+                                     {KeyDef{"TYPE_KEY", {component(kTypeKey)}, true, false}}});
+
+const FileDef kTransactions = with_history(
+    {"TRANSACT",
+     46,
+     {kDate, kType, kReference, kAccount, kAmount, kDesc},
+     {
+         KeyDef{"TRANS_KEY",
+                {component(kDate), component(kType), component(kAccount), component(kReference)},
+                true,
+                false},
+         KeyDef{"REF_KEY", {component(kReference)}, false, true},
+         KeyDef{"TYPE_KEY",
+                {component(kType), component(kAccount), component(kDate), component(kReference)},
+                false,
+                true},
+         KeyDef{"ACCT_KEY",
+                {component(kAccount), component(kDate), component(kType), component(kReference)},
+                false,
+                true},
+     }});
 
 }  // namespace
 
@@ -125,9 +137,7 @@ void reset_working_state() {
   runtime::close(TRA::FILE);
   close_archive();
   // The files beside the books, placed beside them again when they are next opened.
-  runtime::close(RCP::FILE);
-  runtime::close(CLR::FILE);
-  runtime::close(TAX::FILE);
+  close_beside_books();
   runtime::clear(ACC::FILE);
   runtime::clear(TYP::FILE);
   runtime::clear(TRA::FILE);
@@ -139,6 +149,8 @@ void reset_working_state() {
   WRK::PAGE = 0;
   WRK::LINE = 0;
   use_date_window(DateWindow());
+  use_period_lock(0);
+  runtime::forget_own_entries();
 }
 
 }  // namespace data

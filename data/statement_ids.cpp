@@ -138,6 +138,33 @@ bool confirm_statement_ids(const std::vector<int64_t>& records) {
   return true;
 }
 
+bool unconfirm_statement_ids(const std::set<StatementTransaction>& transactions) {
+  if (transactions.empty()) return true;
+  runtime::begin_bulk(STM::FILE);
+  if (runtime::errorcode() != 0) return false;
+  runtime::set(STM::FILE);
+  for (;;) {
+    runtime::next(STM::FILE);
+    if (runtime::errorcode() == runtime::kRecordNotAvailable) break;
+    if (runtime::errorcode() != 0) break;
+    const StatementTransaction t{STM::DATE.scaled(), STM::TYPE.scaled(), STM::ACCOUNT.scaled(),
+                                 STM::REFERENCE.scaled(), STM::AMOUNT.scaled()};
+    if (STM::STATE.scaled() != kIdImported || transactions.count(t) == 0) continue;
+    STM::STATE.set_scaled(kIdBeingImported);
+    runtime::put(STM::FILE);
+    if (runtime::errorcode() != 0) break;
+  }
+  if (runtime::errorcode() != runtime::kRecordNotAvailable) {
+    const int code = runtime::errorcode();
+    const std::string why = runtime::last_error_detail();
+    runtime::rollback_bulk(STM::FILE);
+    runtime::set_error(code, why);
+    return false;
+  }
+  runtime::commit_bulk(STM::FILE);
+  return runtime::errorcode() == 0;
+}
+
 }  // namespace data
 
 namespace STM {

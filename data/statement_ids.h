@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -67,5 +68,17 @@ int64_t remember_statement_id(std::string_view id);
 // Marks the ids of those records imported, once their transactions are durable. False with the
 // error left on a file failure.
 bool confirm_statement_ids(const std::vector<int64_t>& records);
+
+// A transaction as an id remembers it: its key and its amount.
+struct StatementTransaction {
+  int64_t date = 0, type = 0, account = 0, reference = 0, cents = 0;
+  auto operator<=>(const StatementTransaction&) const = default;
+};
+// Marks as being imported again every id whose transaction is one of these, in one commit of
+// STMTIDS.DAT (open for writing), before the transactions are taken out of the books (an undo of
+// the import): once they are gone, the next import of the statement takes those entries again;
+// should they stay (the undo fails), it marks them imported once more. False with the error left
+// on a file failure.
+bool unconfirm_statement_ids(const std::set<StatementTransaction>& transactions);
 
 }  // namespace data

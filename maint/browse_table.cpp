@@ -12,6 +12,7 @@
 #include "data/records.h"
 #include "data/style.h"
 #include "maint/find_prompt.h"
+#include "maint/own_undo.h"
 #include "model/keys.h"
 #include "runtime/core/program.h"
 #include "runtime/screen/accept.h"
@@ -110,6 +111,10 @@ class Browse {
         // Reached only where the table finds (see wait).
         find();
         break;
+      case keys::kCtrlZ:
+        // Reached only where the table undoes (see wait).
+        undo();
+        break;
       case keys::kIns:
         runtime::clear(file_);
         fill_new();
@@ -129,6 +134,12 @@ class Browse {
         } else {
           runtime::skip(file_, rows_used_ - bar_row_);
         }
+        break;
+      case keys::kF6:
+        // Reached only where the table shows what belongs to a record (see wait).
+        fetch_bar_record();
+        t_.show_belongings();
+        runtime::skip(file_, rows_used_ - bar_row_);
         break;
       case keys::kEnter:
         fetch_bar_record();
@@ -215,13 +226,19 @@ class Browse {
   }
 
   // The wait of the main loop: Ctrl-Esc and Ctrl-Enter end it, and in the present style the keys
-  // the table acts on beside the legacy ones (F5 where it copies, and not as a pick list).
+  // the table acts on beside the legacy ones (F5 where it copies, F6 where it shows what belongs
+  // to a record, and neither as a pick list).
   runtime::Accepted wait() {
     std::vector<int> more;
     if (data::present_style() && t_.fill_copy != nullptr && entry_request_ != WRK::kRequestPick) {
       more.push_back(keys::kF5);
     }
     if (data::present_style() && t_.find != nullptr) more.push_back(keys::kF3);
+    if (data::present_style() && t_.show_belongings != nullptr &&
+        entry_request_ != WRK::kRequestPick) {
+      more.push_back(keys::kF6);
+    }
+    if (data::present_style() && t_.undoes) more.push_back(keys::kCtrlZ);
     runtime::alert_clear();
     runtime::alert(keys::kCtrlEsc);
     runtime::alert(keys::kCtrlEnter);
@@ -283,6 +300,30 @@ class Browse {
     } else {
       page_from_written_record();
     }
+  }
+
+  // Ctrl-Z: the record put back under the bar, or, when the undo put back none of this file,
+  // the page filled afresh where it was.
+  void undo() {
+    switch (undo_own_change(file_)) {
+      case OwnUndo::kNothing:
+        return;
+      case OwnUndo::kRecordPutBack:
+        page_from_written_record();
+        return;
+      case OwnUndo::kTakenBack:
+        break;
+    }
+    if (runtime::records(key_) == 0) return;  // the next pass offers the insert
+    refill_where_it_was();
+  }
+
+  // The page filled again from the record of its row 1, the bar on the same row (or the last).
+  void refill_where_it_was() {
+    const int row = bar_row_;
+    runtime::skip(file_, -rows_used_);
+    fill_page();
+    bar_row_ = std::min<int>(row, static_cast<int>(std::min(runtime::records(key_), page_rows())));
   }
 
   // In the present style the table's own start of a new record.

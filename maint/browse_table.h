@@ -11,7 +11,10 @@
 // the next record, in the key order from the record under the bar and round once, that holds
 // the text; F3 again right after a find finds the next without asking; the message line says
 // what was found or that nothing was. A find reads the records one after the other, as a page
-// fill does, and leaves the table's position as the table wants it.
+// fill does, and leaves the table's position as the table wants it. F6 shows
+// what belongs to the record under the bar (the receipts of a transaction). Ctrl-Z takes back
+// the newest change this person made in this run (after a box names it) and shows the record
+// put back.
 //
 // What a table hands to its form and gets back:
 //  - Ins: the record buffer cleared, WRK::REQUEST 1; Enter: the record under the bar read (in
@@ -69,6 +72,13 @@ struct BrowseTable {
   // F3: the test of whether a record (its bytes in the file's layout) holds the text (CP437)
   // the user asked for (data/find.h); nullptr: F3 beeps as in the legacy style.
   RecordTest (*find)(std::string_view text) = nullptr;
+  // F6 (not in a pick list): shows what belongs to the record under the bar, read (the
+  // transactions' receipts); the table goes on as it was. nullptr: F6 does nothing.
+  void (*show_belongings)() = nullptr;
+  // Ctrl-Z: the newest change this person made in this run of the program is named in a box and,
+  // on Enter, taken back (maint/own_undo.h); the table then shows the record put back under the
+  // bar. false: Ctrl-Z does nothing of the kind (the list of directories).
+  bool undoes = false;
 };
 
 // Runs the table until the user leaves it (see above). The file should be open; on a closed

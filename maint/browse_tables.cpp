@@ -11,7 +11,9 @@
 #include "maint/browse_procedures.h"
 #include "maint/browse_table.h"
 #include "maint/form_procedures.h"
+#include "maint/receipts_box.h"
 #include "screens/browse_screens.h"
+#include "screens/transaction_marks.h"
 
 namespace maint {
 namespace {
@@ -44,11 +46,14 @@ const BrowseTable& show_trans_table() {
       "TRANS_UPD",
       10,
       76,
-      {&TRA::DATE, &TRA::TYPE, &TRA::ACCOUNT, &TRA::REFERENCE, &TRA::AMOUNT, &TRA::DESC},
+      {&TRA::DATE, &TRA::TYPE, &TRA::ACCOUNT, &TRA::REFERENCE, &TRA::AMOUNT, &TRA::DESC,
+       &screens::receipt_mark(), &screens::uncleared_mark()},
       screens::show_trans_wide_screen,
       fill_new_transaction,
       fill_copied_transaction,
-      find_transaction};
+      find_transaction,
+      show_receipts,
+      true};
   if (data::present_style()) return wide;
   static const BrowseTable table{&TRA::FILE,
                                  &TRA::TRANS_KEY,
@@ -70,7 +75,9 @@ const BrowseTable& show_types_table() {
                                  screens::show_types_screen,
                                  nullptr,
                                  nullptr,
-                                 find_type};
+                                 find_type,
+                                 nullptr,
+                                 true};
   return table;
 }
 
@@ -84,7 +91,9 @@ const BrowseTable& show_accts_table() {
                                  screens::show_accts_screen,
                                  nullptr,
                                  nullptr,
-                                 find_account};
+                                 find_account,
+                                 nullptr,
+                                 true};
   return table;
 }
 

@@ -1,7 +1,9 @@
 // The transaction form: the update-form procedure over the transaction screen. Before each wait
 // it looks up the type and the account the codes on the screen name and shows their
 // descriptions (blanks for a code that does not exist). Its checks: the date must be given and
-// lie in the books' date window (1989 ... 1999 by default); a type code or account number that
+// lie in the books' date window (1989 ... 1999 by default) and not before the books' period lock
+// (none by default), which holds a change or delete of a transaction dated before it too; a type
+// code or account number that
 // does not exist opens the types or accounts browse table as a pick list at that code; and when
 // the reference, the last of the four key fields on the form, is left, no other transaction may
 // have the same date, type, account and reference.
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "data/date_window.h"
+#include "data/period_lock.h"
 #include "data/records.h"
 #include "data/rules.h"
 #include "data/style.h"
@@ -19,6 +22,7 @@
 #include "model/keys.h"
 #include "runtime/core/program.h"
 #include "runtime/files/keyed_file.h"
+#include "runtime/record/packed.h"
 #include "runtime/screen/accept.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/window.h"
@@ -59,7 +63,25 @@ Check check_date() {
   if (!data::check_transaction_date(TRA::DATE.scaled()).empty()) {
     return maint::refuse(kDateField, screens::date_refusal());
   }
+  // A date before the books' period lock, named on the message line (there is no lock unless
+  // one is set).
+  if (!data::check_period_lock(TRA::DATE.scaled()).empty()) {
+    WRK::MESSAGE = data::period_lock_message();
+    return maint::refuse(kDateField);
+  }
   return Check::kGoOn;
+}
+
+// The period lock holds the transaction as the form showed it (a change) and as it is in the
+// buffer: as it would be written (an add or change), or the one to delete.
+std::string may_write(const FormPass& pass) {
+  const bool locked_as_shown =
+      !pass.shown.empty() &&
+      !data::check_period_lock(
+           runtime::unpack_decimal(pass.shown.data() + TRA::DATE.offset(), TRA::DATE.digits()))
+           .empty();
+  const bool locked_in_buffer = !data::check_period_lock(TRA::DATE.scaled()).empty();
+  return locked_as_shown || locked_in_buffer ? data::period_lock_message() : "";
 }
 
 // The code a present-style form refused last, and its field: Enter on the field again with that
@@ -166,6 +188,7 @@ const maint::UpdateForm kTransactionForm{.screen = screens::trans_upd_screen,
                                          .file = &TRA::FILE,
                                          .check = check_transaction,
                                          .before_wait = show_descriptions,
+                                         .may_write = may_write,
                                          .present_key = keys::kF4,
                                          .on_key = payee_key};
 

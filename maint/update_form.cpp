@@ -55,6 +55,16 @@ Check leading_field(const FormFields& fields) {
 // the program) the form stays open with the values the user typed, the request unchanged and
 // the error text on the message line, and the user can try again or leave with Esc.
 Check commit_field(const UpdateForm& form, const FormFields& fields, const FormPass& pass) {
+  const bool writes = WRK::REQUEST == WRK::kRequestAdd || WRK::REQUEST == WRK::kRequestChange ||
+                      WRK::REQUEST == WRK::kRequestDelete;
+  if (writes && form.may_write != nullptr) {
+    if (const std::string why = form.may_write(pass); !why.empty()) {
+      WRK::MESSAGE = why;
+      runtime::beep();
+      runtime::select(WRK::REQUEST == WRK::kRequestDelete ? fields.confirm : kFirstDataField);
+      return Check::kEndPass;
+    }
+  }
   switch (WRK::REQUEST) {
     case WRK::kRequestAdd:
       runtime::add(*form.file);

@@ -57,6 +57,10 @@ struct UpdateForm {
   // Runs each time before the form waits, after the message has been centred and before it is
   // shown (the transaction form's descriptions); nullptr: nothing.
   void (*before_wait)() = nullptr;
+  // Asked by the commit field before it writes: "" lets it write; a message refuses the write
+  // (the transaction form's period lock): the message is shown with the beep, and the form stays
+  // open as after a failed write. nullptr: every write may go ahead.
+  std::string (*may_write)(const FormPass& pass) = nullptr;
   // The present style only: a key the form acts on itself wherever the cursor is (the
   // transaction form's F4); it ends the field as Enter would, and `on_key` is run in place of the
   // checks, with the pass's field and key. 0: none.

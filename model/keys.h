@@ -40,6 +40,9 @@ inline constexpr int kCtrlEnd = 287;
 inline constexpr int kCtrlPgDn = 288;
 inline constexpr int kShiftSpace = 289;
 inline constexpr int kCtrlSpace = 290;
+// Ctrl-Z: the present style's undo in the browse tables. The legacy style has no such key: the
+// terminal beeps for it as for every key without a code (runtime/terminal/curses_terminal.h).
+inline constexpr int kCtrlZ = 291;
 
 // Function keys: F1 ... F12 and their Ctrl, Alt and Shift forms.
 inline constexpr int kF1 = 2049;  // F1 ... F10 are 2049 ... 2058
@@ -60,6 +63,8 @@ constexpr int shift_f_key(int n) { return kShiftF1 + n - 1; }
 inline constexpr int kF3 = f_key(3);
 inline constexpr int kF4 = f_key(4);
 inline constexpr int kF5 = f_key(5);
+// F6 lists the receipts of the transaction under the bar.
+inline constexpr int kF6 = f_key(6);
 
 constexpr bool is_printable(int key) { return key >= 32 && key <= 255; }
 

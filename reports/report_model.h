@@ -27,6 +27,9 @@
 
 namespace reports {
 
+// Every page the reports print is this many lines, each ended by LF and CR, with no form feed.
+inline constexpr int kPrintedPageLines = 66;
+
 // A string area of a section that the procedure assigns; it keeps its last value (blanks at
 // first).
 class TextSlot {

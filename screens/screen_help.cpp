@@ -135,6 +135,14 @@ constexpr Topic kTopics[] = {
      "fills the form's type, account, amount and payee from the payee's latest transaction "
      "and puts the cursor on the amount; Esc or Ctrl-Esc (or Ctrl-Q) goes back to the date "
      "without."},
+    {"RECEIPTS",
+     "Receipts\nThe receipts attached to the transaction (expense-tool receipt add), in the "
+     "order they were attached. The status line names the transaction, then what became of the "
+     "receipt opened.",
+     Kind::kOwn,
+     "Up and Down move the bar, PgUp and PgDn page. Enter opens the receipt with the viewer of "
+     "$EXPENSE_VIEWER, else of the desktop (xdg-open), or, without one, writes it into a file "
+     "that the status line names; Esc or Ctrl-Esc (or Ctrl-Q) goes back to the table."},
     {"FIND",
      "Find\nThe text to find in the list: a record holds it when one of its texts (letters "
      "in any case), numbers or its amount (189.00) does.",
@@ -153,26 +161,36 @@ constexpr Topic kTopics[] = {
 };
 
 // The keys the present style adds to a screen ("" none): F3 finds in every table, F5 copies a
-// transaction, F4 on the transaction form's date lists the payees.
+// transaction, Ctrl-Z takes back a change of the books' tables, F4 on the transaction form's
+// date lists the payees.
 std::string present_keys(std::string_view topic) {
   if (!data::present_style()) return "";
   const std::string find =
       "F3 asks Find: on the message line and moves the bar to the next record, in the list's "
       "order and round once, that holds the text (letters in any case, digits of a number "
       "or an amount such as 189.00)";
+  const std::string undo = " Ctrl-Z takes back your newest change of this run, after asking.";
   if (topic == "SHOW_TRANS" && WRK::REQUEST != WRK::kRequestPick) {
     return find +
            ", also in the description of its account or type; F3 again finds the next, Esc "
            "gives up. F5 adds a copy of the transaction under the bar, dated today. Ins starts "
-           "on today's date with the type of the last transaction added.";
+           "on today's date with the type of the last transaction added. F6 lists the "
+           "receipts of the transaction under the bar. After the payee, ■: a receipt is "
+           "attached; ?: no bank or card statement has confirmed the transaction (shown once "
+           "the books keep cleared marks, expense-tool reconcile --mark)." +
+           undo;
   }
   if (topic == "SHOW_ACCTS" || topic == "SHOW_TYPES") {
     return find +
            "; F3 again finds the next, Esc gives up. Del says how many transactions use the "
-           "record, and refuses to delete one that any use.";
+           "record, and refuses to delete one that any use." +
+           undo;
   }
   if (topic == "SHOW_TRANS" || topic == "SHOW_COMPS") {
     return find + "; F3 again finds the next, Esc gives up.";
+  }
+  if (topic == "REPORT_MENU") {
+    return "After a report the message line says where it went.";
   }
   if (topic == "TRANS_UPD") {
     return "F4 on the date lists the recent payees; Enter on one fills type, account, amount "

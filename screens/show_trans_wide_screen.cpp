@@ -2,10 +2,12 @@
 // under the main menu's title, so that each row shows what the transaction holds: date, type,
 // account, reference, amount and payee, under a line of column names. The frame, the title band,
 // the colours and the legend's hints are those of the legacy table, with the present style's
-// keys beside them (F5 to Copy, F3 to Find, F1 for Help); the columns at the right of the
-// payee are left free.
+// keys beside them (F5 to Copy, F3 to Find, F1 for Help, F6 for the Receipts); after the payee,
+// a mark when the transaction holds a receipt and one when no statement has confirmed it
+// (screens/transaction_marks.h).
 #include "data/records.h"
 #include "screens/browse_screens.h"
+#include "screens/transaction_marks.h"
 
 namespace screens {
 using model::amount_picture;
@@ -86,6 +88,13 @@ ScreenDef build(Variable* bar_row) {
               display(5, 32, amount_picture(), &TRA::AMOUNT).repeated_by(46),      // 51
               display(5, 43, text_picture(30), &TRA::DESC).repeated_by(46),        // 52
               list_field(5, 3, 46, 76, bar_row),                                   // 53: field 2
+              // The marks after the payee, and the key of the receipts.
+              display(5, 74, text_picture(1), &receipt_mark()).repeated_by(46),    // 54
+              display(5, 76, text_picture(1), &uncleared_mark()).repeated_by(46),  // 55
+              colour_area(18, 56, 1, 2, 0x0E),                                     // 56
+              colour_area(18, 59, 1, 12, 0x1B),                                    // 57
+              text(18, 56, "F6"),                                                  // 58
+              text(18, 59, "for Receipts"),                                        // 59
           }};
 }
 

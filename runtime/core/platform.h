@@ -75,6 +75,9 @@ class Printer {
   virtual bool waited_in_vain() const { return false; }
   // The device name shown in the device-error box ("PRINTER", a path).
   virtual std::string device_name() const = 0;
+  // Where the jobs go, as the user named it, for a message that says so ("PRINTOUT.TXT",
+  // "|lpr", "/dev/lp0"); "" for a printer that shows its jobs itself or names no place.
+  virtual std::string destination() const { return ""; }
   // The name of the next job ("Detailed Expense Report"), given before it begins by whoever
   // prints it; a printer that shows its jobs on the screen shows the name, the others ignore it.
   virtual void set_job_title(std::string_view /*title*/) {}

@@ -65,6 +65,8 @@ void clear_procedures() { table().clear(); }
 
 void set_program_name(std::string_view name) { the_program_name() = std::string(name); }
 
+const std::string& program_name() { return the_program_name(); }
+
 void at_end(std::function<void()> work) { end_work().push_back(std::move(work)); }
 
 namespace {

@@ -42,6 +42,8 @@ void run_wait_work();
 // The name the program's messages on standard error start with ("NAME: message"); each front end
 // sets its own at start. Until then messages carry no name.
 void set_program_name(std::string_view name);
+// That name ("" until it is set).
+const std::string& program_name();
 
 // Ends the program from anywhere: runs the end work, restores the terminal, writes the message
 // (when not empty) to standard error after the program's name and exits with the status,

@@ -319,8 +319,15 @@ int64_t verify(KeyedFile& file, const std::function<void(const std::string&)>& p
         problem(line);
       },
       each_record, progress);
-  if (status != Status::kOk) {
-    fail(internal::code_of(status), s->path + ": " + internal::store_cause(*s));
+  const Status history = status == Status::kOk
+                             ? internal::verify_history(file, *s,
+                                                        [&](const std::string& line) {
+                                                          ++problems;
+                                                          problem(line);
+                                                        })
+                             : status;
+  if (history != Status::kOk) {
+    fail(internal::code_of(history), s->path + ": " + internal::store_cause(*s));
     return -1;
   }
   succeed();
@@ -352,7 +359,8 @@ std::string reach(const BooksLocation& location, const std::string& file_name) {
 void begin_read(KeyedFile& file) {
   if (!internal::ensure_open(file)) return;
   FileState& s = *state_of(file);
-  internal::records_changed(s);
+  // A moment already open (bulk work, an outer moment) goes on: what was read in it holds.
+  if (!s.store->in_moment()) internal::records_changed(s);
   const Status status = s.store->begin_read();
   if (status != Status::kOk) {
     fail(internal::code_of(status), s.path + ": " + internal::store_cause(s));
@@ -362,7 +370,13 @@ void begin_read(KeyedFile& file) {
 }
 
 void end_read(KeyedFile& file) {
-  if (FileState* s = state_of(file)) s->store->end_read();
+  if (FileState* s = state_of(file)) {
+    s->store->end_read();
+    // Other programs' writes show from now on: the records an index kept are of the moment.
+    for (auto& snapshot : s->snapshots) {
+      if (snapshot && !s->store->in_moment()) snapshot->records_changed();
+    }
+  }
   succeed();
 }
 

@@ -267,8 +267,10 @@ bool in_bulk(KeyedFile& file);
 // count of records kept in the file, the free record numbers. Each problem goes to `problem` as one
 // line naming the record; each record of the right length is also shown to each_record (its number
 // and bytes) when given, for checks of its meaning; progress(done, total) follows the records
-// read. Answers the number of problems; -1 with the error left when the file could not be read
-// to its end (80, 89) or is closed (33). The buffer, position and current record stay.
+// read. All three are done one at a time in the order the problems are found, but maybe on a
+// thread beside the reading: they must not call a keyed file. Answers the number of problems; -1
+// with the error left when the file could not be read to its end (80, 89) or is closed (33). The
+// buffer, position and current record stay.
 using RecordCheck = std::function<void(int64_t record_number, const uint8_t* record)>;
 int64_t verify(KeyedFile& file, const std::function<void(const std::string&)>& problem,
                const RecordCheck& each_record = {},

@@ -2,7 +2,8 @@
 // Every write of a record begins in one place, begin_writing: the store's transaction that holds
 // the file for writing, in which the file's guard (internal/write_guard.h), when it has one, is
 // asked before anything is written. A file without a guard writes each record in the store's own
-// transaction of the write, as a step of bulk work inside one.
+// transaction of the write, as a step of bulk work inside one. Every write of a record is made in
+// one place too, write_record, which keeps its entry of the history in its transaction.
 #include <functional>
 #include <map>
 
@@ -127,14 +128,33 @@ bool begin_writing(KeyedFile& file, FileState& s) {
   }
 }
 
-// Makes one write of a record through the store and leaves its error: true when it was made.
-// Inside bulk work it is a step of it; outside, a guarded file writes in a transaction of its own
-// (begin_writing), committed here, and any other file in the store's own transaction of the
-// write.
-bool write_record(KeyedFile& file, FileState& s, const std::function<Status()>& body) {
+// Makes one write of a record (an add, put or erase: the store's insert, update or remove)
+// through the store and leaves its error: true when it was made. Inside bulk work it is a step
+// of it, counted into the work's one entry of the history; outside, a guarded file writes in a
+// transaction of its own (begin_writing), committed here, and any other file in the store's own
+// transaction of the write; either way the write keeps its entry of the history (history.h) in
+// that same transaction. *recno is the record's number: the new one of an add.
+bool write_record(KeyedFile& file, FileState& s, internal::WriteKind kind, int64_t* recno) {
+  using internal::WriteKind;
+  const uint8_t* before = kind == WriteKind::kAdd ? nullptr : s.as_read.data();
+  const uint8_t* after = kind == WriteKind::kDelete ? nullptr : file.buffer();
+  store::HistoryEntry entry;
+  const bool kept = internal::entry_of_write(file, s, kind, before, after, &entry);
   const bool own = s.bulk_depth == 0 && internal::Access::guard(file) != nullptr;
   if (own && !begin_writing(file, s)) return false;
-  Status status = write_step(s, body);
+  Status status = write_step(s, [&] {
+    s.store->keep_next_in_history(kept ? &entry : nullptr);
+    switch (kind) {
+      case WriteKind::kAdd:
+        return s.store->insert(file.buffer(), recno);
+      case WriteKind::kChange:
+        return s.store->update(*recno, before, file.buffer());
+      case WriteKind::kDelete:
+        break;
+    }
+    return s.store->remove(*recno, before);
+  });
+  s.store->keep_next_in_history(nullptr);
   if (own) {
     if (status == Status::kOk) {
       status = s.store->commit();
@@ -147,6 +167,11 @@ bool write_record(KeyedFile& file, FileState& s, const std::function<Status()>& 
     write_failed(file, s, status);
     return false;
   }
+  if (kept) {
+    s.last_entry = entry.seq;
+    internal::kept_own_entry(file, entry.seq);
+  }
+  internal::count_bulk_write(file, s, kind, *recno, file.buffer());
   return true;
 }
 
@@ -166,7 +191,7 @@ void add(KeyedFile& file) {
   FileState& s = *state_of(file);
   if (refused_read_only(s) || bulk_already_lost(s)) return;
   int64_t recno = 0;
-  if (!write_record(file, s, [&] { return s.store->insert(file.buffer(), &recno); })) return;
+  if (!write_record(file, s, internal::WriteKind::kAdd, &recno)) return;
   internal::make_current(s, recno, file.buffer());
   succeed();
 }
@@ -180,11 +205,8 @@ void put(KeyedFile& file) {
     return;
   }
   if (injected_failure(file) || bulk_already_lost(*s)) return;
-  if (!write_record(file, *s, [&] {
-        return s->store->update(s->current, s->as_read.data(), file.buffer());
-      })) {
-    return;
-  }
+  int64_t recno = s->current;
+  if (!write_record(file, *s, internal::WriteKind::kChange, &recno)) return;
   internal::make_current(*s, s->current, file.buffer());
   succeed();
 }
@@ -198,9 +220,8 @@ void erase(KeyedFile& file) {
     return;
   }
   if (injected_failure(file) || bulk_already_lost(*s)) return;
-  if (!write_record(file, *s, [&] { return s->store->remove(s->current, s->as_read.data()); })) {
-    return;
-  }
+  int64_t recno = s->current;
+  if (!write_record(file, *s, internal::WriteKind::kDelete, &recno)) return;
   s->current = 0;
   succeed();
 }
@@ -216,6 +237,7 @@ void begin_bulk(KeyedFile& file) {
     if (!begin_writing(file, s)) return;
     s.store->bulk_hint(true);
     s.bulk_lost = false;
+    internal::forget_bulk_changes(s);
   }
   ++s.bulk_depth;
   succeed();
@@ -234,11 +256,15 @@ void commit_bulk(KeyedFile& file) {
   s->store->bulk_hint(false);
   if (s->bulk_lost) {
     s->bulk_lost = false;
+    internal::forget_bulk_changes(*s);
     s->store->rollback();
     fail(kDiskError, s->path + ": the bulk work was lost after a storage failure");
     return;
   }
-  const Status status = s->store->commit();
+  // The work's entry of the history is its last step, committed with it or not at all.
+  Status status = internal::keep_bulk_entry(file, *s);
+  internal::forget_bulk_changes(*s);
+  if (status == Status::kOk) status = s->store->commit();
   if (status != Status::kOk) {
     const std::string cause = internal::store_cause(*s);
     s->store->rollback();
@@ -256,6 +282,7 @@ void rollback_bulk(KeyedFile& file) {
   }
   s->bulk_depth = 0;
   s->bulk_lost = false;
+  internal::forget_bulk_changes(*s);
   s->store->bulk_hint(false);
   s->store->rollback();
   s->store->forget_cache();

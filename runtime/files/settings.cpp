@@ -33,7 +33,46 @@ FileState* writable(KeyedFile& file) {
   return s;
 }
 
+// The file's state when a step of its bulk work may go ahead; nullptr with the error left
+// otherwise.
+FileState* in_bulk_work(KeyedFile& file) {
+  FileState* s = internal::open_or_33(file);
+  if (s == nullptr) return nullptr;
+  if (s->read_only) {
+    fail(kAccessDenied, s->path + ": opened for reading only");
+    return nullptr;
+  }
+  if (s->bulk_depth == 0 || s->bulk_lost) {
+    fail(kRecordNotAvailable, s->path + ": no bulk work under way for the setting to be a step of");
+    return nullptr;
+  }
+  return s;
+}
+
+// A step that failed: the bulk work is lost, as after a write that failed.
+void step_failed(FileState& s, Status status) {
+  if (s.store->in_transaction()) s.store->rollback();
+  s.bulk_lost = true;
+  failed(s, status);
+}
+
 }  // namespace
+
+void write_setting_in_bulk(KeyedFile& file, const std::string& name, const std::string& value) {
+  FileState* s = in_bulk_work(file);
+  if (s == nullptr) return;
+  const Status status = s->store->put_setting(name, value);
+  if (status != Status::kOk) return step_failed(*s, status);
+  succeed();
+}
+
+void remove_setting_in_bulk(KeyedFile& file, const std::string& name) {
+  FileState* s = in_bulk_work(file);
+  if (s == nullptr) return;
+  const Status status = s->store->remove_setting(name);
+  if (status != Status::kOk) return step_failed(*s, status);
+  succeed();
+}
 
 std::optional<std::string> read_setting(KeyedFile& file, const std::string& name) {
   FileState* s = internal::open_or_33(file);

@@ -28,4 +28,11 @@ void write_setting(KeyedFile& file, const std::string& name, const std::string& 
 // succeeds and writes nothing.
 void remove_setting(KeyedFile& file, const std::string& name);
 
+// Keeps or forgets a setting as one step of the bulk work under way, so that it is committed
+// with the work's records or dropped with them (what a setting counts of the records). 33 when
+// the file is closed or no bulk work is under way; 5 and 89 as write_setting; the bulk work is
+// lost after a failure of the storage, as after a failed write.
+void write_setting_in_bulk(KeyedFile& file, const std::string& name, const std::string& value);
+void remove_setting_in_bulk(KeyedFile& file, const std::string& name);
+
 }  // namespace runtime

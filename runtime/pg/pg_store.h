@@ -12,7 +12,11 @@
 //    refuses a second record with its value); the record number follows the components of a key
 //    that allows duplicates;
 //  - free_numbers(recno): numbers of deleted records, reused lowest first when the file
-//    reclaims space.
+//    reclaims space;
+//  - history(seq, at, person, program, action, detail, recno, before, after, added, removed,
+//    digest, undoes): the entries of the file's history (store.h), numbered from the 'history'
+//    row of counts. A file of format 2, which had none, is brought up to date when it is opened
+//    for writing, and read as it is when it is opened for reading only.
 //
 // Several programs share it. Every write is one transaction of the server (or a step of the
 // caller's, a savepoint), committed with synchronous_commit on, so it is durable on the server
@@ -33,8 +37,8 @@
 // entry, comes a batch at a time; the adds of bulk work are held back and sent together by COPY.
 // The work is split by kind: opening and making a file (pg_store_open.cpp), reading
 // (pg_store_read.cpp), reading on (pg_store_read_ahead.cpp), writing (pg_store_write.cpp), the
-// adds of bulk work (pg_store_bulk.cpp), removing a file (pg_store_remove.cpp) and looking for
-// damage (pg_store_verify.cpp).
+// adds of bulk work (pg_store_bulk.cpp), the history (pg_store_history.cpp), removing a file
+// (pg_store_remove.cpp) and looking for damage (pg_store_verify.cpp).
 #pragma once
 
 #include <cstdint>
@@ -51,7 +55,9 @@ namespace runtime::pg {
 
 // The mark of a data file of this program in its meta table, and the format it is written in.
 inline constexpr char kApplicationMark[] = "VNX expense keyed file";
-inline constexpr int kPgFormatVersion = 2;
+inline constexpr int kPgFormatVersion = 3;
+inline constexpr int kPgHistoryFormat = 3;  // the first format that keeps a history
+inline constexpr int kPgOldestFormat = 2;   // still opened, and brought up to date when writable
 
 // The records a bulk transaction adds, held back and sent together (pg_store_bulk.cpp).
 struct BulkLoad;
@@ -107,6 +113,9 @@ class PgStore : public store::Store {
   double window_share(const store::Window& window) override;
   store::Status begin_read() override;
   void end_read() override;
+  // Only a moment of reading: the transaction of bulk work reads what is committed at each
+  // statement.
+  bool in_moment() const override { return read_open_ && !conn_->broken(); }
   // Gives back what was read ahead (pg_store_read_ahead.cpp).
   void end_reading() override;
 
@@ -118,6 +127,9 @@ class PgStore : public store::Store {
   store::Status put_setting(const std::string& name, const std::string& value) override;
   store::Status remove_setting(const std::string& name) override;
 
+  store::Status add_history(store::HistoryEntry* entry) override;
+  store::Status history(int64_t below, int64_t from, int64_t to,
+                        const store::EachHistory& each) override;
   // Contents live in a table of the file's schema, contents(name, data), made by the first
   // content kept (pg_store_contents.cpp).
   store::Status content(const std::string& name, std::string* bytes) override;
@@ -195,6 +207,13 @@ class PgStore : public store::Store {
                                    const store::EachEntry& each);
   store::Status begin_read_once();
   store::Status setting_once(const std::string& name, std::optional<std::string>* value);
+  // The history (pg_store_history.cpp): an entry inserted inside the write's transaction (its
+  // number into entry->seq), kFailed for a file of an older format; the entry a write keeps
+  // (none when null) with the record's number; the entries read.
+  store::Status history_step(store::HistoryEntry* entry);
+  store::Status kept_with_write(store::HistoryEntry* entry, int64_t recno);
+  store::Status history_once(int64_t below, int64_t from, int64_t to,
+                             const store::EachHistory& each, bool* handed);
   // Whether the schema has its table of contents: kOk with *there, or a failure.
   store::Status contents_table(bool* there);
   // Connects again after the connection was lost, for as long as the handler of lost connections
@@ -213,6 +232,7 @@ class PgStore : public store::Store {
   std::vector<Order> orders_;          // record numbers first, then the keys
   std::string insert_sql_, update_sql_;
   std::map<int, std::string> finds_;
+  int format_ = kPgFormatVersion;  // the format the file has (an older one read as it is)
   std::string last_state_;     // SQLSTATE of the last failure
   bool read_open_ = false;     // a transaction of begin_read is open
   bool commit_asked_ = false;  // the write of its own under way has sent its COMMIT
@@ -228,6 +248,8 @@ class PgStore : public store::Store {
 // The tables of an empty file (a schema of that quoted name) and its orders' columns, for
 // pg_store_open.cpp and the tests.
 std::string pg_schema_sql(const std::string& schema, const FileDef& def);
+// The history table of a file and its number row (pg_store_history.cpp).
+std::string pg_history_sql(const std::string& schema);
 // The distinct key components of a definition, in the order of their columns c0, c1, ...
 std::vector<KeyComponent> pg_key_columns(const FileDef& def);
 

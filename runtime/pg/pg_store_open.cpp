@@ -50,8 +50,9 @@ std::string meta_value(const Result& meta, std::string_view name) {
   return "";
 }
 
-// Checks the meta rows: the format version, record length and layout. kOk or the refusal with *why.
-Status check_meta(Connection& conn, const std::string& schema, const FileDef& def,
+// Checks the meta rows: the format version (into *format), record length and layout. kOk or the
+// refusal with *why.
+Status check_meta(Connection& conn, const std::string& schema, const FileDef& def, int* format,
                   std::string* why) {
   Result meta = conn.query("SELECT name, value FROM " + schema + ".meta", Params(), Format::kText);
   if (!meta.ok()) {
@@ -59,7 +60,11 @@ Status check_meta(Connection& conn, const std::string& schema, const FileDef& de
     return status_of(meta, conn);
   }
   const std::string version = meta_value(meta, "format_version");
-  if (version != std::to_string(kPgFormatVersion)) {
+  if (version == std::to_string(kPgFormatVersion)) {
+    *format = kPgFormatVersion;
+  } else if (version == std::to_string(kPgOldestFormat)) {
+    *format = kPgOldestFormat;
+  } else {
     *why = "format version " + version + ", this program reads version " +
            std::to_string(kPgFormatVersion);
     return Status::kOtherLayout;
@@ -133,9 +138,9 @@ Status check_privileges(Connection& conn, const std::string& schema, bool read_o
 }
 
 // Checks that the schema is a file of this program with this layout, all there and open to the
-// user. kOk or the refusal with *why.
+// user; *format is its format version. kOk or the refusal with *why.
 Status check_ours(Connection& conn, const std::string& schema, const FileDef& def, bool read_only,
-                  std::string* why) {
+                  int* format, std::string* why) {
   Result failure;
   const int ours = holds_our_file(conn, schema, &failure);
   if (ours < 0) {
@@ -146,7 +151,9 @@ Status check_ours(Connection& conn, const std::string& schema, const FileDef& de
     *why = "not a data file of this program (the schema holds something else)";
     return Status::kDamaged;
   }
-  if (Status status = check_meta(conn, schema, def, why); status != Status::kOk) return status;
+  if (Status status = check_meta(conn, schema, def, format, why); status != Status::kOk) {
+    return status;
+  }
   if (Status status = check_tables(conn, schema, why); status != Status::kOk) return status;
   return check_privileges(conn, schema, read_only, why);
 }
@@ -165,6 +172,30 @@ Status connect_for(const std::string& uri, const std::string& file_name, bool re
     return Status::kFailed;
   }
   return Status::kOk;
+}
+
+// Brings a file of format 2 up to date in one transaction: its history table is made. Another
+// program may have done so meanwhile (the meta row tells, read under the lock); should the
+// transaction fail (the user may not make tables there, say), the file stays as it was and is
+// used as it is: *format keeps the old version, and every write that keeps an entry is refused.
+void upgrade(Connection& conn, const std::string& schema, int* format) {
+  auto give_up = [&] {
+    if (!conn.broken() && conn.in_transaction()) conn.rollback();
+  };
+  if (!conn.begin().ok()) return;
+  if (!conn.run("LOCK TABLE " + schema + ".meta IN EXCLUSIVE MODE").ok()) return give_up();
+  Result meta = conn.query("SELECT value FROM " + schema + ".meta WHERE name = 'format_version'",
+                           Params(), Format::kText);
+  if (!meta.ok() || meta.rows() != 1) return give_up();
+  if (meta.bytes(0, 0) != std::to_string(kPgFormatVersion)) {
+    if (!conn.run(pg_history_sql(schema)).ok()) return give_up();
+    Result set =
+        conn.query("UPDATE " + schema + ".meta SET value = $1 WHERE name = 'format_version'",
+                   Params().add_text(std::to_string(kPgFormatVersion)));
+    if (!set.ok()) return give_up();
+  }
+  if (conn.commit().ok()) *format = kPgFormatVersion;
+  give_up();
 }
 
 }  // namespace
@@ -275,13 +306,17 @@ Status PgStore::open(const std::string& uri, const std::string& file_name, const
     return Status::kNotFound;
   }
   std::string why;
-  if (Status status = check_ours(*conn, conn->identifier(file_name), def, options.read_only, &why);
+  int format = 0;
+  const std::string schema = conn->identifier(file_name);
+  if (Status status = check_ours(*conn, schema, def, options.read_only, &format, &why);
       status != Status::kOk) {
     *detail = where + ": " + why;
     return status;
   }
+  if (!options.read_only && format < kPgFormatVersion) upgrade(*conn, schema, &format);
   store->reset(new PgStore(std::move(conn), file_name, def, options));
   (*store)->uri_ = uri;
+  (*store)->format_ = format;
   return Status::kOk;
 }
 
@@ -312,7 +347,7 @@ Status PgStore::create(const std::string& uri, const std::string& file_name, con
     r = conn->run("DROP SCHEMA " + schema + " CASCADE");
     if (!r.ok()) return fail(r);
   }
-  r = conn->run(pg_schema_sql(schema, def));
+  r = conn->run(pg_schema_sql(schema, def) + pg_history_sql(schema));
   if (!r.ok()) return fail(r);
   Params meta;
   meta.add_text("application").add_text(kApplicationMark);

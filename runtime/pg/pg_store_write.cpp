@@ -131,8 +131,11 @@ Status PgStore::new_number(int64_t* recno) {
   return Status::kOk;
 }
 
+// Each write keeps the entry it was given in the history, as one more statement of its
+// transaction: should that fail, the write is rolled back with it.
 Status PgStore::insert(const uint8_t* record, int64_t* recno) {
-  if (bulk_loading()) return bulk_insert(record, recno);
+  store::HistoryEntry* entry = take_next_entry();
+  if (bulk_loading() && entry == nullptr) return bulk_insert(record, recno);
   int64_t number = 0;
   const Status st = write([&] {
     Status counted = count_by(1);
@@ -148,7 +151,7 @@ Status PgStore::insert(const uint8_t* record, int64_t* recno) {
       return refuse(Status::kDuplicate,
                     "a unique key of " + file_name_ + " already holds this value");
     }
-    return Status::kOk;
+    return kept_with_write(entry, number);
   });
   if (st == Status::kOk) *recno = number;
   return st;
@@ -165,6 +168,7 @@ Status PgStore::gone_or_changed(int64_t recno) {
 }
 
 Status PgStore::update(int64_t recno, const uint8_t* was, const uint8_t* record) {
+  store::HistoryEntry* entry = take_next_entry();
   bulk_wrote(record);
   return write([&] {
     const auto length = static_cast<size_t>(def_.record_length);
@@ -180,11 +184,12 @@ Status PgStore::update(int64_t recno, const uint8_t* was, const uint8_t* record)
       }
       return st;
     }
-    return r.affected() == 1 ? Status::kOk : gone_or_changed(recno);
+    return r.affected() == 1 ? kept_with_write(entry, recno) : gone_or_changed(recno);
   });
 }
 
 Status PgStore::remove(int64_t recno, const uint8_t* was) {
+  store::HistoryEntry* entry = take_next_entry();
   bulk_wrote(nullptr);
   return write([&] {
     Status counted = count_by(-1);
@@ -201,7 +206,7 @@ Status PgStore::remove(int64_t recno, const uint8_t* was) {
                        Params().add(recno));
       if (!r.ok()) return failed(r);
     }
-    return Status::kOk;
+    return kept_with_write(entry, recno);
   });
 }
 

@@ -49,8 +49,10 @@ std::string printer_cause(int error_number);
 // program may read or remove it in between.
 class FilePrinter : public Printer {
  public:
-  // create: a missing file is created (false for devices).
-  FilePrinter(std::string path, bool create, std::chrono::milliseconds patience = kPrinterPatience);
+  // create: a missing file is created (false for devices). named: the file as the user named it,
+  // for messages ("" : the path).
+  FilePrinter(std::string path, bool create, std::chrono::milliseconds patience = kPrinterPatience,
+              std::string named = "");
   ~FilePrinter() override;
 
   // Opens the file for appending, without waiting for a device or FIFO (a FIFO that no program
@@ -76,6 +78,8 @@ class FilePrinter : public Printer {
   // True after a write that the device or FIFO took no byte of for the patience.
   bool waited_in_vain() const override { return waited_in_vain_; }
   std::string device_name() const override;
+  // The file as the user named it ("PRINTOUT.TXT", "/dev/lp0").
+  std::string destination() const override { return named_.empty() ? path_ : named_; }
 
   static constexpr size_t kBatchBytes = 8192;
 
@@ -84,6 +88,7 @@ class FilePrinter : public Printer {
   bool write_batch(std::string* cause);
 
   std::string path_;
+  std::string named_;
   bool create_;
   std::chrono::milliseconds patience_;
   int fd_ = -1;
@@ -120,6 +125,8 @@ class CommandPrinter : public Printer {
   // not reach within it.
   bool waited_in_vain() const override { return waited_in_vain_; }
   std::string device_name() const override;
+  // "|" and the command.
+  std::string destination() const override { return "|" + command_; }
 
  private:
   void close_input();

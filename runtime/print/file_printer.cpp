@@ -89,13 +89,15 @@ std::unique_ptr<Printer> make_printer(const std::string& destination, const std:
   // full from then on (the device-error box shows that path).
   std::error_code ec;
   const std::string path = std::filesystem::absolute(destination, ec).string();
-  return std::make_unique<FilePrinter>(ec ? destination : path, !device);
+  return std::make_unique<FilePrinter>(ec ? destination : path, !device, kPrinterPatience,
+                                       destination);
 }
 
 // ---- FilePrinter ---------------------------------------------------------------------------
 
-FilePrinter::FilePrinter(std::string path, bool create, std::chrono::milliseconds patience)
-    : path_(std::move(path)), create_(create), patience_(patience) {}
+FilePrinter::FilePrinter(std::string path, bool create, std::chrono::milliseconds patience,
+                         std::string named)
+    : path_(std::move(path)), named_(std::move(named)), create_(create), patience_(patience) {}
 
 FilePrinter::~FilePrinter() {
   if (fd_ < 0) return;

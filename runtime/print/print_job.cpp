@@ -3,6 +3,8 @@
 // Ignore: its failures are let go without another question.
 #include "runtime/print/print_job.h"
 
+#include <algorithm>
+
 #include "runtime/core/platform.h"
 #include "runtime/screen/boxes.h"
 
@@ -22,6 +24,8 @@ struct PrintState {
   bool stopped = false;
   int code = 0;
   std::string text;
+  int64_t lines = 0;  // the line ends the job in hand has sent
+  JobOutcome last;    // the job that ended last
 };
 
 PrintState& state() {
@@ -77,13 +81,20 @@ bool print_begin() {
   if (s.job_open) return true;
   if (!attempt([](Printer& p, std::string* cause) { return p.begin_job(cause); })) return false;
   s.job_open = true;
+  s.lines = 0;
   return true;
 }
 
 bool print(std::string_view bytes) {
   if (!print_begin()) return false;
-  if (state().stopped) return true;
-  return attempt([bytes](Printer& p, std::string* cause) { return p.write(bytes, cause); });
+  PrintState& s = state();
+  if (s.stopped) return true;
+  if (!attempt([bytes](Printer& p, std::string* cause) { return p.write(bytes, cause); })) {
+    return false;
+  }
+  // Bytes an Ignore let go did not reach the printer.
+  if (s.code == 0) s.lines += std::count(bytes.begin(), bytes.end(), '\n');
+  return true;
 }
 
 bool print_end() {
@@ -94,9 +105,13 @@ bool print_end() {
     return true;
   }
   s.job_open = false;
-  if (!s.stopped && !attempt([](Printer& p, std::string* cause) { return p.end_job(cause); })) {
-    return false;
-  }
+  const bool ended =
+      s.stopped || attempt([](Printer& p, std::string* cause) { return p.end_job(cause); });
+  s.last = {.ended = ended,
+            .whole = ended && !s.ignoring && s.code == 0,
+            .lines = s.lines,
+            .number = s.last.number + (ended ? 1 : 0)};
+  if (!ended) return false;
   if (!s.ignoring) return true;
   Printer* printer = platform().printer;
   // A stopped job, or one whose end was refused and let go, is released by the printer (a
@@ -114,6 +129,8 @@ void print_title(std::string_view title) {
   if (Printer* printer = platform().printer) printer->set_job_title(title);
 }
 
+JobOutcome last_job() { return state().last; }
+
 int print_errorcode() { return state().code; }
 
 const std::string& print_error() { return state().text; }
@@ -125,6 +142,8 @@ void print_reset() {
   s.stopped = false;
   s.code = 0;
   s.text.clear();
+  s.lines = 0;
+  s.last = {};
 }
 
 }  // namespace runtime

@@ -17,6 +17,7 @@
 // that one print operation; with no notice handler the end of such a job tells nobody.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,17 @@ bool print_end();
 
 // Names the next job that begins (a printer that shows its jobs shows the name).
 void print_title(std::string_view title);
+
+// What the last job that ended came to, for a message saying where a report went: the line ends
+// (LF bytes) it sent, and whether it went out whole (no failure of it was let go). `ended` is
+// false until a job has ended since the program started (or print_reset).
+struct JobOutcome {
+  bool ended = false;
+  bool whole = false;
+  int64_t lines = 0;
+  int64_t number = 0;  // the jobs ended so far: a caller tells by it whether one ended since
+};
+JobOutcome last_job();
 
 // The error code of the last print operation (0 when it succeeded) and its text ("" for 0).
 int print_errorcode();

@@ -51,7 +51,9 @@ struct KeyDef {
 
 // A data file: its name (".DAT" is added when the name has no extension), its record length,
 // its fields, keys and attributes. create_attribute lets create() make the file; reclaim lets a
-// new record take the number of a deleted one (lowest free first).
+// new record take the number of a deleted one (lowest free first); history makes every change of
+// a record an entry of the file's history (runtime/files/history.h). The attributes are no part
+// of the stored layout.
 struct FileDef {
   std::string name;
   int record_length = 0;
@@ -59,6 +61,7 @@ struct FileDef {
   std::vector<KeyDef> keys;
   bool create_attribute = true;
   bool reclaim = true;
+  bool history = false;
 };
 
 // Checks that every field and key component lies inside the record, that decimals have 1 to 18

@@ -28,15 +28,19 @@ constexpr int kCauseLines = 3;
 constexpr uint8_t kBoxColour = 0x4F;    // white on red
 constexpr uint8_t kTitleColour = 0x4E;  // yellow on red
 
+constexpr uint8_t kQuestionColour = 0x1F;       // white on blue
+constexpr uint8_t kQuestionTitleColour = 0x1E;  // yellow on blue
+constexpr int kQuestionLines = 12;
+
 // A framed box of the given height, centred on the screen, with its title on row 2 under a
 // single-line divider on row 3; the caller adds its lines.
-ScreenDef framed_box(int rows, const std::string& title) {
-  ScreenDef def{
-      rows,       kBoxCols, (kScreenRows - rows) / 2 + 1, (kScreenCols - kBoxCols) / 2 + 1,
-      kBoxColour, {}};
+ScreenDef framed_box(int rows, const std::string& title, uint8_t colour = kBoxColour,
+                     uint8_t title_colour = kTitleColour) {
+  ScreenDef def{rows,   kBoxCols, (kScreenRows - rows) / 2 + 1, (kScreenCols - kBoxCols) / 2 + 1,
+                colour, {}};
   int title_col = (kBoxCols - static_cast<int>(title.size())) / 2 + 1;
   def.elements = {
-      colour_area(2, title_col, 1, static_cast<int>(title.size()), kTitleColour),
+      colour_area(2, title_col, 1, static_cast<int>(title.size()), title_colour),
       text(1, 1, "╔" + repeat(kInner, "═") + "╗"),
       repeat_group(2, 1, rows - 2),
       text(2, 1, "║" + repeat(kInner, "·") + "║").repeated_by(3),
@@ -151,6 +155,34 @@ DeviceAction device_error(std::string_view device, std::string_view cause, bool 
     if (key == 'r') return DeviceAction::kRetry;
     if (key == 'i' && can_ignore) return DeviceAction::kIgnore;
     if (key == 'a') end_program(1, join({device, ": ", cause, " (operation aborted)"}));
+    beep();
+  }
+}
+
+bool question_box(std::string_view title, const std::vector<std::string>& lines,
+                  std::string_view keys_line) {
+  std::vector<std::string> shown;
+  for (const std::string& line : lines) {
+    for (std::string& part : wrapped(line, kLineWidth, 3)) shown.push_back(std::move(part));
+  }
+  if (static_cast<int>(shown.size()) > kQuestionLines) {
+    const size_t more = shown.size() - (kQuestionLines - 1);
+    shown.resize(kQuestionLines - 1);
+    shown.push_back(
+        join({"... and ", std::to_string(more), more == 1 ? " line more" : " lines more"}));
+  }
+  const int rows = 6 + static_cast<int>(shown.size());
+  ScreenDef def = framed_box(rows, std::string(title), kQuestionColour, kQuestionTitleColour);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    def.elements.push_back(left_line(4 + static_cast<int>(i), shown[i]));
+  }
+  def.elements.push_back(centred(rows - 1, std::string(keys_line)));
+  Window box(def);
+  hide_cursor();
+  for (;;) {
+    const int key = internal::read_key();
+    if (key == keys::kEnter || key == keys::kCtrlEnter) return true;
+    if (key == keys::kEsc || key == keys::kCtrlEsc) return false;
     beep();
   }
 }

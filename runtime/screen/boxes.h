@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace runtime {
 
@@ -27,6 +28,14 @@ enum class DeviceAction { kRetry, kIgnore };
 // it, and cut with "..." beyond. R retries, I ignores (only when offered), A ends the program
 // through end_program; other keys beep. Returns only Retry or Ignore.
 DeviceAction device_error(std::string_view device, std::string_view cause, bool can_ignore);
+
+// A question over what is on the screen, in a framed box of white on blue: the title, the
+// lines (CP437; a long one wrapped over up to three, and at most twelve shown, the last saying
+// how many more there are) and, centred below them, the line of the keys ("Enter: undo   Esc:
+// leave it"). Enter or Ctrl-Enter answers true, Esc or Ctrl-Esc false; other keys beep. The box
+// closes before it returns. (The present style's questions: the legacy style asks none.)
+bool question_box(std::string_view title, const std::vector<std::string>& lines,
+                  std::string_view keys_line);
 
 // Tells the user that the report was not printed whole: the job of the device was given up.
 // Returns on any key.

@@ -23,7 +23,8 @@
 //
 // The work is split by kind: opening, creating, upgrading and checking that a file is ours
 // (sqlite_store_open.cpp), reading (sqlite_store_read.cpp and sqlite_read_ahead.cpp), writing
-// (sqlite_store_write.cpp) and looking for damage (sqlite_store_verify.cpp).
+// (sqlite_store_write.cpp), the history (sqlite_store_history.cpp) and looking for damage
+// (sqlite_store_verify.cpp).
 #pragma once
 
 #include <cstdint>
@@ -100,6 +101,7 @@ class SqliteStore : public store::Store {
   void end_reading() override { end_scan(); }
   Status begin_read() override;
   void end_read() override;
+  bool in_moment() const override { return read_open_ || write_open_; }
 
   Status insert(const uint8_t* record, int64_t* recno) override;
   Status update(int64_t recno, const uint8_t* was, const uint8_t* record) override;
@@ -109,6 +111,8 @@ class SqliteStore : public store::Store {
   Status put_setting(const std::string& name, const std::string& value) override;
   Status remove_setting(const std::string& name) override;
 
+  Status add_history(store::HistoryEntry* entry) override;
+  Status history(int64_t below, int64_t from, int64_t to, const store::EachHistory& each) override;
   // Contents live in a table of their own, contents(name, data), made by the first content
   // kept (sqlite_store_contents.cpp).
   Status content(const std::string& name, std::string* bytes) override;
@@ -205,6 +209,13 @@ class SqliteStore : public store::Store {
   Status insert_step(const uint8_t* record, int64_t* recno);
   Status update_step(int64_t recno, const uint8_t* was, const uint8_t* record);
   Status remove_step(int64_t recno, const uint8_t* was);
+
+  // ---- The history (sqlite_store_history.cpp) ----
+  // Inserts the entry inside the write's transaction (its number into entry->seq): kOk, kFailed
+  // for a file of an older format, kDuplicate for a number taken, or a failure.
+  Status history_step(store::HistoryEntry* entry);
+  // The entry a write keeps (none when null), with the record's number: as history_step.
+  Status kept_with_write(store::HistoryEntry* entry, int64_t recno);
 
   sqlite3* db_;
   std::string path_;

@@ -224,12 +224,20 @@ Status check_ours(sqlite3* db, const FileDef& def, int* format, std::string* why
   return Status::kOk;
 }
 
-// Brings a file of the older format up to date in one transaction. Should that fail (the disk
-// is full, say) the file stays as it was and is used as it is: *format keeps the old version.
+// Brings a file of an older format up to date in one transaction. Should that fail (the disk
+// is full, say) the file stays as it was and is used as it is: *format keeps the old version
+// (a file without a history then refuses every write that keeps an entry).
 void upgrade(sqlite3* db, const FileDef& def, int* format) {
   if (*format >= kFormatVersion) return;
   if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return;
-  if (sqlite3_exec(db, upgrade_sql(def).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
+  // Another program may have brought it up to date since it was looked at.
+  int64_t version = 0;
+  if (query_int(db, "PRAGMA user_version", &version) == SQLITE_ROW && version == kFormatVersion) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    *format = kFormatVersion;
+    return;
+  }
+  if (sqlite3_exec(db, upgrade_sql(def, *format).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
       sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
     *format = kFormatVersion;
     return;

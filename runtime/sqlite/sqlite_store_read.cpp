@@ -42,8 +42,9 @@ class ReadTransaction {
 
 Status SqliteStore::failed(int rc) {
   const int primary = rc & 0xFF;
-  std::string words =
-      primary == SQLITE_CORRUPT && !damage_.empty() ? damage_ : sqlite_message(db_, rc);
+  std::string words = (primary == SQLITE_CORRUPT || rc == kTemporaryFileFailed) && !damage_.empty()
+                          ? damage_
+                          : sqlite_message(db_, rc);
   Status status = Status::kFailed;
   switch (primary) {
     case SQLITE_BUSY:
@@ -268,11 +269,11 @@ int SqliteStore::count_rc(int64_t* n) {
   // Another program may add and delete between two transactions of ours: the count is read
   // from the file each time, except inside our own write transaction (which holds the file) and
   // in a file of the older format read as it is (counted once).
-  const bool kept = write_open_ || format_ < kFormatVersion;
+  const bool kept = write_open_ || format_ < kCountedFormat;
   if (!kept || record_count_ < 0) {
     int64_t value = 0;
     int rc = query_number(
-        format_ >= kFormatVersion ? "SELECT n FROM record_count" : "SELECT count(*) FROM records",
+        format_ >= kCountedFormat ? "SELECT n FROM record_count" : "SELECT count(*) FROM records",
         &value);
     if (rc != SQLITE_ROW) {
       if (rc == SQLITE_DONE) damage_ = "the record count kept in the file is missing";

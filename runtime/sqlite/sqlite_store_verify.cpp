@@ -7,7 +7,8 @@
 //  2. the SQLite index of every key: there, and made as the layout says;
 //  3. every record in record number order: its length, each packed decimal field, and the key
 //     columns stored beside it against the values its bytes give; the entries every key should
-//     hold are gathered on the way (16 bytes a record and key);
+//     hold are gathered on the way (gathered_entries.h: sorted runs of 16 bytes a record and
+//     key, those that do not fit in memory in a temporary file outside the books);
 //  4. every key: the entries gathered, sorted, must never repeat a value of a key that refuses
 //     duplicates, and its SQLite index, read in its own order, must hold exactly those entries
 //     in that order;
@@ -17,11 +18,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <memory>
 
 #include "runtime/record/packed.h"
+#include "runtime/sqlite/internal/sqlite_errors.h"
 #include "runtime/sqlite/sqlite_store.h"
-#include "runtime/storage/entry_list.h"
+#include "runtime/storage/batch_worker.h"
+#include "runtime/storage/gathered_entries.h"
 
 namespace runtime::internal {
 namespace {
@@ -49,8 +53,8 @@ struct Verification {
   int64_t records = 0;
   // Per key (nullptr for an index): the entries its records give, and whether its SQLite index
   // can be read as the layout makes it.
-  std::vector<std::unique_ptr<EntryList>> entries;
-  std::vector<std::vector<int>> entry_columns;  // per key: its components' columns in pass 3
+  std::vector<std::unique_ptr<GatheredEntries>> entries;
+  std::vector<std::vector<int>> entry_columns;  // per key: its components' stored columns
   std::vector<bool> index_sound;
 
   // One entry read: progress is told every 16384 of them.
@@ -83,7 +87,7 @@ std::string plain(const std::string& sql) {
   return out;
 }
 
-// 2. Every key's SQLite index, and the table of the record count.
+// 2. Every key's SQLite index, and the tables of the record count and the history.
 int check_schema(Verification& v, int format) {
   Statement made(v.db, "SELECT sql FROM sqlite_master WHERE type = ?1 AND name = ?2");
   if (!made.ok()) return made.prepare_rc();
@@ -106,7 +110,7 @@ int check_schema(Verification& v, int format) {
       v.index_sound[k] = true;
     }
   }
-  if (format >= kFormatVersion) {
+  if (format >= kCountedFormat) {
     made.bind_text(1, "table");
     made.bind_text(2, "record_count");
     std::string sql;
@@ -114,12 +118,23 @@ int check_schema(Verification& v, int format) {
     if (rc == SQLITE_DONE) v.problem("the record count kept in the file is missing");
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) return rc;
   }
+  if (format >= kHistoryFormat) {
+    made.bind_text(1, "table");
+    made.bind_text(2, "history");
+    std::string sql;
+    const int rc = made.text(&sql);
+    if (rc == SQLITE_DONE) v.problem("the history kept in the file is missing");
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) return rc;
+    if (rc == SQLITE_ROW && plain(sql) != plain(history_table_sql())) {
+      v.problem("the history kept in the file is not made as this program makes it (" + sql + ")");
+    }
+  }
   return SQLITE_DONE;
 }
 
-// The problems of one record read with its stored key columns (from column 2 on, rn after
-// them).
-void check_record(Verification& v, const Statement& read, int64_t recno, const uint8_t* data) {
+// The problems of one record, given its stored key columns.
+void check_record(Verification& v, const std::vector<int64_t>& stored, int64_t recno,
+                  const uint8_t* data) {
   for (const FieldDef& f : v.def.fields) {
     if (f.kind == FieldKind::kDecimal && !packed_valid(data + f.offset, f.digits())) {
       v.problem(record_name(recno) + ": field " + f.name + " holds no valid number");
@@ -127,7 +142,7 @@ void check_record(Verification& v, const Statement& read, int64_t recno, const u
   }
   for (size_t c = 0; c < v.shape.columns.size(); ++c) {
     const KeyComponent& k = v.shape.columns[c];
-    if (read.column_int(static_cast<int>(c) + 2) != unpack_decimal(data + k.offset, k.digits)) {
+    if (stored[c] != unpack_decimal(data + k.offset, k.digits)) {
       v.problem(record_name(recno) + ": a stored key value differs from the record");
       break;
     }
@@ -135,16 +150,37 @@ void check_record(Verification& v, const Statement& read, int64_t recno, const u
 }
 
 // Adds the record's entry (its stored key columns) to every key's list.
-void gather(Verification& v, const Statement& read, int64_t recno, std::vector<int64_t>* values) {
+void gather(Verification& v, const std::vector<int64_t>& stored, int64_t recno,
+            std::vector<int64_t>* values) {
   for (size_t k = 0; k < v.def.keys.size(); ++k) {
     if (!v.entries[k]) continue;
     values->clear();
-    for (int column : v.entry_columns[k]) values->push_back(read.column_int(column));
+    for (int column : v.entry_columns[k]) values->push_back(stored[static_cast<size_t>(column)]);
     v.entries[k]->push(values->data(), recno);
   }
 }
 
-// 3. Every record and its stored key columns.
+// The checks of one record read (its number, the length of its bytes or -1 for none, its
+// stored key columns and rn), gathering its entries.
+void check_one(Verification& v, const EachRecord& each_record, int64_t recno, int64_t length,
+               const std::vector<int64_t>& stored, int64_t rn, const uint8_t* data,
+               std::vector<int64_t>* values) {
+  v.step();
+  gather(v, stored, recno, values);
+  if (length != v.def.record_length) {
+    v.problem(record_name(recno) + ": " + std::to_string(std::max<int64_t>(length, 0)) +
+              " bytes, " + std::to_string(v.def.record_length) + " expected");
+    return;
+  }
+  check_record(v, stored, recno, data);
+  if (each_record) each_record(recno, data);
+  if (v.shape.has_rn && rn != recno) {
+    v.problem(record_name(recno) + ": the stored record number differs");
+  }
+}
+
+// 3. Every record and its stored key columns. The reading goes on while a batch worker checks
+// the rows read before (and hands on what it finds, in their order).
 int check_records(Verification& v, const EachRecord& each_record) {
   std::string sql = "SELECT recno, data";
   for (const std::string& column : v.shape.key_columns()) sql += ", " + column;
@@ -152,46 +188,74 @@ int check_records(Verification& v, const EachRecord& each_record) {
   sql += " FROM records ORDER BY recno";
   Statement read(v.db, sql);
   if (!read.ok()) return read.prepare_rc();
-  const int rn_column = static_cast<int>(v.shape.columns.size()) + 2;
+  const size_t columns = v.shape.columns.size();
+  const int rn_column = static_cast<int>(columns) + 2;
+  const size_t length = static_cast<size_t>(v.def.record_length);
+  // A row: the record number, the length, the stored columns, rn, the bytes (when of the
+  // record's length).
+  const size_t numbers = 3 + columns;
+  const size_t row_bytes = numbers * sizeof(int64_t) + length;
+  constexpr size_t kRowsABatch = 1024;
+  constexpr int64_t kLongPass = int64_t{1} << 16;
   std::vector<int64_t> values;
+  std::vector<int64_t> stored(columns);
+  BatchWorker worker(row_bytes, kRowsABatch, v.work >= kLongPass, [&](const uint8_t* row) {
+    int64_t head[3];
+    std::memcpy(head, row, sizeof head);
+    std::memcpy(stored.data(), row + 3 * sizeof(int64_t), columns * sizeof(int64_t));
+    check_one(v, each_record, head[0], head[1], stored, head[2], row + numbers * sizeof(int64_t),
+              &values);
+  });
   int rc;
   while ((rc = read.step()) == SQLITE_ROW) {
-    v.step();
     ++v.records;
-    const int64_t recno = read.column_int(0);
-    gather(v, read, recno, &values);
-    const int length = read.column_bytes(1);
+    uint8_t* row = worker.next_row();
     const auto* data = static_cast<const uint8_t*>(read.column_blob(1));
-    if (length != v.def.record_length || data == nullptr) {
-      v.problem(record_name(recno) + ": " + std::to_string(length) + " bytes, " +
-                std::to_string(v.def.record_length) + " expected");
-      continue;
+    const int64_t bytes = data == nullptr ? -1 : read.column_bytes(1);
+    const int64_t head[3] = {read.column_int(0), bytes,
+                             v.shape.has_rn ? read.column_int(rn_column) : 0};
+    std::memcpy(row, head, sizeof head);
+    auto* to = reinterpret_cast<int64_t*>(row + sizeof head);
+    for (size_t c = 0; c < columns; ++c) {
+      const int64_t value = read.column_int(static_cast<int>(c) + 2);
+      std::memcpy(to + c, &value, sizeof value);
     }
-    check_record(v, read, recno, data);
-    if (each_record) each_record(recno, data);
-    if (v.shape.has_rn && read.column_int(rn_column) != recno) {
-      v.problem(record_name(recno) + ": the stored record number differs");
+    if (bytes == static_cast<int64_t>(length)) {
+      std::memcpy(row + numbers * sizeof(int64_t), data, length);
     }
   }
+  worker.finish();
   return rc;
 }
 
-// 4a. A key that refuses duplicates never repeats a value.
-void check_unique(Verification& v, size_t k, const EntryList& entries) {
-  if (!v.def.keys[k].unique) return;
+// 4a. A key that refuses duplicates never repeats a value. False (*why tells why) when the
+// entries gathered cannot be read back.
+bool check_unique(Verification& v, size_t k, GatheredEntries& entries, std::string* why) {
+  if (!v.def.keys[k].unique) return true;
   const size_t n = v.def.keys[k].components.size();
-  std::vector<int64_t> current;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    entries.cols(i, &current);
-    if (i > 0 && entries.compare(i - 1, current, n) == 0) {
-      v.problem(record_name(entries.recno(i - 1)) + " and " + record_name(entries.recno(i)) +
+  std::vector<int64_t> previous, current;
+  int64_t previous_recno = 0;
+  for (bool read = true; read && !entries.at_end(); read = entries.advance()) {
+    entries.cols(&current);
+    if (!previous.empty() &&
+        std::equal(previous.begin(), previous.begin() + static_cast<long>(n), current.begin())) {
+      v.problem(record_name(previous_recno) + " and " + record_name(entries.recno()) +
                 " share one value of " + v.key_name(k));
     }
+    previous.swap(current);
+    previous_recno = entries.recno();
   }
+  if (!entries.why().empty()) {
+    *why = entries.why();
+    return false;
+  }
+  return true;
 }
 
-// 4b. The key's SQLite index holds exactly the sorted entries, in their order.
-int check_key_index(Verification& v, size_t k, const EntryList& entries) {
+// 4b. The key's SQLite index holds exactly the sorted entries, in their order. Answers
+// SQLITE_DONE, a failure of the walk, or kTemporaryFileFailed when the entries gathered cannot be
+// read back (*why tells why).
+int check_key_index(Verification& v, size_t k, GatheredEntries& entries, std::string* why) {
   const Order& o = v.shape.orders[k + 1];
   const std::string cols = sql_list(o.cols);
   Statement walk(v.db, "SELECT " + cols + " FROM records INDEXED BY key_" + std::to_string(k) +
@@ -200,10 +264,14 @@ int check_key_index(Verification& v, size_t k, const EntryList& entries) {
   const size_t width = o.cols.size();
   const std::string& name = v.key_name(k);
   std::vector<int64_t> held(width), previous;
-  size_t next = 0;
   int reported = 0;  // a broken index is told once a record for its first hundred records
   auto tell = [&](const std::string& line) {
     if (++reported <= 100) v.problem(line);
+  };
+  const auto take = [&] {
+    if (entries.advance()) return true;
+    *why = entries.why();
+    return false;
   };
   int rc;
   while ((rc = walk.step()) == SQLITE_ROW) {
@@ -212,19 +280,30 @@ int check_key_index(Verification& v, size_t k, const EntryList& entries) {
     if (!previous.empty() && held < previous) {
       tell(record_name(held.back()) + ": out of order in the ordering of " + name);
     }
-    previous = held;
-    while (next < entries.size() && entries.compare(next, held, width) < 0) {
-      tell(record_name(entries.recno(next++)) + ": missing from the ordering of " + name);
+    previous.swap(held);
+    held.resize(width);
+    const std::vector<int64_t>& here = previous;
+    // Compared in the 128-bit form where both sides have it, else column by column.
+    GatheredEntries::u128 packed = 0;
+    const bool fast = entries.packed() && entries.packed_position(here, &packed);
+    const auto order = [&] {
+      return fast ? entries.compare_packed(packed) : entries.compare(here, width);
+    };
+    while (!entries.at_end() && order() < 0) {
+      tell(record_name(entries.recno()) + ": missing from the ordering of " + name);
+      if (!take()) return kTemporaryFileFailed;
     }
-    if (next < entries.size() && entries.compare(next, held, width) == 0) {
-      ++next;
+    if (!entries.at_end() && order() == 0) {
+      if (!take()) return kTemporaryFileFailed;
     } else {
-      tell(record_name(held.back()) + ": the ordering of " + name +
+      tell(record_name(here.back()) + ": the ordering of " + name +
            " holds a value the record does not have");
     }
   }
-  for (; next < entries.size(); ++next) {
-    tell(record_name(entries.recno(next)) + ": missing from the ordering of " + name);
+  if (rc != SQLITE_DONE) return rc;
+  while (!entries.at_end()) {
+    tell(record_name(entries.recno()) + ": missing from the ordering of " + name);
+    if (!take()) return kTemporaryFileFailed;
   }
   return rc;
 }
@@ -291,10 +370,9 @@ int SqliteStore::verify_rc(const store::Problem& problem, const store::EachRecor
   for (size_t k = 0; k < def_.keys.size(); ++k) {
     if (def_.keys[k].is_index) continue;
     ++keys;
-    v.entries[k] = std::make_unique<EntryList>(def_.keys[k].components);
-    v.entries[k]->reserve(static_cast<size_t>(total));
+    v.entries[k] = std::make_unique<GatheredEntries>(def_.keys[k].components);
     for (const KeyComponent& c : def_.keys[k].components) {
-      v.entry_columns[k].push_back(std::stoi(shape_.column_of(c).substr(1)) + 2);
+      v.entry_columns[k].push_back(std::stoi(shape_.column_of(c).substr(1)));
     }
   }
   v.work = total * (1 + keys);
@@ -302,12 +380,22 @@ int SqliteStore::verify_rc(const store::Problem& problem, const store::EachRecor
   if ((rc = check_records(v, each_record)) != SQLITE_DONE) return rc;
   for (size_t k = 0; k < def_.keys.size(); ++k) {
     if (!v.entries[k]) continue;
-    v.entries[k]->sort();
-    check_unique(v, k, *v.entries[k]);
-    if (v.index_sound[k] && (rc = check_key_index(v, k, *v.entries[k])) != SQLITE_DONE) return rc;
+    GatheredEntries& entries = *v.entries[k];
+    std::string why;
+    const bool read_back =
+        entries.finish() && check_unique(v, k, entries, &why) && entries.rewind() &&
+        (!v.index_sound[k] || (rc = check_key_index(v, k, entries, &why)) != kTemporaryFileFailed);
+    if (!read_back) {
+      damage_ = "the entries of " + def_.keys[k].name +
+                " gathered in a temporary file cannot be "
+                "read back: " +
+                (why.empty() ? entries.why() : why);
+      return kTemporaryFileFailed;
+    }
+    if (v.index_sound[k] && rc != SQLITE_DONE) return rc;
     v.entries[k].reset();
   }
-  if (format_ >= kFormatVersion && (rc = check_count(v)) != SQLITE_DONE) return rc;
+  if (format_ >= kCountedFormat && (rc = check_count(v)) != SQLITE_DONE) return rc;
   if ((rc = check_free_numbers(v)) != SQLITE_DONE) return rc;
   if (progress) progress(v.work, v.work);
   return SQLITE_OK;

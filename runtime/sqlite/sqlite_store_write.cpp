@@ -186,19 +186,33 @@ Status SqliteStore::remove_step(int64_t recno, const uint8_t* was) {
   return Status::kOk;
 }
 
+// Each write keeps the entry it was given in the history, as one more statement of its
+// transaction: should that fail, the write is rolled back with it.
 Status SqliteStore::insert(const uint8_t* record, int64_t* recno) {
+  store::HistoryEntry* entry = take_next_entry();
   int64_t number = 0;
-  const Status status = write([&] { return insert_step(record, &number); });
+  const Status status = write([&] {
+    const Status st = insert_step(record, &number);
+    return st == Status::kOk ? kept_with_write(entry, number) : st;
+  });
   if (status == Status::kOk) *recno = number;
   return status;
 }
 
 Status SqliteStore::update(int64_t recno, const uint8_t* was, const uint8_t* record) {
-  return write([&] { return update_step(recno, was, record); });
+  store::HistoryEntry* entry = take_next_entry();
+  return write([&] {
+    const Status st = update_step(recno, was, record);
+    return st == Status::kOk ? kept_with_write(entry, recno) : st;
+  });
 }
 
 Status SqliteStore::remove(int64_t recno, const uint8_t* was) {
-  return write([&] { return remove_step(recno, was); });
+  store::HistoryEntry* entry = take_next_entry();
+  return write([&] {
+    const Status st = remove_step(recno, was);
+    return st == Status::kOk ? kept_with_write(entry, recno) : st;
+  });
 }
 
 // ---- Settings ----
@@ -261,18 +275,17 @@ int SqliteStore::begin_write() {
   // Another program may have written since our last transaction: nothing is known yet.
   next_number_ = -1;
   have_free_ = -1;
-  if (format_ >= kFormatVersion) {
-    record_count_ = -1;
-    count_in_file_ = -1;
-  } else {
-    // A file used as it is in its older format may have been brought up to date by another
-    // program since: from then on the count it keeps is kept here too.
+  if (format_ < kFormatVersion) {
+    // A file used as it is in an older format may have been brought up to date by another
+    // program since: from then on the count and the history it keeps are kept here too.
     int64_t version = 0;
     if (query_number("PRAGMA user_version", &version) == SQLITE_ROW && version == kFormatVersion) {
       format_ = kFormatVersion;
-      record_count_ = -1;
-      count_in_file_ = -1;
     }
+  }
+  if (format_ >= kCountedFormat) {
+    record_count_ = -1;
+    count_in_file_ = -1;
   }
   return SQLITE_OK;
 }
@@ -280,7 +293,7 @@ int SqliteStore::begin_write() {
 Status SqliteStore::commit_write() {
   end_scan();
   int rc = SQLITE_OK;
-  if (format_ >= kFormatVersion && record_count_ >= 0 && record_count_ != count_in_file_) {
+  if (format_ >= kCountedFormat && record_count_ >= 0 && record_count_ != count_in_file_) {
     Statement* put = statement("UPDATE record_count SET n = ?1");
     rc = put == nullptr ? sqlite3_errcode(db_) : put->run({record_count_});
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
@@ -293,7 +306,7 @@ Status SqliteStore::commit_write() {
   }
   write_open_ = false;
   count_in_file_ = record_count_;
-  if (format_ >= kFormatVersion) forget_cache();  // from now on another program may write
+  if (format_ >= kCountedFormat) forget_cache();  // from now on another program may write
   return Status::kOk;
 }
 

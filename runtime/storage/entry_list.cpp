@@ -56,24 +56,31 @@ void EntryList::reserve(size_t n) {
   }
 }
 
+bool EntryList::pack(const int64_t* values, int64_t recno, u128* out) const {
+  if (recno_bits_ == 0) return false;
+  // Packed and tested in one pass; the sums are made unsigned, so that a value beyond its
+  // digits cannot overflow on the way.
+  bool fits = recno >= 0 && recno < (int64_t{1} << recno_bits_);
+  u128 entry = static_cast<u128>(static_cast<uint64_t>(recno));
+  const Field* f = fields_.data();
+  for (size_t c = 0; c < fields_.size(); ++c) {
+    const int64_t v = values[c];
+    fits = fits && v >= -f[c].bias && v <= f[c].bias;
+    entry |= static_cast<u128>(static_cast<uint64_t>(v) + static_cast<uint64_t>(f[c].bias))
+             << f[c].shift;
+  }
+  *out = entry;
+  return fits;
+}
+
 void EntryList::push(const int64_t* values, int64_t recno) {
   if (!wide_) {
-    // Packed and tested in one pass; the sums are made unsigned, so that a value beyond its
-    // digits (which widens the list) cannot overflow on the way.
-    bool fits = recno >= 0 && recno < (int64_t{1} << recno_bits_);
-    u128 entry = static_cast<u128>(static_cast<uint64_t>(recno));
-    const Field* f = fields_.data();
-    for (size_t c = 0; c < fields_.size(); ++c) {
-      const int64_t v = values[c];
-      fits = fits && v >= -f[c].bias && v <= f[c].bias;
-      entry |= static_cast<u128>(static_cast<uint64_t>(v) + static_cast<uint64_t>(f[c].bias))
-               << f[c].shift;
-    }
-    if (fits) {
+    u128 entry = 0;
+    if (pack(values, recno, &entry)) {
       packed_.push_back(entry);
       return;
     }
-    widen();
+    widen();  // a value beyond its digits
   }
   rows_.insert(rows_.end(), values, values + fields_.size());
   rows_.push_back(recno);
@@ -92,18 +99,67 @@ void EntryList::widen() {
 }
 
 void EntryList::cols(size_t i, std::vector<int64_t>* out) const {
-  out->resize(width_);
-  int64_t* to = out->data();
   if (wide_) {
-    std::copy_n(rows_.data() + i * width_, width_, to);
+    out->resize(width_);
+    std::copy_n(rows_.data() + i * width_, width_, out->data());
     return;
   }
-  const u128 entry = packed_[i];
+  cols_of(packed_[i], out);
+}
+
+void EntryList::cols_of(u128 entry, std::vector<int64_t>* out) const {
+  out->resize(width_);
+  int64_t* to = out->data();
   const Field* f = fields_.data();
   for (size_t c = 0; c < fields_.size(); ++c) {
     to[c] = static_cast<int64_t>(static_cast<uint64_t>(entry >> f[c].shift) & f[c].mask) - f[c].bias;
   }
   to[width_ - 1] = recno_of(entry);
+}
+
+int EntryList::compare_packed(u128 entry, const std::vector<int64_t>& cols, size_t n) const {
+  n = std::min(n, std::min(cols.size(), width_));
+  for (size_t c = 0; c < n; ++c) {
+    const int64_t mine =
+        c + 1 == width_ ? recno_of(entry)
+                        : static_cast<int64_t>(static_cast<uint64_t>(entry >> fields_[c].shift) &
+                                               fields_[c].mask) -
+                              fields_[c].bias;
+    if (int s = sign_of(mine, cols[c])) return s;
+  }
+  return 0;
+}
+
+bool EntryList::lower_bound_of(const std::vector<int64_t>& cols, size_t n, u128* out) const {
+  n = std::min(n, std::min(cols.size(), width_));
+  u128 bound = 0;
+  for (size_t c = 0; c < n; ++c) {
+    const bool is_recno = c == fields_.size();
+    const int64_t least = is_recno ? 0 : -fields_[c].bias;
+    const int64_t greatest = is_recno ? (int64_t{1} << recno_bits_) - 1 : fields_[c].bias;
+    const int64_t v = cols[c];
+    if (v < least) break;  // every entry of the columns before lies at or above it
+    if (v > greatest) {
+      // Every entry of the columns before lies below it: the bound is the next value of those.
+      if (c == 0) return false;
+      bound += static_cast<u128>(1) << fields_[c - 1].shift;
+      break;
+    }
+    bound |= is_recno ? static_cast<u128>(static_cast<uint64_t>(v))
+                      : static_cast<u128>(static_cast<uint64_t>(v - least)) << fields_[c].shift;
+  }
+  *out = bound;
+  return true;
+}
+
+bool EntryList::upper_bound_of(const std::vector<int64_t>& cols, size_t n, u128* out) const {
+  n = std::min(n, std::min(cols.size(), width_));
+  if (n == 0) return false;  // every entry has the empty prefix
+  // Above the first n columns is not below them with the last one made one larger.
+  if (cols[n - 1] == INT64_MAX) return upper_bound_of(cols, n - 1, out);
+  std::vector<int64_t> next(cols.begin(), cols.begin() + static_cast<std::ptrdiff_t>(n));
+  ++next.back();
+  return lower_bound_of(next, n, out);
 }
 
 int EntryList::compare(size_t i, const std::vector<int64_t>& cols, size_t n) const {

@@ -51,6 +51,20 @@ class EntryList {
   int64_t recno_of(unsigned __int128 packed) const {
     return static_cast<int64_t>(packed & ((static_cast<unsigned __int128>(1) << recno_bits_) - 1));
   }
+  // The low bits of the 128-bit form that hold the record number (0 for a list never packed).
+  int recno_bits() const { return recno_bits_; }
+  // An entry in the 128-bit form without keeping it: false when a value lies beyond its digits
+  // (or the list can never be packed).
+  bool pack(const int64_t* values, int64_t recno, unsigned __int128* out) const;
+  // An entry of the 128-bit form as a position (values, then the record number), and compared
+  // with the first n columns of a position as compare() does.
+  void cols_of(unsigned __int128 packed, std::vector<int64_t>* out) const;
+  int compare_packed(unsigned __int128 packed, const std::vector<int64_t>& cols, size_t n) const;
+  // The least 128-bit entry whose first n columns are not below (lower) or are above (upper)
+  // those of the position, for a search among entries of that form. False when every entry
+  // the form can hold lies below.
+  bool lower_bound_of(const std::vector<int64_t>& cols, size_t n, unsigned __int128* out) const;
+  bool upper_bound_of(const std::vector<int64_t>& cols, size_t n, unsigned __int128* out) const;
   // Sorts the entries in the order's order (component values, then record number).
   void sort();
   // The memory the entries hold.

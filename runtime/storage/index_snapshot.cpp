@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/storage/internal/batch_worker.h"
+#include "runtime/storage/batch_worker.h"
 #include "runtime/storage/internal/first_records.h"
 
 namespace runtime::internal {
@@ -16,10 +16,6 @@ constexpr double kMostOfTheFile = 0.5;
 constexpr size_t kLongRun = 2048;
 // Entries made room for at once at most (the list grows past them as it must).
 constexpr int64_t kMostReserved = int64_t{1} << 24;
-// A build from this many records or more makes its entries beside the reading, a batch of rows
-// at a time.
-constexpr size_t kLongPass = size_t{1} << 16;
-constexpr size_t kRowsABatch = 1024;
 
 }  // namespace
 IndexSnapshot::IndexSnapshot(const FileDef& def, int order)
@@ -47,10 +43,18 @@ bool IndexSnapshot::holds_every_record(store::Store& store, const store::Window&
   return false;
 }
 
-Status IndexSnapshot::build(store::Store& store, RecordChunk& chunk, const store::Window* window) {
-  entries_.clear();
+void IndexSnapshot::forget_position() {
   answered_ = SIZE_MAX;
   last_from_.clear();
+  on_answered_ = false;
+  asked_from_.clear();
+}
+
+Status IndexSnapshot::build(store::Store& store, RecordChunk& chunk, const store::Window* window) {
+  entries_.clear();
+  sorted_.reset();
+  stale_ = false;
+  forget_position();
   int64_t records = 0;
   Status status = store.count(&records);
   if (status != Status::kOk) return status;
@@ -67,6 +71,13 @@ Status IndexSnapshot::build(store::Store& store, RecordChunk& chunk, const store
   if (large && window != nullptr && holds_every_record(store, *window)) window = nullptr;
   const bool with_records =
       large && (window == nullptr || store.window_share(*window) > kMostOfTheFile);
+  // Inside a moment the records read now are those every later read would give: they are kept,
+  // sorted with the entries.
+  if (with_records && store.in_moment()) {
+    bool classic = false;
+    status = build_sorted(store, window, records, &classic);
+    if (!classic) return status;
+  }
   FirstRecords first(with_records ? std::min(capacity, static_cast<size_t>(records)) : 0,
                      record_length_);
   bool keeping = with_records;
@@ -165,6 +176,7 @@ Status IndexSnapshot::present(store::Store& store, RecordChunk& chunk, size_t i,
 Status IndexSnapshot::find(store::Store& store, RecordChunk& chunk, Seek seek,
                            const std::vector<int64_t>& from, int64_t offset, Entry* entry,
                            uint8_t* record) {
+  if (sorted_) return find_sorted(store, seek, from, offset, entry, record);
   const size_t n = entries_.size();
   const size_t m = std::min(from.size(), static_cast<size_t>(entries_.components()));
   bool forward = true;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/storage/internal/batch_worker.h"
+#include "runtime/storage/batch_worker.h"
 #include "runtime/storage/internal/radix_sort.h"
 
 namespace runtime::internal {

@@ -19,10 +19,13 @@
 //
 // Threads. A store is used by the thread of its keyed file alone: no call is safe beside another
 // call on the same store, and the program makes every call from the thread that runs the
-// procedures. The functions a call is handed (each, each_record, problem, progress) run on the
-// calling thread before the call returns; what they hand on to a batch worker (a thread that
-// builds an index or fills a chunk beside the pass) is a copy of the row, never the store. The
-// lock wait and the handler of lost connections are set before the stores that use them open.
+// procedures. The functions a call is handed (each, each_record, problem, progress) are done
+// before the call returns, on the calling thread, except those of verify, which a store may do
+// on a thread of its own beside its pass, one at a time and in the order of the records (they
+// never call a store or a keyed file, and touch nothing the calling thread uses meanwhile); what
+// they hand on to a batch worker (a thread that builds an index or fills a chunk beside the
+// pass) is a copy of the row, never the store. The lock wait and the handler of lost connections
+// are set before the stores that use them open.
 #pragma once
 
 #include <cstdint>
@@ -112,6 +115,27 @@ using EachEntry = std::function<void(const int64_t* values, int64_t recno, const
 // A record read by read_many: the place of its number in the numbers asked for, and its bytes.
 using EachNumbered = std::function<void(size_t place, const uint8_t* record)>;
 
+// An entry of a file's history (see Store::add_history). Texts and record bytes alike are kept
+// as they are given.
+struct HistoryEntry {
+  int64_t seq = 0;      // its number in the file's history, 1, 2, ...
+  int64_t at = 0;       // when: microseconds since 1970-01-01 00:00 UTC
+  std::string person;   // who: the login name, or on a server the server's user (the store's)
+  std::string program;  // the program that made the change ("expense", "expense-tool")
+  std::string action;   // "add", "change", "delete"; the name of bulk work ("import"); "undo"
+  std::string detail;   // what the work was given (a file, a period), or ""
+  int64_t recno = 0;    // a change of one record: its number,
+  std::string before;   // its bytes before ("" for an add)
+  std::string after;    // and after ("" for a delete)
+  std::string added;    // bulk work: the numbers of the records it added, as runs ("1-900,903")
+  std::string removed;  // and of those it removed
+  int64_t digest = 0;   // bulk work: a check sum of the records it added, as they were added
+  int64_t undoes = 0;   // an undo: the number of the entry it takes back
+  bool operator==(const HistoryEntry&) const = default;
+};
+// An entry read; answers false to stop the reading.
+using EachHistory = std::function<bool(const HistoryEntry& entry)>;
+
 class Store {
  public:
   explicit Store(FileDef def);
@@ -167,6 +191,10 @@ class Store {
   // lines). A write in between ends the moment first. kOk or a failure.
   virtual Status begin_read() = 0;
   virtual void end_read() = 0;
+  // Whether every read now sees one moment of the file that no other program's write changes
+  // (a moment of reading, or a transaction of this store), so that what is read now may be kept
+  // and given again later in the moment instead of being read again.
+  virtual bool in_moment() const { return false; }
 
   // ---- Writing ----
   // Each write happens whole or not at all. Outside a transaction it is one transaction of its
@@ -242,10 +270,34 @@ class Store {
   // decimals, the key columns against the record bytes, the uniqueness of the keys that refuse
   // duplicates, the free record numbers and the counts. Each problem goes to `problem` as one
   // line naming the record; each record of the right length to each_record (when given);
-  // progress follows the records read. kOk when the file was read to its end (problems or
-  // not), else the failure that stopped it.
+  // progress follows the records read. They may be done on a thread beside the pass (see
+  // Threads above), in the order the problems are found. kOk when the file was read to its end
+  // (problems or not), else the failure that stopped it.
   virtual Status verify(const Problem& problem, const EachRecord& each_record,
                         const Progress& progress) = 0;
+
+  // ---- History: what was changed, when and by whom, kept with the file ----
+  // A file of this program's format keeps a history beside its records: entries numbered 1, 2,
+  // ... in the order they were written, each written in the transaction of the change it tells
+  // of, so that a change is never without its entry nor an entry without its change. What an
+  // entry says is the caller's (runtime/files/history.h); the store keeps the entries and numbers
+  // them. A file of an older format read as it is keeps none: reading its history finds nothing,
+  // and a write with an entry is refused (kFailed) with nothing written.
+
+  // The entry the next insert, update or remove keeps, in that write's own transaction (or its
+  // step of the open one), numbered as a new entry (its seq is not read), with the record's
+  // number (nullptr: none). Once the write is made, *entry holds the number and the record's
+  // number it was kept with. It holds for that one write, whether it is made or refused, and is
+  // never given for a write of bulk work.
+  void keep_next_in_history(HistoryEntry* entry) { next_entry_ = entry; }
+  // Keeps an entry: a write as above (bulk work keeps its one entry as its last step). Its number
+  // is the next one when entry->seq is 0, else the one it has (a copy of another file's history:
+  // kDuplicate when the file has an entry of that number). *entry gets its number.
+  virtual Status add_history(HistoryEntry* entry) = 0;
+  // The entries numbered below `below` (all when 0) whose time lies within from ... to (both
+  // included), newest first, each handed to `each` until it answers false. each must not call
+  // the store. kOk or a failure.
+  virtual Status history(int64_t below, int64_t from, int64_t to, const EachHistory& each) = 0;
 
   // ---- Messages ----
 
@@ -264,9 +316,19 @@ class Store {
   Status no_contents();
 
  protected:
+  // For the engines: the entry the write under way keeps (see keep_next_in_history), taken once.
+  HistoryEntry* take_next_entry() {
+    HistoryEntry* entry = next_entry_;
+    next_entry_ = nullptr;
+    return entry;
+  }
+
   const FileDef def_;
   int64_t records_read_ = 0;
   std::string message_;
+
+ private:
+  HistoryEntry* next_entry_ = nullptr;
 };
 
 }  // namespace runtime::store

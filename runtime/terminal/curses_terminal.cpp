@@ -16,6 +16,7 @@
 
 #include "model/keys.h"
 #include "runtime/core/program.h"
+#include "runtime/core/style.h"
 #include "runtime/terminal/internal/cp437_draw.h"
 
 namespace runtime {
@@ -480,6 +481,8 @@ int CursesTerminal::read_key() {
   for (;;) {
     int key = 0;
     while (decoder_.next(&key)) {
+      // Ctrl-Z is a key of the present style alone: the legacy style has no code for it.
+      if (key == keys::kCtrlZ && !present_style()) key = kNoKey;
       // A key without a code of the system, or typed while the screen cannot be seen, beeps.
       if (key != kNoKey && fits()) return key;
       beep(150, 16);

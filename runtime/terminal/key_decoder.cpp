@@ -39,6 +39,8 @@ int byte_key(unsigned char b) {
       return keys::kCtrlEsc;  // Ctrl-Q
     case 19:
       return keys::kCtrlEnter;  // Ctrl-S
+    case 26:
+      return keys::kCtrlZ;
     case 27:
       return keys::kEsc;
     default:

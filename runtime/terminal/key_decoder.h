@@ -17,8 +17,8 @@
 //    over Shift.
 //  - Ctrl with a letter gives what the plain control byte gives, whichever form it came in.
 //  - Plain bytes: CR is Enter, LF (Ctrl-J) Ctrl-Enter, DEL and BS (Ctrl-H) Backspace, TAB Tab,
-//    NUL (Ctrl-Space) Ctrl-Space; Ctrl-S is Ctrl-Enter and Ctrl-Q Ctrl-Esc, for terminals that
-//    cannot send those keys. Other control bytes give kNoKey.
+//    NUL (Ctrl-Space) Ctrl-Space, SUB (Ctrl-Z) Ctrl-Z; Ctrl-S is Ctrl-Enter and Ctrl-Q Ctrl-Esc,
+//    for terminals that cannot send those keys. Other control bytes give kNoKey.
 //  - ESC followed by a byte that starts no sequence is Esc, and the byte is decoded afresh (a
 //    quick Esc and a letter are two keys; Alt with a letter has no code of its own).
 //  - The keypad gives what its keys show: digits, ". / * - + =", the cursor keys, and Enter for

@@ -168,8 +168,9 @@ TEST_F(Installed, ManPagesAreFoundAndDescribeEverySwitch) {
         {"check", "--help"},
         {"config", "--help"},
         {"copy", "--help"}},
-       {"import", "export", "report", "chart", "check", "config", "copy", "date-window", "legacy",
-        "by-type", "journal", "FILE.svg", "FILE.html", "EXIT STATUS"}},
+       {"import", "export", "report", "chart", "check", "config", "copy", "history", "undo",
+        "recur", "date-window", "legacy", "lock-before", "by-type", "journal", "FILE.svg",
+        "FILE.html", "EXIT STATUS"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.program);
@@ -273,7 +274,9 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
     std::vector<std::string> words;  // the command line, the last word the one being completed
     const char* offered;
   } const kCases[] = {
-      {{""}, "import export report chart check restore config copy reconcile receipt"},
+      {{""},
+       "import export report chart check restore find config copy history undo recur reconcile "
+       "receipt"},
       {{"reconcile", "m"}, "march.csv"},
       {{"reconcile", "x.ofx", "--m"}, "--mark"},
       {{"receipt", ""}, "add list get inbox prune"},
@@ -306,16 +309,21 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
       {{"chart", "--by", ""}, "account type"},
       {{"check", "--dir", "s"}, "sub"},
       {{"check", "extra", ""}, ""},
-      {{"config", ""}, "date-window account"},
+      {{"config", ""}, "date-window lock-before account"},
       // A year is typed: Tab on an empty word shows both forms and takes neither, and
       // completes no year.
       {{"config", "date-window", ""}, "legacy YEAR"},
       {{"config", "date-window", "l"}, "legacy"},
       {{"config", "date-window", "19"}, ""},
+      {{"config", "lock-before", ""}, "none"},
+      {{"history", "--file", ""}, "accounts types transactions"},
+      {{"recur", ""}, "add list remove due post"},
+      {{"recur", "add", "--every", ""}, "month week year"},
       {{"config", "--"}, "--user --dir --help"},
       {{"config", "--user", ""}, "style"},
       {{"config", "--user", "style", ""}, "present legacy"},
       {{"config", "--user", "--"}, "--user --help"},
+      {{"find", "hilton", "--"}, "--from --to --archive --output --dir --help"},
       {{"copy", "--"}, "--to --dir --help"},
       {{"copy", "--to", "s"}, "sub"},
       {{"report", "detailed", "--to", "s"}, ""},

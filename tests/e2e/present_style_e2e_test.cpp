@@ -4,11 +4,14 @@
 // style, which keeps every key as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -154,6 +157,42 @@ TEST(PresentStyleE2e, AStyleThatIsNeitherIsRefusedBeforeTheScreen) {
     ASSERT_TRUE(tmux.start({EXPENSE_BINARY, "--style", "legacy"}));
     EXPECT_TRUE(tmux.wait_for("Please press ENTER")) << tmux.capture();
     tmux.send_keys({"Escape"});
+    EXPECT_EQ(tmux.wait_exit(), 0);
+  }
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The style of the user's settings file, as expense-tool config --user writes it, is the style
+// of every run; --style overrides it for one.
+TEST(PresentStyleE2e, TheUsersSettingChoosesTheStyleAndTheSwitchOverridesIt) {
+  if (!TmuxHarness::available()) GTEST_SKIP() << "tmux is not installed";
+  for (const char* given : {"", "legacy"}) {
+    SCOPED_TRACE(given);
+    TmuxHarness tmux;
+    const std::string config = tmux.scratch_dir() + "/.config";
+    const std::string command = "XDG_CONFIG_HOME='" + config + "' " + EXPENSE_TOOL_BINARY +
+                                " config --user style present >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(file_text(config + "/vnx-expense/settings"), "style present\n");
+    make_books(tmux.scratch_dir(), kMonth);
+    std::vector<std::string> argv = {EXPENSE_BINARY};
+    if (*given != '\0') argv.insert(argv.end(), {"--style", given});
+    ASSERT_TRUE(tmux.start(argv));
+    ASSERT_TRUE(tmux.wait_for("Please press ENTER")) << tmux.capture();
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(tmux.wait_for("M A I N    M E N U")) << tmux.capture();
+    tmux.send_keys({"Enter"});
+    ASSERT_TRUE(tmux.wait_for("to Delete")) << tmux.capture();
+    // The wide table names its columns; the legacy one has none.
+    EXPECT_EQ(tmux.capture().find("Description/Payee") != std::string::npos, *given == '\0')
+        << tmux.capture();
+    tmux.send_keys({"Escape", "Escape", "Escape"});
     EXPECT_EQ(tmux.wait_exit(), 0);
   }
 }
@@ -333,6 +372,51 @@ TEST(PresentStyleE2e, AnAccountInUseIsNotDeleted) {
     tmux.send_keys({"Escape", "Escape", "Escape", "Escape"});
     EXPECT_EQ(tmux.wait_exit(), 0);
   }
+}
+
+// Printing says where it went: after the detailed report of April 2026 the present style's
+// report menu names the destination and the pages, for a file and for a command; the legacy
+// style says nothing, and the bytes printed are the same in both.
+TEST(PresentStyleE2e, PrintingSaysWhereItWent) {
+  if (!TmuxHarness::available()) GTEST_SKIP() << "tmux is not installed";
+  std::string printed[2];
+  for (const char* style : {"legacy", "present"}) {
+    SCOPED_TRACE(style);
+    const bool present = std::string(style) == "present";
+    for (const char* printer : {"PRINTOUT.TXT", "|cat > piped.txt"}) {
+      SCOPED_TRACE(printer);
+      TmuxHarness tmux;
+      make_books(tmux.scratch_dir(), kMonth);
+      ASSERT_TRUE(tmux.start({EXPENSE_BINARY, "--style", style, "--printer", printer}));
+      ASSERT_TRUE(tmux.wait_for("Please press ENTER")) << tmux.capture();
+      tmux.send_keys({"Enter"});
+      ASSERT_TRUE(tmux.wait_for("M A I N    M E N U")) << tmux.capture();
+      tmux.send_keys({"r", "Enter"});
+      ASSERT_TRUE(tmux.wait_for("REPORT MENU")) << tmux.capture();
+      tmux.send_text("4/01/26");
+      tmux.send_keys({"Enter"});
+      tmux.send_text("4/30/26");
+      tmux.send_keys({"Enter", "Enter"});  // the detailed report
+      const std::string said = std::string("1 page to ") + printer;
+      if (present) {
+        EXPECT_TRUE(tmux.wait_for(said)) << tmux.capture();
+        tmux.send_keys({"Down"});
+        EXPECT_TRUE(wait_gone(tmux, said)) << "the next key takes the line away";
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(tmux.capture().find("page to"), std::string::npos) << tmux.capture();
+      }
+      tmux.send_keys({"C-q", "Escape", "Escape"});
+      EXPECT_EQ(tmux.wait_exit(), 0);
+      const std::string file =
+          tmux.scratch_dir() + (printer[0] == '|' ? "/piped.txt" : "/PRINTOUT.TXT");
+      const std::string bytes = file_text(file);
+      EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 66);
+      if (printer[0] != '|') printed[present ? 1 : 0] = bytes;
+    }
+  }
+  EXPECT_FALSE(printed[0].empty());
+  EXPECT_EQ(printed[0], printed[1]) << "the printed bytes differ between the styles";
 }
 
 // Typing at today's pace: a date typed in full waits for Enter, and each refusal says why on

@@ -58,8 +58,8 @@ TEST_F(PresentBrowseTest, TheTransactionsTableShowsAccountAndPayee) {
                       "   1/21/89  01  00100  00002       2.34  Payee 2",
                       "   4/11/89  01  00100  00010      10.34  Payee 10",
                       " INS to Add      ENTER to Change      F5 to Copy      F3 to Find",
-                      " ESC to Quit     DEL to Delete        F1 for Help", "╔╗", "║║", "╠╣", "╟╢",
-                      "╚╝"}));
+                      " ESC to Quit     DEL to Delete        F1 for Help     F6 for Receipts", "╔╗",
+                      "║║", "╠╣", "╟╢", "╚╝"}));
   // The bar over the whole row, the values light cyan on blue, the column names light grey, the
   // key names yellow on black.
   EXPECT_EQ(colours, (std::vector<uint8_t>{0x01, 0x01, 0x10, 0x1B, 0x17, 0x0E}));

@@ -2,13 +2,21 @@
 // records and not the rest (the file counters tell); a report writes nothing, so it prints the
 // same bytes from books opened for reading only and from books on a disk that takes no more
 // bytes; and books of the former layout (format 1) print the same bytes read as they are and
-// after they were brought up to date.
+// after they were brought up to date. A whole-period report sorts more records than a small
+// memory bound holds into runs of a temporary file outside the books: it prints the same bytes
+// as with every record in memory, as when the temporary file cannot be made or written (the
+// index is then built in memory), on books opened for reading only and on a full disk, and a
+// report killed in the middle leaves no temporary file behind.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +28,8 @@
 #include "runtime/files/keyed_file.h"
 #include "runtime/print/print_job.h"
 #include "runtime/sqlite/sqlite_store.h"
+#include "runtime/storage/record_sort.h"
+#include "runtime/storage/spill_file.h"
 #include "tests/reports/expense_fixture.h"
 #include "tests/support/program_test.h"
 
@@ -185,6 +195,142 @@ TEST_F(ReportReading, BooksOnAFullDiskPrintTheSameBytes) {
   EXPECT_EQ(printed, expected);
 }
 
+// Temporary files go to a directory of the test's own, which is looked at afterwards; the sort
+// budget and the spill faults are put back however the test ends.
+class SortedReading : public ReportReading {
+ protected:
+  void SetUp() override {
+    ReportReading::SetUp();
+    spill_dir_ = work_dir() + "/spill";
+    std::filesystem::create_directory(spill_dir_);
+    const char* tmpdir = std::getenv("TMPDIR");
+    old_tmpdir_ = tmpdir != nullptr ? tmpdir : "";
+    ::setenv("TMPDIR", spill_dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    runtime::internal::set_sort_budget(0);
+    runtime::internal::fail_spill_writes_after(-1);
+    if (old_tmpdir_.empty()) {
+      ::unsetenv("TMPDIR");
+    } else {
+      ::setenv("TMPDIR", old_tmpdir_.c_str(), 1);
+    }
+    ReportReading::TearDown();
+  }
+  bool spill_dir_empty() const { return std::filesystem::is_empty(spill_dir_); }
+
+  std::string spill_dir_;
+  std::string old_tmpdir_;
+};
+
+TEST_F(SortedReading, RunsInATemporaryFilePrintTheSameBytesAsEveryRecordInMemory) {
+  // The index held in memory the classic way: the temporary file cannot be written at all.
+  runtime::internal::set_sort_budget(8192);
+  runtime::internal::fail_spill_writes_after(0);
+  const std::string expected = every_report();
+  runtime::internal::fail_spill_writes_after(-1);
+  const struct {
+    const char* name;
+    size_t budget;       // 0: the default, which holds these books in memory
+    int64_t room;        // bytes the temporary files may take, -1 without limit
+    const char* tmpdir;  // nullptr: the test's own
+    bool read_only;
+  } kCases[] = {
+      {"sorted in memory", 0, -1, nullptr, false},
+      {"a hundred runs of a temporary file", 8192, -1, nullptr, false},
+      {"runs on books opened for reading only", 8192, -1, nullptr, true},
+      {"a temporary file that fills on the way", 8192, 100000, nullptr, false},
+      {"no directory for the temporary file", 8192, -1, "/nonexistent/vnx-spill", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    runtime::internal::set_sort_budget(c.budget);
+    runtime::internal::fail_spill_writes_after(c.room);
+    ::setenv("TMPDIR", c.tmpdir != nullptr ? c.tmpdir : spill_dir_.c_str(), 1);
+    if (c.read_only) open_for_reading();
+    const std::string before = file_bytes();
+    EXPECT_EQ(every_report(), expected);
+    if (c.read_only) {
+      data::close_books();
+      EXPECT_EQ(file_bytes(), before) << "a report writes nothing";
+      ASSERT_EQ(data::open_books(runtime::BooksLocation()), "");
+    }
+    EXPECT_TRUE(spill_dir_empty());
+  }
+}
+
+TEST_F(SortedReading, BooksOnAFullDiskPrintTheSameBytesWithASmallBound) {
+  const std::string expected = every_report();
+  data::close_books();
+  ASSERT_EQ(data::open_books(runtime::BooksLocation()), "");
+  runtime::internal::set_sort_budget(8192);
+  std::string printed;
+  {
+    FullDisk full;  // the temporary file cannot grow either
+    printed = every_report();
+  }
+  EXPECT_EQ(printed, expected);
+  EXPECT_TRUE(spill_dir_empty());
+}
+
+// A printer that tells the test when the report has begun to print and then waits for ever.
+class StuckPrinter : public runtime::Printer {
+ public:
+  explicit StuckPrinter(int tell) : tell_(tell) {}
+  bool begin_job(std::string*) override { return true; }
+  bool write(std::string_view, std::string*) override {
+    const char byte = 1;
+    if (::write(tell_, &byte, 1) != 1) ::_exit(3);
+    for (;;) ::pause();
+  }
+  bool end_job(std::string*) override { return true; }
+  std::string device_name() const override { return "PRINTER"; }
+
+ private:
+  int tell_;
+};
+
+// The temporary files a process holds open without a name in the directory.
+int unnamed_files(pid_t pid, const std::string& dir) {
+  int n = 0;
+  std::error_code ignored;
+  for (const auto& fd :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+    const std::string target = std::filesystem::read_symlink(fd.path(), ignored).string();
+    if (target.rfind(dir, 0) == 0 && target.find("(deleted)") != std::string::npos) ++n;
+  }
+  return n;
+}
+
+TEST_F(SortedReading, AReportKilledInTheMiddleLeavesNoTemporaryFile) {
+  period(day(1, 1, 1989), day(12, 31, 1999));
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    runtime::internal::set_sort_budget(8192);
+    StuckPrinter stuck(pipe_fds[1]);
+    runtime::Platform platform = runtime::platform();
+    platform.printer = &stuck;
+    runtime::install(platform);
+    EXP_RPT();
+    ::_exit(2);  // never here: the printer waits for ever
+  }
+  ::close(pipe_fds[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(pipe_fds[0], &byte, 1), 1) << "the report began to print";
+  EXPECT_EQ(unnamed_files(child, spill_dir_), 1) << "its runs lie in a file without a name";
+  EXPECT_TRUE(spill_dir_empty());
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::close(pipe_fds[0]);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(spill_dir_empty());
+}
+
 // Turns the books into books of format 1, exactly as that format made them: no count of
 // records, a table per index of TRANSACT.DAT (holding stale entries, which nothing may read).
 void to_format_1() {
@@ -201,7 +347,7 @@ void to_format_1() {
   for (const char* name : {"ACCOUNTS.DAT", "TYPES.DAT", "TRANSACT.DAT"}) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(name, &db), SQLITE_OK);
-    const std::string sql = std::string("DROP TABLE record_count;") +
+    const std::string sql = std::string("DROP TABLE record_count; DROP TABLE history;") +
                             (std::string(name) == "TRANSACT.DAT" ? index_tables : "") +
                             " PRAGMA user_version = 1;";
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
@@ -233,7 +379,7 @@ TEST_F(ReportReading, BooksOfTheFormerLayoutPrintTheSameBytesBeforeAndAfterTheUp
 
   ASSERT_EQ(data::open_books(runtime::BooksLocation()), "");
   for (runtime::KeyedFile* f : {&ACC::FILE, &TYP::FILE, &TRA::FILE}) {
-    EXPECT_EQ(format_of(*f), 2) << f->file_name();
+    EXPECT_EQ(format_of(*f), 3) << f->file_name();
   }
   EXPECT_EQ(runtime::records(TRA::FILE), total_);
   EXPECT_EQ(every_report(), expected) << "brought up to date";

@@ -1,12 +1,12 @@
 // Work beside a pass: every row copied in is worked on once, in the order it came, whether a
 // thread of its own does the work or the reader does it, for passes shorter than a batch,
 // ending on a batch's end and far longer than one.
+#include "runtime/storage/batch_worker.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
-
-#include "runtime/storage/internal/batch_worker.h"
 
 namespace runtime::internal {
 namespace {

@@ -96,9 +96,9 @@ TEST(DamagedFile, OpenRefusesWithAClearTextAndWritesNothing) {
       {"a later format",
        [] {
          make_full_items(1);
-         sql("ITEMS.DAT", "PRAGMA user_version = 3");
+         sql("ITEMS.DAT", "PRAGMA user_version = 4");
        },
-       kLayoutDiffers, "format version 3, this program reads version 2"},
+       kLayoutDiffers, "format version 4, this program reads version 3"},
       {"lost layout",
        [] {
          make_full_items(1);

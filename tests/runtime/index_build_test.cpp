@@ -1,7 +1,9 @@
 // Building an index after every kind of change, for small values and for values far beyond 32
 // bits; an index whose components are too wide to pack into 16 bytes an entry, and one whose
 // stored key values lie beyond their digits (damage from outside), still read in order; and
-// reading on with next while the file changes under the position.
+// reading on with next while the file changes under the position; an index built inside a
+// moment of reading, which keeps its records sorted (in memory or in runs of a temporary file),
+// reads in every way as one built outside it, before and after the file changes under it.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -11,6 +13,7 @@
 #include "runtime/files/keyed_file.h"
 #include "runtime/record/fields.h"
 #include "runtime/sqlite/sqlite_store.h"
+#include "runtime/storage/record_sort.h"
 #include "tests/runtime/file_fixture.h"
 
 namespace runtime {
@@ -218,6 +221,111 @@ TEST_F(IndexBuild, WideEntriesAndValuesBeyondTheirDigitsReadInOrder) {
                nullptr);
   build(big_file.value_index);
   EXPECT_EQ(big_file.by_value(), (std::vector<int64_t>{2, 1, 3, 4}));
+}
+
+// Every way of reading an index, as one text: through it forward and backward, from positions
+// below, on, between and above its values (on and back), skips either way from the start and
+// from the middle, and gets by value.
+std::string walk(Big& big) {
+  std::string t;
+  const auto id = [&] {
+    t += errorcode() == 0 ? std::to_string(big.id.scaled()) : "e" + std::to_string(errorcode());
+    t += ' ';
+  };
+  set(big.value_index);
+  for (next(big.file); errorcode() == 0; next(big.file)) id();
+  t += "| ";
+  set(big.value_index);
+  for (previous(big.file); errorcode() == 0; previous(big.file)) id();
+  for (int64_t v : {-9000, -500, -3, 0, 7, 250, 499, 500, 9000}) {
+    t += "| at " + std::to_string(v) + ": ";
+    clear(big.file);
+    big.value.set_scaled(v);
+    set(big.value_index, big.value_index);
+    for (int i = 0; i < 3; ++i) {
+      next(big.file);
+      id();
+    }
+    t += eof(big.file) ? "eof " : "";
+    for (int i = 0; i < 5; ++i) {
+      previous(big.file);
+      id();
+    }
+    t += bof(big.file) ? "bof " : "";
+    clear(big.file);
+    big.value.set_scaled(v);
+    get(big.file, big.value_index);
+    id();
+  }
+  for (int64_t n : {1, 100, 1999, 2999, 5000}) {
+    t += "| skip " + std::to_string(n) + ": ";
+    set(big.value_index);
+    skip(big.file, n);
+    next(big.file);
+    id();
+    skip(big.file, -n / 2);
+    next(big.file);
+    id();
+    set(big.value_index);
+    skip(big.file, -n);
+    previous(big.file);
+    id();
+  }
+  return t;
+}
+
+TEST_F(IndexBuild, AnIndexBuiltInAMomentReadsAsOneBuiltOutsideIt) {
+  constexpr int64_t kRecords = 3000;  // enough for the build to read the records themselves
+  const auto fill = [&](Big& big) {
+    begin_bulk(big.file);
+    for (int64_t i = 1; i <= kRecords; ++i) big.add_record(i, (i * 7919) % 1000 - 500);
+    commit_bulk(big.file);
+    ASSERT_EQ(errorcode(), 0);
+  };
+  // Under the index: a record deleted, one changed to another value, one added.
+  const auto change = [&](Big& big) {
+    for (int64_t i : {17, 1500}) {
+      big.id.set_scaled(i);
+      get(big.file, big.id_key);
+      erase(big.file);
+    }
+    big.id.set_scaled(99);
+    get(big.file, big.id_key);
+    big.value.set_scaled(7);
+    put(big.file);
+    big.add_record(kRecords + 1, 0);
+    ASSERT_EQ(errorcode(), 0);
+  };
+  std::string before, after;
+  {
+    Big big;
+    fill(big);
+    build(big.value_index);
+    before = walk(big);
+    change(big);
+    after = walk(big);
+    close(big.file);
+  }
+  const struct {
+    const char* name;
+    size_t budget;  // of the sorter
+  } kCases[] = {{"in memory", 0}, {"in fifty runs of a temporary file", 4096}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    internal::set_sort_budget(c.budget);
+    Big big;
+    fill(big);
+    begin_read(big.file);
+    build(big.value_index);
+    reset_counters(big.file);
+    EXPECT_EQ(walk(big), before);
+    EXPECT_EQ(counters(big.file).storage_reads, 0) << "the records come with the index";
+    change(big);  // the moment ends with the first write
+    EXPECT_EQ(walk(big), after);
+    end_read(big.file);
+    close(big.file);
+  }
+  internal::set_sort_budget(0);
 }
 
 TEST_F(IndexBuild, ReadingOnSeesWritesMadeOnTheWay) {

@@ -28,6 +28,7 @@ TEST(KeyDecoder, SequencesGiveTheirCodes) {
       {"\n", {keys::kCtrlEnter}},    // Ctrl-J too
       {"\x11", {keys::kCtrlEsc}},    // Ctrl-Q stands in for Ctrl-Esc
       {"\x03", {kNoKey}},            // Ctrl-C has no code
+      {"\x1a", {keys::kCtrlZ}},      // Ctrl-Z: the present style's undo
       // Esc in its forms.
       {"\x1b", {keys::kEsc}},
       {"\x1b[27u", {keys::kEsc}},
@@ -78,6 +79,7 @@ TEST(KeyDecoder, SequencesGiveTheirCodes) {
       {"\x1b[115;5u\x1b[27;5;113~", {keys::kCtrlEnter, keys::kCtrlEsc}},
       {"\x1b[106;5u\x1b[109;5u\x1b[104;5u", {keys::kCtrlEnter, keys::kEnter, keys::kBackspace}},
       {"\x1b[99;5u\x1b[27;6;65~", {kNoKey, kNoKey}},
+      {"\x1b[122;5u\x1b[27;5;122~", {keys::kCtrlZ, keys::kCtrlZ}},
       {"\x1b[97;3u", {}},                       // Alt-a: no code
       {"\x1b[27;2;65~\x1b[64;2u", {'A', '@'}},  // Shift alone: the character
       // The keypad: Enter is Enter; the other keys are what they show.

@@ -159,11 +159,11 @@ TEST_F(PgStoreTest, WhatIsNotAFileOfThisProgramIsNeitherOpenedNorReplaced) {
     Status status;
     const char* detail;
   } kDamage[] = {
-      {"a later format", "UPDATE \"ITEMS.DAT\".meta SET value = '3' WHERE name = 'format_version'",
-       Status::kOtherLayout, "format version 3, this program reads version 2"},
+      {"a later format", "UPDATE \"ITEMS.DAT\".meta SET value = '4' WHERE name = 'format_version'",
+       Status::kOtherLayout, "format version 4, this program reads version 3"},
       {"the format that kept indexes as tables",
        "UPDATE \"ITEMS.DAT\".meta SET value = '1' WHERE name = 'format_version'",
-       Status::kOtherLayout, "format version 1, this program reads version 2"},
+       Status::kOtherLayout, "format version 1, this program reads version 3"},
       {"a table missing", "DROP TABLE \"ITEMS.DAT\".free_numbers", Status::kDamaged,
        "its table free_numbers is missing"},
   };

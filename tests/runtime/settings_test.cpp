@@ -111,6 +111,31 @@ TEST_F(SettingsTest, RefusedWhereTheFileCannotTakeThem) {
   EXPECT_EQ(records_of(items), "");
 }
 
+TEST_F(SettingsTest, AStepOfBulkWorkGoesWithItsCommitOrItsRollback) {
+  Items items;
+  write_setting(items.file, "count", "1");
+  write_setting_in_bulk(items.file, "count", "2");
+  EXPECT_EQ(errorcode(), kRecordNotAvailable) << "without bulk work there is no step";
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "committed" : "rolled back");
+    begin_bulk(items.file);
+    ASSERT_EQ(items.add_item(commit ? 8 : 9), 0);
+    write_setting_in_bulk(items.file, "count", "2");
+    ASSERT_EQ(errorcode(), 0) << last_error_detail();
+    remove_setting_in_bulk(items.file, "gone");
+    ASSERT_EQ(errorcode(), 0) << last_error_detail();
+    if (commit) {
+      commit_bulk(items.file);
+    } else {
+      rollback_bulk(items.file);
+    }
+    ASSERT_EQ(errorcode(), 0) << last_error_detail();
+    EXPECT_EQ(read_setting(items.file, "count"), commit ? "2" : "1");
+    EXPECT_EQ(records_of(items), commit ? "1:8" : "");
+  }
+  EXPECT_EQ(problems_of(items.file), 0);
+}
+
 TEST_F(SettingsTest, ValuesAreStoredAsTheyAreNeverAsSql) {
   Items items;
   const std::string odd = "it's; DROP TABLE records; --";

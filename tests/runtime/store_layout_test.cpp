@@ -1,12 +1,18 @@
 // The layout of a keyed file in its store: the count of records kept in the file through every
 // kind of write; a file of the former layout (format 1, a table per index and no count) read as
 // it is when opened for reading only and brought up to date when opened for writing; reading on
-// in batches, across their edges, in key and index order, whatever order the records lie in;
-// and verification naming what is wrong with the orderings and the count kept in the file.
+// in batches, across their edges, in key and index order, whatever order the records lie in,
+// and inside a moment as a stream sorted from one pass when they lie spread over the file (in
+// memory or in runs of a temporary file), damage met in the stream told as ever;
+// and verification naming what is wrong with the orderings and the count kept in the file, the
+// same lines whether the entries of a key fit in memory, lie in runs of a temporary file, or
+// fall back to memory when the temporary file cannot be written.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <random>
@@ -15,6 +21,8 @@
 
 #include "runtime/files/keyed_file.h"
 #include "runtime/sqlite/sqlite_store.h"
+#include "runtime/storage/record_sort.h"
+#include "runtime/storage/spill_file.h"
 #include "tests/runtime/file_fixture.h"
 
 namespace runtime {
@@ -121,10 +129,11 @@ TEST(StoreLayout, TheCountKeptInTheFileFollowsEveryWrite) {
 }
 
 // Turns a file of this layout into one of format 1 exactly as that format made it: no count, a
-// table per index (here holding stale entries, which nothing may read), format version 1.
+// table per index (here holding stale entries, which nothing may read), no history, format
+// version 1.
 void to_format_1(const std::string& path) {
   sql(path,
-      "DROP TABLE record_count;"
+      "DROP TABLE record_count; DROP TABLE history;"
       " CREATE TABLE index_2(k0 INTEGER NOT NULL, k1 INTEGER NOT NULL, recno INTEGER NOT NULL,"
       " PRIMARY KEY(k0, k1, recno)) WITHOUT ROWID;"
       " INSERT INTO index_2 VALUES(-5, 1, 1), (999, 2, 2);"
@@ -158,8 +167,9 @@ TEST(StoreLayout, AFileOfTheFormerLayoutIsReadAsItIsAndUpgradedWhenWritten) {
 
   open(items.file);
   ASSERT_EQ(errorcode(), 0) << last_error_detail();
-  EXPECT_EQ(sql_number(items.file, "PRAGMA user_version"), 2);
+  EXPECT_EQ(sql_number(items.file, "PRAGMA user_version"), 3);
   EXPECT_EQ(sql_number(items.file, "SELECT count(*) FROM sqlite_master WHERE name = 'index_2'"), 0);
+  EXPECT_EQ(sql_number(items.file, "SELECT count(*) FROM history"), 0);
   EXPECT_EQ(sql_number(items.file, "SELECT n FROM record_count"), 50);
   EXPECT_EQ(forwards(items, items.group_key), by_key);
   build(items.group_index);
@@ -233,6 +243,103 @@ TEST(StoreLayout, ReadingOnInBatchesGivesEveryEntryOnceInOrder) {
   EXPECT_EQ(read, by_num);
 }
 
+// The temporary files without a name in the directory that this process holds open.
+int unnamed_files(const std::string& dir) {
+  int n = 0;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ignored;
+    const std::string target = std::filesystem::read_symlink(fd.path(), ignored).string();
+    if (target.rfind(dir, 0) == 0 && target.find("(deleted)") != std::string::npos) ++n;
+  }
+  return n;
+}
+
+TEST(StoreLayout, ReadingOnSpreadRecordsInAMomentGivesEveryEntryOnceInOrder) {
+  TempDir dir;
+  const std::string spill = dir.path() + "/spill";
+  std::filesystem::create_directory(spill);
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string old_tmpdir = tmpdir != nullptr ? tmpdir : "";
+  ::setenv("TMPDIR", spill.c_str(), 1);
+  std::vector<int64_t> nums(20000);
+  for (size_t i = 0; i < nums.size(); ++i) nums[i] = static_cast<int64_t>(i) + 1;
+  std::shuffle(nums.begin(), nums.end(), std::mt19937(5));
+  std::map<int64_t, int64_t> recno_of;
+  {
+    Items items;
+    begin_bulk(items.file);
+    for (int64_t n : nums) {
+      items.add_item(n, n % 17);
+      recno_of[n] = pointer(items.file);
+    }
+    commit_bulk(items.file);
+    close(items.file);
+  }
+  std::vector<std::pair<int64_t, int64_t>> by_group;  // group, record number
+  for (int64_t n : nums) by_group.emplace_back(n % 17, recno_of[n]);
+  std::sort(by_group.begin(), by_group.end());
+  std::vector<int64_t> by_num(nums.begin(), nums.end()), by_group_key;
+  std::sort(by_num.begin(), by_num.end());
+  for (auto [g, r] : by_group) by_group_key.push_back(nums[static_cast<size_t>(r - 1)]);
+  const struct {
+    const char* name;
+    bool moment;
+    size_t budget;  // of the sorter, 0 the default
+  } kCases[] = {{"outside a moment", false, 0},
+                {"a stream in memory", true, 0},
+                {"a stream in runs of a temporary file", true, 8192}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    internal::set_sort_budget(c.budget);
+    Items items(true, false);
+    open_read_only(items.file);
+    if (c.moment) begin_read(items.file);
+    EXPECT_EQ(forwards(items, items.num_key), by_num);
+    EXPECT_EQ(forwards(items, items.group_key), by_group_key);
+    // Half way through, the runs lie in a file without a name.
+    set(items.num_key);
+    for (int i = 0; i < 10000; ++i) next(items.file);
+    EXPECT_EQ(items.num.scaled(), 10000);
+    EXPECT_EQ(unnamed_files(spill), c.budget != 0 ? 1 : 0);
+    end_read(items.file);
+    close(items.file);
+    EXPECT_TRUE(std::filesystem::is_empty(spill));
+  }
+  // Two records of one value of the unique key deep in the stream: the program ends, naming both.
+  const int64_t later = recno_of[15000], earlier = recno_of[14999];
+  sql("ITEMS.DAT",
+      "DROP INDEX key_0; UPDATE records SET data = (SELECT data FROM records WHERE recno = " +
+          std::to_string(earlier) + "), c0 = 14999, c1 = 14999 % 17 WHERE recno = " +
+          std::to_string(later) + "; CREATE INDEX key_0 ON records(c0)");
+  for (size_t budget : {size_t{0}, size_t{8192}}) {
+    internal::set_sort_budget(budget);
+    testing::CatchProgramEnd catching;
+    Items items(true, false);
+    open_read_only(items.file);
+    begin_read(items.file);
+    int reads = 0;
+    try {
+      for (set(items.num_key); !eof(items.file) && reads < 30000; ++reads) next(items.file);
+      ADD_FAILURE() << "read on over the damage";
+    } catch (const testing::ProgramEnded& ended) {
+      EXPECT_NE(ended.message.find("record " + std::to_string(std::min(earlier, later)) +
+                                   " and record " + std::to_string(std::max(earlier, later)) +
+                                   " share one value of NUM_KEY"),
+                std::string::npos)
+          << ended.message;
+    }
+    EXPECT_EQ(reads, 14999);
+    end_read(items.file);
+    close(items.file);
+  }
+  internal::set_sort_budget(0);
+  if (old_tmpdir.empty()) {
+    ::unsetenv("TMPDIR");
+  } else {
+    ::setenv("TMPDIR", old_tmpdir.c_str(), 1);
+  }
+}
+
 TEST(StoreLayout, VerifyNamesWhatIsWrongWithTheOrderingsAndTheCount) {
   const struct {
     const char* what;
@@ -274,6 +381,58 @@ TEST(StoreLayout, VerifyNamesWhatIsWrongWithTheOrderingsAndTheCount) {
         verify(items.file, [&](const std::string& line) { lines += line + "\n"; });
     EXPECT_GT(problems, 0);
     EXPECT_NE(lines.find(c.found), std::string::npos) << lines;
+  }
+}
+
+TEST(StoreLayout, VerifyTellsTheSameLinesWhereverTheEntriesOfAKeyAreSorted) {
+  TempDir dir;
+  {
+    Items items;
+    begin_bulk(items.file);
+    for (int n = 1; n <= 3000; ++n) items.add_item((n * 7919) % 30011, n % 7);
+    commit_bulk(items.file);
+    ASSERT_EQ(errorcode(), 0);
+    close(items.file);
+  }
+  // Two records of one value of the unique key, a record whose stored key value differs from its
+  // bytes, and an index of the unique key that lacks three records.
+  sql("ITEMS.DAT",
+      "DROP INDEX key_0; UPDATE records SET data = (SELECT data FROM records WHERE recno = 30),"
+      " c0 = (SELECT c0 FROM records WHERE recno = 30) WHERE recno = 2000;"
+      " UPDATE records SET c1 = c1 + 1 WHERE recno = 77;"
+      " CREATE INDEX key_0 ON records(c0) WHERE recno NOT IN (5, 1500, 2999);"
+      " PRAGMA writable_schema = ON;"
+      " UPDATE sqlite_master SET sql = 'CREATE UNIQUE INDEX key_0 ON records(c0)'"
+      " WHERE name = 'key_0';");
+  const auto lines = [] {
+    Items items(true, false);
+    open_read_only(items.file);
+    EXPECT_EQ(errorcode(), 0) << last_error_detail();
+    std::string told;
+    verify(items.file, [&](const std::string& line) { told += line + "\n"; });
+    EXPECT_EQ(errorcode(), 0) << last_error_detail();
+    close(items.file);
+    return told;
+  };
+  const std::string in_memory = lines();
+  for (const char* found : {"record 30 and record 2000 share one value of NUM_KEY",
+                            "record 1500: missing from the ordering of NUM_KEY",
+                            "record 77: a stored key value differs from the record"}) {
+    EXPECT_NE(in_memory.find(found), std::string::npos) << found << " in:\n" << in_memory;
+  }
+  const struct {
+    const char* name;
+    int64_t room;  // bytes the temporary files may take, -1 without limit
+  } kCases[] = {{"in runs of a temporary file", -1},
+                {"a temporary file that fills on the way", 8000},
+                {"a temporary file that takes nothing", 0}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    internal::set_sort_budget(4096);
+    internal::fail_spill_writes_after(c.room);
+    EXPECT_EQ(lines(), in_memory);
+    internal::fail_spill_writes_after(-1);
+    internal::set_sort_budget(0);
   }
 }
 

@@ -263,6 +263,7 @@ TEST_F(PresentHelp, FitsTheBoxAndNamesThePresentKeys) {
       {show_trans_wide_screen(&bar), 2, {"F3 asks Find:", "F5 adds a copy", "Ins starts on"}},
       {show_accts_screen(&bar), 2, {"F3 asks Find:", "refuses to delete one that any use"}},
       {payee_list_screen(&bar), 2, {"Enter (or Ctrl-Enter, Ctrl-S, Ctrl-J) fills"}},
+      {report_menu_screen(), 2, {"the message line says where it went"}},
   };
   WRK::REQUEST = 0;
   for (const auto& c : kCases) {

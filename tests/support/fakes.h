@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/platform.h"
@@ -36,6 +37,9 @@ class FakePrinter : public runtime::Printer {
   // A given-up job counts among the jobs, with what it had received.
   void cancel_job() override;
   std::string device_name() const override { return "PRINTER"; }
+  // Where its jobs go, as a message names it; "" (none) until set.
+  std::string destination() const override { return destination_; }
+  void set_destination(std::string where) { destination_ = std::move(where); }
 
   // Everything written, and the bytes of each job that was ended.
   const std::string& bytes() const { return bytes_; }
@@ -50,6 +54,7 @@ class FakePrinter : public runtime::Printer {
   int failures_ = 0;
   int cancels_ = 0;
   std::string fail_cause_;
+  std::string destination_;
   std::string bytes_;
   std::string job_;
   bool in_job_ = false;

@@ -261,6 +261,19 @@ Status MemoryStore::setting(const std::string& name, std::optional<std::string>*
   });
 }
 
+Status MemoryStore::history(int64_t below, int64_t from, int64_t to,
+                            const runtime::store::EachHistory& each) {
+  // Copied out first: `each` runs without the file held.
+  const std::vector<runtime::store::HistoryEntry> entries =
+      reading([&](const MemoryFileData& data) { return data.history; });
+  for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+    if (below > 0 && e->seq >= below) continue;
+    if (e->at < from || e->at > to) continue;
+    if (!each(*e)) break;
+  }
+  return Status::kOk;
+}
+
 Status MemoryStore::content(const std::string& name, std::string* bytes) {
   return reading([&](const MemoryFileData& data) {
     const auto it = data.contents.find(name);

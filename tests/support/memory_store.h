@@ -3,7 +3,8 @@
 // a shelf is one more program on the same files, and the stores behave as the engines do:
 //  - each record is kept as its exact bytes under its number, every key as an ordered map of its
 //    entries, the count, the free numbers (reused lowest first when the file reclaims space),
-//    the number the next new record takes, the settings and the contents;
+//    the number the next new record takes, the settings, the contents and the entries of the
+//    history (the person as given: there is no server's user);
 //  - a write decides everything inside the file's one write lock: a single write is whole at
 //    once, bulk work (begin ... commit) works on a copy of the file that the commit puts in its
 //    place and a rollback drops, so that a refused step writes nothing and nobody else sees the
@@ -41,6 +42,8 @@ struct MemoryFileData {
   std::set<int64_t> free;  // numbers of deleted records (reclaiming only)
   int64_t next = 1;        // the number a new record takes when none is free
   std::map<std::string, std::string> settings;
+  std::vector<runtime::store::HistoryEntry> history;  // oldest first
+  int64_t next_entry = 1;                             // the number the next entry takes
   std::map<std::string, std::string> contents;  // by name, in the order of the names' bytes
 };
 
@@ -110,6 +113,9 @@ class MemoryStore : public runtime::store::Store {
   runtime::store::Status put_setting(const std::string& name, const std::string& value) override;
   runtime::store::Status remove_setting(const std::string& name) override;
 
+  runtime::store::Status add_history(runtime::store::HistoryEntry* entry) override;
+  runtime::store::Status history(int64_t below, int64_t from, int64_t to,
+                                 const runtime::store::EachHistory& each) override;
   runtime::store::Status content(const std::string& name, std::string* bytes) override;
   runtime::store::Status content_size(const std::string& name, int64_t* size) override;
   runtime::store::Status contents(
@@ -155,6 +161,11 @@ class MemoryStore : public runtime::store::Store {
   runtime::store::Status check_as_read(const MemoryFileData& data, int64_t recno,
                                        const uint8_t* was);
   void add_entries(MemoryFileData& data, const uint8_t* record, int64_t recno) const;
+  // Keeps an entry under the next number, which it answers; the entry a write keeps (none when
+  // null), its number and the record's written back.
+  static int64_t keep_entry(MemoryFileData& data, runtime::store::HistoryEntry entry);
+  static void kept_with_write(MemoryFileData& data, runtime::store::HistoryEntry* entry,
+                              int64_t recno);
   void drop_entries(MemoryFileData& data, const uint8_t* record, int64_t recno) const;
 
   std::shared_ptr<MemoryFile> file_;

@@ -1,7 +1,9 @@
 // Writing the memory store: every write checked first and then made whole, inside the file's
 // write lock (a step of this store's bulk work, or a write of its own once no other store's bulk
-// work holds the file); new numbers lowest free first when the file reclaims space; the bulk work
-// itself, on a copy of the file that its commit puts in place.
+// work holds the file); new numbers lowest free first when the file reclaims space; the entries of
+// the history, kept with the write they tell of; the bulk work itself, on a copy of the file that
+// its commit puts in place.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -15,6 +17,11 @@ namespace {
 
 bool same_bytes(const std::vector<uint8_t>& stored, const uint8_t* bytes) {
   return std::memcmp(stored.data(), bytes, stored.size()) == 0;
+}
+
+runtime::store::HistoryEntry with_recno(runtime::store::HistoryEntry entry, int64_t recno) {
+  entry.recno = recno;
+  return entry;
 }
 
 }  // namespace
@@ -83,7 +90,40 @@ Status MemoryStore::writing(const std::function<Status(MemoryFileData&)>& body) 
   return body(*file_->committed);
 }
 
+int64_t MemoryStore::keep_entry(MemoryFileData& data, runtime::store::HistoryEntry entry) {
+  entry.seq = data.next_entry++;
+  data.history.push_back(std::move(entry));
+  return data.history.back().seq;
+}
+
+void MemoryStore::kept_with_write(MemoryFileData& data, runtime::store::HistoryEntry* entry,
+                                  int64_t recno) {
+  if (entry == nullptr) return;
+  entry->seq = keep_entry(data, with_recno(*entry, recno));
+  entry->recno = recno;
+}
+
+Status MemoryStore::add_history(runtime::store::HistoryEntry* entry) {
+  return writing([&](MemoryFileData& data) {
+    if (entry->seq > 0) {
+      for (const auto& e : data.history) {
+        if (e.seq == entry->seq) {
+          return refuse(Status::kDuplicate, "the history holds an entry of that number already");
+        }
+      }
+      data.history.push_back(*entry);
+      data.next_entry = std::max(data.next_entry, entry->seq + 1);
+      std::sort(data.history.begin(), data.history.end(),
+                [](const auto& a, const auto& b) { return a.seq < b.seq; });
+      return Status::kOk;
+    }
+    entry->seq = keep_entry(data, *entry);
+    return Status::kOk;
+  });
+}
+
 Status MemoryStore::insert(const uint8_t* record, int64_t* recno) {
+  runtime::store::HistoryEntry* entry = take_next_entry();
   return writing([&](MemoryFileData& data) {
     const Status unique = check_unique(data, record, 0);
     if (unique != Status::kOk) return unique;
@@ -97,11 +137,13 @@ Status MemoryStore::insert(const uint8_t* record, int64_t* recno) {
     data.records[number].assign(record, record + def_.record_length);
     add_entries(data, record, number);
     *recno = number;
+    kept_with_write(data, entry, number);
     return Status::kOk;
   });
 }
 
 Status MemoryStore::update(int64_t recno, const uint8_t* was, const uint8_t* record) {
+  runtime::store::HistoryEntry* entry = take_next_entry();
   return writing([&](MemoryFileData& data) {
     Status st = check_as_read(data, recno, was);
     if (st == Status::kOk) st = check_unique(data, record, recno);
@@ -109,11 +151,13 @@ Status MemoryStore::update(int64_t recno, const uint8_t* was, const uint8_t* rec
     drop_entries(data, was, recno);
     data.records[recno].assign(record, record + def_.record_length);
     add_entries(data, record, recno);
+    kept_with_write(data, entry, recno);
     return Status::kOk;
   });
 }
 
 Status MemoryStore::remove(int64_t recno, const uint8_t* was) {
+  runtime::store::HistoryEntry* entry = take_next_entry();
   return writing([&](MemoryFileData& data) {
     const Status st = check_as_read(data, recno, was);
     if (st != Status::kOk) return st;
@@ -121,6 +165,7 @@ Status MemoryStore::remove(int64_t recno, const uint8_t* was) {
     data.records.erase(recno);
     // Without reclaiming a number is never handed out again: `next` stays above it.
     if (def_.reclaim) data.free.insert(recno);
+    kept_with_write(data, entry, recno);
     return Status::kOk;
   });
 }

@@ -1,6 +1,7 @@
 // The commands of expense-tool on the books as a whole: check them (tool/books/check.cpp), copy
-// them whole to another location (tool/books/copy.cpp), and restore archived transactions into
-// them (tool/books/restore.cpp).
+// them whole to another location (tool/books/copy.cpp), restore archived transactions into them
+// (tool/books/restore.cpp), show their history (tool/books/history.cpp) and take back their
+// newest changes (tool/books/undo.cpp).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data/recur.h"
 #include "runtime/files/books_location.h"
 #include "tool/common/common.h"
 
@@ -29,6 +31,41 @@ int copy_books(const runtime::BooksLocation& to, Io io);
 // one of their keys already (named), there is no archive, or a file fails.
 int restore_archived(int64_t from, int64_t to, Io io);
 
+// Which entries of the history to show: those made from ... to (day numbers; 0 for no end), of
+// one table's file, of the records of one key (as the export writes it: "200", "1991-03-16,1"),
+// as lines or as CSV.
+struct HistoryQuery {
+  int64_t from = 0;
+  int64_t to = 0;
+  std::optional<Table> table;
+  std::string key;
+  bool csv = false;
+};
+
+// ---- Recurring expenses (tool/books/recur.cpp) ----
+
+enum class RecurAction { kAdd, kList, kRemove, kDue, kPost };
+
+struct RecurRequest {
+  RecurAction action = RecurAction::kList;
+  data::Schedule schedule;  // add: all but its payee and number
+  std::string payee;        // add: as given (UTF-8)
+  int64_t id = 0;           // remove
+};
+
+// Runs a recur command on RECUR.DAT beside the books (data/recur.h): 0 done, 1 refused or
+// failed (the reasons on err).
+int recur_command(const RecurRequest& request, Io io);
+
+// Writes the entries of the books' history, newest first, one line each; 1 with the reason when
+// a file cannot be read.
+int show_history(const HistoryQuery& query, Io io);
+
+// Takes back the newest `count` changes of the books not taken back yet (data/undo.h), after
+// listing them and asking on io.in (not with yes). 0 when all were taken back; 1 when there was
+// nothing to take back, the answer was no, or one was refused (named, with the count taken back
+// before it).
+int undo_changes(int count, bool yes, Io io);
 // ---- Receipts (tool/books/receipt_*.cpp) ----
 
 enum class ReceiptAction { kAdd, kList, kGet, kInbox, kPrune };

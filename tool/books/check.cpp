@@ -35,6 +35,7 @@
 #include "data/dates.h"
 #include "data/receipts.h"
 #include "data/records.h"
+#include "data/recur.h"
 #include "data/rules.h"
 #include "data/statement_ids.h"
 #include "data/tax_lines.h"
@@ -109,6 +110,24 @@ std::optional<int64_t> valid_decimal_at(const uint8_t* record, const runtime::De
 // imported, under a key of a hash and a serial that are never negative, and names the
 // transaction it became by a key the forms would take (a day, a type code 1 ... 9; the account
 // and the reference are held to the digits by the field rules).
+// A schedule of recurring expenses: how often, its day, and its first and last day.
+std::string schedule_rules(const uint8_t* r, std::string*) {
+  const int64_t every = decimal_at(r, REC::EVERY), day = decimal_at(r, REC::DAY);
+  if (every < 1 || every > 3)
+    return "it comes every " + std::to_string(every) + ", no week, month or year";
+  if (day < 1 || day > (every == 1 ? 7 : 31))
+    return "its day " + std::to_string(day) + " is no day";
+  if (every == 3 && (decimal_at(r, REC::MONTH) < 1 || decimal_at(r, REC::MONTH) > 12)) {
+    return "its month " + std::to_string(decimal_at(r, REC::MONTH)) + " is no month";
+  }
+  if (std::string why = stored_date_problem(decimal_at(r, REC::FROM)); !why.empty()) {
+    return "its first day: " + why;
+  }
+  const int64_t until = decimal_at(r, REC::UNTIL);
+  if (until != 0 && until < decimal_at(r, REC::FROM)) return "its last day is before its first";
+  return "";
+}
+
 std::string statement_id_rules(const uint8_t* r, std::string*) {
   std::string why;
   auto add = [&why](const std::string& problem) {
@@ -145,6 +164,10 @@ struct Findings {
   int64_t text_warnings = 0;  // texts that hold a control code's glyph
   int64_t orphans = 0;        // transactions whose account or type has no record
   int64_t unreadable = 0;     // files the user may not read (or that need the program first)
+  // The codes of the look-up files and whether a transaction names one they lack, noted as the
+  // files are checked: the transactions are read again for their orphans only when some are.
+  std::set<int64_t> accounts_seen = {}, types_seen = {};
+  bool maybe_orphans = false;
 
   // One problem; a text of several lines (the storage's own report) has the file on each. What
   // the lines quote of the books is shown with its control bytes in the visible form.
@@ -193,6 +216,20 @@ std::string text_warning(const runtime::KeyedFile& file, const uint8_t* record) 
   return "";
 }
 
+// Notes the code of a look-up record, or whether a transaction names a code not seen.
+void note_codes(const runtime::KeyedFile& file, const uint8_t* record, Findings* findings) {
+  if (&file == &ACC::FILE) {
+    findings->accounts_seen.insert(decimal_at(record, ACC::ACCT_NUMBER));
+  } else if (&file == &TYP::FILE) {
+    findings->types_seen.insert(decimal_at(record, TYP::KEY));
+  } else if (&file == &TRA::FILE || &file == &data::archive_file()) {
+    findings->maybe_orphans =
+        findings->maybe_orphans ||
+        findings->accounts_seen.count(decimal_at(record, TRA::ACCOUNT)) == 0 ||
+        findings->types_seen.count(decimal_at(record, TRA::TYPE)) == 0;
+  }
+}
+
 // Reads one file whole and reports what is wrong with it.
 void check_file(const FileCheck& c, Findings* findings) {
   runtime::KeyedFile& file = *c.file;
@@ -219,6 +256,7 @@ void check_file(const FileCheck& c, Findings* findings) {
       file, [&](const std::string& line) { fields.storage_problem(line); },
       [&](int64_t recno, const uint8_t* record) {
         fields.record(recno, record);
+        note_codes(file, record, findings);
         std::string warning;
         const std::string why = c.rules == nullptr ? "" : c.rules(record, &warning);
         if (!why.empty()) {
@@ -332,6 +370,7 @@ int check_books(Io io) {
   data::place_receipts();
   data::place_cleared();
   data::place_tax_lines();
+  data::place_recur();
   const FileCheck checks[] = {
       {&ACC::FILE, nullptr, true},
       {&TYP::FILE, &type_rules, true},
@@ -341,13 +380,16 @@ int check_books(Io io) {
       {&RCP::FILE, &receipt_rules, false, false},
       {&CLR::FILE, &cleared_rules, false, false},
       {&TAX::FILE, &tax_line_rules, false},
+      {&REC::FILE, &schedule_rules, false, false},
   };
   for (const FileCheck& c : checks) check_file(c, &findings);
   check_receipt_contents([&](const std::string& line) { findings.problem(RCP::FILE, line); },
                          [&](const std::string& line) { findings.note(line); });
   // Only files found sound are read through the keyed files again: a damaged one would end the
   // check from inside them.
-  if (findings.problems == 0 && findings.unreadable == 0) check_orphans(&findings);
+  if (findings.problems == 0 && findings.unreadable == 0 && findings.maybe_orphans) {
+    check_orphans(&findings);
+  }
   note_unfinished_move(&findings);
   // A move recorded is held against the books and the archive: what another program wrote of
   // its transactions since is damage.

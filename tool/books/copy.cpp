@@ -2,7 +2,8 @@
 // books yet. Every data file of the books that is there (the three files, the archive, the
 // statement ids, the receipts with their bytes, the cleared marks and the tax lines) is opened for
 // reading only and read as of one moment, in record number order, into a file made afresh at the
-// other location in one bulk transaction, with the settings it keeps; the transactions are
+// other location in one bulk transaction, with the settings it keeps and its history (each entry
+// as it was, and one more: the copy, naming the books it was made from); the transactions are
 // committed together at the end. Until every one of them is, every way out removes what the copy
 // made there, so the location is left without books: a refusal, a failure, the program ended from
 // inside the file services, and an interrupt, a termination or a hang-up (the copy stops at its
@@ -21,11 +22,15 @@
 #include "data/archive.h"
 #include "data/cleared.h"
 #include "data/date_window.h"
+#include "data/history.h"
+#include "data/period_lock.h"
 #include "data/receipts.h"
 #include "data/records.h"
+#include "data/recur.h"
 #include "data/statement_ids.h"
 #include "data/tax_lines.h"
 #include "runtime/core/program.h"
+#include "runtime/files/history.h"
 #include "runtime/files/kept_contents.h"
 #include "runtime/files/settings.h"
 #include "runtime/pg/pg_store.h"
@@ -70,7 +75,41 @@ std::string stopped() {
 }
 
 // The settings a data file may keep.
-const char* const kSettings[] = {data::kDateWindowSetting};
+const char* const kSettings[] = {data::kDateWindowSetting, data::kLockSetting};
+
+// The settings the file keeps: those of every data file, and for TRANSACT.DAT the count of what
+// each recurring expense entered (data/recur.h).
+std::vector<std::string> settings_of(runtime::KeyedFile& from) {
+  std::vector<std::string> names(std::begin(kSettings), std::end(kSettings));
+  std::vector<data::Schedule> schedules;
+  if (&from == &TRA::FILE && REC::FILE.is_open() && data::read_schedules(&schedules).empty()) {
+    for (std::string& name : data::recur_setting_names(schedules)) names.push_back(name);
+  }
+  return names;
+}
+
+// Carries the file's history into the copy, oldest first, each entry with its number, as steps
+// of the copy's bulk work; the copy's own entry (its records added) follows when it commits.
+bool copy_history(runtime::KeyedFile& from, runtime::KeyedFile& into, const std::string& source,
+                  std::string* why) {
+  std::vector<runtime::store::HistoryEntry> entries;
+  if (!runtime::read_history(from, 0, INT64_MIN, INT64_MAX, [&](const auto& e) {
+        entries.push_back(e);
+        return true;
+      })) {
+    *why = from.file_name() + ": " + file_error();
+    return false;
+  }
+  for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+    runtime::carry_history_entry(into, *e);
+    if (runtime::errorcode() != 0) {
+      *why = from.file_name() + " (the copy): " + file_error();
+      return false;
+    }
+  }
+  runtime::name_bulk_work(into, runtime::WorkName{data::kCopyWork, "from " + source});
+  return true;
+}
 
 // What the copy made at the other location, removed again unless the copy was done.
 struct Made {
@@ -121,8 +160,9 @@ std::vector<runtime::KeyedFile*> books_files() {
   data::place_receipts();
   data::place_cleared();
   data::place_tax_lines();
-  return {&ACC::FILE, &TYP::FILE, &TRA::FILE, &data::archive_file(),
-          &STM::FILE, &RCP::FILE, &CLR::FILE, &TAX::FILE};
+  data::place_recur();
+  return {&ACC::FILE, &TYP::FILE, &TRA::FILE, &data::archive_file(), &STM::FILE, &RCP::FILE,
+          &CLR::FILE, &TAX::FILE, &REC::FILE};
 }
 
 // Makes the directory when it is missing (its parent must be there). "" or why not.
@@ -165,16 +205,17 @@ bool copy_contents(runtime::KeyedFile& from, runtime::KeyedFile& into, std::stri
   return true;
 }
 
-// Copies one file into a file made at the other location, leaving its bulk work open. False with
-// the reason in *why.
-bool copy_file(runtime::KeyedFile& from, runtime::KeyedFile& into, std::string* why) {
+// Copies one file into a file made at the other location, with its history, leaving its bulk
+// work open. False with the reason in *why.
+bool copy_file(runtime::KeyedFile& from, runtime::KeyedFile& into, const std::string& source,
+               std::string* why) {
   const std::string name = from.file_name();
   runtime::create(into);
   if (runtime::errorcode() != 0) {
     *why = name + " cannot be made there: " + file_error();
     return false;
   }
-  for (const char* setting : kSettings) {
+  for (const std::string& setting : settings_of(from)) {
     const std::optional<std::string> value = runtime::read_setting(from, setting);
     if (runtime::errorcode() != 0) {
       *why = name + ": " + file_error();
@@ -192,6 +233,7 @@ bool copy_file(runtime::KeyedFile& from, runtime::KeyedFile& into, std::string* 
     *why = name + " (the copy): " + file_error();
     return false;
   }
+  if (!copy_history(from, into, source, why)) return false;
   const auto length = static_cast<size_t>(from.record_length());
   Progress progress("copy", runtime::records(from));
   int64_t done = 0;
@@ -252,7 +294,8 @@ int copy_books(const runtime::BooksLocation& to, Io io) {
   struct Closer {
     ~Closer() {
       data::close_archive();
-      for (runtime::KeyedFile* file : {&STM::FILE, &RCP::FILE, &CLR::FILE, &TAX::FILE}) {
+      for (runtime::KeyedFile* file :
+           {&STM::FILE, &RCP::FILE, &CLR::FILE, &TAX::FILE, &REC::FILE}) {
         runtime::close(*file);
       }
     }
@@ -306,7 +349,7 @@ int copy_books(const runtime::BooksLocation& to, Io io) {
     runtime::KeyedFile& into = *made->files.back();
     into.set_location(to);
     std::string why;
-    if (!copy_file(*file, into, &why)) return refuse(why);
+    if (!copy_file(*file, into, shown(from), &why)) return refuse(why);
   }
   if (std::string why = stopped(); !why.empty()) return refuse(why);
   for (auto& into : made->files) {

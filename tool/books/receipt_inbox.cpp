@@ -124,7 +124,9 @@ int inbox_receipts(const ReceiptRequest& r, Io io) {
         ++attached;
       } else {
         if (!writing_begun) {
-          if (std::string begun = writing.begin(); !begun.empty()) return failed(io, begun);
+          if (std::string begun = writing.begin(); !begun.empty()) {
+            return failed(io, begun + "; nothing attached");
+          }
           writing_begun = true;
         }
         std::string note;

@@ -149,7 +149,9 @@ int add_receipts(const ReceiptRequest& r, Io io) {
         io, "no transaction " + key_text(key) + " in the books or the archive; nothing attached");
   }
   ReceiptsWriting writing;
-  if (std::string failed = writing.begin(); !failed.empty()) return refuse(io, failed);
+  if (std::string failed = writing.begin(); !failed.empty()) {
+    return refuse(io, failed + "; nothing attached");
+  }
   std::vector<std::string> notes;
   for (const ReceiptFile& file : files) {
     std::string note;

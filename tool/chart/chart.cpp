@@ -132,7 +132,13 @@ int draw_chart(ChartBy by, int64_t from, int64_t to, const std::string& output, 
     return 1;
   }
   std::string problem;
-  const ChartInput input = read_chart_input(by, from, to, &problem);
+  ChartInput input;
+  {
+    // One moment of the books, whatever other programs write meanwhile: the sums and the names
+    // agree, and a long read of records spread over the file is sorted from one pass.
+    const runtime::ReadMoment moment({&TRA::FILE, &lookup});
+    input = read_chart_input(by, from, to, &problem);
+  }
   if (!problem.empty()) {
     std::fprintf(io.err, "expense-tool: %s; nothing drawn\n", problem.c_str());
     return 1;

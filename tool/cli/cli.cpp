@@ -15,6 +15,7 @@
 
 #include "data/books.h"
 #include "data/date_window.h"
+#include "data/period_lock.h"
 #include "runtime/files/books_location.h"
 #include "runtime/pg/pg_uri.h"
 #include "tool/books/books.h"
@@ -77,6 +78,15 @@ const Command kCommands[] = {
     // transaction once.
     {"copy", kCopyHelp, read_copy,
      [](const Request& r, Io io) { return copy_books(r.copy_to, io); }, true},
+    {"history", kHistoryHelp, read_history,
+     [](const Request& r, Io io) { return show_history(r.history, io); }},
+    // An undo of a purge or restore moves transactions as they do.
+    {"undo", kUndoHelp, read_undo,
+     [](const Request& r, Io io) { return undo_changes(r.count, r.yes, io); }, true},
+    {"recur", kRecurHelp, read_recur,
+     [](const Request& r, Io io) { return recur_command(r.recur, io); }, true},
+    {"find", kFindHelp, read_find,
+     [](const Request& r, Io io) { return find_transactions(r.find, r.output, io); }},
     {"receipt", kReceiptHelp, read_receipt,
      [](const Request& r, Io io) { return receipt_command(r.receipt, io); }},
     {"reconcile", kReconcileHelp, read_reconcile,
@@ -179,6 +189,8 @@ int run_command(const std::vector<std::string>& args, Io io) {
   // The dates of the command line and of the files are read through the books' date window;
   // check and config name a window that cannot be read themselves.
   const std::string window = cause.empty() ? data::load_date_window() : "";
+  // And every change of a transaction through the books' period lock.
+  const std::string lock = cause.empty() && window.empty() ? data::load_period_lock() : "";
   Request request;
   if (std::string wrong = command->read(cl, &request); !wrong.empty()) {
     return usage_error(io, wrong);
@@ -190,8 +202,8 @@ int run_command(const std::vector<std::string>& args, Io io) {
     std::fprintf(io.err, "expense-tool: --dir %s: %s\n", shown.c_str(), cause.c_str());
     return 1;
   }
-  if (!window.empty() && cl.command != "check" && cl.command != "config") {
-    std::fprintf(io.err, "expense-tool: %s\n", window.c_str());
+  if ((!window.empty() || !lock.empty()) && cl.command != "check" && cl.command != "config") {
+    std::fprintf(io.err, "expense-tool: %s\n", (window.empty() ? lock : window).c_str());
     return 1;
   }
   if (command->adds) {

@@ -13,6 +13,9 @@
 #include <utility>
 
 #include "data/date_window.h"
+#include "data/dates.h"
+#include "data/recur.h"
+#include "data/rules.h"
 #include "tool/chart/chart.h"
 #include "tool/cli/internal/command_line.h"
 #include "tool/cli/internal/config.h"
@@ -422,6 +425,121 @@ std::string read_copy(const CommandLine& cl, Request* r) {
   return "";
 }
 
+std::string read_history(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {"--from", "--to", "--file", "--key", "--format"});
+      !wrong.empty()) {
+    return wrong;
+  }
+  if (!cl.words.empty()) return "history takes no words";
+  HistoryQuery& q = r->history;
+  for (const auto& [name, day] : {std::pair{"--from", &q.from}, std::pair{"--to", &q.to}}) {
+    if (cl.has(name)) {
+      if (std::string wrong = read_day(cl, name, day); !wrong.empty()) return wrong;
+    }
+  }
+  if (q.from != 0 && q.to != 0 && q.from > q.to) return "--from is after --to";
+  if (cl.has("--file")) {
+    if (read_table(cl.value("--file"), r) != "") {
+      return "--file is accounts, types or transactions";
+    }
+    q.table = r->table;
+  }
+  if (cl.has("--key")) {
+    q.key = cl.value("--key");
+    if (q.key.empty()) return "--key needs a value";
+  }
+  if (cl.has("--format")) {
+    if (cl.value("--format") != "csv") return "--format of the history is csv";
+    q.csv = true;
+  }
+  return "";
+}
+
+std::string read_undo(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {"--yes"}); !wrong.empty()) return wrong;
+  if (cl.words.size() > 1) return "undo takes at most one number";
+  if (cl.words.size() == 1) {
+    const std::optional<int64_t> n = parse_whole(cl.words[0]);
+    if (!n || *n < 1 || *n > 1000000) return "undo N takes a number from 1 up";
+    r->count = static_cast<int>(*n);
+  }
+  r->yes = cl.has("--yes");
+  return "";
+}
+
+std::string read_recur(const CommandLine& cl, Request* r) {
+  RecurRequest& q = r->recur;
+  const std::string action = cl.words.empty() ? "" : cl.words[0];
+  if (action == "list" || action == "due" || action == "post") {
+    if (std::string wrong = allow(cl, {}); !wrong.empty()) return wrong;
+    if (cl.words.size() != 1) return "recur " + action + " takes no more words";
+    q.action = action == "list"  ? RecurAction::kList
+               : action == "due" ? RecurAction::kDue
+                                 : RecurAction::kPost;
+    return "";
+  }
+  if (action == "remove") {
+    if (std::string wrong = allow(cl, {}); !wrong.empty()) return wrong;
+    const std::optional<int64_t> id =
+        cl.words.size() == 2 ? parse_whole(cl.words[1]) : std::nullopt;
+    if (!id || *id < 1) return "recur remove needs the number of a schedule";
+    q.action = RecurAction::kRemove;
+    q.id = *id;
+    return "";
+  }
+  if (action != "add") return "recur is followed by add, list, remove, due or post";
+  if (std::string wrong = allow(cl, {"--every", "--day", "--account", "--type", "--amount",
+                                     "--payee", "--from", "--until"});
+      !wrong.empty()) {
+    return wrong;
+  }
+  if (cl.words.size() != 1) return "recur add takes no more words";
+  q.action = RecurAction::kAdd;
+  data::Schedule& s = q.schedule;
+  if (!cl.has("--every")) return "recur add needs --every month, week or year";
+  const std::string& every = cl.value("--every");
+  if (every == "week") {
+    s.every = data::Every::kWeek;
+  } else if (every == "month") {
+    s.every = data::Every::kMonth;
+  } else if (every == "year") {
+    s.every = data::Every::kYear;
+  } else {
+    return "--every is month, week or year";
+  }
+  for (const char* name : {"--account", "--type", "--amount", "--payee"}) {
+    if (!cl.has(name)) return std::string("recur add needs ") + name;
+  }
+  if (std::string wrong = read_code(cl, "--account", &s.account); !wrong.empty()) return wrong;
+  if (std::string wrong = read_code(cl, "--type", &s.type); !wrong.empty()) return wrong;
+  const std::optional<int64_t> cents = parse_cents(cl.value("--amount"));
+  if (!cents) return "--amount \"" + cl.value("--amount") + "\" is no amount (such as 1200.00)";
+  s.cents = *cents;
+  q.payee = cl.value("--payee");
+  s.from = today();
+  if (cl.has("--from")) {
+    if (std::string wrong = read_day(cl, "--from", &s.from); !wrong.empty()) return wrong;
+  }
+  if (cl.has("--until")) {
+    if (std::string wrong = read_day(cl, "--until", &s.until); !wrong.empty()) return wrong;
+    if (s.until < s.from) return "--until is before --from";
+  }
+  data::CivilDate from;
+  data::civil_date(s.from, &from);
+  s.day = s.every == data::Every::kWeek ? data::weekday(s.from) : from.day;
+  s.month = s.every == data::Every::kYear ? from.month : 0;
+  if (cl.has("--day")) {
+    const std::optional<int64_t> day = parse_whole(cl.value("--day"));
+    const int last = s.every == data::Every::kWeek ? 7 : 31;
+    if (!day || *day < 1 || *day > last) {
+      return "--day of a schedule every " + every + " is 1 ... " + std::to_string(last) +
+             (s.every == data::Every::kWeek ? " (1 Monday ... 7 Sunday)" : "");
+    }
+    s.day = static_cast<int>(*day);
+  }
+  return "";
+}
+
 namespace {
 
 // The key of the transaction a receipt command names: --date, --type, --account and, when
@@ -544,6 +662,33 @@ std::string read_reconcile(const CommandLine& cl, Request* r) {
   }
   if (o.from && o.to && *o.from > *o.to) return "--from is after --to";
   o.mark = cl.has("--mark");
+  return "";
+}
+
+std::string read_find(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {"--from", "--to", "--archive", "--output"}); !wrong.empty()) {
+    return wrong;
+  }
+  if (cl.words.size() != 1) return "find needs one TEXT (quote a text of several words)";
+  const std::optional<std::string> text = data::exact_cp437(cl.words[0]);
+  if (!text) return "the text holds a character the PC character set lacks";
+  if (text->find_first_not_of(' ') == std::string::npos)
+    return "find needs a TEXT that is not blank";
+  r->find.text = *text;
+  r->find.archive = cl.has("--archive");
+  if (cl.has("--from") || cl.has("--to")) {
+    // Either end alone reaches as far as the dates go on the other side.
+    r->find.period = true;
+    r->find.from = data::first_day_number();
+    r->find.to = data::last_day_number();
+    if (cl.has("--from")) {
+      if (std::string wrong = read_day(cl, "--from", &r->find.from); !wrong.empty()) return wrong;
+    }
+    if (cl.has("--to")) {
+      if (std::string wrong = read_day(cl, "--to", &r->find.to); !wrong.empty()) return wrong;
+    }
+  }
+  r->output = absolute(cl.has("--output") ? cl.value("--output") : "");
   return "";
 }
 

@@ -18,7 +18,8 @@ std::string valued_option(const std::string& name) {
       "--by",         "--columns",      "--delimiter", "--date-format",  "--encoding",
       "--type",       "--account",      "--rules",     "--default-type", "--default-account",
       "--commodity",  "--payment-root", "--date",      "--reference",    "--over",
-      "--match-days", "--map"};
+      "--match-days", "--file",         "--key",       "--every",        "--day",
+      "--amount",     "--payee",        "--until",     "--map"};
   if (name == "-o") return "--output";
   for (const char* v : kValued) {
     if (name == v) return name;
@@ -29,10 +30,10 @@ std::string valued_option(const std::string& name) {
 // Whether the option is a switch, which takes no value.
 bool switch_option(const std::string& name) {
   static const char* kSwitches[] = {
-      "--decimal-comma", "--translit",     "--negate",       "--as-stored", "--assign-references",
-      "--dry-run",       "--archive",      "--user",         "--missing",   "--move",
-      "--mark",          "--uncleared",    "--with-archive", "--explain",   "--learn",
-      "--suggest-rules", "--keep-matched", "--skip-others"};
+      "--decimal-comma", "--translit",     "--negate",       "--as-stored",  "--assign-references",
+      "--dry-run",       "--archive",      "--user",         "--missing",    "--move",
+      "--mark",          "--uncleared",    "--with-archive", "--explain",    "--learn",
+      "--suggest-rules", "--keep-matched", "--yes",          "--skip-others"};
   for (const char* v : kSwitches) {
     if (name == v) return true;
   }

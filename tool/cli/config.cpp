@@ -1,8 +1,8 @@
-// expense-tool config: the settings kept with the books. Today there is one, the date window
-// (data/date_window.h). `config` lists the settings with their values, `config NAME` prints the
-// value alone (for scripts), `config NAME VALUE` keeps a new value in one transaction and prints
-// the setting as `config` lists it. Setting the default (legacy) removes the setting from the
-// file, so that the books are as books that never had one.
+// expense-tool config: the settings kept with the books, the date window (data/date_window.h)
+// and the period lock (data/period_lock.h). `config` lists the settings with their values,
+// `config NAME` prints the value alone (for scripts), `config NAME VALUE` keeps a new value in one
+// transaction and prints the setting as `config` lists it. Setting the default (legacy, none)
+// removes the setting from the file, so that the books are as books that never had one.
 //
 // Where the window is kept, TRANSACT.DAT, is not there yet: listing and printing answer the
 // default and make nothing; keeping a window makes the books' missing files first, empty, as
@@ -18,9 +18,12 @@
 
 #include "data/books.h"
 #include "data/date_window.h"
+#include "data/history.h"
+#include "data/period_lock.h"
 #include "data/records.h"
 #include "tool/common/common.h"
 #include "tool/common/data_files.h"
+#include "tool/common/values.h"
 
 namespace tool {
 namespace {
@@ -35,18 +38,37 @@ std::string window_line(const DateWindow& w) {
   return line + ")";
 }
 
+// The line `config` shows for the lock.
+std::string lock_line(int64_t day) {
+  const std::string name = data::kLockSetting;
+  if (day == 0) return name + " none (no transaction is held by it; the default)";
+  return name + " " + data::iso_day(day) + " (no transaction dated before it is added, changed" +
+         " or deleted)";
+}
+
+std::string lock_text(int64_t day) { return day == 0 ? "none" : data::iso_day(day); }
+
+// The day of a lock as given: none (0), or a date in either form.
+std::optional<int64_t> lock_day(const std::string& text) {
+  if (text == "none") return 0;
+  return parse_date(text, data::date_window().two_digit_years());
+}
+
 bool data_file_there(const runtime::KeyedFile& file) { return runtime::file_exists(file); }
 
-// The window the books keep into *window; status 0, else 1 with the reason written.
-int kept_window(DateWindow* window, Io io) {
+// The window and the lock the books keep into *window and *lock; status 0, else 1 with the
+// reason written.
+int kept_settings(DateWindow* window, int64_t* lock, Io io) {
   *window = DateWindow();
-  if (!data_file_there(TRA::FILE)) return 0;  // no books here yet: the default
+  *lock = 0;
+  if (!data_file_there(TRA::FILE)) return 0;  // no books here yet: the defaults
   std::string error;
   if (!open_file(TRA::FILE, Access::kRead, false, nullptr, &error)) {
     std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
     return 1;
   }
-  const std::string why = data::read_date_window(window);
+  std::string why = data::read_date_window(window);
+  if (why.empty()) why = data::read_period_lock(lock);
   runtime::close(TRA::FILE);
   if (!why.empty()) {
     std::fprintf(io.err, "expense-tool: %s\n", why.c_str());
@@ -79,6 +101,23 @@ int open_for_keeping(Io io) {
   return 0;
 }
 
+int keep_lock(int64_t day, Io io) {
+  if (day == 0 && !data_file_there(TRA::FILE)) {
+    std::fprintf(io.out, "%s\n", lock_line(day).c_str());
+    return 0;
+  }
+  if (const int status = open_for_keeping(io); status != 0) return status;
+  const std::string why = data::keep_period_lock(day);
+  runtime::close(TRA::FILE);
+  if (!why.empty()) {
+    std::fprintf(io.err, "expense-tool: %s\n", why.c_str());
+    return 1;
+  }
+  data::use_period_lock(day);
+  std::fprintf(io.out, "%s\n", lock_line(day).c_str());
+  return 0;
+}
+
 int keep(const DateWindow& window, Io io) {
   if (window.legacy() && !data_file_there(TRA::FILE)) {
     // Nothing is kept yet, so the books are at the default already.
@@ -103,9 +142,16 @@ std::string read_config_words(const std::vector<std::string>& words) {
   if (!words.empty() && words[0] == "account") return read_account_config_words(words);
   if (words.size() > 2) return "config takes a setting and at most one value";
   if (words.empty()) return "";
+  if (words[0] == data::kLockSetting) {
+    if (words.size() == 2 && !lock_day(words[1])) {
+      return std::string(data::kLockSetting) +
+             " is a date (mm/dd/yy or yyyy-mm-dd) or none, not \"" + words[1] + "\"";
+    }
+    return "";
+  }
   if (words[0] != data::kDateWindowSetting) {
-    return "no setting \"" + words[0] + "\" (the settings are " + data::kDateWindowSetting +
-           " and account N tax-line|vat)";
+    return "no setting \"" + words[0] + "\" (the settings are " + data::kDateWindowSetting + ", " +
+           data::kLockSetting + " and account N tax-line|vat)";
   }
   if (words.size() == 2 && !DateWindow::parse(words[1])) {
     return std::string(data::kDateWindowSetting) +
@@ -116,13 +162,17 @@ std::string read_config_words(const std::vector<std::string>& words) {
 
 int configure(const std::vector<std::string>& words, Io io) {
   if (!words.empty() && words[0] == "account") return configure_account(words, io);
-  if (words.size() == 2) return keep(*DateWindow::parse(words[1]), io);
+  const bool lock_named = !words.empty() && words[0] == data::kLockSetting;
+  if (words.size() == 2) {
+    return lock_named ? keep_lock(*lock_day(words[1]), io) : keep(*DateWindow::parse(words[1]), io);
+  }
   DateWindow window;
-  if (const int status = kept_window(&window, io); status != 0) return status;
+  int64_t lock = 0;
+  if (const int status = kept_settings(&window, &lock, io); status != 0) return status;
   if (words.empty()) {
-    std::fprintf(io.out, "%s\n", window_line(window).c_str());
+    std::fprintf(io.out, "%s\n%s\n", window_line(window).c_str(), lock_line(lock).c_str());
   } else {
-    std::fprintf(io.out, "%s\n", window.text().c_str());
+    std::fprintf(io.out, "%s\n", lock_named ? lock_text(lock).c_str() : window.text().c_str());
   }
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "data/archive.h"
+#include "data/find.h"
 #include "data/records.h"
 #include "data/rules.h"
 #include "tool/common/csv.h"
@@ -101,8 +102,8 @@ std::string stored_transaction_refusals(Lookups& l) {
 
 struct TableExport {
   runtime::KeyedFile* file;
-  int key;                    // the index of the key whose order the output follows
-  const char* csv_header;     // the first line of the CSV form
+  int key;                 // the index of the key whose order the output follows
+  const char* csv_header;  // the first line of the CSV form
   bool (*append)(Lookups& lookups, std::string* chunk, std::string* why);
   std::string (*refusals)(Lookups& lookups);
   bool archive = false;  // ARCHIVE.DAT: its records are read into the transaction buffer
@@ -171,16 +172,38 @@ bool take_record(const TableExport& t, Lookups& lookups, ExportWriter& writer, I
   return true;
 }
 
-// Writes the heading and every record in key order into the output and commits it. False (the
-// reason written to err) when a record cannot be read or written in the format, or the output
-// cannot be written.
-bool write_records(const TableExport& t, Lookups& lookups, Output& out, Io io) {
+// Which transactions find writes (none given: every record of the table).
+struct Filter {
+  const data::TransactionFinder* finder = nullptr;
+  bool period = false;
+  int64_t from = 0;
+  int64_t to = 0;
+};
+
+// Positions the file at the first record to write: the start of the key, or the first
+// transaction of the period (the transactions' key leads with the date).
+void position(const TableExport& t, const Filter& filter, runtime::Key& key) {
+  if (!filter.period) {
+    runtime::set(key);
+    return;
+  }
+  runtime::clear(*t.file);
+  runtime::DecimalField date(t.file->buffer(), t.file->definition().fields.front());
+  date.set_scaled(filter.from);
+  runtime::set(key, key);
+}
+
+// Writes the heading and every record in key order (those the filter lets through) into the
+// output and commits it. False (the reason written to err) when a record cannot be read or
+// written in the format, or the output cannot be written.
+bool write_records(const TableExport& t, Lookups& lookups, Output& out, Io io,
+                   const Filter& filter = {}) {
   // One moment of the file, whatever other programs write meanwhile.
   const runtime::ReadMoment moment({t.file});
   ExportWriter writer(out, runtime::records(*t.file), t.csv_header);
   int64_t done = 0;
   runtime::Key key(*t.file, t.key);
-  runtime::set(key);
+  position(t, filter, key);
   while (!runtime::eof(*t.file)) {
     runtime::next(*t.file);
     if (runtime::errorcode() != 0) {
@@ -190,6 +213,19 @@ bool write_records(const TableExport& t, Lookups& lookups, Output& out, Io io) {
       return false;
     }
     writer.progress(++done);
+    // A record whose bytes do not decode stops a find as it stops the export, matched or not.
+    if ((filter.period || filter.finder != nullptr) && !undecodable(*t.file).empty()) {
+      take_record(t, lookups, writer, io);
+      return false;
+    }
+    if (filter.period) {
+      // The date leads the record's bytes and the key: past the period, nothing more is in it.
+      const int64_t day =
+          runtime::DecimalField(t.file->buffer(), t.file->definition().fields.front()).scaled();
+      if (day > filter.to) break;
+      if (day < filter.from) continue;
+    }
+    if (filter.finder != nullptr && !filter.finder->holds(t.file->buffer())) continue;
     if (!take_record(t, lookups, writer, io)) return false;
     std::string why;
     if (!t.append(lookups, writer.chunk(), &why)) {
@@ -223,6 +259,26 @@ int export_table(Table table, const ExportOptions& options, const std::string& o
     return 1;
   }
   return write_records(t, lookups, out, io) ? 0 : 1;
+}
+
+int find_transactions(const FindOptions& options, const std::string& output, Io io) {
+  const TableExport t = table_export(Table::kTransactions, options.archive);
+  struct Closer {
+    runtime::KeyedFile* file;
+    ~Closer() {
+      if (file != nullptr) runtime::close(*file);
+    }
+  } const closer{options.archive ? t.file : nullptr};
+  Lookups lookups;
+  if (!open_sources(t, Table::kTransactions, &lookups, io)) return 1;
+  const data::TransactionFinder finder(options.text);
+  Output out(output, io.out);
+  if (!out.open()) {
+    std::fprintf(io.err, "expense-tool: %s\n", out.error().c_str());
+    return 1;
+  }
+  const Filter filter{&finder, options.period, options.from, options.to};
+  return write_records(t, lookups, out, io, filter) ? 0 : 1;
 }
 
 }  // namespace tool

@@ -1,7 +1,8 @@
 // The export commands of expense-tool: a table of the books as CSV or as a plain-text
-// accounting journal, the whole books as one journal that strict accounting tools accept, and
-// the program's reports printed into a file (tool/export/export.cpp, journal_export.cpp,
-// report.cpp). Each only reads the books and writes its output whole or not at all.
+// accounting journal, the transactions that hold a text as the CSV export writes them, the whole
+// books as one journal that strict accounting tools accept, and the program's reports printed
+// into a file (tool/export/export.cpp, journal_export.cpp, report.cpp). Each only reads the books
+// and writes its output whole or not at all.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,22 @@ int export_all(const ExportOptions& options, const std::string& output, Io io);
 // accounts and the types as account declarations.
 int export_journal_table(Table table, const ExportOptions& options, const std::string& output,
                          Io io);
+
+// What expense-tool find looks for: a text (CP437) and, when `period` is set, the days from ...
+// to (both included) the transactions are dated in; in the books or the archive.
+struct FindOptions {
+  std::string text;
+  bool period = false;
+  int64_t from = 0;
+  int64_t to = 0;
+  bool archive = false;
+};
+
+// Writes the transactions that hold the text (data/find.h: their payee, numbers, amount, or the
+// description of their account or type; letters in any case), of the period when one is given,
+// in key order, exactly as the CSV export writes them (its heading first), to output ("" for
+// standard output). A period is read alone, from its first day on. Failures as export_table's.
+int find_transactions(const FindOptions& options, const std::string& output, Io io);
 
 struct ReportOptions {
   bool archive = false;    // report over ARCHIVE.DAT instead of TRANSACT.DAT

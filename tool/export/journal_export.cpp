@@ -17,10 +17,14 @@
 // journal cannot hold as it is is written as the closest one, and each change is said on
 // standard error (tool/export/internal/journal_style.h).
 //
-// The whole books are read twice, inside one moment of reading: once to find what to declare
-// and the first date (and to decode every record strictly before anything is written), once to
-// write them.
+// The whole books are read once, inside one moment of reading: the pass that finds what to
+// declare and the first date (and decodes every record strictly) writes the transactions into
+// a spool (internal/export_spool.h), which follows the declarations into the output at the end.
+// Where no temporary file can be written the books are read twice instead: once to find what to
+// declare, once to write the transactions.
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -38,8 +42,10 @@
 #include "tool/common/record_check.h"
 #include "tool/common/values.h"
 #include "tool/export/export.h"
+#include "tool/export/internal/export_spool.h"
 #include "tool/export/internal/export_writer.h"
 #include "tool/export/internal/journal_style.h"
+#include "tool/export/internal/text_set.h"
 
 namespace tool {
 namespace {
@@ -54,7 +60,7 @@ struct JournalAccount {
 struct Declarations {
   std::map<int64_t, JournalAccount> accounts;
   std::map<int64_t, JournalAccount> payments;
-  std::set<std::string> payees;
+  TextSet payees;         // declared in their sorted order
   int64_t first_day = 0;  // of the transactions, 0 without any
   int64_t transactions = 0;
 };
@@ -183,17 +189,25 @@ void description_of(std::string* text) {
   while (!text->empty() && text->back() == ' ') text->pop_back();
 }
 
+// Writes the transaction in TRA's buffer, once its codes are declared, and leaves its payee as
+// written and how its description was changed for that (for a plain-text journal); false when
+// it writes nothing.
+using WriteTransaction = std::function<bool(std::string* payee, std::string* change)>;
+
 // The first reading of the transactions: every record decoded, its date one a journal can
 // hold, the rules of the forms it breaks warned of, the codes without a record and the payees
-// declared. False (the reason written to err) when a record cannot go into the journal.
-bool survey(const JournalStyle& s, Transactions& all, Declarations* d, Io io) {
+// declared, each transaction written by `write` when it is given (the reading is then the whole
+// work). False (the reason written to err) when a record cannot go into the journal.
+bool survey(const JournalStyle& s, Transactions& all, Declarations* d, Io io,
+            const WriteTransaction& write = nullptr) {
   CodeLookup types(&data::type_exists, TYP::FILE.is_open());
   CodeLookup accounts(&data::account_exists, ACC::FILE.is_open());
   Progress progress("export", all.records());
-  std::string text;
+  std::string text, payee;
   all.start();
   while (all.next()) {
-    progress.update(++d->transactions / 2);  // the first half of the work
+    ++d->transactions;
+    progress.update(write ? d->transactions : d->transactions / 2);
     std::string bad = undecodable(TRA::FILE);
     if (bad.empty() && iso_date(TRA::DATE.scaled()).empty()) {
       bad = "a journal cannot hold a transaction without a date of the calendar";
@@ -221,9 +235,13 @@ bool survey(const JournalStyle& s, Transactions& all, Declarations* d, Io io) {
       d->payments[type] = {
           journal_account_name(s, s.payment_root, zero_filled(type, 2), "", &change), ""};
     }
+    const bool written = write && write(&payee, &change);
     if (!s.beancount) {
-      description_of(&text);
-      d->payees.insert(journal_payee(text, &change));
+      if (!written) {
+        description_of(&text);
+        payee = journal_payee(text, &change);
+      }
+      d->payees.insert(payee);
       if (!change.empty()) {
         progress.finish();
         note(io, all.named(), change);
@@ -245,7 +263,11 @@ std::string journal_declarations(const JournalStyle& s, const Declarations& d) {
     for (const auto& [code, a] : *names) text += "account " + a.name + "\n";
     text += "\n";
   }
-  for (const std::string& payee : d.payees) text += "payee " + payee + "\n";
+  for (const std::string_view payee : d.payees.sorted()) {
+    text += "payee ";
+    text += payee;
+    text += '\n';
+  }
   if (!d.payees.empty()) text += "\n";
   return text;
 }
@@ -355,7 +377,7 @@ bool write_journal(const JournalStyle& s, Declarations& d, Transactions& all, Ou
       return false;
     }
     append_transaction(s, account->second.name, payment->second.name, writing, writer.chunk());
-    if (!s.beancount && d.payees.count(writing.payee) == 0) {
+    if (!s.beancount && !d.payees.contains(writing.payee)) {
       writer.stop_progress();
       std::fprintf(io.err,
                    "expense-tool: TRANSACT.DAT changed while it was exported; nothing exported "
@@ -429,12 +451,30 @@ int export_all(const ExportOptions& options, const std::string& output, Io io) {
     return 1;
   }
   Transactions all(books, archive);
-  if (!survey(style, all, &d, io)) return 1;
+  // The transactions are written in the reading that finds what to declare, held back in a
+  // spool; one that cannot be written (a full disk) is given up, and they are read again.
+  ExportSpool spool;
+  Writing writing;
+  const WriteTransaction write = [&](std::string* payee, std::string* change) {
+    if (!spool.usable()) return false;
+    append_transaction(style, d.accounts[TRA::ACCOUNT.scaled()].name,
+                       d.payments[TRA::TYPE.scaled()].name, writing, spool.chunk());
+    spool.flush_full();
+    payee->swap(writing.payee);
+    change->swap(writing.change);
+    return !style.beancount;
+  };
+  if (!survey(style, all, &d, io, spool.open() ? write : nullptr)) return 1;
   if (!archive) note_archive_left_out(io);
   Output out(output, io.out);
   if (!out.open()) {
     std::fprintf(io.err, "expense-tool: %s\n", out.error().c_str());
     return 1;
+  }
+  if (spool.usable()) {
+    const std::string declarations =
+        style.beancount ? beancount_declarations(style, d) : journal_declarations(style, d);
+    return spool.write_after(declarations, out, io) ? 0 : 1;
   }
   return write_journal(style, d, all, out, io) ? 0 : 1;
 }

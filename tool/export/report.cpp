@@ -12,6 +12,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "data/archive.h"
 #include "data/cleared.h"
@@ -167,42 +169,64 @@ class CheckedSource : public reports::ReportSource {
   std::string* problem_;
 };
 
+// The amounts the marks confirm, by the transaction's key, looked up once for every transaction
+// the report reads.
+struct KeyHash {
+  size_t operator()(const data::TransactionKey& k) const {
+    uint64_t h = static_cast<uint64_t>(k.date) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<uint64_t>(k.type) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
+    h ^= static_cast<uint64_t>(k.account) + 0x8CB92BA72F3D8DD7ull + (h << 6) + (h >> 2);
+    h ^= static_cast<uint64_t>(k.reference) + 0xE7037ED1A0B428DBull + (h << 6) + (h >> 2);
+    return static_cast<size_t>(h);
+  }
+};
+using ConfirmedAmounts = std::unordered_map<data::TransactionKey, int64_t, KeyHash>;
+
 // A source that hands on only the transactions no statement has confirmed (CLEARED.DAT): those
 // without a mark, or whose amount has changed since their mark. The record buffer changes only
 // in next(), as for every source: the look for the next one to hand on puts back what was there.
 class UnclearedSource : public reports::ReportSource {
  public:
-  UnclearedSource(reports::ReportSource& inner, const data::ClearedMarks& marks)
-      : inner_(inner), marks_(marks), length_(static_cast<size_t>(TRA::FILE.record_length())) {}
+  UnclearedSource(reports::ReportSource& inner, const ConfirmedAmounts& confirmed)
+      : inner_(inner),
+        confirmed_(confirmed),
+        shown_(static_cast<size_t>(TRA::FILE.record_length())),
+        pending_(shown_.size()) {}
   void build() override { inner_.build(); }
   void start() override {
     inner_.start();
-    pending_.clear();
+    has_pending_ = false;
   }
   bool eof() override {
-    if (!pending_.empty()) return false;
-    const std::string shown(reinterpret_cast<const char*>(TRA::FILE.buffer()), length_);
-    bool found = false;
-    while (!found && !inner_.eof()) {
+    if (has_pending_) return false;
+    std::memcpy(shown_.data(), TRA::FILE.buffer(), shown_.size());
+    while (!has_pending_ && !inner_.eof()) {
       inner_.next();
-      found = !data::is_cleared(marks_, data::transaction_key(), TRA::AMOUNT.scaled());
+      has_pending_ = !confirmed(data::transaction_key(), TRA::AMOUNT.scaled());
     }
-    if (found) pending_.assign(reinterpret_cast<const char*>(TRA::FILE.buffer()), length_);
-    std::memcpy(TRA::FILE.buffer(), shown.data(), length_);
-    return !found;
+    if (has_pending_) std::memcpy(pending_.data(), TRA::FILE.buffer(), pending_.size());
+    std::memcpy(TRA::FILE.buffer(), shown_.data(), shown_.size());
+    return !has_pending_;
   }
   void next() override {
-    if (pending_.empty() && eof()) return;
-    std::memcpy(TRA::FILE.buffer(), pending_.data(), length_);
-    pending_.clear();
+    if (!has_pending_ && eof()) return;
+    std::memcpy(TRA::FILE.buffer(), pending_.data(), pending_.size());
+    has_pending_ = false;
   }
   std::string lookup_description(int64_t code) override { return inner_.lookup_description(code); }
 
  private:
+  bool confirmed(const data::TransactionKey& key, int64_t amount) const {
+    if (confirmed_.empty()) return false;
+    const auto it = confirmed_.find(key);
+    return it != confirmed_.end() && it->second == amount;
+  }
+
   reports::ReportSource& inner_;
-  const data::ClearedMarks& marks_;
-  const size_t length_;
-  std::string pending_;  // the record next() hands on, once eof() has found it
+  const ConfirmedAmounts& confirmed_;
+  std::vector<uint8_t> shown_;    // the record handed on last, put back after a look ahead
+  std::vector<uint8_t> pending_;  // the record next() hands on, once eof() has found it
+  bool has_pending_ = false;
 };
 
 // The sources of one report: by account and by type, over the books or the archive, each read
@@ -210,7 +234,7 @@ class UnclearedSource : public reports::ReportSource {
 class Sources {
  public:
   Sources(runtime::KeyedFile* archive, std::string* problem,
-          const data::ClearedMarks* marks = nullptr)
+          const ConfirmedAmounts* marks = nullptr)
       : read_(archive != nullptr ? *archive : TRA::FILE),
         books_by_account_(reports::transactions_by_account()),
         books_by_type_(reports::transactions_by_type()) {
@@ -314,10 +338,15 @@ int print_report(ReportKind kind, int64_t from, int64_t to, const ReportOptions&
   } const closer{archive};
   if (!open_report_files(read, io)) return 1;
   // The transactions a statement confirmed, when only the others are reported.
-  data::ClearedMarks marks;
-  if (options.uncleared && !data::cleared_marks(from, to, &marks)) {
-    std::fprintf(io.err, "expense-tool: CLEARED.DAT: %s\n", file_error().c_str());
-    return 1;
+  ConfirmedAmounts marks;
+  if (options.uncleared) {
+    data::ClearedMarks kept;
+    if (!data::cleared_marks(from, to, &kept)) {
+      std::fprintf(io.err, "expense-tool: CLEARED.DAT: %s\n", file_error().c_str());
+      return 1;
+    }
+    marks.reserve(kept.size());
+    for (const auto& [key, mark] : kept) marks.emplace(key, mark.amount);
   }
   Output out(output, io.out);
   if (!out.open()) {

@@ -3,6 +3,7 @@
 // told of each (a reference assigned, a guess, a match, a dry run's line, --explain's line).
 #include "tool/import/internal/entry_writer.h"
 
+#include "data/period_lock.h"
 #include "data/records.h"
 #include "data/rules.h"
 #include "data/statement_ids.h"
@@ -196,6 +197,8 @@ void EntryWriter::fill(const Entry& e, const RuleDecision& d) {
         date += std::string(" (the books' date window; ") + kDateWindowHint + ")";
       }
       forms_rule(date);
+      // The period lock holds for every row, as stored or not.
+      if (std::string lock = data::check_period_lock(*e.day); !lock.empty()) reasons_.add(lock);
       TRA::DATE.set_scaled(*e.day);
     }
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "data/history.h"
 #include "data/records.h"
 #include "data/rules.h"
 #include "tool/common/csv.h"
@@ -224,7 +225,7 @@ int import_accounts_or_types(Table table, InputFile& input, const ImportOptions&
   if (!read_header(t, reader, options, input.name(), io)) return 1;
 
   // From here on every return without the commit undoes the import.
-  ImportTarget target(*t.file);
+  ImportTarget target(*t.file, runtime::WorkName{data::kImportWork, input.name()});
   std::string error;
   if (!target.open(&error)) {
     std::fprintf(io.err, "expense-tool: %s\n", error.c_str());

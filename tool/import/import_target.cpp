@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "runtime/core/program.h"
 #include "tool/common/data_files.h"
@@ -28,12 +29,16 @@ struct ImportTarget::Undo {
   }
 };
 
-ImportTarget::ImportTarget(runtime::KeyedFile& file) : undo_(std::make_shared<Undo>()) {
+ImportTarget::ImportTarget(runtime::KeyedFile& file, runtime::WorkName name)
+    : undo_(std::make_shared<Undo>()), name_(std::move(name)) {
   undo_->file = &file;
   runtime::at_end([undo = undo_] { undo->run(); });
 }
 
-ImportTarget::~ImportTarget() { undo_->run(); }
+ImportTarget::~ImportTarget() {
+  undo_->run();
+  runtime::forget_bulk_name(*undo_->file);
+}
 
 bool ImportTarget::open(std::string* error) {
   bool created = false;
@@ -50,6 +55,7 @@ bool ImportTarget::open(std::string* error) {
 }
 
 bool ImportTarget::begin() {
+  if (!name_.action.empty()) runtime::name_bulk_work(*undo_->file, name_);
   runtime::begin_bulk(*undo_->file);
   return runtime::errorcode() == 0;
 }

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "data/history.h"
 #include "data/records.h"
 #include "data/rules.h"
 #include "data/statement_ids.h"
@@ -165,7 +166,9 @@ int import_transactions(const TransactionSource& source, const ImportOptions& op
     return 1;
   }
   // From here on every return without the commit undoes the import.
-  ImportTarget transactions(TRA::FILE);
+  ImportTarget transactions(
+      TRA::FILE,
+      runtime::WorkName{source.statement ? data::kStatementWork : data::kImportWork, source.name});
   std::string error;
   if (!transactions.open(&error)) {
     std::fprintf(io.err, "expense-tool: %s\n", error.c_str());

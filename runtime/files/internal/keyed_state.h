@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "runtime/files/history.h"
 #include "runtime/files/keyed_file.h"
 #include "runtime/storage/index_snapshot.h"
 #include "runtime/storage/record_chunk.h"
@@ -51,7 +54,40 @@ struct FileState {
   std::vector<std::unique_ptr<IndexSnapshot>> snapshots;
   std::unique_ptr<RecordChunk> chunk;
   int64_t storage_reads_counted = 0;  // the store's reads already in the file's counters
+  // The history (history.cpp): the name of the next write and of bulk work, and what the bulk
+  // work under way has changed, for its one entry.
+  std::optional<WorkName> next_write;
+  std::optional<WorkName> bulk_name;
+  RecordSet bulk_added;
+  RecordSet bulk_removed;
+  uint64_t bulk_digest = 0;  // of the records added
+  int64_t bulk_changed = 0;  // records changed in place
+  int64_t last_entry = 0;    // the number of the entry the last write or bulk commit kept
 };
+
+// ---- The history (history.cpp) ----
+
+enum class WriteKind { kAdd, kChange, kDelete };
+// The entry a write keeps into *entry: false when it keeps none (the file keeps no history, or
+// the write is a step of bulk work). Takes the name of the next write. `before` is null for an
+// add, `after` for a delete.
+bool entry_of_write(KeyedFile& file, FileState& s, WriteKind kind, const uint8_t* before,
+                    const uint8_t* after, store::HistoryEntry* entry);
+// A write of bulk work that was made, counted into the work's entry.
+void count_bulk_write(KeyedFile& file, FileState& s, WriteKind kind, int64_t recno,
+                      const uint8_t* record);
+// Keeps the entry of the bulk work under way as its last step, when it changed a record and the
+// file keeps a history: kOk or the failure (the store's message tells).
+Status keep_bulk_entry(KeyedFile& file, FileState& s);
+// Notes an entry of the file this program kept (own_entries).
+void kept_own_entry(KeyedFile& file, int64_t seq);
+// Forgets what the bulk work did (its end, committed or not).
+void forget_bulk_changes(FileState& s);
+// Looks at every entry of the history for what a sound one holds (record bytes of the file's
+// length, runs of record numbers, numbers in order), each problem to `problem`. kOk or the
+// failure that stopped the reading.
+Status verify_history(KeyedFile& file, FileState& s,
+                      const std::function<void(const std::string&)>& problem);
 
 // Finds an entry in an order (see Store::find): a key's and the record numbers' through the
 // store, an index's in its snapshot. kOk, kNotFound or a failure.
@@ -62,9 +98,13 @@ inline void make_current(FileState& s, int64_t recno, const uint8_t* bytes) {
   s.current = recno;
   s.as_read.assign(bytes, bytes + s.scratch.size());
 }
-// The records changed: what was read ahead through an index is no longer to be trusted.
+// The records changed (or may have: a moment of reading began or ended): what was read ahead
+// through an index, and the records an index keeps, are no longer to be trusted.
 inline void records_changed(FileState& s) {
   if (s.chunk) s.chunk->clear();
+  for (auto& snapshot : s.snapshots) {
+    if (snapshot) snapshot->records_changed();
+  }
 }
 
 struct Access {

@@ -10,6 +10,10 @@
 
 namespace runtime::internal {
 
+// The failure of a temporary file of the store's own (the sorted runs of a check or of reading
+// on), which SQLite knows nothing of: its words are the store's damage_ text.
+inline constexpr int kTemporaryFileFailed = SQLITE_IOERR | (200 << 8);
+
 // True when the failure rc (an SQLite result code, extended or not) comes from a full disk or
 // an exhausted quota. db may be null; the system error is read only when rc is db's last error.
 bool disk_full(sqlite3* db, int rc);

@@ -10,6 +10,9 @@
 namespace runtime::internal {
 namespace {
 
+// A batch holds at most this many entries (and their records, about 3 MB of transactions).
+constexpr size_t kMostABatch = size_t{1} << 16;
+
 std::vector<KeyComponent> components_of(const FileDef& def, int order) {
   if (order < 0) return {};
   return def.keys[static_cast<size_t>(order)].components;
@@ -30,12 +33,19 @@ void ReadAhead::close() {
   began_ = false;
   list_.reset();
   chunk_.clear();
+  stream_.reset();
+  stream_answered_ = false;
+  scattered_ = 0;
 }
 
 int ReadAhead::after(int order, const std::vector<int64_t>& from, Entry* entry, uint8_t* record) {
+  if (stream_ && scan_ != nullptr && order == order_) {
+    if (stream_answered_ && from == answered_cols_) return stream_answer(true, entry, record);
+    if (from == before_cols_) return stream_answer(false, entry, record);
+  }
   size_t want = 0;
   bool going_on = false;
-  if (scan_ != nullptr && order == order_) {
+  if (scan_ != nullptr && order == order_ && !stream_) {
     if (answered_ >= 0 && from == answered_cols_) {
       want = static_cast<size_t>(answered_) + 1;
       going_on = true;
@@ -52,6 +62,7 @@ int ReadAhead::after(int order, const std::vector<int64_t>& from, Entry* entry, 
     if (at_end_) return SQLITE_DONE;
     const int rc = refill();
     if (rc != SQLITE_DONE) return rc;
+    if (stream_) return stream_answer(false, entry, record);
     if (list_->empty()) return SQLITE_DONE;
     want = 0;
   }
@@ -90,7 +101,7 @@ int ReadAhead::start(int order, const std::vector<int64_t>& from) {
   before_cols_ = from;
   answered_cols_.clear();
   list_ = std::make_unique<EntryList>(components_of(store_.def_, order));
-  batch_ = RecordChunk::next_run(0, store_.def_.record_length);
+  batch_ = std::min(RecordChunk::next_run(0, store_.def_.record_length), kMostABatch);
   answered_ = -1;
   return SQLITE_DONE;
 }
@@ -136,8 +147,13 @@ int ReadAhead::refill() {
     return rc;
   }
   store_.records_read_ += static_cast<int64_t>(list_->size());
-  batch_ = RecordChunk::next_run(batch_, store_.def_.record_length);
-  return with_data ? SQLITE_DONE : read_records();
+  batch_ = std::min(RecordChunk::next_run(batch_, store_.def_.record_length), kMostABatch);
+  if (with_data) return SQLITE_DONE;
+  if (stream_pays()) {
+    const int rc = start_stream();
+    if (rc != SQLITE_NOTFOUND) return rc;
+  }
+  return read_records();
 }
 
 int ReadAhead::read_records() {
@@ -161,45 +177,42 @@ int ReadAhead::read_records() {
   return SQLITE_DONE;
 }
 
-int ReadAhead::answer(size_t i, Entry* entry, uint8_t* record) {
-  list_->cols(i, &entry->cols);
-  entry->recno = list_->recno(i);
+int ReadAhead::repeats(const std::vector<int64_t>& before, bool before_read, const Entry& found) {
   // Two entries of one value in a unique key, read one after the other: the file is damaged.
   // Both read by this scan, they are two records; against the position asked from, the store
   // looks whether its record is still there with that value.
   const Order& o = store_.shape_.order(order_);
-  if (o.unique && order_ >= 0) {
-    int rc = SQLITE_OK;
-    const size_t n = static_cast<size_t>(o.components);
-    if (i > 0 || base_read_) {
-      const bool repeated = i > 0 ? list_->compare(i - 1, entry->cols, n) == 0
-                                  : std::equal(base_.begin(), base_.begin() + static_cast<long>(n),
-                                               entry->cols.begin());
-      if (repeated) {
-        const int64_t before = i > 0 ? list_->recno(i - 1) : base_.back();
-        store_.damage_ = record_name(before) + " and " + record_name(entry->recno) +
-                         " share one value of " +
-                         store_.def_.keys[static_cast<size_t>(order_)].name + ", which allows none";
-        rc = SQLITE_CORRUPT;
-      }
-    } else {
-      rc = store_.repeated_value(order_, base_, *entry);
-    }
-    if (rc != SQLITE_OK) {
-      close();
-      return rc;
-    }
+  if (!o.unique || order_ < 0) return SQLITE_OK;
+  if (!before_read) return store_.repeated_value(order_, before, found);
+  const size_t n = static_cast<size_t>(o.components);
+  if (before.size() < n ||
+      !std::equal(before.begin(), before.begin() + static_cast<long>(n), found.cols.begin())) {
+    return SQLITE_OK;
   }
-  if (record != nullptr) {
-    std::memcpy(record, chunk_.record(i), static_cast<size_t>(store_.def_.record_length));
-  }
-  // The position the entry follows, for a second question from it.
+  store_.damage_ = record_name(before.back()) + " and " + record_name(found.recno) +
+                   " share one value of " + store_.def_.keys[static_cast<size_t>(order_)].name +
+                   ", which allows none";
+  return SQLITE_CORRUPT;
+}
+
+int ReadAhead::answer(size_t i, Entry* entry, uint8_t* record) {
+  list_->cols(i, &entry->cols);
+  entry->recno = list_->recno(i);
+  // The position the entry follows, for the check below and for a second question from it.
   if (i == 0) {
     before_cols_ = base_;
   } else if (answered_ == static_cast<int64_t>(i) - 1) {
     before_cols_.swap(answered_cols_);
   } else if (answered_ != static_cast<int64_t>(i)) {
     list_->cols(i - 1, &before_cols_);
+  }
+  const int rc = repeats(before_cols_, i > 0 || base_read_, *entry);
+  if (rc != SQLITE_OK) {
+    close();
+    return rc;
+  }
+  if (record != nullptr) {
+    std::memcpy(record, chunk_.record(i), static_cast<size_t>(store_.def_.record_length));
   }
   answered_ = static_cast<int64_t>(i);
   answered_cols_ = entry->cols;

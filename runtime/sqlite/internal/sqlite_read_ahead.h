@@ -1,7 +1,15 @@
 // Reading on in an order of a store (see sqlite_store.h): the entries after a position are read
 // a batch at a time from the order's SQLite index alone, and the batch's records together in
-// storage order. The first batch is a page's worth, each next one four times larger, up to what
-// a record chunk holds. Internal to the keyed file services.
+// storage order. The first batch is a page's worth, each next one four times larger, up to a
+// bound of its own (a few megabytes of records).
+//
+// Records that lie spread over the file in the order's order (books imported from many
+// statements, or in no order of dates) would cost a look-up each, or a pass over the file a
+// batch. Inside a moment (where no other program's write shows) a long run of such reading
+// turns into a stream instead: one pass over the records in storage order keeps those after the
+// position, sorted with their entries in a record sorter (record_sort.h, its runs that do not
+// fit in memory in a temporary file outside the books), and the rest of the run is answered from
+// it. Internal to the keyed file services.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +21,7 @@
 #include "runtime/sqlite/sqlite_store.h"
 #include "runtime/storage/entry_list.h"
 #include "runtime/storage/record_chunk.h"
+#include "runtime/storage/record_sort.h"
 
 namespace runtime::internal {
 
@@ -41,6 +50,19 @@ class ReadAhead {
   int read_records();
   // Answers entry i of the batch, checking it against the entry before it.
   int answer(size_t i, Entry* entry, uint8_t* record);
+  // Whether the batch read, spread over the file, is better read on as a stream
+  // (sqlite_read_stream.cpp).
+  bool stream_pays();
+  // Reads every record after base_ into the stream: SQLITE_DONE, SQLITE_NOTFOUND when the
+  // stream cannot be made (a value beyond its digits, a temporary file that fails; the batch is
+  // then read as ever), or a failure.
+  int start_stream();
+  // Answers the entry the stream stands on, after moving on from the one answered last when
+  // `on`; SQLITE_DONE at its end.
+  int stream_answer(bool on, Entry* entry, uint8_t* record);
+  // Whether `found` repeats the value of a unique key of the entry `before` it (read by this
+  // scan when before_read, else a position asked from): SQLITE_CORRUPT with the damage told.
+  int repeats(const std::vector<int64_t>& before, bool before_read, const Entry& found);
 
   SqliteStore& store_;
   std::map<int, Statement> scans_;  // per order, kept
@@ -57,6 +79,10 @@ class ReadAhead {
   std::vector<int64_t> before_cols_;    // the position it was asked after
   size_t batch_ = 0;                    // the size of the next batch
   std::vector<int64_t> values_;
+  int64_t scattered_ = 0;  // entries whose records were read spread over the file
+  std::unique_ptr<RecordSorter> stream_;
+  bool stream_answered_ = false;  // an entry of the stream was answered
+  bool stream_first_ = false;     // the stream stands on its first entry
 };
 
 }  // namespace runtime::internal

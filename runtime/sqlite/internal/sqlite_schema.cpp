@@ -74,19 +74,29 @@ std::string schema_sql(const FileDef& def) {
   for (size_t k = 0; k < def.keys.size(); ++k) {
     if (!def.keys[k].is_index) sql += " " + key_index_sql(def, k) + ";";
   }
-  return sql;
+  return sql + " " + history_table_sql() + ";";
 }
 
-std::string upgrade_sql(const FileDef& def) {
+std::string history_table_sql() {
+  return "CREATE TABLE history(seq INTEGER PRIMARY KEY, at INTEGER NOT NULL,"
+         " person TEXT NOT NULL, program TEXT NOT NULL, action TEXT NOT NULL,"
+         " detail TEXT NOT NULL, recno INTEGER NOT NULL, before BLOB, after BLOB,"
+         " added TEXT NOT NULL, removed TEXT NOT NULL, digest INTEGER NOT NULL,"
+         " undoes INTEGER NOT NULL)";
+}
+
+std::string upgrade_sql(const FileDef& def, int format) {
   std::string sql;
-  for (size_t k = 0; k < def.keys.size(); ++k) {
-    if (def.keys[k].is_index) sql += "DROP TABLE IF EXISTS index_" + std::to_string(k) + "; ";
+  if (format < kCountedFormat) {
+    for (size_t k = 0; k < def.keys.size(); ++k) {
+      if (def.keys[k].is_index) sql += "DROP TABLE IF EXISTS index_" + std::to_string(k) + "; ";
+    }
+    sql +=
+        "CREATE TABLE record_count(n INTEGER NOT NULL);"
+        " INSERT INTO record_count SELECT count(*) FROM records; ";
   }
-  return sql +
-         "CREATE TABLE record_count(n INTEGER NOT NULL);"
-         " INSERT INTO record_count SELECT count(*) FROM records;"
-         " PRAGMA user_version = " +
-         std::to_string(kFormatVersion) + ";";
+  if (format < kHistoryFormat) sql += history_table_sql() + "; ";
+  return sql + "PRAGMA user_version = " + std::to_string(kFormatVersion) + ";";
 }
 
 }  // namespace runtime::internal

@@ -7,13 +7,16 @@
 //  - key_<k>: an SQLite index on records per key, UNIQUE for a unique key, kept current;
 //  - free_numbers(recno): numbers of deleted records (reused lowest first when reclaiming);
 //  - record_count(n): one row, the number of records, written in the transaction of every add
-//    and delete, so that the count is known without walking the table.
+//    and delete, so that the count is known without walking the table;
+//  - history(seq, at, person, program, action, detail, recno, before, after, added, removed,
+//    digest, undoes): the entries of the file's history (store.h), each written in the
+//    transaction of its change.
 // An index (a snapshot that changes only when it is built) has no table: it is built in memory
 // from the records (runtime/storage/index_snapshot.h), so that building it never writes to the
-// file. application_id marks the file as ours and user_version is the format version. Format 1 (the
-// layout before this one) kept each index as a table index_<k>(k0, k1, ..., recno) and no count;
-// it is brought up to date when it is opened for writing (upgrade_sql) and read as it is when it
-// is opened for reading only.
+// file. application_id marks the file as ours and user_version is the format version, 3. Format 2
+// had no history; format 1 besides kept each index as a table index_<k>(k0, k1, ..., recno) and
+// no count. Both are brought up to date when opened for writing (upgrade_sql) and read as they
+// are when opened for reading only.
 //
 // An "order" is -1 (record numbers) or a key's index in the definition; each reads from its own
 // columns: the key components, then the record number (rn for a key that allows duplicates),
@@ -30,8 +33,10 @@
 namespace runtime::internal {
 
 inline constexpr int kApplicationId = 0x564E5845;  // "VNXE"
-inline constexpr int kFormatVersion = 2;
+inline constexpr int kFormatVersion = 3;
 inline constexpr int kOldestFormatVersion = 1;  // still opened, and upgraded when writable
+inline constexpr int kCountedFormat = 2;        // the first format that keeps the record count
+inline constexpr int kHistoryFormat = 3;        // the first that keeps a history
 
 // How one order reads in SQL.
 struct Order {
@@ -64,9 +69,12 @@ struct Shape {
 std::string schema_sql(const FileDef& def);
 // The statement that makes the SQLite index of key k (not an index), as sqlite_master keeps it.
 std::string key_index_sql(const FileDef& def, size_t k);
-// The statements that bring a file of format 1 up to date inside the caller's transaction: the
-// index tables go, the record count is counted once, the format version is set.
-std::string upgrade_sql(const FileDef& def);
+// The statements that bring a file of an older format up to date inside the caller's
+// transaction: from format 1 the index tables go and the record count is counted once; the
+// history table is made; the format version is set.
+std::string upgrade_sql(const FileDef& def, int format);
+// The statement that makes the history table, as sqlite_master keeps it.
+std::string history_table_sql();
 
 // "a, b, c" and "?first, ?first+1, ...", as both stores write them.
 using store::sql_list;

@@ -117,7 +117,10 @@ void radix_sort_in_parallel(T* a, size_t n, unsigned threads) {
   for (std::thread& helper : helpers) helper.join();
 }
 
-// The threads a long sort may use.
-inline unsigned sort_threads() { return std::min(4u, std::max(1u, std::thread::hardware_concurrency())); }
+// The threads a long sort may use (asked of the system once: each asking reads a file of it).
+inline unsigned sort_threads() {
+  static const unsigned threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+  return threads;
+}
 
 }  // namespace runtime::internal

@@ -18,6 +18,9 @@ namespace fs = std::filesystem;
 constexpr const char* kLegacyLine =
     "date-window legacy (dates 01/01/89 ... 12/31/99, yy is 19yy; the default)\n";
 constexpr const char* k1950Line = "date-window 1950 (dates 01/01/1950 ... 12/31/2049)\n";
+// What config lists after the window when the books keep no period lock.
+constexpr const char* kNoLockLine =
+    "lock-before none (no transaction is held by it; the default)\n";
 
 class Config : public ToolTest {
  protected:
@@ -57,8 +60,9 @@ class Config : public ToolTest {
 
 TEST_F(Config, SetShownAndResetWithoutChangingARecord) {
   // No books here yet: the default, and nothing is made by looking.
-  EXPECT_EQ(tool({"config"}).out, kLegacyLine);
+  EXPECT_EQ(tool({"config"}).out, std::string(kLegacyLine) + kNoLockLine);
   EXPECT_EQ(tool({"config", "date-window"}).out, "legacy\n");
+  EXPECT_EQ(tool({"config", "lock-before"}).out, "none\n");
   EXPECT_FALSE(fs::exists("TRANSACT.DAT"));
 
   books_with("12/31/99,1,100,1,12.38,Office Depot\n");
@@ -67,7 +71,7 @@ TEST_F(Config, SetShownAndResetWithoutChangingARecord) {
   EXPECT_EQ(set.status, 0) << set.err;
   EXPECT_EQ(set.out, k1950Line);
   EXPECT_EQ(kept(), "1950");
-  EXPECT_EQ(tool({"config"}).out, k1950Line);
+  EXPECT_EQ(tool({"config"}).out, std::string(k1950Line) + kNoLockLine);
   EXPECT_EQ(tool({"config", "date-window"}).out, "1950\n");
   EXPECT_EQ(tool({"config", "date-window", "2000"}).out,
             "date-window 2000 (dates 01/01/2000 ... 12/31/2099)\n");
@@ -115,8 +119,13 @@ TEST_F(Config, BadValuesAndWordsAreRefused) {
       {{"config", "date-window", "Legacy"},
        "date-window is legacy or a year from 1801 to 2000, not \"Legacy\""},
       {{"config", "colour"},
-       "no setting \"colour\" (the settings are date-window and account N tax-line|vat)"},
+       "no setting \"colour\" (the settings are date-window, lock-before and account N "
+       "tax-line|vat)"},
       {{"config", "date-window", "1950", "2000"}, "config takes a setting and at most one value"},
+      {{"config", "lock-before", "2026-02-30"},
+       "lock-before is a date (mm/dd/yy or yyyy-mm-dd) or none, not \"2026-02-30\""},
+      {{"config", "lock-before", "None"},
+       "lock-before is a date (mm/dd/yy or yyyy-mm-dd) or none, not \"None\""},
       {{"config", "--format", "csv"}, "--format does not go with config"},
   };
   for (const auto& c : kCases) {
@@ -357,8 +366,8 @@ TEST_F(UserConfig, WrongWordsAndFilesAreNamed) {
        "expense-tool: --user does not go with export (see expense-tool --help)\n"},
       {{"config", "style", "present"},
        2,
-       "expense-tool: no setting \"style\" (the settings are date-window and account N "
-       "tax-line|vat) (see expense-tool "
+       "expense-tool: no setting \"style\" (the settings are date-window, lock-before and account "
+       "N tax-line|vat) (see expense-tool "
        "--help)\n"},
   };
   for (const auto& c : kCases) {

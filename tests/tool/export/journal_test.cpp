@@ -1,13 +1,19 @@
 // The whole books as one journal: the strict checks of hledger, ledger and beancount pass on
 // our exports without a word, and the balances those tools compute for a period equal the
 // totals of our own reports of it: each expense account as the detailed report totals it,
-// each payment account (against its sign) as the summary by type totals its type.
+// each payment account (against its sign) as the summary by type totals its type. The whole
+// books are written in one pass, the transactions held back in a temporary file until the
+// declarations are known; where that file cannot be made or written the books are read twice,
+// and the journal and the notes are the same bytes. A record that cannot go into the journal
+// leaves nothing on standard output either.
 #include <sys/wait.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
+#include "runtime/storage/spill_file.h"
 #include "tests/tool/tool_fixture.h"
 
 namespace tool_test {
@@ -282,6 +288,69 @@ TEST_F(Journal, WhatAJournalCannotHoldIsRefused) {
             std::string::npos)
       << r.err;
   EXPECT_FALSE(std::ifstream("out.journal").good());
+}
+
+TEST_F(Journal, OnePassAndTwoPassesWriteTheSameJournal) {
+  // Enough transactions for the held-back text to reach the temporary file several times.
+  std::string csv = "date,type,account,reference,amount,description\n";
+  for (int i = 0; i < 40000; ++i) {
+    csv += "0" + std::to_string(1 + i % 9) + "/" + std::to_string(10 + i % 18) + "/92," +
+           std::to_string(1 + i % 2) + ",100," + std::to_string(i + 1) + ",1.00,Payee " +
+           std::to_string(i % 977) + (i % 5000 == 0 ? "; marked" : "") + "\n";
+  }
+  write_file("many.csv", csv);
+  const Outcome imported = tool({"import", "transactions", "many.csv"});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string old_tmpdir = tmpdir != nullptr ? tmpdir : "";
+  for (const char* format : {"journal", "beancount"}) {
+    SCOPED_TRACE(format);
+    const Outcome one = tool({"export", "all", "--format", format, "-o", "one.txt"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    const std::string expected = read_file("one.txt");
+    ASSERT_GT(expected.size(), size_t{3} << 20);
+    const struct {
+      const char* name;
+      const char* tmpdir;  // nullptr: as it is
+      int64_t room;        // bytes the temporary file takes, -1 without limit
+    } kCases[] = {{"no directory for the temporary file", "/nonexistent/vnx", -1},
+                  {"a temporary file that fills on the way", nullptr, int64_t{3} << 20}};
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(c.name);
+      if (c.tmpdir != nullptr) ::setenv("TMPDIR", c.tmpdir, 1);
+      runtime::internal::fail_spill_writes_after(c.room);
+      const Outcome two = tool({"export", "all", "--format", format, "-o", "two.txt"});
+      runtime::internal::fail_spill_writes_after(-1);
+      if (old_tmpdir.empty()) {
+        ::unsetenv("TMPDIR");
+      } else {
+        ::setenv("TMPDIR", old_tmpdir.c_str(), 1);
+      }
+      EXPECT_EQ(two.status, 0) << two.err;
+      EXPECT_EQ(two.err, one.err);
+      EXPECT_TRUE(read_file("two.txt") == expected);
+    }
+  }
+}
+
+TEST_F(Journal, ARecordThatCannotGoIntoTheJournalLeavesNothingOnStandardOutput) {
+  // The last transaction in key order (03/01/91) gets an amount whose bytes are no number.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open("TRANSACT.DAT", &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db,
+                         "UPDATE records SET data = substr(data, 1, 12) || X'FFFFFFFF' ||"
+                         " substr(data, 17) WHERE c0 = (SELECT max(c0) FROM records)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  runtime::close_all_files();
+  for (const char* format : {"journal", "beancount"}) {
+    SCOPED_TRACE(format);
+    const Outcome r = tool({"export", "all", "--format", format});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("holds no valid number; nothing exported"), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace

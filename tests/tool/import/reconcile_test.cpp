@@ -151,6 +151,12 @@ TEST_P(Reconcile, AnOfxStatementMatchedByIdAndByAmountWithBothSidesMissing) {
   expected.insert(expected.end(), {"--dir", others});
   EXPECT_EQ(got.out, tool(expected).out);
   EXPECT_NE(got.out, run(december).out);
+  // A copy of the books carries the marks.
+  const std::string copy = work_dir() + "/copy";
+  ASSERT_EQ(run({"copy", "--to", copy}).status, 0);
+  std::vector<std::string> of_copy = uncleared;
+  of_copy.insert(of_copy.end(), {"--dir", copy});
+  EXPECT_EQ(tool(of_copy).out, got.out);
 
   // A transaction changed since its mark is no longer confirmed.
   runtime::BooksLocation location;

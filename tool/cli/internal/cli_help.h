@@ -14,6 +14,10 @@ extern const char* const kCheckHelp;
 extern const char* const kRestoreHelp;
 extern const char* const kConfigHelp;
 extern const char* const kCopyHelp;
+extern const char* const kHistoryHelp;
+extern const char* const kUndoHelp;
+extern const char* const kRecurHelp;
+extern const char* const kFindHelp;
 extern const char* const kReceiptHelp;
 extern const char* const kReconcileHelp;
 

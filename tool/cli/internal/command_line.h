@@ -53,8 +53,13 @@ struct Request {
   std::vector<std::string> words;  // config
   bool user = false;               // config --user: the user's own settings
   runtime::BooksLocation copy_to;  // copy --to
+  HistoryQuery history;            // history
+  int count = 1;                   // undo N
+  bool yes = false;                // undo --yes
+  RecurRequest recur;
   ReceiptRequest receipt;
   ReconcileOptions reconcile;
+  FindOptions find;  // find
 };
 
 // Splits the arguments into the command, its words and its options; after "--" every argument
@@ -72,6 +77,10 @@ std::string read_check(const CommandLine& cl, Request* r);
 std::string read_restore(const CommandLine& cl, Request* r);
 std::string read_config(const CommandLine& cl, Request* r);
 std::string read_copy(const CommandLine& cl, Request* r);
+std::string read_history(const CommandLine& cl, Request* r);
+std::string read_undo(const CommandLine& cl, Request* r);
+std::string read_recur(const CommandLine& cl, Request* r);
+std::string read_find(const CommandLine& cl, Request* r);
 std::string read_receipt(const CommandLine& cl, Request* r);
 std::string read_reconcile(const CommandLine& cl, Request* r);
 

@@ -9,13 +9,15 @@
 #include <memory>
 #include <string>
 
+#include "runtime/files/history.h"
 #include "runtime/files/keyed_file.h"
 
 namespace tool {
 
 class ImportTarget {
  public:
-  explicit ImportTarget(runtime::KeyedFile& file);
+  // name: the import as the file's history tells it ("import", and the file read).
+  explicit ImportTarget(runtime::KeyedFile& file, runtime::WorkName name = {});
   ~ImportTarget();  // undoes the import unless it was committed
   ImportTarget(const ImportTarget&) = delete;
   ImportTarget& operator=(const ImportTarget&) = delete;
@@ -32,6 +34,7 @@ class ImportTarget {
  private:
   struct Undo;
   std::shared_ptr<Undo> undo_;
+  runtime::WorkName name_;
 };
 
 }  // namespace tool

@@ -1,5 +1,5 @@
 // Work on the rows of a pass beside it, batch by batch.
-#include "runtime/storage/internal/batch_worker.h"
+#include "runtime/storage/batch_worker.h"
 
 #include <system_error>
 #include <utility>
