@@ -215,8 +215,8 @@ std::string read_config_words(const std::vector<std::string>& words) {
     return "";
   }
   if (words[0] != data::kDateWindowSetting) {
-    return "no setting \"" + words[0] + "\" (the settings are " + data::kDateWindowSetting +
-           ", " + data::kLockSetting + " and account N tax-line|vat)";
+    return "no setting \"" + words[0] + "\" (the settings are " + data::kDateWindowSetting + ", " +
+           data::kLockSetting + " and account N tax-line|vat)";
   }
   if (words.size() == 2 && !DateWindow::parse(words[1])) {
     return std::string(data::kDateWindowSetting) +
