@@ -270,6 +270,10 @@ bool EntryWriter::add(const Entry& e) {
                   std::to_string(TRA::REFERENCE.scaled());
     }
   }
+  if (runtime::errorcode() == runtime::kDuplicateKey && deferred_) {
+    rerun_ = true;
+    return false;
+  }
   if (runtime::errorcode() == runtime::kDuplicateKey) {
     // The other one named: an earlier row of this file, or one the books hold.
     const auto earlier = added_.find(key_of_record());
@@ -286,7 +290,8 @@ bool EntryWriter::add(const Entry& e) {
     return true;
   }
   if (runtime::errorcode() != 0) return failed("TRANSACT.DAT");
-  if (!options_.assign_references && !source_.statement && added_.size() < kRowsRemembered) {
+  if (!deferred_ && !options_.assign_references && !source_.statement &&
+      added_.size() < kRowsRemembered) {
     added_.emplace(key_of_record(), e.where);
   }
   if (source_.statement) added_records_.insert(runtime::pointer(TRA::FILE));
@@ -422,6 +427,10 @@ bool EntryWriter::write(Entry& e) {
     }
   }
   if (reasons_.empty() && !add(e)) return false;
+  if (!reasons_.empty() && deferred_) {
+    rerun_ = true;
+    return false;
+  }
   if (!reasons_.empty()) {
     ++counts_.bad;
     progress_.finish();

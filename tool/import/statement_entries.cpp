@@ -7,8 +7,8 @@
 
 #include "tool/import/import.h"
 #include "tool/import/internal/pattern.h"
-#include "tool/import/internal/transaction_import.h"
 #include "tool/import/internal/statement_readers.h"
+#include "tool/import/internal/transaction_import.h"
 
 namespace tool {
 
@@ -48,8 +48,8 @@ int read_statement(const std::string& path, const ImportOptions& options,
                          refused.text.c_str());
             return true;
           }
-          StatementEntry entry{e.where, *e.day, *e.cents, decision.payee.value_or(e.payee), e.id,
-                               e.account};
+          StatementEntry entry{e.where, *e.day,   *e.cents, decision.payee.value_or(e.payee),
+                               e.id,    e.account};
           if (decision.account) entry.account = decision.account;
           each(entry);
           return true;

@@ -41,6 +41,9 @@ struct TransactionSource {
   bool fit_payees = false;
   bool lookups_open = false;
   std::function<bool()> before_commit;
+  // Starts the reading again from the first entry (false when it cannot); empty where the
+  // source cannot be read twice (standard input from a pipe).
+  std::function<bool()> again = nullptr;
 };
 
 // Reads the rules file the options name (nullptr for none, *ok true). A file that cannot be read
