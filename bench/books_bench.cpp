@@ -1,22 +1,27 @@
-// The work a user waits for on books of 1,000, 100,000 and 1,000,000 transactions (60 accounts,
-// 9 types, dates spread at random over 1989 ... 1999, imported in that random order): the import,
-// the reports of the whole period and of one month, the exports, the check, the opening of the
-// transaction browse, and the program printing a report. Beside them, SQLite's own sequential
-// scan of the same TRANSACT.DAT (every record's bytes read) is measured as the reference the
-// hardware allows.
+// The work a user waits for on books of a million and of ten million transactions (60 accounts,
+// 9 types, eleven years 1989 ... 1999, each day's transactions with references 0, 1, ... so that
+// every key is unique), the books made once per size and order by an import of the CSV: in date
+// order (order:0) or in no order at all (order:1, the same rows shuffled, as books imported from
+// many statements are). Every command of the issue: the three whole-period reports, one month,
+// the first report after an import, the exports, check, the chart, copy, import (beside
+// sqlite3's own .import of the same CSV), purge and restore of 1989, the program printing the
+// detailed report; the start of the program and the opening of the transaction browse.
 //
-// Every command runs in a process of its own (the real expense-tool, or a child of the benchmark
-// for the program's report and the reference scan), three times: the time shown is the median,
-// rss_mb the largest peak resident size of those processes (file pages included), ref_s the
-// median of the reference scan and ratio the time over the reference. The browse is timed in the
-// benchmark's own process from the call of SHOW_TRANS to its first wait for a key, with
-// TRANSACT.DAT opened afresh before each run (the count is not carried over).
+// Each command runs in a process of its own (the real expense-tool or expense, or a child of
+// the benchmark), VNX_BOOKS_BENCH_RUNS times (3), each run right after a run of R in the same
+// way: R is sqlite3 reading every column of every row of every table of TRANSACT.DAT (the
+// sqlite3 program when it is installed, else the same statements through the library). The time
+// shown is the least of the runs, ref_s the least R, ratio the one over the other, rss_mb the
+// largest peak resident size of the command's processes, load the load average at the end (the
+// machine may be shared: read the ratios, which are of one run). Import also shows sqlite3's
+// .import (sqlite_import_s) and its own time over that (to_sqlite_import).
 //
-// Set VNX_BOOKS_BENCH_SIZES (e.g. "1000,100000") to run fewer sizes.
+// VNX_BOOKS_BENCH_SIZES picks the sizes ("1000000" by default; "1000000,10000000" adds the ten
+// million books, which take a few minutes to make and about 2 GB of /tmp a size and order) and
+// VNX_BOOKS_BENCH_ORDERS the orders ("0,1").
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,15 +31,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/books_bench_tools.h"
+#include "data/archive.h"
 #include "data/books.h"
 #include "data/records.h"
 #include "maint/browse_procedures.h"
+#include "model/calendar.h"
 #include "model/keys.h"
 #include "reports/expense_procedures.h"
 #include "runtime/core/platform.h"
@@ -42,102 +53,81 @@
 #include "runtime/print/destinations.h"
 #include "runtime/print/print_job.h"
 
-extern char** environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+using books_bench::Run;
 
-constexpr int kRuns = 3;
+const int64_t kFirstDay = model::day_number(1989, 1, 1);
+const int64_t kLastDay = model::day_number(1999, 12, 31);
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// One run of a process: its wall time, its peak resident size and how it ended.
-struct Run {
-  double seconds = 0;
-  double rss_mb = 0;
-  bool ok = false;
-};
-
-Run wait_for(pid_t pid, Clock::time_point start) {
-  int status = 0;
-  rusage usage{};
-  Run run;
-  if (::wait4(pid, &status, 0, &usage) != pid) return run;
-  run.seconds = seconds_since(start);
-  run.rss_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return run;
-}
-
-// Runs expense-tool with the arguments (and --dir), its output thrown away.
-Run tool(const std::string& dir, std::vector<std::string> args) {
-  args.insert(args.begin(), EXPENSE_TOOL);
-  args.push_back("--dir");
-  args.push_back(dir);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const auto start = Clock::now();
-  pid_t pid = 0;
-  const int rc = ::posix_spawn(&pid, EXPENSE_TOOL, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return {};
-  return wait_for(pid, start);
-}
-
-// Runs work in a child process; it succeeds when work answers true.
-Run child(const std::function<bool()>& work) {
-  std::fflush(nullptr);
-  const auto start = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(work() ? 0 : 1);
-  return wait_for(pid, start);
-}
-
-// Books of n transactions in a directory of their own, made once per size.
+// Books of n transactions in a directory of their own, in date order or shuffled.
 class Books {
  public:
-  explicit Books(int64_t n) : n_(n) {
-    char pattern[] = "/tmp/vnx_books_bench_XXXXXX";
-    dir_ = ::mkdtemp(pattern);
-    write_csv();
-    tool(dir_, {"import", "types", dir_ + "/types.csv"});
-    tool(dir_, {"import", "accounts", dir_ + "/accounts.csv"});
-    tool(dir_, {"import", "transactions", dir_ + "/transactions.csv"});
+  Books(int64_t n, bool shuffled) : n_(n) {
+    dir_ = (fs::temp_directory_path() /
+            ("vnx_books_bench_" + std::to_string(n) + (shuffled ? "_random" : "_dates")))
+               .string();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    write_csv(shuffled);
+    const auto start = std::chrono::steady_clock::now();
+    books_bench::tool(dir_, {"import", "types", csv("types")});
+    books_bench::tool(dir_, {"import", "accounts", csv("accounts")});
+    const Run made = books_bench::tool(dir_, {"import", "transactions", csv("transactions")});
+    std::fprintf(stderr, "made %s books of %lld transactions in %.1f s%s\n",
+                 shuffled ? "shuffled" : "dated", static_cast<long long>(n),
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                 made.ok ? "" : " (the import FAILED)");
   }
-  ~Books() { std::filesystem::remove_all(dir_); }
+  ~Books() { fs::remove_all(dir_); }
   const std::string& dir() const { return dir_; }
+  std::string csv(const char* name) const { return dir_ + "/" + name + ".csv"; }
   int64_t size() const { return n_; }
+  // A directory beside the books for work that makes books (holding the two look-up files).
+  std::string scratch(const char* name) const {
+    const std::string d = dir_ + "/" + name;
+    fs::remove_all(d);
+    fs::create_directories(d);
+    for (const char* file : {"ACCOUNTS.DAT", "TYPES.DAT"}) {
+      fs::copy_file(dir_ + "/" + file, d + "/" + file);
+    }
+    return d;
+  }
 
  private:
-  void write_csv() {
-    std::FILE* f = std::fopen((dir_ + "/types.csv").c_str(), "w");
-    std::fputs("code,description\n", f);
-    for (int i = 1; i <= 9; ++i) std::fprintf(f, "%d,Type %d\n", i, i);
-    std::fclose(f);
-    f = std::fopen((dir_ + "/accounts.csv").c_str(), "w");
-    std::fputs("number,description\n", f);
-    for (int i = 101; i <= 160; ++i) std::fprintf(f, "%d,Account %d\n", i, i);
-    std::fclose(f);
-    f = std::fopen((dir_ + "/transactions.csv").c_str(), "w");
+  void write_csv(bool shuffled) {
+    std::ofstream(csv("types")) << "code,description\n1,Cash\n2,Credit Card\n3,Check\n"
+                                   "4,Debit Card\n5,Transfer\n6,Petty Cash\n7,Voucher\n"
+                                   "8,Wire\n9,Other\n";
+    std::ofstream accounts(csv("accounts"));
+    accounts << "number,description\n";
+    for (int a = 101; a <= 160; ++a) accounts << a << ",Account " << a << "\n";
+    accounts.close();
+    std::vector<uint32_t> order(static_cast<size_t>(n_));
+    std::iota(order.begin(), order.end(), 0u);
+    if (shuffled) std::shuffle(order.begin(), order.end(), std::mt19937_64(7));
+    std::FILE* f = std::fopen(csv("transactions").c_str(), "w");
+    std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
     std::fputs("date,type,account,reference,amount,description\n", f);
-    std::mt19937 random(1);
-    for (int64_t i = 0; i < n_; ++i) {
-      const int year = 1989 + static_cast<int>(random() % 11);
-      const int month = 1 + static_cast<int>(random() % 12);
-      const int day = 1 + static_cast<int>(random() % 28);
-      const long cents = static_cast<long>(random() % 1000000) - 10000;
-      std::fprintf(f, "%04d-%02d-%02d,%d,%lld,%lld,%s%ld.%02ld,Payee number %lld\n", year, month,
-                   day, 1 + static_cast<int>(random() % 9), static_cast<long long>(101 + i % 60),
-                   static_cast<long long>(i / 60 % 100000), cents < 0 ? "-" : "",
-                   std::labs(cents) / 100, std::labs(cents) % 100, static_cast<long long>(i));
+    const int64_t days = kLastDay - kFirstDay + 1;
+    for (const uint32_t place : order) {
+      const int64_t i = place;
+      const int64_t day = kFirstDay + i * days / n_;
+      // The reference is the transaction's place within its day: every key is unique.
+      const int64_t day_start = ((day - kFirstDay) * n_ + days - 1) / days;
+      uint64_t h = static_cast<uint64_t>(i) * 0x9E3779B97F4A7C15ull;
+      h ^= h >> 29;
+      h *= 0xBF58476D1CE4E5B9ull;
+      h ^= h >> 32;
+      const long cents = static_cast<long>((h >> 20) % 1000000) - 10000;
+      model::CivilDate date;
+      model::civil_date(day, &date);
+      std::fprintf(f, "%04d-%02d-%02d,%d,%d,%lld,%s%ld.%02ld,Payee number %lld\n", date.year,
+                   date.month, date.day, 1 + static_cast<int>(h % 9),
+                   101 + static_cast<int>((h >> 8) % 60), static_cast<long long>(i - day_start),
+                   cents < 0 ? "-" : "", std::labs(cents) / 100, std::labs(cents) % 100,
+                   static_cast<long long>(i % 100000));
     }
     std::fclose(f);
   }
@@ -146,199 +136,177 @@ class Books {
   std::string dir_;
 };
 
-Books& books(int64_t n) {
-  static std::map<int64_t, std::unique_ptr<Books>> made;
-  auto& b = made[n];
-  if (!b) b = std::make_unique<Books>(n);
+Books& books(int64_t n, bool shuffled) {
+  static std::map<std::pair<int64_t, bool>, std::unique_ptr<Books>> made;
+  auto& b = made[{n, shuffled}];
+  if (!b) b = std::make_unique<Books>(n, shuffled);
   return *b;
 }
 
-// The median time and the largest peak of kRuns runs; false when one failed.
-bool median_of(const std::function<Run()>& once, double* seconds, double* rss_mb) {
-  std::vector<double> times;
-  *rss_mb = 0;
-  for (int i = 0; i < kRuns; ++i) {
-    const Run r = once();
-    if (!r.ok) return false;
-    times.push_back(r.seconds);
-    *rss_mb = std::max(*rss_mb, r.rss_mb);
+Books& books_of(const benchmark::State& state) {
+  return books(state.range(0), state.range(1) != 0);
+}
+
+// Runs each command after R, the least of the runs shown; false (skipped) when one failed.
+// `extra` runs too, its least time in *extra_seconds (sqlite3's .import beside the import).
+bool measure(benchmark::State& state, const Books& b, const std::function<Run()>& once,
+             const std::function<Run()>& extra = nullptr, double* extra_seconds = nullptr) {
+  books_bench::Least command, reference, beside;
+  for (int i = 0; i < books_bench::runs(); ++i) {
+    reference.add(books_bench::reference_scan(b.dir()));
+    if (extra) beside.add(extra());
+    command.add(once());
+    if (!command.ok || !reference.ok || (extra && !beside.ok)) {
+      state.SkipWithError("a run failed");
+      return false;
+    }
   }
-  std::sort(times.begin(), times.end());
-  *seconds = times[times.size() / 2];
+  state.SetIterationTime(command.seconds);
+  state.counters["rss_mb"] = command.rss_mb;
+  state.counters["ref_s"] = reference.seconds;
+  state.counters["ratio"] = command.seconds / reference.seconds;
+  state.counters["load"] = books_bench::load_average();
+  if (extra_seconds != nullptr) *extra_seconds = beside.seconds;
   return true;
 }
 
-// SQLite's own sequential scan of TRANSACT.DAT: every record's bytes read, in a process of its
-// own.
-bool reference_scan(const std::string& dir) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2((dir + "/TRANSACT.DAT").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
-      SQLITE_OK) {
-    return false;
+std::vector<std::string> with_dir(const Books& b, std::vector<std::string> args) {
+  for (std::string& a : args) {
+    if (a.rfind("@", 0) == 0) a = b.dir() + "/" + a.substr(1);
   }
-  sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(db, "SELECT recno, data FROM records", -1, &stmt, nullptr);
-  uint64_t sum = 0;
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
-    const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(stmt, 1));
-    const int n = sqlite3_column_bytes(stmt, 1);
-    for (int i = 0; i < n; ++i) sum += bytes[i];
-    sum += static_cast<uint64_t>(sqlite3_column_int64(stmt, 0));
-  }
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
-  benchmark::DoNotOptimize(sum);
-  return sum != 0;
+  return args;
 }
 
-double reference_seconds(int64_t n) {
-  static std::map<int64_t, double> known;
-  auto it = known.find(n);
-  if (it != known.end()) return it->second;
-  const std::string& dir = books(n).dir();
-  double seconds = 0, rss = 0;
-  median_of([&] { return child([&] { return reference_scan(dir); }); }, &seconds, &rss);
-  return known[n] = seconds;
-}
-
-void report(benchmark::State& state, int64_t n, double seconds, double rss_mb) {
-  state.SetIterationTime(seconds);
-  const double ref = reference_seconds(n);
-  state.counters["rss_mb"] = rss_mb;
-  state.counters["ref_s"] = ref;
-  state.counters["ratio"] = ref > 0 ? seconds / ref : 0;
-}
-
-// A benchmark of a tool command on the books of state.range(0) transactions.
 void BM_Tool(benchmark::State& state, std::vector<std::string> args) {
-  const int64_t n = state.range(0);
-  Books& b = books(n);
+  Books& b = books_of(state);
   for (auto _ : state) {
-    double seconds = 0, rss = 0;
-    std::vector<std::string> with_paths = args;
-    for (std::string& a : with_paths) {
-      if (a.rfind("@", 0) == 0) a = b.dir() + "/" + a.substr(1);
-    }
-    if (!median_of([&] { return tool(b.dir(), with_paths); }, &seconds, &rss)) {
-      state.SkipWithError("the command failed");
-      return;
-    }
-    report(state, n, seconds, rss);
+    measure(state, b, [&] { return books_bench::tool(b.dir(), with_dir(b, args)); });
   }
 }
 
-// Removes TRANSACT.DAT and its side files.
-void remove_transactions(const Books& b) {
-  for (const char* side : {"", "-wal", "-shm"}) {
-    std::filesystem::remove(b.dir() + "/TRANSACT.DAT" + side);
+void BM_ReferenceScan(benchmark::State& state) {
+  Books& b = books_of(state);
+  for (auto _ : state) measure(state, b, [&] { return books_bench::reference_scan(b.dir()); });
+}
+
+// The import of every transaction into empty books, beside sqlite3's .import of the same CSV
+// into a table with the same unique key.
+void BM_Import(benchmark::State& state) {
+  Books& b = books_of(state);
+  for (auto _ : state) {
+    double sqlite_import = 0;
+    const bool ok = measure(
+        state, b,
+        [&] {
+          const std::string dir = b.scratch("import");
+          return books_bench::tool(dir, {"import", "transactions", b.csv("transactions")});
+        },
+        [&] { return books_bench::sqlite_import(b.csv("transactions"), b.dir() + "/sq.db"); },
+        &sqlite_import);
+    if (!ok) return;
+    state.counters["sqlite_import_s"] = sqlite_import;
+    state.counters["to_sqlite_import"] =
+        sqlite_import > 0 ? state.counters["ratio"] * state.counters["ref_s"] / sqlite_import : 0;
   }
 }
 
 // The detailed report of the whole period as the first report after an import (imported afresh,
 // untimed, before each run).
 void BM_FirstReportAfterImport(benchmark::State& state) {
-  const int64_t n = state.range(0);
-  Books& b = books(n);
+  Books& b = books_of(state);
   for (auto _ : state) {
-    double seconds = 0, rss = 0;
-    const bool ok = median_of(
-        [&] {
-          remove_transactions(b);
-          if (!tool(b.dir(), {"import", "transactions", b.dir() + "/transactions.csv"}).ok) {
-            return Run{};
-          }
-          return tool(b.dir(), {"report", "detailed", "--from", "1989-01-01", "--to", "1999-12-31",
-                                "-o", b.dir() + "/report.txt"});
-        },
-        &seconds, &rss);
-    if (!ok) {
-      state.SkipWithError("the report failed");
-      return;
-    }
-    report(state, n, seconds, rss);
+    measure(state, b, [&] {
+      const std::string dir = b.scratch("first");
+      if (!books_bench::tool(dir, {"import", "transactions", b.csv("transactions")}).ok) {
+        return Run{};
+      }
+      return books_bench::tool(dir, {"report", "detailed", "--from", "1989-01-01", "--to",
+                                     "1999-12-31", "-o", dir + "/report.txt"});
+    });
   }
 }
 
-// The import of every transaction into an empty TRANSACT.DAT.
-void BM_Import(benchmark::State& state) {
-  const int64_t n = state.range(0);
-  Books& b = books(n);
+void BM_Copy(benchmark::State& state) {
+  Books& b = books_of(state);
   for (auto _ : state) {
-    double seconds = 0, rss = 0;
-    const bool ok = median_of(
-        [&] {
-          remove_transactions(b);
-          return tool(b.dir(), {"import", "transactions", b.dir() + "/transactions.csv"});
-        },
-        &seconds, &rss);
-    if (!ok) {
-      state.SkipWithError("the import failed");
-      return;
-    }
-    report(state, n, seconds, rss);
+    measure(state, b, [&] {
+      const std::string to = b.dir() + "/copy";
+      fs::remove_all(to);
+      const Run r = books_bench::tool(b.dir(), {"copy", "--to", to});
+      fs::remove_all(to);
+      return r;
+    });
+  }
+}
+
+// The program's purge of 1989 into the archive, in a child process (the program has no command
+// line for it): its count of records moved.
+Run purge(const Books& b) {
+  return books_bench::child([&] {
+    if (!data::open_books(runtime::BooksLocation::directory(b.dir())).empty()) return false;
+    const int64_t moved = data::purge_transactions(model::day_number(1990, 1, 1));
+    runtime::close_all_files();
+    return moved > 0;
+  });
+}
+
+Run restore(const Books& b) {
+  return books_bench::tool(b.dir(), {"restore", "--from", "1989-01-01", "--to", "1989-12-31"});
+}
+
+// Purge and restore, each timed with the other run untimed, so that the books are as they were.
+void BM_Purge(benchmark::State& state) {
+  Books& b = books_of(state);
+  for (auto _ : state) {
+    measure(state, b, [&] {
+      const Run r = purge(b);
+      return restore(b).ok ? r : Run{};
+    });
+  }
+}
+
+void BM_Restore(benchmark::State& state) {
+  Books& b = books_of(state);
+  for (auto _ : state) {
+    measure(state, b, [&] { return purge(b).ok ? restore(b) : Run{}; });
   }
 }
 
 // The program printing the detailed report of the whole period into a printer file.
 void BM_ProgramPrintsReport(benchmark::State& state) {
-  const int64_t n = state.range(0);
-  Books& b = books(n);
+  Books& b = books_of(state);
   for (auto _ : state) {
-    double seconds = 0, rss = 0;
-    const bool ok = median_of(
-        [&] {
-          return child([&] {
-            if (!data::open_books(runtime::BooksLocation::directory(b.dir())).empty()) return false;
-            std::unique_ptr<runtime::Printer> printer =
-                runtime::make_printer(b.dir() + "/PRINTOUT.TXT");
-            runtime::Platform platform;
-            platform.printer = printer.get();
-            runtime::install(platform);
-            runtime::set_device_error_handler(nullptr);
-            WRK::FROM_DATE.set_scaled(68670);  // 1 January 1989
-            WRK::TO_DATE.set_scaled(72686);    // 31 December 1999
-            EXP_RPT();
-            return runtime::print_errorcode() == 0;
-          });
-        },
-        &seconds, &rss);
-    std::filesystem::remove(b.dir() + "/PRINTOUT.TXT");
-    if (!ok) {
-      state.SkipWithError("the report failed");
-      return;
-    }
-    report(state, n, seconds, rss);
+    measure(state, b, [&] {
+      const Run r = books_bench::child([&] {
+        if (!data::open_books(runtime::BooksLocation::directory(b.dir())).empty()) return false;
+        std::unique_ptr<runtime::Printer> printer =
+            runtime::make_printer(b.dir() + "/PRINTOUT.TXT");
+        runtime::Platform platform;
+        platform.printer = printer.get();
+        runtime::install(platform);
+        runtime::set_device_error_handler(nullptr);
+        WRK::FROM_DATE.set_scaled(kFirstDay);
+        WRK::TO_DATE.set_scaled(kLastDay);
+        EXP_RPT();
+        return runtime::print_errorcode() == 0;
+      });
+      fs::remove(b.dir() + "/PRINTOUT.TXT");
+      return r;
+    });
   }
 }
 
-// A terminal that ends the browse at its first wait for a key, noting when that came.
-class FirstKey : public runtime::Terminal {
- public:
-  void present(const runtime::Frame& frame) override {
-    benchmark::DoNotOptimize(frame.cells[0][0]);
-  }
-  void beep(int, int) override {}
-  int read_key() override {
-    if (!waited_) {
-      waited_ = true;
-      at_ = Clock::now();
-    }
-    return keys::kCtrlEsc;
-  }
-  void start() { waited_ = false; }
-  Clock::time_point at() const { return at_; }
-
- private:
-  bool waited_ = false;
-  Clock::time_point at_;
-};
+// The start of the program: expense --version, beside R.
+void BM_Start(benchmark::State& state) {
+  Books& b = books_of(state);
+  for (auto _ : state) measure(state, b, [&] { return books_bench::program({"--version"}); });
+}
 
 // SHOW_TRANS from its call to its first wait for a key, over a freshly opened TRANSACT.DAT.
 void BM_OpenBrowse(benchmark::State& state) {
-  const int64_t n = state.range(0);
-  Books& b = books(n);
+  Books& b = books_of(state);
   data::place_books(runtime::BooksLocation::directory(b.dir()));
-  FirstKey terminal;
+  books_bench::FirstKey terminal;
   runtime::install({&terminal, nullptr, nullptr, nullptr});
   for (auto _ : state) {
     runtime::close(TRA::FILE);
@@ -349,7 +317,7 @@ void BM_OpenBrowse(benchmark::State& state) {
     }
     terminal.start();
     WRK::REQUEST = 0;
-    const auto start = Clock::now();
+    const auto start = std::chrono::steady_clock::now();
     SHOW_TRANS();
     state.SetIterationTime(std::chrono::duration<double>(terminal.at() - start).count());
   }
@@ -358,28 +326,14 @@ void BM_OpenBrowse(benchmark::State& state) {
   data::place_books(runtime::BooksLocation());
 }
 
-// The reference itself, for the table.
-void BM_ReferenceScan(benchmark::State& state) {
-  const int64_t n = state.range(0);
-  books(n);
-  for (auto _ : state) {
-    double seconds = 0, rss = 0;
-    median_of([&] { return child([&] { return reference_scan(books(n).dir()); }); }, &seconds,
-              &rss);
-    report(state, n, seconds, rss);
+void cases(benchmark::internal::Benchmark* b) {
+  for (const int64_t n : books_bench::sizes()) {
+    for (const int64_t order : books_bench::orders()) b->Args({n, order});
   }
-}
-
-void sizes(benchmark::internal::Benchmark* b) {
-  const char* chosen = std::getenv("VNX_BOOKS_BENCH_SIZES");
-  std::string list = chosen != nullptr ? chosen : "1000,100000,1000000";
-  size_t at = 0;
-  while (at < list.size()) {
-    const size_t comma = std::min(list.find(',', at), list.size());
-    b->Arg(std::stoll(list.substr(at, comma - at)));
-    at = comma + 1;
-  }
-  b->ArgName("transactions")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+  b->ArgNames({"transactions", "order"})
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
 }
 
 const std::vector<std::string> kWholePeriod = {"--from", "1989-01-01", "--to", "1999-12-31"};
@@ -392,23 +346,38 @@ std::vector<std::string> report_of(const char* kind, const std::vector<std::stri
   return args;
 }
 
-BENCHMARK(BM_ReferenceScan)->Apply(sizes);
-BENCHMARK(BM_Import)->Apply(sizes);
-BENCHMARK(BM_FirstReportAfterImport)->Apply(sizes);
-BENCHMARK_CAPTURE(BM_Tool, ReportDetailedWholeAgain, report_of("detailed", kWholePeriod))
-    ->Apply(sizes);
-BENCHMARK_CAPTURE(BM_Tool, ReportDetailedOneMonth, report_of("detailed", kOneMonth))->Apply(sizes);
-BENCHMARK_CAPTURE(BM_Tool, ReportByTypeWhole, report_of("by-type", kWholePeriod))->Apply(sizes);
-BENCHMARK_CAPTURE(BM_Tool, ReportJournalWhole, report_of("journal", kWholePeriod))->Apply(sizes);
+BENCHMARK(BM_ReferenceScan)->Apply(cases);
+BENCHMARK_CAPTURE(BM_Tool, ReportDetailedWhole, report_of("detailed", kWholePeriod))->Apply(cases);
+BENCHMARK_CAPTURE(BM_Tool, ReportDetailedOneMonth, report_of("detailed", kOneMonth))->Apply(cases);
+BENCHMARK_CAPTURE(BM_Tool, ReportByTypeWhole, report_of("by-type", kWholePeriod))->Apply(cases);
+BENCHMARK_CAPTURE(BM_Tool, ReportJournalWhole, report_of("journal", kWholePeriod))->Apply(cases);
+BENCHMARK(BM_FirstReportAfterImport)->Apply(cases);
 BENCHMARK_CAPTURE(BM_Tool, ExportCsv,
                   std::vector<std::string>{"export", "transactions", "-o", "@export.csv"})
-    ->Apply(sizes);
+    ->Apply(cases);
 BENCHMARK_CAPTURE(BM_Tool, ExportJournal,
                   std::vector<std::string>{"export", "transactions", "--format", "journal", "-o",
                                            "@export.journal"})
-    ->Apply(sizes);
-BENCHMARK_CAPTURE(BM_Tool, Check, std::vector<std::string>{"check"})->Apply(sizes);
-BENCHMARK(BM_ProgramPrintsReport)->Apply(sizes);
-BENCHMARK(BM_OpenBrowse)->Apply(sizes)->Iterations(50)->Unit(benchmark::kMicrosecond);
+    ->Apply(cases);
+BENCHMARK_CAPTURE(BM_Tool, ExportAllJournal,
+                  std::vector<std::string>{"export", "all", "--format", "journal", "-o",
+                                           "@all.journal"})
+    ->Apply(cases);
+BENCHMARK_CAPTURE(BM_Tool, Check, std::vector<std::string>{"check"})->Apply(cases);
+BENCHMARK_CAPTURE(BM_Tool, ChartWhole,
+                  [] {
+                    std::vector<std::string> args = {"chart"};
+                    args.insert(args.end(), kWholePeriod.begin(), kWholePeriod.end());
+                    args.insert(args.end(), {"-o", "@chart.svg"});
+                    return args;
+                  }())
+    ->Apply(cases);
+BENCHMARK(BM_Copy)->Apply(cases);
+BENCHMARK(BM_Import)->Apply(cases);
+BENCHMARK(BM_Purge)->Apply(cases);
+BENCHMARK(BM_Restore)->Apply(cases);
+BENCHMARK(BM_ProgramPrintsReport)->Apply(cases);
+BENCHMARK(BM_Start)->Apply(cases);
+BENCHMARK(BM_OpenBrowse)->Apply(cases)->Iterations(50)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

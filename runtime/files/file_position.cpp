@@ -185,6 +185,7 @@ void get(KeyedFile& file, int64_t record_number) {
 void set(KeyedFile& file) {
   if (!internal::ensure_open(file)) return;
   FileState& s = *state_of(file);
+  s.store->read_up_to(-2, 0);
   s.pos = Position{};
   s.current = 0;
   succeed();
@@ -194,6 +195,7 @@ void set(Key& key) {
   KeyedFile& file = key.file();
   if (!internal::ensure_open(file)) return;
   FileState& s = *state_of(file);
+  s.store->read_up_to(-2, 0);
   s.pos = Position{};
   s.pos.order = key.index();
   s.current = 0;
@@ -205,6 +207,7 @@ void set(Key& order, Key& value_key) {
   must_belong(file, value_key, "SET");
   if (!internal::ensure_open(file)) return;
   FileState& s = *state_of(file);
+  s.store->read_up_to(-2, 0);
   ++internal::Access::counters(file).key_seeks;
   std::vector<int64_t> value = s.store->key_value(value_key.index(), file.buffer());
   if (value.size() > static_cast<size_t>(s.store->components(order.index()))) {
@@ -221,6 +224,12 @@ void set(Key& order, Key& value_key) {
     s.pos.where = Where::kBefore;  // an empty file
   }
   succeed();
+}
+
+void read_only_up_to(Key& key, int64_t highest) {
+  KeyedFile& file = key.file();
+  FileState* s = state_of(file);
+  if (s != nullptr && !key.definition().is_index) s->store->read_up_to(key.index(), highest);
 }
 
 // ---- next, previous, skip ----

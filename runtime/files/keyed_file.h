@@ -188,6 +188,11 @@ void set(Key& key);
 // Positions at the buffer's value of value_key in the order of `order` (normally the same key;
 // a value key of fewer components is a leading part of the order's value). Opens a closed file.
 void set(Key& order, Key& value_key);
+// Reading on from the position set last, in the order of `key` (a key, not an index), will stop
+// at the first entry whose first component lies above `highest`: the storage then reads ahead
+// no further than that, so that a range read out of a large file (a purge of a period) costs the
+// range. A hint only: every read answers as ever. Until the next set.
+void read_only_up_to(Key& key, int64_t highest);
 // Positions before the first record in record number order. Opens a closed file.
 void set(KeyedFile& file);
 // Read the record after / before the current one into the buffer; it becomes current.
@@ -258,6 +263,11 @@ void begin_bulk(KeyedFile& file);
 void commit_bulk(KeyedFile& file);
 void rollback_bulk(KeyedFile& file);
 bool in_bulk(KeyedFile& file);
+// Inside bulk work of many adds (an import, a copy): from now on an add need not be refused at
+// once for the value of a unique key (a store that keeps keys current refuses it with 40 all the
+// same); commit_bulk then answers 40, everything rolled back, when such a value repeats. Reading
+// the file's keys before the commit may be slow. 33 without bulk work.
+void defer_unique_keys(KeyedFile& file);
 
 // ---- Verification ----
 

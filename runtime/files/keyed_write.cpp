@@ -264,13 +264,32 @@ void commit_bulk(KeyedFile& file) {
   // The work's entry of the history is its last step, committed with it or not at all.
   Status status = internal::keep_bulk_entry(file, *s);
   internal::forget_bulk_changes(*s);
-  if (status == Status::kOk) status = s->store->commit();
+  // A deferred key that the commit found repeated is a refusal, as an add's would have been.
+  bool repeated = false;
+  if (status == Status::kOk) {
+    status = s->store->commit();
+    repeated = status == Status::kDuplicate && s->keys_deferred;
+  }
+  s->keys_deferred = false;
   if (status != Status::kOk) {
     const std::string cause = internal::store_cause(*s);
     s->store->rollback();
-    fail(kDiskError, s->path + ": the bulk work was rolled back (" + cause + ")");
+    internal::records_changed(*s);
+    fail(repeated ? kDuplicateKey : kDiskError,
+         s->path + ": the bulk work was rolled back (" + cause + ")");
     return;
   }
+  succeed();
+}
+
+void defer_unique_keys(KeyedFile& file) {
+  FileState* s = state_of(file);
+  if (s == nullptr || s->bulk_depth == 0) {
+    fail(kRecordNotAvailable, file.file_name() + ": no bulk work to defer the keys of");
+    return;
+  }
+  s->store->defer_unique_keys();
+  s->keys_deferred = true;
   succeed();
 }
 
@@ -282,6 +301,7 @@ void rollback_bulk(KeyedFile& file) {
   }
   s->bulk_depth = 0;
   s->bulk_lost = false;
+  s->keys_deferred = false;
   internal::forget_bulk_changes(*s);
   s->store->bulk_hint(false);
   s->store->rollback();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "runtime/files/internal/keyed_state.h"
 #include "runtime/files/internal/moves.h"
@@ -204,6 +205,7 @@ void for_each_in_range(KeyedFile& file, const MoveRange& range,
   smallest_value_of_range(file, range);
   set(key, key);
   if (errorcode() != 0) return;
+  read_only_up_to(key, range.high);  // the storage reads the range, not the rest of the file
   for (;;) {
     next(file);
     if (errorcode() != 0) break;  // past the last record
@@ -300,16 +302,33 @@ bool copy_range(KeyedFile& from, KeyedFile& to, const MoveRange& range, bool str
 // whose copy another program has changed or deleted meanwhile in `to`, which is its own: the
 // move leaves no stale twin behind. Answers how many it lost, or -1 with the error, nothing lost
 // and the hold let go.
+// The records are deleted a batch at a time between readings of the range, so that reading on
+// (which each write ends, and which may read the whole file to sort the range) is not begun
+// afresh for every record: a batch of their numbers holds up to 8 MB.
 int64_t delete_range(KeyedFile& from, KeyedFile& to, const MoveRange& range, bool all_copied) {
+  constexpr size_t kBatch = size_t{1} << 20;
   int64_t deleted = 0;
+  std::vector<int64_t> batch;
+  // Deletes the records of the batch: each read again by its number (get and erase keep the
+  // position, after the last record of the batch read) and deleted.
+  const auto delete_batch = [&] {
+    for (const int64_t recno : batch) {
+      get(from, recno);
+      if (errorcode() != 0) return false;
+      erase(from);
+      if (errorcode() != 0) return false;
+      ++deleted;
+    }
+    batch.clear();
+    return true;
+  };
   for_each_in_range(from, range, [&] {
     const int held = all_copied ? 1 : held_by(from, to, range);
     if (held < 0) return false;
-    if (held != 1) return true;  // not copied: it stays
-    erase(from);
-    ++deleted;
-    return errorcode() == 0;
+    if (held == 1) batch.push_back(pointer(from));  // else not copied: it stays
+    return batch.size() < kBatch || delete_batch();
   });
+  if (errorcode() == 0) delete_batch();
   if (errorcode() != 0) {
     give_up_bulk(from);
     return -1;

@@ -99,6 +99,10 @@ class SqliteStore : public store::Store {
   // a key that leads with it (1 without one).
   double window_share(const Window& window) override;
   void end_reading() override { end_scan(); }
+  void read_up_to(int order, int64_t highest) override {
+    limit_order_ = order;
+    limit_highest_ = highest;
+  }
   Status begin_read() override;
   void end_read() override;
   bool in_moment() const override { return read_open_ || write_open_; }
@@ -129,6 +133,10 @@ class SqliteStore : public store::Store {
   // Bulk work keeps the key indexes of a large file in memory (a large page cache); everything
   // else reads through a small one.
   void bulk_hint(bool bulk) override;
+  // Adds that come in no order of the keys, many of them, drop the SQLite indexes of the keys
+  // inside the transaction and make them again at its commit (one sort, instead of a look-up of
+  // a page each that the cache does not hold); adds in order keep them (they append).
+  void defer_unique_keys() override;
 
   // Looks for damage in the whole file (sqlite_store_verify.cpp): the database's own structure,
   // every record's length and packed decimals, the key columns against the record bytes, every
@@ -207,6 +215,14 @@ class SqliteStore : public store::Store {
   // After a change or delete touched nothing: kGone or kChanged.
   Status gone_or_changed(int64_t recno);
   Status insert_step(const uint8_t* record, int64_t* recno);
+  // Notes an add's order while keys are deferred and drops the key indexes once many adds came
+  // out of order: SQLITE_OK or a failure (sqlite_store_keys.cpp).
+  int note_deferred_add(const uint8_t* record);
+  // Makes the dropped key indexes again before the commit: SQLITE_OK, SQLITE_CONSTRAINT when a
+  // unique key's value repeats, or a failure.
+  int restore_keys();
+  // Forgets the deferral (the transaction ended).
+  void end_deferral();
   Status update_step(int64_t recno, const uint8_t* was, const uint8_t* record);
   Status remove_step(int64_t recno, const uint8_t* was);
 
@@ -228,6 +244,8 @@ class SqliteStore : public store::Store {
   Statement* insert_ = nullptr;  // the hot statements, found without a look-up
   Statement* update_ = nullptr;
   std::unique_ptr<ReadAhead> ahead_;
+  int limit_order_ = -2;  // reading on in this order stops above limit_highest_ (read_up_to)
+  int64_t limit_highest_ = 0;
   bool write_open_ = false;  // a write transaction of ours is open
   bool read_open_ = false;   // a read transaction of begin_read is open
   // Known only inside a write transaction of ours (another program may write between two), or
@@ -236,6 +254,15 @@ class SqliteStore : public store::Store {
   int64_t count_in_file_ = -1;  // the count the file holds
   int64_t next_number_ = -1;    // the number a record takes when none is free
   int have_free_ = -1;          // reclaim: -1 unknown, 0 none, 1 maybe
+  // Deferred keys (sqlite_store_keys.cpp): whether the open transaction may drop the key
+  // indexes, whether it has, and how the adds came: their count, those below the add before in
+  // the first key's order, that key's last value, and the records the file held before.
+  bool defer_keys_ = false;
+  bool keys_dropped_ = false;
+  int64_t deferred_adds_ = 0;
+  int64_t out_of_order_ = 0;
+  std::vector<int64_t> last_key_;
+  int64_t held_before_ = 0;
   std::string damage_;          // what the last SQLITE_CORRUPT of our own found
   int last_rc_ = SQLITE_OK;     // the failure message() tells
 };

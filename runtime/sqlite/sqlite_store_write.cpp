@@ -107,6 +107,7 @@ Status SqliteStore::insert_step(const uint8_t* record, int64_t* recno) {
   if (insert_ == nullptr && (insert_ = statement(insert_sql_)) == nullptr) {
     return failed(sqlite3_errcode(db_));
   }
+  if (defer_keys_ && (rc = note_deferred_add(record)) != SQLITE_OK) return failed(rc);
   {
     ResetOnExit reset(*insert_);
     insert_->bind(1, number);
@@ -292,8 +293,14 @@ int SqliteStore::begin_write() {
 
 Status SqliteStore::commit_write() {
   end_scan();
-  int rc = SQLITE_OK;
-  if (format_ >= kCountedFormat && record_count_ >= 0 && record_count_ != count_in_file_) {
+  int rc = restore_keys();
+  if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
+    const Status status = refuse(Status::kDuplicate, "a unique key would hold a value twice");
+    rollback_write();
+    return status;
+  }
+  if (rc == SQLITE_OK && format_ >= kCountedFormat && record_count_ >= 0 &&
+      record_count_ != count_in_file_) {
     Statement* put = statement("UPDATE record_count SET n = ?1");
     rc = put == nullptr ? sqlite3_errcode(db_) : put->run({record_count_});
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
@@ -304,6 +311,7 @@ Status SqliteStore::commit_write() {
     rollback_write();
     return status;
   }
+  end_deferral();
   write_open_ = false;
   count_in_file_ = record_count_;
   if (format_ >= kCountedFormat) forget_cache();  // from now on another program may write
@@ -312,6 +320,7 @@ Status SqliteStore::commit_write() {
 
 void SqliteStore::rollback_write() {
   end_scan();
+  end_deferral();
   if (sqlite3_get_autocommit(db_) == 0) exec("ROLLBACK");
   write_open_ = false;
   forget_cache();
@@ -354,9 +363,10 @@ bool SqliteStore::in_transaction() const {
 }
 
 void SqliteStore::bulk_hint(bool bulk) {
-  // Bulk work keeps the key indexes of a large file in memory (a million random inserts into a
-  // key spill and crawl with a small cache); everything else reads through a small one.
-  exec(bulk ? "PRAGMA cache_size = -32768" : "PRAGMA cache_size = -1024");
+  // Bulk work keeps more of the key indexes in memory (adds into a key's middle read its pages
+  // back); everything else reads through a small one. Two files in bulk work at once (a move)
+  // stay well inside what a program may hold; many adds in no order defer their keys instead.
+  exec(bulk ? "PRAGMA cache_size = -8192" : "PRAGMA cache_size = -1024");
 }
 
 void SqliteStore::forget_cache() {

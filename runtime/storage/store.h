@@ -185,6 +185,10 @@ class Store {
   // Ends reading on (what the store read ahead is given back); the next read starts afresh and
   // sees what other programs wrote meanwhile.
   virtual void end_reading() {}
+  // Reading on in a key's order will stop at the first entry whose first column lies above
+  // `highest` (order -2: no such bound): a store need read ahead no further. A hint; every read
+  // answers as ever.
+  virtual void read_up_to(int /*order*/, int64_t /*highest*/) {}
 
   // Reading one moment: from begin_read until end_read every read sees the file as it was at
   // one moment, whatever other programs write meanwhile (a report's totals agree with its
@@ -263,6 +267,12 @@ class Store {
   virtual void forget_cache() {}
   // Whether bulk work is under way (a store may then read and write in larger pieces).
   virtual void bulk_hint(bool /*bulk*/) {}
+  // Inside a transaction of many adds in no order of the keys (an import, a copy): from now on
+  // until it ends an add need not be refused for the value of a key that refuses duplicates;
+  // such a value is then refused by commit, which answers kDuplicate with everything rolled
+  // back. A store may keep refusing adds at once (kDuplicate) as ever. Reading a key before the
+  // commit may be slow, never wrong.
+  virtual void defer_unique_keys() {}
 
   // ---- Verification ----
 

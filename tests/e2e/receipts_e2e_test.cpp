@@ -86,7 +86,8 @@ void attach_and_reconcile(const std::string& dir) {
   ASSERT_EQ(tool(dir, {"receipt", "add", dir + "/staples.pdf", "--date", "2026-04-02", "--type",
                        "2", "--account", "100"}),
             0);
-  std::ofstream(dir + "/april.csv") << "date,amount,description\n2026-04-14,-1234.56,OFFICE DEPOT\n";
+  std::ofstream(dir + "/april.csv")
+      << "date,amount,description\n2026-04-14,-1234.56,OFFICE DEPOT\n";
   ASSERT_EQ(tool(dir, {"reconcile", dir + "/april.csv", "--type", "2", "--mark"}), 0);
 }
 

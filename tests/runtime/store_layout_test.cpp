@@ -296,6 +296,12 @@ TEST(StoreLayout, ReadingOnSpreadRecordsInAMomentGivesEveryEntryOnceInOrder) {
     if (c.moment) begin_read(items.file);
     EXPECT_EQ(forwards(items, items.num_key), by_num);
     EXPECT_EQ(forwards(items, items.group_key), by_group_key);
+    // Told that reading stops at 9000, it reads on past it all the same.
+    std::vector<int64_t> read;
+    set(items.num_key);
+    read_only_up_to(items.num_key, 9000);
+    for (next(items.file); errorcode() == 0; next(items.file)) read.push_back(items.num.scaled());
+    EXPECT_EQ(read, by_num);
     // Half way through, the runs lie in a file without a name.
     set(items.num_key);
     for (int i = 0; i < 10000; ++i) next(items.file);

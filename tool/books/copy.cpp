@@ -189,6 +189,9 @@ bool copy_file(runtime::KeyedFile& from, runtime::KeyedFile& into, const std::st
     return false;
   }
   if (!copy_history(from, into, source, why)) return false;
+  // The records come in the order of their numbers, which is no order of their keys: the keys
+  // are made at the commit (a key a damaged file repeats then fails it, with the reason).
+  runtime::defer_unique_keys(into);
   const auto length = static_cast<size_t>(from.record_length());
   Progress progress("copy", runtime::records(from));
   int64_t done = 0;

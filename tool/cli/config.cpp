@@ -215,8 +215,8 @@ std::string read_config_words(const std::vector<std::string>& words) {
     return "";
   }
   if (words[0] != data::kDateWindowSetting) {
-    return "no setting \"" + words[0] + "\" (the settings are " + data::kDateWindowSetting +
-           ", " + data::kLockSetting + " and account N tax-line|vat)";
+    return "no setting \"" + words[0] + "\" (the settings are " + data::kDateWindowSetting + ", " +
+           data::kLockSetting + " and account N tax-line|vat)";
   }
   if (words.size() == 2 && !DateWindow::parse(words[1])) {
     return std::string(data::kDateWindowSetting) +
@@ -229,7 +229,8 @@ int configure(const std::vector<std::string>& words, bool force, Io io) {
   if (!words.empty() && words[0] == "account") return configure_account(words, io);
   const bool lock_named = !words.empty() && words[0] == data::kLockSetting;
   if (words.size() == 2) {
-    return lock_named ? keep_lock(*lock_day(words[1]), io) : keep(*DateWindow::parse(words[1]), force, io);
+    return lock_named ? keep_lock(*lock_day(words[1]), io)
+                      : keep(*DateWindow::parse(words[1]), force, io);
   }
   DateWindow window;
   int64_t lock = 0;

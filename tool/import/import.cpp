@@ -9,6 +9,8 @@
 #include "tool/import/import.h"
 
 #include <cctype>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -282,11 +284,20 @@ int import_table(Table table, const std::string& path, const ImportOptions& opti
                  options.rules.c_str(), input.name().c_str(), options.rules.c_str());
     return 1;
   }
-  TransactionCsv csv(input.get(), input.name(), options, /*statement=*/false);
-  if (!csv.start(io)) return 1;
-  const TransactionSource source{input.name(), "row", "rows", false, input.size()};
+  std::optional<TransactionCsv> csv;
+  csv.emplace(input.get(), input.name(), options, /*statement=*/false);
+  if (!csv->start(io)) return 1;
+  TransactionSource source{input.name(), "row", "rows", false, input.size()};
+  if (input.size() > 0) {  // a regular file: it can be read again from its start
+    source.again = [&] {
+      if (std::fseek(input.get(), 0, SEEK_SET) != 0) return false;
+      std::clearerr(input.get());
+      csv.emplace(input.get(), input.name(), options, /*statement=*/false);
+      return csv->start(io);
+    };
+  }
   return import_transactions(
-      source, options, rules.get(), [&](const EntrySink& sink) { return csv.read(sink); }, io);
+      source, options, rules.get(), [&](const EntrySink& sink) { return csv->read(sink); }, io);
 }
 
 }  // namespace tool

@@ -1,13 +1,14 @@
 // The entries of a statement for a reconcile, read by import statement's own readers
-// (with_statement): the same formats, dialect, signs and ids as an import, and the account of
-// the first rule that matches the payee. Nothing is written.
+// (with_statement): the same formats, dialect, signs and ids as an import, and the account the
+// rules give the entry (of either form); the entries the rules pass over are passed over here
+// too. Nothing is written.
 #include <memory>
 #include <vector>
 
 #include "tool/import/import.h"
 #include "tool/import/internal/pattern.h"
-#include "tool/import/internal/transaction_import.h"
 #include "tool/import/internal/statement_readers.h"
+#include "tool/import/internal/transaction_import.h"
 
 namespace tool {
 
@@ -47,8 +48,8 @@ int read_statement(const std::string& path, const ImportOptions& options,
                          refused.text.c_str());
             return true;
           }
-          StatementEntry entry{e.where, *e.day, *e.cents, decision.payee.value_or(e.payee), e.id,
-                               e.account};
+          StatementEntry entry{e.where, *e.day,   *e.cents, decision.payee.value_or(e.payee),
+                               e.id,    e.account};
           if (decision.account) entry.account = decision.account;
           each(entry);
           return true;

@@ -3,6 +3,14 @@
 // a duplicate of a stored transaction and of an earlier entry alike and memory stays flat.
 // Refused entries are listed as they are found; the bulk work commits only when there was none
 // (and never in a dry run), and the ImportTargets undo everything on every other way out.
+//
+// An import of a file that can be read twice, with nothing to say of each row that goes in (no
+// dry run, no references to assign, no statement, not as stored), first runs with the unique key
+// deferred to the commit (runtime::defer_unique_keys): rows in no order of dates then cost what
+// rows in order do, and no row's key is kept in memory. That run stops at the first row it would
+// refuse, and when the commit finds a key taken twice the import is undone: either way the file
+// is then imported again row by row, which lists every refused row as ever. A file of
+// transactions is parsed on a thread beside the adding (internal/entry_pipe.h).
 #include "tool/import/internal/transaction_import.h"
 
 #include <map>
@@ -22,6 +30,7 @@
 #include "tool/common/record_check.h"
 #include "tool/common/text_decode.h"
 #include "tool/common/values.h"
+#include "tool/import/internal/entry_pipe.h"
 #include "tool/import/internal/entry_writer.h"
 #include "tool/import/internal/import_target.h"
 
@@ -186,8 +195,8 @@ int import_transactions(const TransactionSource& source, const ImportOptions& op
   }
   bool types_present = true;
   bool accounts_present = true;
-  if (!open_lookup(TYP::FILE, &types_present, &error) ||
-      !open_lookup(ACC::FILE, &accounts_present, &error)) {
+  if (!source.lookups_open && (!open_lookup(TYP::FILE, &types_present, &error) ||
+                               !open_lookup(ACC::FILE, &accounts_present, &error))) {
     std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
     return 1;
   }
@@ -198,8 +207,47 @@ int import_transactions(const TransactionSource& source, const ImportOptions& op
                  file_error().c_str());
     return 1;
   }
+  // First with the unique key deferred where that may be; an entry that run would refuse, or a
+  // key the commit finds taken twice, undoes it, and the file is read again row by row.
+  if (source.again && !source.statement && !options.dry_run && !options.assign_references &&
+      !options.as_stored && !options.explain && !options.learn && !options.suggest_rules) {
+    runtime::defer_unique_keys(TRA::FILE);
+    EntryWriter fast(source, options, rules, decoder, types, accounts, io);
+    fast.defer();
+    const bool read_all = read_beside(read, [&](Entry& e) { return fast.write(e); });
+    if (!read_all && !fast.rerun()) return 1;
+    fast.finish_progress();
+    if (!fast.rerun()) {
+      if (transactions.commit()) {
+        const ImportCounts& counts = fast.counts();
+        std::fprintf(io.out, "%lld %s imported into TRANSACT.DAT%s\n",
+                     static_cast<long long>(counts.good),
+                     counts.good == 1 ? "transaction" : "transactions", besides(counts).c_str());
+        return 0;
+      }
+      if (runtime::errorcode() != runtime::kDuplicateKey) {
+        std::fprintf(io.err, "expense-tool: TRANSACT.DAT: %s; nothing imported\n",
+                     file_error().c_str());
+        return 1;
+      }
+    }
+    if (runtime::in_bulk(TRA::FILE)) runtime::rollback_bulk(TRA::FILE);
+    if (!source.again()) {
+      std::fprintf(io.err, "expense-tool: %s: cannot be read again; nothing imported\n",
+                   source.name.c_str());
+      return 1;
+    }
+    if (!transactions.begin()) {
+      std::fprintf(io.err, "expense-tool: TRANSACT.DAT: %s; nothing imported\n",
+                   file_error().c_str());
+      return 1;
+    }
+  }
   EntryWriter writer(source, options, rules, decoder, types, accounts, io);
-  if (!read([&](Entry& e) { return writer.write(e); })) return 1;
+  // A file of transactions is parsed beside the adding; a statement's reader (libofx's among
+  // them) reads on the caller's thread.
+  const auto sink = [&](Entry& e) { return writer.write(e); };
+  if (!(source.statement ? read(sink) : read_beside(read, sink))) return 1;
   writer.finish_progress();
   const ImportCounts& counts = writer.counts();
   if (options.suggest_rules) {
@@ -220,6 +268,7 @@ int import_transactions(const TransactionSource& source, const ImportOptions& op
                  static_cast<long long>(counts.good), noun, besides(counts).c_str());
     return 0;
   }
+  if (source.before_commit && !source.before_commit()) return 1;
   if (!commit(transactions, ids.get(), writer, io)) return 1;
   std::fprintf(io.out, "%lld %s imported into TRANSACT.DAT%s\n",
                static_cast<long long>(counts.good), noun, besides(counts).c_str());

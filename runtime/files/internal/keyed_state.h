@@ -46,6 +46,7 @@ struct FileState {
   std::vector<uint8_t> as_read;
   bool read_only = false;  // opened by open_read_only: every write answers 5
   int bulk_depth = 0;
+  bool keys_deferred = false;    // the bulk work's unique keys are made at its commit
   bool bulk_lost = false;        // SQLite dropped the bulk transaction after a failure
   std::vector<uint8_t> scratch;  // a record read before it is known to be wanted
   Entry found;                   // an entry before it becomes the position

@@ -40,12 +40,22 @@ void ReadAhead::close() {
 
 int ReadAhead::after(int order, const std::vector<int64_t>& from, Entry* entry, uint8_t* record) {
   if (stream_ && scan_ != nullptr && order == order_) {
-    if (stream_answered_ && from == answered_cols_) return stream_answer(true, entry, record);
-    if (from == before_cols_) return stream_answer(false, entry, record);
+    int rc = SQLITE_NOTFOUND;
+    if (stream_answered_ && from == answered_cols_) {
+      rc = stream_answer(true, entry, record);
+    } else if (from == before_cols_) {
+      rc = stream_answer(false, entry, record);
+    }
+    if (rc != SQLITE_NOTFOUND) return rc;
+    // A stream that ended at the bound of reading (or asked from elsewhere): read on from the
+    // index.
+    stream_.reset();
+    scan_->reset();
+    scan_ = nullptr;
   }
   size_t want = 0;
   bool going_on = false;
-  if (scan_ != nullptr && order == order_ && !stream_) {
+  if (scan_ != nullptr && order == order_) {
     if (answered_ >= 0 && from == answered_cols_) {
       want = static_cast<size_t>(answered_) + 1;
       going_on = true;
@@ -122,7 +132,10 @@ int ReadAhead::refill() {
   if (with_data) chunk_.start(list_.get(), 0, batch_);
   values_.resize(static_cast<size_t>(width));
   int rc = SQLITE_ROW;
-  while (list_->size() < batch_ && (rc = scan_->step()) == SQLITE_ROW) {
+  // Read no further than the first entry above the bound reading stops at, when one is set.
+  const bool limited = store_.limit_order_ == order_ && order_ >= 0;
+  bool beyond = false;
+  while (!beyond && list_->size() < batch_ && (rc = scan_->step()) == SQLITE_ROW) {
     for (int c = 0; c < width; ++c) values_[static_cast<size_t>(c)] = scan_->column_int(c);
     const int64_t recno = scan_->column_int(width);
     if (values_.back() != recno) {
@@ -139,6 +152,7 @@ int ReadAhead::refill() {
       chunk_.put(list_->size(), static_cast<const uint8_t*>(scan_->column_blob(width + 1)));
     }
     list_->push(values_.data(), recno);
+    beyond = limited && values_[0] > store_.limit_highest_;
   }
   if (rc == SQLITE_DONE) {
     at_end_ = true;

@@ -58,7 +58,8 @@ class ReadAhead {
   // then read as ever), or a failure.
   int start_stream();
   // Answers the entry the stream stands on, after moving on from the one answered last when
-  // `on`; SQLITE_DONE at its end.
+  // `on`; SQLITE_DONE at its end, SQLITE_NOTFOUND at the end of a stream that held what lies
+  // up to the bound of reading (the stream is then gone, and reading goes on from the index).
   int stream_answer(bool on, Entry* entry, uint8_t* record);
   // Whether `found` repeats the value of a unique key of the entry `before` it (read by this
   // scan when before_read, else a position asked from): SQLITE_CORRUPT with the damage told.
@@ -83,6 +84,7 @@ class ReadAhead {
   std::unique_ptr<RecordSorter> stream_;
   bool stream_answered_ = false;  // an entry of the stream was answered
   bool stream_first_ = false;     // the stream stands on its first entry
+  bool stream_limited_ = false;   // it holds the entries up to the bound of reading
 };
 
 }  // namespace runtime::internal

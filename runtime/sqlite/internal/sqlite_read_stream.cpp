@@ -53,6 +53,12 @@ int ReadAhead::start_stream() {
   const EntryList& form = *list_;
   u128 bound = 0;
   if (!form.upper_bound_of(base_, base_.size(), &bound)) return SQLITE_NOTFOUND;
+  // Reading stops at a bound: the stream holds what lies up to it.
+  u128 above = ~u128{0};
+  stream_limited_ = store_.limit_order_ == order_;
+  if (stream_limited_ && !form.upper_bound_of({store_.limit_highest_}, 1, &above)) {
+    above = ~u128{0};
+  }
   Statement stmt(store_.db_,
                  "SELECT " + sql_list(o.cols) + ", recno, data FROM records NOT INDEXED");
   if (!stmt.ok()) return stmt.prepare_rc();
@@ -75,7 +81,7 @@ int ReadAhead::start_stream() {
                        // A value beyond its digits (damage from outside) has no packed form.
                        if (!form.pack(values.data(), values[width], &entry)) {
                          usable = false;
-                       } else if (!(entry < bound)) {
+                       } else if (!(entry < bound) && entry < above) {
                          usable = sorter->add(entry, row + values_bytes);
                        }
                      });
@@ -131,6 +137,11 @@ int ReadAhead::stream_answer(bool on, Entry* entry, uint8_t* record) {
     }
   }
   if (stream_->at_end()) {
+    if (stream_limited_) {
+      // What lies beyond the bound is read from the index, from the entry answered last.
+      stream_.reset();
+      return SQLITE_NOTFOUND;
+    }
     answered_cols_.clear();
     return SQLITE_DONE;
   }

@@ -1,11 +1,17 @@
 // Importing CSV files: good files go in whole, with both date forms, quotes and the PC
 // character set; a file with any bad row changes nothing and lists every bad row with its
-// line and reason.
+// line and reason, also when a large file in no order of dates is imported with its key made at
+// the commit and a duplicate is found there (the file is then read again row by row).
 #include <sqlite3.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "data/dates.h"
 #include "data/rules.h"
@@ -104,6 +110,63 @@ TEST_F(Import, EveryBadRowIsListedAndADuplicateWithinTheFileIsFound) {
   EXPECT_NE(r.err.find("line 4: another transaction"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("2 bad rows"), std::string::npos) << r.err;
   EXPECT_EQ(dump(TRA::FILE), "") << "the file this import made is gone again";
+}
+
+TEST_F(Import, ADuplicateAmongManyRowsInNoOrderIsListedAsEver) {
+  small_books();
+  // 300,000 rows in no order of their keys (2,000 a day over 150 days of 1990), the last one
+  // taking the key of the fifth row; a bad row before it.
+  const int kMonthDays[] = {31, 28, 31, 30, 31, 30};
+  std::vector<std::string> rows;
+  for (int i = 0; i < 300000; ++i) {
+    int month = 0, day = i / 2000;
+    while (day >= kMonthDays[month]) day -= kMonthDays[month++];
+    char date[16];
+    std::snprintf(date, sizeof date, "1990-%02d-%02d", month + 1, day + 1);
+    rows.push_back(std::string(date) + "," + std::to_string(1 + i % 2) + "," +
+                   std::to_string(100 * (1 + i % 3)) + "," + std::to_string(i % 2000) +
+                   ",1.00,row " + std::to_string(i) + "\n");
+  }
+  std::shuffle(rows.begin(), rows.end(), std::mt19937(3));
+  std::string csv = kHeader;
+  for (const std::string& row : rows) csv += row;
+  const std::string fifth = rows[4];
+  csv += "02/30/91,1,100,1,1.00,no day\n";
+  csv += fifth.substr(0, fifth.find(",1.00,")) + ",2.00,the fifth again\n";
+  write_file("many.csv", csv);
+  const std::string before = dump_books();
+  Outcome r = tool({"import", "transactions", "many.csv"});
+  EXPECT_EQ(r.status, 1);
+  const std::string file = work_dir() + "/many.csv";
+  EXPECT_EQ(r.err, file +
+                       ": line 300002: date \"02/30/91\" is no date of the form mm/dd/yy or "
+                       "yyyy-mm-dd\n" +
+                       file +
+                       ": line 300003: another transaction has this date, type, account and "
+                       "reference: the one of line 6 of this file (--assign-references gives a "
+                       "row the next free reference)\n"
+                       "expense-tool: 2 bad rows in " +
+                       file + "; nothing imported\n");
+  EXPECT_EQ(dump_books(), before);
+  // Without the bad row the duplicate is found at the commit, and listed as ever.
+  write_file("many.csv", csv.substr(0, csv.find("02/30/91")) +
+                             fifth.substr(0, fifth.find(",1.00,")) + ",2.00,the fifth again\n");
+  r = tool({"import", "transactions", "many.csv"});
+  EXPECT_EQ(r.err, file +
+                       ": line 300002: another transaction has this date, type, account and "
+                       "reference: the one of line 6 of this file (--assign-references gives a "
+                       "row the next free reference)\n"
+                       "expense-tool: 1 bad row in " +
+                       file + "; nothing imported\n");
+  EXPECT_EQ(dump_books(), before);
+  // Without either the file goes in whole.
+  write_file("many.csv", csv.substr(0, csv.find("02/30/91")));
+  r = tool({"import", "transactions", "many.csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "300000 transactions imported into TRANSACT.DAT\n");
+  runtime::open(TRA::FILE);
+  EXPECT_EQ(runtime::records(TRA::FILE), 300000);
+  runtime::close(TRA::FILE);
 }
 
 TEST_F(Import, AFileMadeThroughALinkIsMadeAndRemovedAtItsTarget) {

@@ -58,8 +58,13 @@ class EntryWriter {
               const StatementRules* rules, const TextDecoder& decoder, CodeLookup& types,
               CodeLookup& accounts, Io io);
 
-  // Checks one entry and adds it when it is good; false when a file failed (reported).
+  // Checks one entry and adds it when it is good; false when a file failed (reported), or in a
+  // deferred run when the entry would be refused (rerun() tells).
   bool write(Entry& e);
+  // A run with the unique key deferred: an entry it would refuse stops it, unlisted, and no
+  // row's key is remembered.
+  void defer() { deferred_ = true; }
+  bool rerun() const { return rerun_; }
   void finish_progress() { progress_.finish(); }
   const ImportCounts& counts() const { return counts_; }
   const std::vector<int64_t>& id_records() const { return id_records_; }
@@ -104,7 +109,8 @@ class EntryWriter {
   std::string spelled_;     // ... when spelled in the PC character set
   std::vector<int64_t> id_records_;
   std::unordered_set<int64_t> own_ids_;        // the same records, to know an id given twice
-  std::unordered_set<int64_t> added_records_;  // the transactions this import added
+  // The transactions this import added, and those an entry matched: no entry matches them.
+  std::unordered_set<int64_t> added_records_;
   std::optional<PayeeHistory> history_;
   std::vector<SuggestedRule> suggestions_;
   // The next reference to try for a date, type and account that collided.
@@ -116,6 +122,8 @@ class EntryWriter {
   };
   static constexpr size_t kRowsRemembered = 1000000;
   std::unordered_map<Key, std::string, KeyHash> added_;
+  bool deferred_ = false;
+  bool rerun_ = false;  // a deferred run met an entry it would refuse
 };
 
 // The text of a payee as one line of a message: line breaks and other control characters as

@@ -6,8 +6,8 @@
 // one made of the entry's contents and how often those came before in the file.
 #pragma once
 
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
