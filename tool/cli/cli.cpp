@@ -51,6 +51,7 @@ struct Command {
 const Command kCommands[] = {
     {"import", kImportHelp, read_import,
      [](const Request& r, Io io) {
+       if (r.books) return import_books(*r.books, r.input, r.import, io);
        return r.statement ? import_statement(r.input, r.import, io)
                           : import_table(r.table, r.input, r.import, io);
      },

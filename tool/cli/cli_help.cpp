@@ -19,6 +19,8 @@ const char* const kUsage =
     "      adds the rows of FILE.csv, all of them or, when any row is bad, none\n"
     "  import statement FILE [--rules RULES]\n"
     "      adds the entries of a bank statement (OFX, QIF or a bank's CSV file)\n"
+    "  import journal|beancount FILE\n"
+    "      adds the expenses of books kept with hledger, ledger or beancount\n"
     "  export accounts|types|transactions [--format csv|journal] [-o|--output FILE]\n"
     "      writes the records as CSV (the form import reads) or as an accounting journal\n"
     "  export all --format journal|beancount [-o|--output FILE]\n"
@@ -63,6 +65,8 @@ const char* const kUsage =
 const char* const kImportHelp =
     "usage: expense-tool import accounts|types|transactions FILE.csv [options] [--dir DIR]\n"
     "       expense-tool import statement FILE [--rules RULES] [options] [--dir DIR]\n"
+    "       expense-tool import journal|beancount FILE [--map FILE] [--skip-others]\n"
+    "                          [--dry-run] [--explain] [--dir DIR]\n"
     "\n"
     "The first line of FILE.csv names the columns (FILE - reads standard input):\n"
     "  accounts:      number,description\n"
@@ -125,7 +129,18 @@ const char* const kImportHelp =
     "                          guesses, and imports nothing\n"
     "  --match-days N          an entry with the amount, type and account of a transaction of\n"
     "                          the books within N days (3) matches it: named, not imported\n"
-    "  --keep-matched          imports such entries all the same\n";
+    "  --keep-matched          imports such entries all the same\n"
+    "\n"
+    "import journal reads an hledger or ledger journal, import beancount a beancount\n"
+    "ledger: each posting to an account under expenses: (any case) becomes a transaction,\n"
+    "the other posting's account giving its type. Accounts and types the books lack are\n"
+    "made and listed: with the numbers --map FILE gives (a line: the account's name, then\n"
+    "our number), the numbers of our own names (expenses:00100 Office Supplies,\n"
+    "liabilities:06 Bank), or the next free ones. What cannot become a transaction (no\n"
+    "expense posting, several commodities, virtual postings) is listed with its line and\n"
+    "nothing is imported, unless --skip-others. Comments, tags and links are dropped,\n"
+    "directives other than account, commodity, payee, include and open passed over: each\n"
+    "counted. Our own export all read back gives the same export again.\n";
 
 const char* const kExportHelp =
     "usage: expense-tool export accounts|types|transactions [--format csv|journal]\n"
@@ -361,7 +376,9 @@ const char* const kReceiptHelp =
     "       file attached from DIR once it is kept with the books.\n"
     "prune  deletes the receipts whose transaction is in neither the books nor the archive\n"
     "       (deleted in the program), and the bytes no receipt names any more; nothing else\n"
-    "       ever deletes a receipt. --dry-run lists what it would delete.\n";
+    "       ever deletes a receipt. One left under the old key of a transaction whose key\n"
+    "       was changed (as the history tells) is given to that transaction instead.\n"
+    "       --dry-run lists what it would do.\n";
 
 const char* const kReconcileHelp =
     "usage: expense-tool reconcile STATEMENT --type N [--rules RULES] [--from DATE]\n"

@@ -231,8 +231,31 @@ std::string read_report_day(const CommandLine& cl, const std::string& name, int6
 
 }  // namespace
 
+// import journal FILE, import beancount FILE.
+std::string read_books(const CommandLine& cl, Request* r) {
+  if (std::string wrong = allow(cl, {"--map", "--skip-others", "--dry-run", "--explain"});
+      !wrong.empty()) {
+    return wrong;
+  }
+  const bool journal = cl.words[0] == "journal";
+  if (cl.words.size() != 2) {
+    return std::string("import ") + cl.words[0] + " needs one " + (journal ? "journal" : "ledger");
+  }
+  r->books = journal ? BooksFormat::kJournal : BooksFormat::kBeancount;
+  r->input = absolute(cl.words[1]);
+  if (r->input == "-") return "import " + cl.words[0] + " reads a file, not standard input";
+  if (cl.has("--map")) r->import.map = absolute(cl.value("--map"));
+  r->import.skip_others = cl.has("--skip-others");
+  r->import.dry_run = cl.has("--dry-run");
+  r->import.explain = cl.has("--explain");
+  return "";
+}
+
 std::string read_import(const CommandLine& cl, Request* r) {
   if (!cl.words.empty() && cl.words[0] == "statement") return read_statement(cl, r);
+  if (!cl.words.empty() && (cl.words[0] == "journal" || cl.words[0] == "beancount")) {
+    return read_books(cl, r);
+  }
   const bool transactions = !cl.words.empty() && cl.words[0] == "transactions";
   std::initializer_list<const char*> table_options = {"--delimiter", "--encoding", "--translit",
                                                       "--as-stored", "--dry-run"};

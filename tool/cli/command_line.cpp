@@ -19,7 +19,7 @@ std::string valued_option(const std::string& name) {
       "--type",       "--account",      "--rules",     "--default-type", "--default-account",
       "--commodity",  "--payment-root", "--date",      "--reference",    "--over",
       "--match-days", "--file",         "--key",       "--every",        "--day",
-      "--amount",     "--payee",        "--until"};
+      "--amount",     "--payee",        "--until",     "--map"};
   if (name == "-o") return "--output";
   for (const char* v : kValued) {
     if (name == v) return name;
@@ -30,10 +30,11 @@ std::string valued_option(const std::string& name) {
 // Whether the option is a switch, which takes no value.
 bool switch_option(const std::string& name) {
   static const char* kSwitches[] = {
-      "--decimal-comma", "--translit",     "--negate",       "--as-stored", "--assign-references",
-      "--dry-run",       "--archive",      "--user",         "--missing",   "--move",
-      "--mark",          "--uncleared",    "--with-archive", "--explain",   "--learn",
-      "--suggest-rules", "--keep-matched", "--yes",          "--force"};
+      "--decimal-comma", "--translit",     "--negate",       "--as-stored",  "--assign-references",
+      "--dry-run",       "--archive",      "--user",         "--missing",    "--move",
+      "--mark",          "--uncleared",    "--with-archive", "--explain",    "--learn",
+      "--suggest-rules", "--keep-matched", "--yes",          "--skip-others",
+      "--force"};
   for (const char* v : kSwitches) {
     if (name == v) return true;
   }

@@ -3,6 +3,7 @@
 #include "tool/import/internal/book_history.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "data/records.h"
@@ -126,7 +127,8 @@ std::vector<std::string> PayeeHistory::shared_words(std::string_view payee_utf8,
 }
 
 std::optional<BookTransaction> repeated_transaction(int64_t days,
-                                                    const std::unordered_set<int64_t>& own) {
+                                                    const std::unordered_set<int64_t>& passed,
+                                                    int64_t* record) {
   const size_t length = static_cast<size_t>(TRA::FILE.record_length());
   std::vector<uint8_t> saved(TRA::FILE.buffer(), TRA::FILE.buffer() + length);
   const int64_t day = TRA::DATE.scaled();
@@ -136,14 +138,21 @@ std::optional<BookTransaction> repeated_transaction(int64_t days,
   std::optional<BookTransaction> found;
   runtime::clear(TRA::FILE);
   TRA::DATE.set_scaled(day - days);
+  // The first entry from the window's first day on is current and unread: next returns it,
+  // also when it is the last one (or, when every entry is before the window, the last one).
   runtime::set(TRA::TRANS_KEY, TRA::TRANS_KEY);
-  while (runtime::errorcode() == 0 && !runtime::eof(TRA::FILE)) {
+  for (bool more = runtime::errorcode() == 0 && runtime::records(TRA::FILE) > 0; more;
+       more = !runtime::eof(TRA::FILE)) {
     runtime::next(TRA::FILE);
     if (runtime::errorcode() != 0 || TRA::DATE.scaled() > day + days) break;
+    if (TRA::DATE.scaled() < day - days) continue;
     if (TRA::TYPE.scaled() == type && TRA::ACCOUNT.scaled() == account &&
-        TRA::AMOUNT.scaled() == cents && own.count(runtime::pointer(TRA::FILE)) == 0) {
-      found = from_buffer();
-      break;
+        TRA::AMOUNT.scaled() == cents && passed.count(runtime::pointer(TRA::FILE)) == 0) {
+      const int64_t distance = std::abs(TRA::DATE.scaled() - day);
+      if (!found || distance < std::abs(found->day - day)) {
+        found = from_buffer();
+        *record = runtime::pointer(TRA::FILE);
+      }
     }
   }
   std::memcpy(TRA::FILE.buffer(), saved.data(), length);

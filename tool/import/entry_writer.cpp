@@ -122,6 +122,7 @@ void EntryWriter::resolve_codes(const Entry& e, const RuleDecision& d, std::opti
       how = "a guess from the books: " + learned_.substr(8);
     }
   }
+  if (how.empty() && !e.codes_from.empty()) how = e.codes_from;
   if (how.empty() && (e.type || e.account)) how = "the file's own columns";
   decided_by_ = how;
   // A code the file's own column gives is read only when nothing else gives it.
@@ -135,7 +136,12 @@ void EntryWriter::resolve_codes(const Entry& e, const RuleDecision& d, std::opti
     return;
   }
   if (unmatched && !*account) {
-    reasons_.add("no rule matches the payee \"" + one_line(e.payee) + "\"");
+    // With --suggest-rules such an entry is what a rule is printed for.
+    if (!options_.suggest_rules) {
+      reasons_.add("no rule matches " + (e.unmatched.empty()
+                                             ? "the payee \"" + one_line(e.payee) + "\""
+                                             : one_line(e.unmatched)));
+    }
   } else if (!*type) {
     reasons_.add(rules_ != nullptr && d.matched ? "the rules give no type (account1)"
                                                 : "no type (give it with --type N)");
@@ -150,7 +156,8 @@ void EntryWriter::fill_payee(const Entry& e, const RuleDecision& d) {
   if (std::string why = decoder_.to_cp437(payee, &bytes); !why.empty()) {
     // A statement's payee is the bank's text: a character the PC character set lacks is
     // spelled as its closest form (Ô as O), and said.
-    if (!source_.statement || !spelling_.ready() || !spelling_.to_cp437(payee, &bytes).empty()) {
+    if (!(source_.statement || source_.fit_payees) || !spelling_.ready() ||
+        !spelling_.to_cp437(payee, &bytes).empty()) {
       reasons_.add("description " + why);
       return;
     }
@@ -158,7 +165,7 @@ void EntryWriter::fill_payee(const Entry& e, const RuleDecision& d) {
   }
   // A statement's payee is the bank's text: one longer than the field is cut to it, and said.
   const auto width = static_cast<size_t>(TRA::DESC.width());
-  if (source_.statement && bytes.size() > width) {
+  if ((source_.statement || source_.fit_payees) && bytes.size() > width) {
     cut_ = payee;
     bytes.resize(width);
     while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
@@ -298,7 +305,7 @@ bool EntryWriter::add(const Entry& e) {
 }
 
 void EntryWriter::explain(const Entry& e, const std::string& how) {
-  if (!options_.explain) return;
+  if (!options_.explain || options_.suggest_rules) return;
   std::fprintf(io_.out, "%s: %s: explain: %s\n", source_.name.c_str(), e.where.c_str(),
                how.c_str());
 }
@@ -306,6 +313,8 @@ void EntryWriter::explain(const Entry& e, const std::string& how) {
 // The messages of an entry that went in: the reference assigned, a payee cut, a guess, the
 // warnings of an import as stored, and in a dry run the transaction itself.
 void EntryWriter::list(const Entry& e) {
+  // With --suggest-rules nothing is imported and standard output holds the rules alone.
+  if (options_.suggest_rules) return;
   const char* name = source_.name.c_str();
   if (!assigned_.empty()) {
     std::fprintf(io_.out, "%s: %s: %s\n", name, e.where.c_str(), assigned_.c_str());
@@ -403,11 +412,16 @@ bool EntryWriter::write(Entry& e) {
   // An entry that repeats a transaction of the books (typed by hand before the statement came)
   // is named with it and left out.
   if (reasons_.empty() && source_.statement && !options_.keep_matched) {
+    int64_t record = 0;
     if (const std::optional<BookTransaction> twin =
-            repeated_transaction(options_.match_days, added_records_)) {
+            repeated_transaction(options_.match_days, added_records_, &record)) {
+      // Each transaction of the books answers for one entry: a second purchase alike is new.
+      added_records_.insert(record);
       ++counts_.matched;
-      std::fprintf(io_.out, "%s: %s: matches %s; not imported (--keep-matched imports it)\n",
-                   source_.name.c_str(), e.where.c_str(), twin->named().c_str());
+      if (!options_.suggest_rules) {
+        std::fprintf(io_.out, "%s: %s: matches %s; not imported (--keep-matched imports it)\n",
+                     source_.name.c_str(), e.where.c_str(), twin->named().c_str());
+      }
       explain(e, "matches " + twin->named());
       return true;
     }

@@ -9,6 +9,7 @@
 
 #include "tool/common/text_decode.h"
 #include "tool/common/values.h"
+#include "tool/import/internal/pattern.h"
 #include "tool/import/internal/rule_values.h"
 #include "tool/import/internal/statement_rules.h"
 
@@ -213,11 +214,33 @@ bool read_hledger_csv(const std::string& path, const std::string& name, const Hl
       --skipping;
       continue;
     }
+    Entry e;
+    e.where = "line " + std::to_string(r.line);
+    // The length first: no field longer than a payee can be, and no record longer than a few
+    // of them, is given to the patterns.
+    size_t length = r.fields.size();
+    std::string too_long;
+    for (size_t f = 0; f < r.fields.size(); ++f) {
+      length += r.fields[f].size();
+      if (r.fields[f].size() > kLongestMatched && too_long.empty()) {
+        too_long = "field " + std::to_string(f + 1) + " is " + std::to_string(r.fields[f].size()) +
+                   " bytes long: no rule is matched against more than " +
+                   std::to_string(kLongestMatched);
+      }
+    }
+    if (too_long.empty() && length > 4 * kLongestMatched) {
+      too_long = "the record is " + std::to_string(length) +
+                 " bytes long: no rule is matched against more than " +
+                 std::to_string(4 * kLongestMatched);
+    }
+    if (!too_long.empty()) {
+      e.refused.add(too_long);
+      entries.push_back(std::move(e));
+      continue;
+    }
     HledgerRules::Record record;
     record.values = &r.fields;
     const HledgerRules::Outcome outcome = rules.evaluate(record);
-    Entry e;
-    e.where = "line " + std::to_string(r.line);
     if (outcome.end || outcome.skip > 0) {
       // Passed over by an if block: the import counts it (and --explain says which).
       // The reading ends here: the record is passed over, and no later one is read.

@@ -53,7 +53,12 @@ struct ImportOptions {
   int64_t match_days = 3;      // an entry repeating a transaction within so many days is one
   bool keep_matched = false;   // ... and is imported all the same
   std::string rules_beside;    // the rules file found beside the statement, for the note
+  // import journal and import beancount only:
+  std::string map;           // a file of account names and our numbers
+  bool skip_others = false;  // what cannot become a transaction is passed over, not refused
 };
+
+enum class BooksFormat { kJournal, kBeancount };
 
 // The fields of a transaction a CSV file can hold, by their default header names (the names
 // `columns` gives others for).
@@ -71,6 +76,15 @@ int import_table(Table table, const std::string& path, const ImportOptions& opti
 // its account and type from the rules (or the defaults), a free reference, and is passed over
 // when its id shows it was imported before. Whole or not at all, as import_table.
 int import_statement(const std::string& path, const ImportOptions& options, Io io);
+
+// Imports books kept with another tool: an hledger or ledger journal, or a beancount ledger.
+// Each posting to an account under expenses: (any case) becomes a transaction, the other
+// posting's account giving its type; accounts and types the books lack are made (with the
+// numbers --map gives, those of our own names as our journal export writes them, else the next
+// free ones) and listed. What cannot become a transaction (no expense posting, several
+// commodities, virtual postings) is listed with its line and nothing is imported, unless
+// skip_others. Whole or not at all, as import_table.
+int import_books(BooksFormat format, const std::string& path, const ImportOptions& options, Io io);
 
 // ---- Reconciling a statement (tool/import/reconcile.cpp) ----
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "data/date_window.h"
 #include "model/calendar.h"
@@ -27,6 +28,13 @@ struct QifRecord {
   std::string memo;
   std::string number;
   std::string category;
+  // The splits of an entry split over several categories: S, E and $ lines.
+  struct Split {
+    std::string category;
+    std::string memo;
+    std::string amount;
+  };
+  std::vector<Split> splits;
   bool any = false;
 };
 
@@ -42,6 +50,48 @@ Section section_of(const std::string& header) {
   }
   if (h.rfind("!option", 0) == 0 || h.rfind("!clear", 0) == 0) return Section::kEntries;
   return Section::kOther;
+}
+
+// An entry split over several categories as one entry a split: the entry's date, reference
+// and payee, the split's amount (money out an expense) and category, its memo or else the
+// entry's; each its own id. The splits must make up the entry's amount.
+std::vector<Entry> split_entries(const Entry& whole, const QifRecord& record,
+                                 const ImportOptions& options) {
+  std::vector<Entry> entries;
+  int64_t sum = 0;
+  bool summed = true;
+  const size_t n = record.splits.size();
+  for (size_t k = 0; k < n; ++k) {
+    const QifRecord::Split& split = record.splits[k];
+    Entry e = whole;
+    e.where = whole.where + " (split " + std::to_string(k + 1) + " of " + std::to_string(n) + ")";
+    e.cents = parse_amount(split.amount, options.dialect.decimal_comma);
+    if (!e.cents) {
+      e.refused.add("the split's amount \"" + split.amount + "\" is no amount of the form " +
+                    amount_example(options.dialect.decimal_comma));
+      summed = false;
+    } else {
+      sum += *e.cents;
+      e.cents = options.dialect.negate ? *e.cents : -*e.cents;
+    }
+    const std::string& memo = split.memo.empty() ? record.memo : split.memo;
+    for (auto& [name, value] : e.fields) {
+      if (name == "category") value = split.category;
+      if (name == "memo") value = memo;
+      if (name == "amount") value = split.amount;
+    }
+    e.unmatched = "the category \"" + split.category + "\" of \"" + whole.payee + "\"";
+    e.id = whole.id + ":split " + std::to_string(k + 1);
+    entries.push_back(std::move(e));
+  }
+  const std::optional<int64_t> total = parse_amount(record.amount, options.dialect.decimal_comma);
+  if (summed && total && *total != sum) {
+    for (Entry& e : entries) {
+      e.refused.add("the splits make up " + format_cents(sum) + ", the entry " +
+                    format_cents(*total));
+    }
+  }
+  return entries;
 }
 
 }  // namespace
@@ -151,6 +201,15 @@ bool read_qif(const std::string& path, const ImportOptions& options, const TextD
       case 'L':
         record.category = value;
         break;
+      case 'S':
+        record.splits.push_back({value, "", ""});
+        break;
+      case 'E':
+        if (!record.splits.empty()) record.splits.back().memo = value;
+        break;
+      case '$':
+        if (!record.splits.empty()) record.splits.back().amount = value;
+        break;
       case '^': {
         Entry e;
         e.where = "line " + std::to_string(record.line);
@@ -183,8 +242,12 @@ bool read_qif(const std::string& path, const ImportOptions& options, const TextD
         const std::string contents = record.date + "\x1f" + record.amount + "\x1f" + record.payee +
                                      "\x1f" + record.memo + "\x1f" + record.number;
         e.id = "qif:" + account + ":" + std::to_string(++seen[contents]) + ":" + contents;
+        std::vector<Entry> entries = record.splits.empty() ? std::vector<Entry>{std::move(e)}
+                                                           : split_entries(e, record, options);
         record = QifRecord();
-        if (!sink(e)) return false;
+        for (Entry& each : entries) {
+          if (!sink(each)) return false;
+        }
         break;
       }
       default:

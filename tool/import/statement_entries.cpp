@@ -1,6 +1,7 @@
 // The entries of a statement for a reconcile, read by import statement's own readers
-// (with_statement): the same formats, dialect, signs and ids as an import, and the account of
-// the first rule that matches the payee. Nothing is written.
+// (with_statement): the same formats, dialect, signs and ids as an import, and the account the
+// rules give the entry (of either form); the entries the rules pass over are passed over here
+// too. Nothing is written.
 #include <memory>
 #include <vector>
 

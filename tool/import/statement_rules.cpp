@@ -162,10 +162,33 @@ bool StatementRules::load_own(const std::string& text, std::vector<std::string>*
     auto fail = [&](const std::string& why) {
       errors->push_back(path_ + ": line " + std::to_string(line) + ": " + why);
     };
-    const std::vector<Word> words = words_of(t);
-    // The options at the end, then the account and type (or skip), then the pattern.
+    std::vector<Word> words = words_of(t);
+    // The pattern, then the account and type (or skip), then the conditions and actions: the
+    // first account and type followed by a word NAME=VALUE; a value runs on over the words
+    // after it that are none ("%category=^office supplies$").
     size_t first_option = words.size();
-    while (first_option > 0 && option_word(words[first_option - 1].text)) --first_option;
+    auto number = [&](size_t k) { return k < words.size() && parse_whole(words[k].text); };
+    for (size_t k = 1; k + 1 < words.size(); ++k) {
+      const bool codes =
+          number(k) && number(k + 1) && k + 2 < words.size() && option_word(words[k + 2].text);
+      const bool skip = words[k].text == "skip" && option_word(words[k + 1].text);
+      if (codes || skip) {
+        first_option = k + (skip ? 1 : 2);
+        break;
+      }
+    }
+    if (first_option < words.size()) {
+      std::vector<Word> options = {words[first_option]};
+      for (size_t k = first_option + 1; k < words.size(); ++k) {
+        if (option_word(words[k].text)) {
+          options.push_back(words[k]);
+        } else {
+          options.back().text += " " + words[k].text;
+        }
+      }
+      words.resize(first_option);
+      words.insert(words.end(), options.begin(), options.end());
+    }
     auto rule = std::make_unique<OwnRule>();
     rule->line = line;
     size_t pattern_end = 0;  // where in t the pattern ends

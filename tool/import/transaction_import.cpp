@@ -195,8 +195,8 @@ int import_transactions(const TransactionSource& source, const ImportOptions& op
   }
   bool types_present = true;
   bool accounts_present = true;
-  if (!open_lookup(TYP::FILE, &types_present, &error) ||
-      !open_lookup(ACC::FILE, &accounts_present, &error)) {
+  if (!source.lookups_open && (!open_lookup(TYP::FILE, &types_present, &error) ||
+                               !open_lookup(ACC::FILE, &accounts_present, &error))) {
     std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
     return 1;
   }
@@ -268,6 +268,7 @@ int import_transactions(const TransactionSource& source, const ImportOptions& op
                  static_cast<long long>(counts.good), noun, besides(counts).c_str());
     return 0;
   }
+  if (source.before_commit && !source.before_commit()) return 1;
   if (!commit(transactions, ids.get(), writer, io)) return 1;
   std::fprintf(io.out, "%lld %s imported into TRANSACT.DAT%s\n",
                static_cast<long long>(counts.good), noun, besides(counts).c_str());

@@ -38,6 +38,19 @@ TEST_F(RulesTime, NoPatternStallsAnImport) {
             std::string::npos)
       << r.err.substr(0, 300);
   EXPECT_EQ(transactions(), "");
+
+  // Rules of hledger's form: a field too long is refused before any matcher is tried; the
+  // longest one that is not goes through them at once.
+  write_file("hledger.rules",
+             "skip 1\nfields date, description, amount\naccount1 6\nif (x+x+)+y\n account2 100\n");
+  r = tool({"import", "statement", "bank.csv", "--rules", "hledger.rules"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("bank.csv: line 2: no rule matches the payee"), std::string::npos)
+      << r.err.substr(0, 300);
+  EXPECT_NE(r.err.find("bank.csv: line 3: field 2 is 102401 bytes long: no rule is matched "
+                       "against more than 4096"),
+            std::string::npos)
+      << r.err.substr(0, 300);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct CommandLine {
 struct Request {
   Table table = Table::kAccounts;
   bool statement = false;  // import statement
+  std::optional<BooksFormat> books;  // import journal, import beancount
   bool all = false;        // export all
   ImportOptions import;
   ExportOptions exporting;

@@ -109,6 +109,11 @@ std::string journal_account_name(const JournalStyle& s, const std::string& root,
 
 std::string journal_payee(std::string_view description, std::string* change) {
   change->clear();
+  // Most texts need nothing: they are written as they are.
+  if (!description.empty() && description.front() != ' ' && description.back() != ' ' &&
+      description.find_first_of(";|") == std::string_view::npos) {
+    return std::string(description);
+  }
   std::string payee;
   std::string why;
   auto because = [&why](const char* reason) {

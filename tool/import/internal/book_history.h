@@ -51,10 +51,11 @@ class PayeeHistory {
 };
 
 // The transaction of TRANSACT.DAT (open, in bulk work or not) with the amount, type and account
-// of the one in TRA's buffer dated within days of it, other than the records of `own` (those the
-// running import added); nullopt when none. TRA's buffer and its current record are as they
-// were afterwards.
+// of the one in TRA's buffer dated within days of it, other than the records of `passed` (those
+// the running import added, and those an earlier entry matched already), the nearest in date
+// first; nullopt when none. Its record number in *record. TRA's buffer is as it was afterwards.
 std::optional<BookTransaction> repeated_transaction(int64_t days,
-                                                    const std::unordered_set<int64_t>& own);
+                                                    const std::unordered_set<int64_t>& passed,
+                                                    int64_t* record);
 
 }  // namespace tool

@@ -41,6 +41,11 @@ struct Entry {
   // fields), and what rules of hledger's form decided when they read the file themselves.
   EntryFields fields;
   std::optional<RuleDecision> decided;
+  // What no rule matched, for the message: "" for the payee, or a split's category.
+  std::string unmatched;
+  // Where its type and account come from, for --explain, when the file names them otherwise
+  // than by columns ("the journal's accounts ...").
+  std::string codes_from;
   int64_t progress = 0;  // bytes of the file read up to the entry (for the progress bar)
   // Set when the file cannot be read on from here (it is not in its encoding): the import
   // stops with this message, naming where (when `where` is not empty).

@@ -109,7 +109,8 @@ class EntryWriter {
   std::string spelled_;     // ... when spelled in the PC character set
   std::vector<int64_t> id_records_;
   std::unordered_set<int64_t> own_ids_;        // the same records, to know an id given twice
-  std::unordered_set<int64_t> added_records_;  // the transactions this import added
+  // The transactions this import added, and those an entry matched: no entry matches them.
+  std::unordered_set<int64_t> added_records_;
   std::optional<PayeeHistory> history_;
   std::vector<SuggestedRule> suggestions_;
   // The next reference to try for a date, type and account that collided.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "tool/common/common.h"
 #include "tool/import/import.h"
@@ -26,11 +27,20 @@ using EntrySink = std::function<bool(Entry&)>;
 using EntryReader = std::function<bool(const EntrySink&)>;
 
 struct TransactionSource {
+  TransactionSource(std::string n, const char* o, const char* m, bool s, int64_t bytes)
+      : name(std::move(n)), one(o), many(m), statement(s), size(bytes) {}
   std::string name;        // the file as messages name it
   const char* one;         // what it holds: "row" or "entry" ...
   const char* many;        // ... "rows" or "entries"
   bool statement = false;  // ids remembered, references assigned, the payee the rules' key
   int64_t size = 0;        // bytes, for the progress bar (0: unknown)
+  // Books of another tool (import journal, beancount): a payee longer than the field is cut
+  // (or spelled in the PC character set) as a statement's, and the import opens ACCOUNTS.DAT
+  // and TYPES.DAT itself, which the caller holds in bulk work; before_commit commits them just
+  // before the transactions, and false from it gives the import up.
+  bool fit_payees = false;
+  bool lookups_open = false;
+  std::function<bool()> before_commit;
   // Starts the reading again from the first entry (false when it cannot); empty where the
   // source cannot be read twice (standard input from a pipe).
   std::function<bool()> again = nullptr;
