@@ -305,6 +305,10 @@ Result Connection::stream_batches(const std::string& sql, const Params& params,
   }
   Result failure;
   if (!before_statement(&failure)) return failure;
+  // The server plans a cursor for its first rows unless told that every row will be read: the
+  // plan is then the one the query has without a cursor.
+  Result planned = take(PQexec(conn_, "SET LOCAL cursor_tuple_fraction = 1"), Format::kText);
+  if (!planned.ok()) return planned;
   const SentValues sent(params);
   const std::string declare = std::string("DECLARE ") + kCursor + " NO SCROLL CURSOR FOR " + sql;
   Result declared = take(
@@ -324,7 +328,7 @@ Result Connection::stream_batches(const std::string& sql, const Params& params,
     for (int i = 0; i < n; ++i) each_row(rows, i);
     if (n < kRowsAFetch) break;
   }
-  const std::string close = std::string("CLOSE ") + kCursor;
+  const std::string close = std::string("CLOSE ") + kCursor + "; RESET cursor_tuple_fraction";
   return take(PQexec(conn_, close.c_str()), Format::kText);
 }
 

@@ -97,8 +97,8 @@ TEST_F(PgConnectionTest, TransactionsAndTheirFailures) {
 
 // Rows handed on in batches come exactly as a whole result gives them, through a cursor inside
 // a transaction (more rows than one fetch takes, and a value travelling beside the statement)
-// and a row at a time outside one; a query the server refuses fails, and the transaction goes on
-// with no cursor left open after a good one.
+// and a row at a time outside one; a query the server refuses fails, and no cursor or setting
+// of one outlives a good one.
 TEST_F(PgConnectionTest, RowsInBatchesComeAsAWholeResultGivesThem) {
   const std::string sql =
       "SELECT n, decode(lpad(to_hex(n), 8, '0'), 'hex') FROM generate_series(1, 40000) AS n"
@@ -126,6 +126,9 @@ TEST_F(PgConnectionTest, RowsInBatchesComeAsAWholeResultGivesThem) {
     Result cursors =
         conn_->query("SELECT count(*) FROM pg_cursors WHERE is_holdable OR name <> ''", Params());
     EXPECT_EQ(cursors.number(0, 0), 0);
+    // Planned as a query read to its end, the setting that told the server so put back.
+    Result fraction = conn_->query("SELECT current_setting('cursor_tuple_fraction')", Params());
+    EXPECT_EQ(fraction.bytes(0, 0), "0.1");
     Result bad = conn_->stream_batches("SELECT nothing FROM nowhere", Params(),
                                        [&](const Result&, int) { ++seen; });
     EXPECT_FALSE(bad.ok());
