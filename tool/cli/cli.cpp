@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "data/books.h"
+#include "data/books_files.h"
 #include "data/date_window.h"
 #include "data/period_lock.h"
 #include "runtime/files/books_location.h"
@@ -208,6 +209,11 @@ int run_command(const std::vector<std::string>& args, Io io) {
     const std::string shown = runtime::pg::is_uri(dir) ? runtime::pg::masked(dir) : dir;
     std::fprintf(io.err, "expense-tool: --dir %s: %s\n", shown.c_str(), cause.c_str());
     return 1;
+  }
+  // A report or an export written into one of the books' own files (through a link, or under
+  // another name) would destroy them.
+  if (std::string why = data::refuse_books_file(request.output); !why.empty()) {
+    return usage_error(io, "--output " + request.output + ": " + why);
   }
   if (command->adds) {
     std::string why;
