@@ -49,7 +49,7 @@ int get_from(runtime::KeyedFile& file, const data::TransactionKey& key) {
 
 // Every transaction of one file dated from ... to, in key order.
 bool each_in(runtime::KeyedFile& file, bool archived, int64_t from, int64_t to,
-             const std::function<void(const FoundTransaction&)>& each) {
+             const HeldCopies& held, const std::function<void(const FoundTransaction&)>& each) {
   runtime::clear(TRA::FILE);
   TRA::DATE.set_scaled(from);
   // Below every type, account and reference the files can hold.
@@ -67,7 +67,7 @@ bool each_in(runtime::KeyedFile& file, bool archived, int64_t from, int64_t to,
     std::memcpy(TRA::FILE.buffer(), file.buffer(), length);
     const int64_t day = TRA::DATE.scaled();
     if (day > to) return true;
-    if (day >= from) each(in_buffer(archived));
+    if (day >= from && !(archived && held.count() > 0 && held.held())) each(in_buffer(archived));
   }
 }
 
@@ -92,6 +92,7 @@ std::string TransactionFinder::open() {
   if (runtime::file_exists(data::archive_file())) {
     if (!open_file(data::archive_file(), Access::kRead, false, nullptr, &error)) return error;
     archive_ = true;
+    if (!held_.find(data::archive_file(), &error)) return error;
   }
   return "";
 }
@@ -119,7 +120,7 @@ bool TransactionFinder::each_dated(int64_t from, int64_t to,
                                    std::string* why) {
   for (runtime::KeyedFile* file : {&TRA::FILE, archive_ ? &data::archive_file() : nullptr}) {
     if (file == nullptr) continue;
-    if (!each_in(*file, file != &TRA::FILE, from, to, each)) {
+    if (!each_in(*file, file != &TRA::FILE, from, to, held_, each)) {
       *why = file->file_name() + ": " + file_error();
       return false;
     }

@@ -11,6 +11,7 @@
 #include "data/receipts.h"
 #include "data/transaction_key.h"
 #include "tool/books/books.h"
+#include "tool/common/held_copies.h"
 
 namespace tool {
 
@@ -38,12 +39,14 @@ class TransactionFinder {
   bool find(const data::TransactionKey& key, std::optional<FoundTransaction>* found,
             std::string* why);
   // Every transaction dated from ... to (day numbers, both included), the books' first and then
-  // the archive's, each in key order. False with the message in *why when a file fails.
+  // the archive's, each in key order (the archive's copies of a move cut short that the books
+  // still hold left out). False with the message in *why when a file fails.
   bool each_dated(int64_t from, int64_t to,
                   const std::function<void(const FoundTransaction&)>& each, std::string* why);
 
  private:
   bool archive_ = false;  // the archive is open
+  HeldCopies held_;       // the archive's copies the books still hold
 };
 
 // "2026-12-04 type 2 account 100 reference 1".
