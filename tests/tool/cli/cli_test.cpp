@@ -67,6 +67,24 @@ TEST_F(CommandLine, WrongCommandLinesAreNamed) {
        "(EUR)"},
       {{"report", "detailed", "--from", "01/01/91", "--to", "12/31/91", "--encoding", "latin1"},
        "the --encoding of a report is utf-8 (or cp437, the printer's bytes)"},
+      // A period whose end comes before its beginning is a mistyped command line, never an empty
+      // period, for every command that takes one.
+      {{"report", "detailed", "--from", "1991-06-30", "--to", "1991-06-01"},
+       "the period ends before it begins: --from 1991-06-30 is after --to 1991-06-01"},
+      {{"report", "tax", "--from", "06/30/91", "--to", "06/01/91"},
+       "the period ends before it begins: --from 06/30/91 is after --to 06/01/91"},
+      {{"chart", "--from", "1991-06-30", "--to", "1991-06-01"},
+       "the period ends before it begins: --from 1991-06-30 is after --to 1991-06-01"},
+      {{"find", "x", "--from", "1991-06-30", "--to", "1991-06-01"},
+       "the period ends before it begins: --from 1991-06-30 is after --to 1991-06-01"},
+      {{"receipt", "list", "--from", "1991-06-30", "--to", "1991-06-01"},
+       "the period ends before it begins: --from 1991-06-30 is after --to 1991-06-01"},
+      {{"history", "--from", "1991-06-30", "--to", "1991-06-01"},
+       "the period ends before it begins: --from 1991-06-30 is after --to 1991-06-01"},
+      {{"reconcile", "x.csv", "--type", "1", "--from", "1991-06-30", "--to", "1991-06-01"},
+       "the period ends before it begins: --from 1991-06-30 is after --to 1991-06-01"},
+      {{"restore", "--from", "1991-06-30", "--to", "1991-06-01"},
+       "the period ends before it begins: --from 1991-06-30 is after --to 1991-06-01"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.message);
