@@ -197,6 +197,7 @@ TEST_F(StoredValues, ARecordThatDoesNotDecodeStopsExportAndReports) {
       {"report", "detailed", "--from", "01/01/91", "--to", "12/31/91", "-o", "out"},
       {"report", "journal", "--from", "01/01/91", "--to", "12/31/91", "-o", "out"},
       {"chart", "--from", "01/01/91", "--to", "12/31/91", "-o", "out.svg"},
+      {"receipt", "list", "--missing"},
   };
   for (const auto& d : kDamage) {
     SCOPED_TRACE(d.name);

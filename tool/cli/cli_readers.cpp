@@ -634,10 +634,13 @@ std::string read_receipt(const CommandLine& cl, Request* r) {
     return "";
   }
   if (action == "prune") {
-    if (std::string wrong = allow(cl, {"--dry-run"}); !wrong.empty()) return wrong;
+    if (std::string wrong = allow(cl, {"--dry-run", "--amount-changed"}); !wrong.empty()) {
+      return wrong;
+    }
     q.action = ReceiptAction::kPrune;
     if (!rest.empty()) return "receipt prune takes no more words";
     q.dry_run = cl.has("--dry-run");
+    q.amount_changed = cl.has("--amount-changed");
     return "";
   }
   return "receipt is followed by add, list, get, inbox or prune";
