@@ -220,9 +220,9 @@ bool check_receipt_contents(const std::function<void(const std::string&)>& probl
         ++other_amount;
         note("note: receipt " + std::to_string(receipt.serial) + " of " +
              data::transaction_key_words(receipt.key) + " (" + receipt.name +
-             ") was attached when the transaction of its key was " +
-             format_cents(receipt.amount) + ", and that transaction is " +
-             format_cents(*amount) + " now: perhaps the receipt of one deleted since");
+             ") was attached when the transaction of its key was " + format_cents(receipt.amount) +
+             ", and that transaction is " + format_cents(*amount) +
+             " now: perhaps the receipt of one deleted since");
       }
       continue;
     }

@@ -72,9 +72,10 @@ int list_receipts(const ReceiptRequest& r, Io io) {
   if (r.missing) {
     // A receipt attached when its key's transaction had another amount covers none.
     std::set<std::pair<data::TransactionKey, int64_t>> held;
-    if (std::string why = each_receipt(
-            from, to,
-            [&](const data::Receipt& receipt) { held.insert({receipt.key, receipt.amount}); });
+    if (std::string why = each_receipt(from, to,
+                                       [&](const data::Receipt& receipt) {
+                                         held.insert({receipt.key, receipt.amount});
+                                       });
         !why.empty()) {
       return failed(io, why);
     }
