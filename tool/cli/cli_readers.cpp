@@ -19,6 +19,7 @@
 #include "tool/chart/chart.h"
 #include "tool/cli/internal/command_line.h"
 #include "tool/cli/internal/config.h"
+#include "tool/common/text_decode.h"
 #include "tool/common/values.h"
 #include "tool/export/export.h"
 #include "tool/import/bank_values.h"
@@ -109,6 +110,10 @@ std::string read_dialect(const CommandLine& cl, Dialect* d) {
   if (cl.has("--encoding")) {
     d->encoding = cl.value("--encoding");
     d->encoding_named = true;
+    // An encoding the system does not know is a mistyped command line.
+    std::string why;
+    const TextDecoder decoder(d->encoding, false, &why);
+    if (!why.empty()) return why;
   }
   d->decimal_comma = cl.has("--decimal-comma");
   d->translit = cl.has("--translit");
@@ -285,7 +290,10 @@ std::string read_import(const CommandLine& cl, Request* r) {
   }
   r->import.as_stored = cl.has("--as-stored");
   r->import.dry_run = cl.has("--dry-run");
-  return read_table(cl.words[0], r);
+  if (!read_table(cl.words[0], r).empty()) {
+    return "import reads accounts, types, transactions, statement, journal or beancount";
+  }
+  return "";
 }
 
 std::string read_export(const CommandLine& cl, Request* r) {
@@ -331,10 +339,11 @@ std::string read_export(const CommandLine& cl, Request* r) {
     } else {
       return "export all needs --format journal or --format beancount";
     }
-    return "";
+    return journal_options_problem(e);
   }
   if (f == "journal") {
     e.format = Format::kJournal;
+    if (std::string wrong = journal_options_problem(e); !wrong.empty()) return wrong;
   } else if (cl.has("--format") && f != "csv") {
     return "--format is csv or journal";
   }
