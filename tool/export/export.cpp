@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "data/archive.h"
+#include "data/dates.h"
 #include "data/find.h"
 #include "data/records.h"
 #include "data/rules.h"
 #include "data/transaction_key.h"
+#include "tool/common/archived_note.h"
 #include "tool/common/csv.h"
 #include "tool/common/data_files.h"
 #include "tool/common/held_copies.h"
@@ -291,7 +293,16 @@ int find_transactions(const FindOptions& options, const std::string& output, Io 
     return 1;
   }
   const Filter filter{&finder, options.period, options.from, options.to};
-  return write_records(t, lookups, out, io, filter) ? 0 : 1;
+  if (!write_records(t, lookups, out, io, filter)) return 1;
+  if (!options.archive) {
+    const int64_t from = options.period ? options.from : data::first_day_number();
+    const int64_t to = options.period ? options.to : data::last_day_number();
+    std::fputs(archived_note(from, to, "this find", "find --archive looks there",
+                             [&] { return finder.holds(TRA::FILE.buffer()); })
+                   .c_str(),
+               io.err);
+  }
+  return 0;
 }
 
 }  // namespace tool

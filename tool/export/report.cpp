@@ -25,6 +25,7 @@
 #include "reports/keyed_source.h"
 #include "runtime/core/platform.h"
 #include "runtime/print/print_job.h"
+#include "tool/common/archived_note.h"
 #include "tool/common/data_files.h"
 #include "tool/common/held_copies.h"
 #include "tool/common/output.h"
@@ -397,6 +398,17 @@ int print_report(ReportKind kind, int64_t from, int64_t to, const ReportOptions&
   if (!out.commit()) {
     std::fprintf(io.err, "expense-tool: %s\n", out.error().c_str());
     return 1;
+  }
+  // The printout keeps the report's own heading: the note says what it holds.
+  if (options.uncleared) {
+    std::fputs(
+        "expense-tool: note: this report holds only the transactions no statement has "
+        "confirmed (--uncleared), under the heading of the whole report\n",
+        io.err);
+  }
+  if (archive == nullptr) {
+    std::fputs(archived_note(from, to, "this report", "report --archive reports them").c_str(),
+               io.err);
   }
   return 0;
 }

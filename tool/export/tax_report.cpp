@@ -18,6 +18,7 @@
 #include "data/rules.h"
 #include "data/tax_lines.h"
 #include "model/cp437.h"
+#include "tool/common/archived_note.h"
 #include "tool/common/csv.h"
 #include "tool/common/data_files.h"
 #include "tool/common/held_copies.h"
@@ -227,6 +228,11 @@ int print_tax_report(int64_t from, int64_t to, const ReportOptions& options,
   const std::string text =
       options.csv ? summary_csv(s) : summary_text(s, from, to, options.archive);
   if (!out.write(text) || !out.commit()) return failed(out.error());
+  if (archive == nullptr) {
+    std::fputs(
+        archived_note(from, to, "this summary", "report tax --archive sums them").c_str(),
+        io.err);
+  }
   return 0;
 }
 
