@@ -175,8 +175,19 @@ bool check_receipt_contents(const std::function<void(const std::string&)>& probl
     named.insert(receipt.content);
     receipts.push_back(std::move(receipt));
   }
-  // Every content's bytes against its hash.
-  if (runtime::verify_contents(RCP::FILE, problem) < 0) {
+  // Every content's bytes against its hash; a damaged one is named with the receipts that hold
+  // it, and so their transactions.
+  const auto named_with_receipts = [&](const std::string& line) {
+    std::string holders;
+    for (const data::Receipt& r : receipts) {
+      if (r.content.empty() || line.find(r.content) == std::string::npos) continue;
+      holders += (holders.empty() ? "" : ", ") + ("receipt " + std::to_string(r.serial) + " of " +
+                                                  data::transaction_key_words(r.key) + " (" +
+                                                  r.name + ")");
+    }
+    problem(holders.empty() ? line : line + "; it is the bytes of " + holders);
+  };
+  if (runtime::verify_contents(RCP::FILE, named_with_receipts) < 0) {
     problem("its receipts' bytes cannot be read: " + file_error());
     return false;
   }

@@ -382,7 +382,8 @@ TEST_P(Receipts, CheckFindsDamagedBytesAndCopyCarriesTheReceipts) {
   r = run({"check"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("RECEIPTS.DAT: content " + runtime::content_name(bytes_of(5000, 'h')) +
-                       " is damaged: its bytes are not those its hash names"),
+                       " is damaged: its bytes are not those its hash names; it is the bytes of "
+                       "receipt 1 of 2026-12-20, type 2, account 200, reference 0 (hotel.pdf)\n"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("RECEIPTS.DAT: receipt 1 of 2026-12-20, type 2, account 200, reference 0"
@@ -398,6 +399,14 @@ TEST_P(Receipts, CheckFindsDamagedBytesAndCopyCarriesTheReceipts) {
   r = run({"copy", "--to", work_dir() + "/second"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("damaged"), std::string::npos) << r.err;
+  // A RECEIPTS.DAT that is no data file at all is one problem, named once.
+  if (!maker_->location().is_server()) {
+    write_file(dir_ + "/RECEIPTS.DAT", "garbage\n");
+    r = run({"check"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.find("RECEIPTS.DAT: RECEIPTS.DAT"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n1 problem found: the books are damaged\n"), std::string::npos) << r.out;
+  }
 }
 
 TEST_F(ToolTest, WrongReceiptCommandLinesAreNamed) {
