@@ -433,7 +433,7 @@ TEST_F(UserConfig, WrongWordsAndFilesAreNamed) {
   std::filesystem::remove(path());
   write_file(path(), "style fancy\n");
   Outcome bad = tool({"config", "--user", "style"});
-  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.status, 2) << "refused as the program refuses it";
   EXPECT_EQ(bad.err,
             "expense-tool: " + path() + " line 1: style is present or legacy, not \"fancy\"\n");
   // Keeping a good value mends it.
