@@ -188,9 +188,9 @@ TEST_F(Journal, HledgerAndLedgerAcceptItStrictlyAndAgreeWithTheReports) {
               std::string::npos)
         << r.err;
     for (const char* change :
-         {"ACCOUNTS.DAT: record 3 (ACCT_NUMBER 400): description \"Fees:  bank; misc\" is "
+         {"ACCOUNTS.DAT: record 3 (account 400): description \"Fees:  bank; misc\" is "
           "written \"Fees- bank- misc\" in the account name",
-          "TYPES.DAT: record 3 (KEY 9): description \"Card: \\\"gold\\\"; 9\" is written "
+          "TYPES.DAT: record 3 (type 9): description \"Card: \\\"gold\\\"; 9\" is written "
           "\"Card- \\\"gold\\\"- 9\"",
           "TRANSACT.DAT: record 6 (date 1991-01-15, type 2, account 100, reference 3): description "
           "\"Refund; with a "
@@ -275,7 +275,7 @@ TEST_F(Journal, WhatAJournalCannotHoldIsRefused) {
   };
   for (const auto& c : kCases) {
     Outcome r = tool(c.args);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2) << "a wrong command line";
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
   // A transaction without a date: the journal stops there and no file appears.

@@ -8,9 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "data/follow_key.h"
 #include "data/receipts.h"
 #include "data/transaction_key.h"
 #include "tool/books/books.h"
+#include "tool/common/held_copies.h"
 
 namespace tool {
 
@@ -34,17 +36,37 @@ class TransactionFinder {
   // Opens TRANSACT.DAT, and ARCHIVE.DAT when it is there. "" or the message.
   std::string open();
   // The transaction of that key into *found (nullopt when neither file holds it). False with
-  // the message in *why when a file fails.
+  // the message in *why when a file fails or the record does not decode (named).
   bool find(const data::TransactionKey& key, std::optional<FoundTransaction>* found,
             std::string* why);
   // Every transaction dated from ... to (day numbers, both included), the books' first and then
-  // the archive's, each in key order. False with the message in *why when a file fails.
+  // the archive's, each in key order (the archive's copies of a move cut short that the books
+  // still hold left out). False with the message in *why when a file fails or a record does not
+  // decode (named): the reading stops there.
   bool each_dated(int64_t from, int64_t to,
                   const std::function<void(const FoundTransaction&)>& each, std::string* why);
 
  private:
   bool archive_ = false;  // the archive is open
+  HeldCopies held_;       // the archive's copies the books still hold
 };
+
+// Tells the receipts that are not the transaction's that now has their key: the amount a
+// receipt recorded when it was attached is not the transaction's, and the history of
+// TRANSACT.DAT (read once, when first needed; it must be open) shows no change of that
+// transaction since (its amount corrected, its key changed to this one). Such a receipt was
+// attached to another transaction under the same key, most often one deleted since whose key a
+// new one took: it is listed so, covers nothing for --missing, and prune --amount-changed
+// deletes it.
+class OwnReceipts {
+ public:
+  bool of_another(const data::Receipt& receipt, const FoundTransaction& t);
+
+ private:
+  std::optional<data::KeyChanges> changes_;
+};
+// "attached when the transaction of its key was 24.73: perhaps that of one deleted since".
+std::string other_amount_words(const data::Receipt& receipt);
 
 // "2026-12-04 type 2 account 100 reference 1".
 std::string key_text(const data::TransactionKey& key);
