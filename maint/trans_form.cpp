@@ -159,10 +159,12 @@ int64_t today_in_window() {
 // F4 on the date (the present style): the list of recent payees; Enter on one fills the type,
 // the account, the amount and the payee from its latest transaction, and the cursor goes to the
 // amount once the date, the type, the account and the reference are found good, as Enter on
-// each would find them (else it stays where one is refused). F4 on another field is a key of no
-// use there.
+// each would find them (else it stays where one is refused). F4 on another field says where it
+// works.
 Check payee_key(FormPass& pass) {
-  if (pass.field_left != kDateField) return maint::refuse(pass.field_left);
+  if (pass.field_left != kDateField) {
+    return maint::refuse(pass.field_left, "F4 lists payees on the date field");
+  }
   const std::vector<maint::Payee> payees = maint::recent_payees();
   if (payees.empty()) return maint::refuse(kDateField, "no payees yet in the latest transactions");
   const int chosen = maint::choose_payee(payees);

@@ -483,6 +483,8 @@ int CursesTerminal::read_key() {
     while (decoder_.next(&key)) {
       // Ctrl-Z is a key of the present style alone: the legacy style has no code for it.
       if (key == keys::kCtrlZ && !present_style()) key = kNoKey;
+      // So is a character the PC set lacks: in the legacy style it beeps as a key of no code.
+      if (keys::is_lacked(key) && !present_style()) key = kNoKey;
       // A key without a code of the system, or typed while the screen cannot be seen, beeps.
       if (key != kNoKey && fits()) return key;
       beep(150, 16);
