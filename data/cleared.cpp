@@ -1,6 +1,9 @@
 // The layout of CLEARED.DAT and the reading of the marks of a period.
 #include "data/cleared.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "data/beside_books.h"
 
 namespace data {
@@ -50,7 +53,81 @@ bool read_marks(int64_t from, int64_t to, ClearedMarks* marks) {
   return true;
 }
 
+// The fields of the layout over the record of any handle of the file.
+struct Fields {
+  explicit Fields(uint8_t* r)
+      : date(r, kDate),
+        type(r, kType),
+        account(r, kAccount),
+        reference(r, kReference),
+        amount(r, kAmount),
+        entry_date(r, kEntryDate),
+        marked(r, kMarked),
+        statement(r, kStatement) {}
+  void put_key(const TransactionKey& key) {
+    date.set_scaled(key.date);
+    type.set_scaled(key.type);
+    account.set_scaled(key.account);
+    reference.set_scaled(key.reference);
+  }
+  runtime::DecimalField date, type, account, reference, amount, entry_date, marked;
+  runtime::StringField statement;
+};
+
+// Makes the mark of the key the file's current record: 1 found, 0 none, -1 failed.
+int get_mark(runtime::KeyedFile& file, const TransactionKey& key) {
+  runtime::clear(file);
+  Fields(file.buffer()).put_key(key);
+  runtime::Key by_key(file, 0);
+  runtime::get(file, by_key);
+  if (runtime::errorcode() == runtime::kRecordNotFound) return 0;
+  return runtime::errorcode() == 0 ? 1 : -1;
+}
+
 }  // namespace
+
+std::string move_mark(runtime::KeyedFile& file, const TransactionKey& from,
+                      const TransactionKey& to, int64_t amount, int64_t* moved, int64_t* dropped) {
+  *moved = 0;
+  *dropped = 0;
+  const auto failed = [&] {
+    return file.file_name() + ": error " + std::to_string(runtime::errorcode()) + " " +
+           runtime::error();
+  };
+  // The mark the transaction brings, while it holds the amount.
+  std::vector<uint8_t> mark;
+  const int found = get_mark(file, from);
+  if (found < 0) return failed();
+  if (found == 1) {
+    if (Fields(file.buffer()).amount.scaled() == amount) {
+      mark.assign(file.buffer(), file.buffer() + file.record_length());
+    }
+    runtime::erase(file);
+    if (runtime::errorcode() != 0) return failed();
+    if (mark.empty()) ++*dropped;
+  }
+  // The one under the new key was left by a transaction deleted there.
+  const int there = get_mark(file, to);
+  if (there < 0) return failed();
+  if (there == 1 && mark.empty()) {
+    runtime::erase(file);
+    if (runtime::errorcode() != 0) return failed();
+    ++*dropped;
+  }
+  if (!mark.empty()) {
+    Fields(mark.data()).put_key(to);
+    std::copy(mark.begin(), mark.end(), file.buffer());
+    if (there == 1) {
+      runtime::put(file);
+    } else {
+      runtime::add(file);
+    }
+    if (runtime::errorcode() != 0) return failed();
+    ++*moved;
+  }
+  runtime::set_error(0, "");
+  return "";
+}
 
 const runtime::FileDef& cleared_layout() { return kCleared; }
 

@@ -4,7 +4,7 @@
 // statement confirmed, the statement entry's date, the day it was marked and the statement's
 // file name. A transaction is cleared while a mark with its key holds its amount: one changed
 // since counts as not confirmed again. Like the receipts, a mark names its transaction by key,
-// so a purge and a restore keep it.
+// so a purge and a restore keep it, and it follows a change of the key (data/follow_key.h).
 #pragma once
 
 #include <cstdint>
@@ -55,6 +55,16 @@ inline bool is_cleared(const ClearedMarks& marks, const TransactionKey& key, int
   const auto it = marks.find(key);
   return it != marks.end() && it->second.amount == amount;
 }
+
+// Gives the mark of the transaction of key `from` to that of key `to` (whose key it now is, with
+// `amount` in cents), as steps of the bulk work under way on `file`, an open handle of
+// CLEARED.DAT: a mark that holds the amount goes to `to`; one that does not is dropped, the
+// transaction it confirmed being changed since. A mark `to` had (left by a transaction deleted
+// there, which never confirmed this one) is replaced or dropped. *moved counts the marks moved,
+// *dropped those dropped. "" when done; else why not (the file error is left), and the
+// caller must roll the work back.
+std::string move_mark(runtime::KeyedFile& file, const TransactionKey& from,
+                      const TransactionKey& to, int64_t amount, int64_t* moved, int64_t* dropped);
 
 // What the marks say of a transaction, for the mark of the program's table: kNoMarks when the
 // books keep none at all (no statement was ever reconciled, or CLEARED.DAT cannot be read),

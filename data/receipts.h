@@ -6,9 +6,10 @@
 // together with its bytes, in one bulk work of the file.
 //
 // A receipt names its transaction by the key alone, which a purge and a restore keep, so a
-// receipt stays with its transaction in the books and in the archive alike. Deleting a
-// transaction leaves its receipts: only `expense-tool receipt prune` deletes the receipts of
-// transactions that are in neither, and the bytes no receipt names any more.
+// receipt stays with its transaction in the books and in the archive alike; when the key itself
+// changes, the receipts follow it (data/follow_key.h). Deleting a transaction leaves its
+// receipts: only `expense-tool receipt prune` deletes the receipts of transactions that are in
+// neither, and the bytes no receipt names any more.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +64,29 @@ void place_receipts();
 
 // The receipt in RCP's record buffer.
 Receipt receipt_in_buffer();
+// The receipt a record of RECEIPTS.DAT's layout holds, from any handle of the file; and a
+// receipt written into such a record.
+Receipt receipt_of(const uint8_t* record);
+void put_receipt(const Receipt& receipt, uint8_t* record);
+
+// The receipts of the key in an open handle of RECEIPTS.DAT (RCP::FILE or one of its own), by
+// serial. False with the file error left when it cannot be read.
+bool receipts_in(runtime::KeyedFile& file, const TransactionKey& key,
+                 std::vector<Receipt>* receipts);
+
+// The name a receipt takes among those a transaction holds: its own, or with " (2)", " (3)" ...
+// before its extension when one of them has that name already.
+std::string free_receipt_name(const std::string& name, const std::vector<Receipt>& held);
+
+// Gives the receipts of the transaction of key `from` to that of key `to` (whose key it now is),
+// as steps of the bulk work under way on `file`, an open handle of RECEIPTS.DAT: each is added
+// to those `to` holds already, after them, under a name of its own there (free_receipt_name),
+// and one whose bytes `to` holds already is dropped, not kept twice; the bytes stay as they
+// are. *moved counts those given (dropped ones included). "" when done; else why not (a file
+// error, left as the error code; `to` holding the most receipts a transaction may), and the
+// caller must roll the work back.
+std::string move_receipts(runtime::KeyedFile& file, const TransactionKey& from,
+                          const TransactionKey& to, int64_t* moved);
 
 // The receipts attached to the transaction of that key, in the order they were attached (by
 // serial). RECEIPTS.DAT is read where it is open; closed, it is opened for reading only beside

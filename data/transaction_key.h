@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "data/records.h"
+#include "runtime/record/packed.h"
 
 namespace data {
 
@@ -22,6 +23,15 @@ struct TransactionKey {
 // The key of the transaction in TRA's record buffer.
 inline TransactionKey transaction_key() {
   return {TRA::DATE.scaled(), TRA::TYPE.scaled(), TRA::ACCOUNT.scaled(), TRA::REFERENCE.scaled()};
+}
+
+// The key of a transaction's record bytes, of TRANSACT.DAT's layout (a record of the history,
+// of the archive).
+inline TransactionKey transaction_key_of(const uint8_t* record) {
+  const auto at = [&](const runtime::DecimalField& f) {
+    return runtime::unpack_decimal(record + f.offset(), f.digits());
+  };
+  return {at(TRA::DATE), at(TRA::TYPE), at(TRA::ACCOUNT), at(TRA::REFERENCE)};
 }
 
 // Puts the key into TRA's record buffer (the other fields as they were), for a get by

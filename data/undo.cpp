@@ -122,7 +122,21 @@ std::string locked(BookFile file, const std::string& bytes) {
 
 // ---- A change made by a form ----
 
-std::string undo_single(const BooksEntry& be, const runtime::WorkName& name) {
+// A transaction put back under another key than the one it has takes what the books keep
+// beside it under that key along (data/follow_key.h).
+void follow(const BooksEntry& be, LeftBehind* left_behind) {
+  const HistoryEntry& e = be.entry;
+  if (be.file != BookFile::kTransactions || e.before.empty() || e.after.empty()) return;
+  const auto* after = reinterpret_cast<const uint8_t*>(e.after.data());
+  const auto* before = reinterpret_cast<const uint8_t*>(e.before.data());
+  const int64_t amount =
+      runtime::unpack_decimal(before + TRA::AMOUNT.offset(), TRA::AMOUNT.digits());
+  const LeftBehind left = follow_key(transaction_key_of(after), transaction_key_of(before), amount);
+  if (left_behind != nullptr) *left_behind = left;
+}
+
+std::string undo_single(const BooksEntry& be, const runtime::WorkName& name,
+                        LeftBehind* left_behind) {
   const HistoryEntry& e = be.entry;
   runtime::KeyedFile& file = book_file(be.file);
   for (const std::string* bytes : {&e.before, &e.after}) {
@@ -152,6 +166,7 @@ std::string undo_single(const BooksEntry& be, const runtime::WorkName& name) {
   }
   switch (runtime::errorcode()) {
     case 0:
+      follow(be, left_behind);
       return "";
     case runtime::kDuplicateKey:
       return record_words(be.file, e.before) + " is in the books again: it was added" +
@@ -410,11 +425,12 @@ std::string undo_words(const BooksEntry& be) {
   return undo_action(be) + " (" + entry_words(be) + ", " + made_by(be.entry) + ")";
 }
 
-std::string undo_entry(const BooksEntry& be) {
+std::string undo_entry(const BooksEntry& be, LeftBehind* left_behind) {
+  if (left_behind != nullptr) *left_behind = {};
   if (std::string why = never_taken_back(be); !why.empty()) return why;
   const runtime::WorkName name{kUndoWork, entry_words(be), be.entry.seq};
   const HistoryEntry& e = be.entry;
-  if (single(e)) return undo_single(be, name);
+  if (single(e)) return undo_single(be, name, left_behind);
   if (e.action == kPurgeWork) return undo_purge(be, name);
   if (e.action == kRestoreWork) return undo_restore(be, name);
   return undo_added(be, name);

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "data/follow_key.h"
 #include "data/history.h"
 
 namespace data {
@@ -45,7 +46,9 @@ std::string undo_action(const BooksEntry& entry);
 
 // Takes the entry back. "" when done; else why not, nothing changed ("the transaction of ...
 // was changed since by clerk with expense on 2026-03-16 14:05:00", "account 200 is in the books
-// again", a failure of a file).
-std::string undo_entry(const BooksEntry& entry);
+// again", a failure of a file). A transaction put back under another key takes its receipts and
+// cleared mark along (data/follow_key.h); when they could not follow, the undo is done all the
+// same and *left_behind (when given) says what stayed under the old key; else it is empty.
+std::string undo_entry(const BooksEntry& entry, LeftBehind* left_behind = nullptr);
 
 }  // namespace data

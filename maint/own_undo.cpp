@@ -27,10 +27,17 @@ OwnUndo undo_own_change(runtime::KeyedFile& table_file) {
                              "Enter: undo   Esc: leave it")) {
     return OwnUndo::kNothing;
   }
-  if (const std::string why = data::undo_entry(entry); !why.empty()) {
+  data::LeftBehind left_behind;
+  if (const std::string why = data::undo_entry(entry, &left_behind); !why.empty()) {
     runtime::question_box("Not Undone", {model::cp437_plain(why), "Nothing was changed."},
                           "Enter or Esc: back to the table");
     return OwnUndo::kNothing;
+  }
+  if (!left_behind.what.empty()) {
+    runtime::question_box("Receipts Not Moved",
+                          {model::cp437_plain("Undone, but " + left_behind.what + "."),
+                           model::cp437_plain(left_behind.why)},
+                          "Enter or Esc: back to the table");
   }
   // The record put back, under the bar: a change or a delete taken back brings back the record
   // as it was before it.

@@ -6,11 +6,13 @@
 // code or account number that
 // does not exist opens the types or accounts browse table as a pick list at that code; and when
 // the reference, the last of the four key fields on the form, is left, no other transaction may
-// have the same date, type, account and reference.
+// have the same date, type, account and reference. A change written that gives the transaction
+// another key takes its receipts and cleared mark along (data/follow_key.h).
 #include <string_view>
 #include <vector>
 
 #include "data/date_window.h"
+#include "data/follow_key.h"
 #include "data/period_lock.h"
 #include "data/records.h"
 #include "data/rules.h"
@@ -19,11 +21,13 @@
 #include "maint/form_procedures.h"
 #include "maint/payee_list.h"
 #include "maint/update_form.h"
+#include "model/cp437.h"
 #include "model/keys.h"
 #include "runtime/core/program.h"
 #include "runtime/files/keyed_file.h"
 #include "runtime/record/packed.h"
 #include "runtime/screen/accept.h"
+#include "runtime/screen/boxes.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/window.h"
 #include "screens/form_screens.h"
@@ -194,13 +198,34 @@ const maint::UpdateForm kTransactionForm{.screen = screens::trans_upd_screen,
                                          .present_key = keys::kF4,
                                          .on_key = payee_key};
 
+// A change written that gave the transaction another key: its receipts and cleared mark follow
+// it (data/follow_key.h). What could not follow is told the way the form tells a failed write:
+// in the program-stop box (its Enter goes on; the change is written), in the present style in a
+// box that says what stayed behind.
+void follow_changed_key(const data::TransactionKey& shown) {
+  const data::LeftBehind left =
+      data::follow_key(shown, data::transaction_key(), TRA::AMOUNT.scaled());
+  if (left.what.empty()) return;
+  if (!data::present_style()) {
+    runtime::program_stop(left.brief);
+    return;
+  }
+  runtime::question_box("Receipts Not Moved",
+                        {model::cp437_plain("The transaction was changed, but " + left.what + "."),
+                         model::cp437_plain(left.why)},
+                        "Enter or Esc: go on");
+}
+
 }  // namespace
 
 void TRANS_UPD() {
   g_refused = {};
   const bool adding = WRK::REQUEST == WRK::kRequestAdd;
+  const bool changing = WRK::REQUEST == WRK::kRequestChange;
+  const data::TransactionKey shown = data::transaction_key();
   maint::run_update_form(kTransactionForm);
   if (adding && WRK::REQUEST == WRK::kRequestDone) g_last_added_type = TRA::TYPE.scaled();
+  if (changing && WRK::REQUEST == WRK::kRequestDone) follow_changed_key(shown);
   g_refused = {};
 }
 

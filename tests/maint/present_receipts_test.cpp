@@ -15,7 +15,9 @@
 #include "data/cleared.h"
 #include "data/receipts.h"
 #include "model/cp437.h"
+#include "model/keys.h"
 #include "runtime/core/style.h"
+#include "runtime/files/history.h"
 #include "runtime/files/kept_contents.h"
 #include "runtime/screen/note.h"
 #include "runtime/screen/screen.h"
@@ -54,8 +56,10 @@ class PresentReceiptsTest : public BrowseTest {
   std::string saved_tmpdir_;
   std::string at(int row, int col, int len) const { return row_utf8(row, col, len); }
 
-  // Attaches bytes under the name to transaction n (reference n, see the fixture).
-  static void attach(int64_t n, const std::string& name, const std::string& bytes) {
+  // Attaches bytes under the name to transaction n (reference n, see the fixture), or to the key
+  // it has with another reference.
+  static void attach(int64_t n, const std::string& name, const std::string& bytes,
+                     int64_t reference = 0) {
     RCP::FILE.set_location(TRA::FILE.location());
     runtime::open(RCP::FILE);
     if (runtime::errorcode() == runtime::kFileNotFound) runtime::create(RCP::FILE);
@@ -66,7 +70,7 @@ class PresentReceiptsTest : public BrowseTest {
     RCP::DATE.set_scaled(day_of(n));
     RCP::TYPE.set_scaled(1);
     RCP::ACCOUNT.set_scaled(100);
-    RCP::REFERENCE.set_scaled(n);
+    RCP::REFERENCE.set_scaled(reference != 0 ? reference : n);
     RCP::SERIAL.set_scaled(1);
     RCP::SIZE.set_scaled(static_cast<int64_t>(bytes.size()));
     RCP::AMOUNT.set_scaled(n * 100 + 34);
@@ -197,6 +201,30 @@ TEST_F(PresentReceiptsTest, F6OnATransactionWithoutReceiptsSaysSo) {
   std::string note;
   EXPECT_TRUE(play(kTransWide, {"Down", "F6", [&] { note = runtime::note_text(); }, "Esc"}));
   EXPECT_EQ(note, "No receipt is attached to this transaction");
+}
+
+// Ctrl-Z takes back a change of a transaction's key, and its receipts come back with it: the
+// table shows the mark on the record put back.
+TEST_F(PresentReceiptsTest, CtrlZTakesTheReceiptsBackWithTheKey) {
+  make(kTransWide, 3);
+  attach(3, "other.pdf", "three");
+  runtime::forget_own_entries();
+  forms({{true, [] { TRA::REFERENCE.set_scaled(50); }, nullptr}});
+  std::vector<std::string> undone;
+  EXPECT_TRUE(play(kTransWide, {"Enter",
+                                [&] {
+                                  // Its receipt under the new key, as the form leaves it.
+                                  data::close_beside_books();
+                                  attach(1, "scan.pdf", "one", 50);
+                                },
+                                keys::kCtrlZ, "Enter", [&] { undone = marks(3); }, "Esc"}));
+  EXPECT_EQ(undone, (std::vector<std::string>{"■ ", "  ", "■ "}));
+  std::vector<data::Receipt> held;
+  ASSERT_TRUE(data::receipts_of({day_of(1), 1, 100, 1}, &held));
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_EQ(held[0].name, "scan.pdf");
+  ASSERT_TRUE(data::receipts_of({day_of(1), 1, 100, 50}, &held));
+  EXPECT_TRUE(held.empty());
 }
 
 // The legacy table keeps its keys: F6 beeps, and nothing is shown.

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "data/archive.h"
 #include "data/cleared.h"
 #include "data/dates.h"
+#include "data/follow_key.h"
 #include "data/receipts.h"
 #include "data/records.h"
 #include "data/rules.h"
@@ -189,19 +191,39 @@ bool check_receipt_contents(const std::function<void(const std::string&)>& probl
   data::place_archive();
   const bool archive = runtime::file_exists(data::archive_file()) &&
                        open_file(data::archive_file(), Access::kRead, false, nullptr, &error);
-  int64_t orphans = 0;
-  for (const data::Receipt& receipt : receipts) {
-    bool held = false;
+  const auto held = [&](const data::TransactionKey& key) {
     for (runtime::KeyedFile* file : {&TRA::FILE, archive ? &data::archive_file() : nullptr}) {
-      if (file == nullptr || held) continue;
+      if (file == nullptr) continue;
       runtime::clear(TRA::FILE);
-      data::put_transaction_key(receipt.key);
+      data::put_transaction_key(key);
       std::memcpy(file->buffer(), TRA::FILE.buffer(), static_cast<size_t>(file->record_length()));
       runtime::Key by_key(*file, TRA::TRANS_KEY.index());
       runtime::get(*file, by_key);
-      held = runtime::errorcode() == 0;
+      if (runtime::errorcode() == 0) return true;
     }
-    orphans += held ? 0 : 1;
+    return false;
+  };
+  // A receipt left behind when its transaction's key changed (a crash or a failure between the
+  // two commits) is named with the change the history tells.
+  std::optional<data::KeyChanges> changes;
+  int64_t orphans = 0;
+  for (const data::Receipt& receipt : receipts) {
+    if (held(receipt.key)) continue;
+    if (!changes) {
+      // A history that cannot be read tells no change (the check of the file names its damage).
+      changes.emplace();
+      changes->read();
+    }
+    const std::optional<data::KeyChanges::Went> went = changes->went(receipt.key, receipt.added);
+    if (went && held(went->to)) {
+      note("note: receipt " + std::to_string(receipt.serial) + " of " +
+           data::transaction_key_words(receipt.key) + " (" + receipt.name +
+           ") stayed under that key when its transaction was " + went->how +
+           "; receipt prune gives it to the transaction of " +
+           data::transaction_key_words(went->to));
+      continue;
+    }
+    ++orphans;
   }
   if (archive) data::close_archive();
   runtime::close(TRA::FILE);

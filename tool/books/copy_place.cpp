@@ -137,6 +137,9 @@ std::string CopyPlace::remove_earlier_copy(const std::vector<std::string>& file_
     if (left.empty()) ::unlink(in(destination_, kUnfinishedMarker).c_str());
   }
   if (left.empty() && there(building_)) {
+    // A copy killed between making its directory and writing the marker into it leaves the
+    // directory empty: nothing is in it to lose, and rmdir(2) removes only an empty one.
+    if (::rmdir(building_.c_str()) == 0) return "";
     if (!there(in(building_, kUnfinishedMarker))) {
       return building_ + " is in the way, and is no unfinished copy of books";
     }

@@ -1,10 +1,16 @@
 // expense-tool receipt prune: the one way receipts leave the books. In one bulk work of
 // RECEIPTS.DAT (which holds it against every other program's attaching) it deletes each receipt
 // whose transaction is in neither the books nor the archive, then forgets the bytes no receipt
-// left names; each receipt deleted is listed. A dry run lists the same and changes nothing.
+// left names; each receipt deleted is listed. A receipt that stayed under the old key of its
+// transaction when the key changed (a crash or a failure between the transaction's commit and
+// the receipts', data/follow_key.h) is not deleted but given to that transaction, as the history
+// of TRANSACT.DAT tells where it went. A dry run lists the same and changes nothing.
+#include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
+#include "data/follow_key.h"
 #include "data/receipts.h"
 #include "runtime/files/kept_contents.h"
 #include "tool/books/books.h"
@@ -36,6 +42,9 @@ int prune_receipts(const ReceiptRequest& r, Io io) {
   int64_t deleted = 0;
   std::set<std::string> named;  // the contents the receipts left name
   std::string why;
+  std::optional<data::KeyChanges> changes;  // read at the first receipt without a transaction
+  std::map<data::TransactionKey, data::TransactionKey> follows;  // the keys to give on
+  int64_t given = 0;
   runtime::set(RCP::RECEIPT_KEY);
   for (;;) {
     runtime::next(RCP::FILE);
@@ -48,12 +57,38 @@ int prune_receipts(const ReceiptRequest& r, Io io) {
       named.insert(receipt.content);
       continue;
     }
+    if (!changes) {
+      changes.emplace();
+      if (std::string failure = changes->read(); !failure.empty()) return failed(io, failure);
+    }
+    if (const auto went = changes->went(receipt.key, receipt.added)) {
+      std::optional<FoundTransaction> there;
+      if (!finder.find(went->to, &there, &why)) return failed(io, why);
+      if (there) {
+        named.insert(receipt.content);
+        follows[receipt.key] = went->to;
+        ++given;
+        std::fprintf(io.out, "%s %s of %s to %s: its transaction was %s\n",
+                     r.dry_run ? "would give" : "gave", receipt.name.c_str(),
+                     key_text(receipt.key).c_str(), transaction_text(*there).c_str(),
+                     went->how.c_str());
+        continue;
+      }
+    }
     runtime::erase(RCP::FILE);
     if (runtime::errorcode() != 0) return failed(io, "RECEIPTS.DAT: " + file_error());
     ++deleted;
     std::fprintf(io.out, "%s %s of %s (no such transaction; %s when attached)\n",
                  r.dry_run ? "would delete" : "deleted", receipt.name.c_str(),
                  key_text(receipt.key).c_str(), format_cents(receipt.amount).c_str());
+  }
+  // Given after the reading through, which the moves would disturb: what is left under each old
+  // key is what goes on (the rest was deleted above).
+  for (const auto& [from, to] : follows) {
+    int64_t moved = 0;
+    if (std::string failure = data::move_receipts(RCP::FILE, from, to, &moved); !failure.empty()) {
+      return failed(io, failure);
+    }
   }
   const std::vector<runtime::KeptContent> kept = runtime::kept_contents(RCP::FILE);
   if (runtime::errorcode() != 0) return failed(io, "RECEIPTS.DAT: " + file_error());
@@ -72,6 +107,11 @@ int prune_receipts(const ReceiptRequest& r, Io io) {
   if (forgotten > 0) {
     done += " (" + std::to_string(forgotten) + (forgotten == 1 ? " file" : " files") +
             " no receipt names any more)";
+  }
+  if (given > 0) {
+    done += ", " + std::to_string(given) + (given == 1 ? " receipt" : " receipts") +
+            (r.dry_run ? " would be given" : " given") + " to the transaction" +
+            (given == 1 ? " it belongs" : "s they belong") + " to";
   }
   if (r.dry_run) {
     writing.rollback();

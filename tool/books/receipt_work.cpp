@@ -79,26 +79,6 @@ std::string with_thousands(int64_t n) {
   return (n < 0 ? "-" : "") + digits;
 }
 
-// The name a new receipt of the transaction takes: its own, or with " (2)", " (3)" ... before
-// its extension when the transaction holds a receipt of that name already.
-std::string free_name(const std::string& name, const std::vector<data::Receipt>& held) {
-  auto taken = [&](const std::string& n) {
-    for (const data::Receipt& r : held) {
-      if (r.name == n) return true;
-    }
-    return false;
-  };
-  if (!taken(name)) return name;
-  const size_t dot = name.rfind('.');
-  const bool extension = dot != std::string::npos && dot > 0;
-  const std::string stem = extension ? name.substr(0, dot) : name;
-  const std::string ext = extension ? name.substr(dot) : "";
-  for (int n = 2;; ++n) {
-    const std::string candidate = stem + " (" + std::to_string(n) + ")" + ext;
-    if (!taken(candidate)) return candidate;
-  }
-}
-
 }  // namespace
 
 TransactionFinder::~TransactionFinder() {
@@ -243,7 +223,7 @@ bool ReceiptsWriting::attach(const FoundTransaction& t, const ReceiptFile& file,
                " receipts, the most a transaction may";
     return false;
   }
-  const std::string name = free_name(file.name, held);
+  const std::string name = data::free_receipt_name(file.name, held);
   if (std::string why = data::receipt_name_problem(name); !why.empty()) {
     *failure = file.name + " cannot be kept under a name of its own (" + why + ")";
     return false;

@@ -60,7 +60,8 @@ int undo_changes(int count, bool yes, Io io) {
   }
   size_t done = 0;
   for (const data::BooksEntry& be : plan) {
-    if (const std::string why = data::undo_entry(be); !why.empty()) {
+    data::LeftBehind left_behind;
+    if (const std::string why = data::undo_entry(be, &left_behind); !why.empty()) {
       std::fprintf(io.err, "expense-tool: undo: cannot %s: %s; %s\n", data::undo_words(be).c_str(),
                    why.c_str(),
                    done == 0 ? "nothing was taken back"
@@ -69,6 +70,10 @@ int undo_changes(int count, bool yes, Io io) {
     }
     ++done;
     std::fprintf(io.out, "taken back: %s\n", data::entry_words(be).c_str());
+    // The undo is done; what the books keep beside the transaction could not follow it.
+    if (!left_behind.what.empty()) {
+      std::fprintf(io.err, "expense-tool: undo: warning: %s\n", left_behind.words().c_str());
+    }
   }
   return 0;
 }

@@ -376,7 +376,9 @@ const char* const kReceiptHelp =
     "       file attached from DIR once it is kept with the books.\n"
     "prune  deletes the receipts whose transaction is in neither the books nor the archive\n"
     "       (deleted in the program), and the bytes no receipt names any more; nothing else\n"
-    "       ever deletes a receipt. --dry-run lists what it would delete.\n";
+    "       ever deletes a receipt. One left under the old key of a transaction whose key\n"
+    "       was changed (as the history tells) is given to that transaction instead.\n"
+    "       --dry-run lists what it would do.\n";
 
 const char* const kReconcileHelp =
     "usage: expense-tool reconcile STATEMENT --type N [--rules RULES] [--from DATE]\n"

@@ -152,6 +152,30 @@ TEST_F(Copy, ALocationThatHoldsBooksIsRefusedAndLeftAsItIs) {
   EXPECT_EQ(read_file(other + "/TRANSACT.DAT"), "");
   EXPECT_FALSE(std::filesystem::exists(other + "/ACCOUNTS.DAT"));
 
+  // A copy killed between making its directory and marking it leaves that directory empty: the
+  // next copy takes its place. One with anything else in it is no copy's, and stays refused.
+  for (const bool made_first : {false, true}) {
+    SCOPED_TRACE(made_first ? "into a directory that is there" : "into a new directory");
+    const std::string to = work_dir() + (made_first ? "/there" : "/new");
+    if (made_first) {
+      ASSERT_TRUE(std::filesystem::create_directory(to));
+    }
+    const std::string building = to + (made_first ? "/unfinished-copy" : ".unfinished-copy");
+    ASSERT_TRUE(std::filesystem::create_directory(building));
+    write_file(building + "/notes.txt", "mine");
+    r = tool({"copy", "--to", to});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(building + " is in the way, and is no unfinished copy of books"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(read_file(building + "/notes.txt"), "mine");
+    std::filesystem::remove(building + "/notes.txt");
+    r = tool({"copy", "--to", to});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(to + "/ACCOUNTS.DAT"));
+    EXPECT_FALSE(std::filesystem::exists(building));
+  }
+
   // Where there are no books there is nothing to copy.
   const std::string empty = work_dir() + "/empty";
   ASSERT_TRUE(std::filesystem::create_directory(empty));
@@ -360,7 +384,8 @@ TEST_F(Copy, ACopyKilledAtAnyPointIsWholeOrPlainlyNoBooks) {
         if (named) {
           EXPECT_EQ(status, 1) << said;
         }
-        if (!d.server && exists(building)) {
+        // A kill before the marker is written leaves the directory empty: no books either.
+        if (!d.server && exists(building) && !std::filesystem::is_empty(building)) {
           const auto [built_status, built_said] = binary({"check", "--dir", building});
           EXPECT_EQ(built_status, 1);
           EXPECT_NE(built_said.find("unfinished copy of books"), std::string::npos) << built_said;

@@ -121,7 +121,7 @@ TEST_F(Import, ADuplicateAmongManyRowsInNoOrderIsListedAsEver) {
   for (int i = 0; i < 300000; ++i) {
     int month = 0, day = i / 2000;
     while (day >= kMonthDays[month]) day -= kMonthDays[month++];
-    char date[16];
+    char date[32];
     std::snprintf(date, sizeof date, "1990-%02d-%02d", month + 1, day + 1);
     rows.push_back(std::string(date) + "," + std::to_string(1 + i % 2) + "," +
                    std::to_string(100 * (1 + i % 3)) + "," + std::to_string(i % 2000) +

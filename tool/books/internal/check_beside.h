@@ -18,8 +18,9 @@ std::string tax_line_rules(const uint8_t* record, std::string* warning);
 // bytes of every receipt are kept, of the size the receipt says, and still those their hash
 // names. Each problem (damage) goes to problem as one line without the file's name; notes (bytes
 // no receipt names, receipts whose transaction is in neither the books nor the archive: both
-// what receipt prune deletes) go to note as whole lines. False when the file could not be read
-// (the reason went to problem).
+// what receipt prune deletes; each receipt left under the old key of a transaction whose key
+// changed, with the change, which receipt prune gives on) go to note as whole lines. False when
+// the file could not be read (the reason went to problem).
 bool check_receipt_contents(const std::function<void(const std::string&)>& problem,
                             const std::function<void(const std::string&)>& note);
 
