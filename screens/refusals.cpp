@@ -116,16 +116,13 @@ std::string refusal_text(const model::ScreenDef& screen, int field,
 }
 
 std::string lacked_refusal(char32_t ch) {
-  if (ch == U'\u20AC') return "the euro sign is not in the PC character set: type EUR";
-  if (const std::optional<uint8_t> small = model::small_letter_of(ch)) {
-    return "only the small letter is in the PC character set: type " +
-           std::string(1, static_cast<char>(*small));
+  // Short enough for the narrowest form's message line (38 columns).
+  constexpr std::string_view kLacks = "not in the PC character set";
+  if (ch == U'\u20AC') return std::string(kLacks) + ": type EUR";
+  if (const std::optional<uint8_t> letter = model::search_letter(ch)) {
+    return std::string(kLacks) + ": type " + std::string(1, static_cast<char>(*letter));
   }
-  if (const std::optional<uint8_t> base = model::base_letter_of(ch)) {
-    return "that letter is not in the PC character set: type " +
-           std::string(1, static_cast<char>(*base));
-  }
-  return "that character is not in the PC character set";
+  return std::string(kLacks);
 }
 
 std::string date_refusal() {

@@ -20,7 +20,7 @@ namespace screens {
 std::string refusal_text(const model::ScreenDef& screen, int field,
                          const runtime::Refused& refused);
 // A character the PC character set lacks, typed into a field: what to type instead where there
-// is something ("the euro sign is not in the PC character set: type EUR").
+// is something ("not in the PC character set: type EUR", "...: type ô" for Ô).
 std::string lacked_refusal(char32_t ch);
 
 // A transaction date outside the books' date window, or none: "01/01/1950 to 12/31/2049;

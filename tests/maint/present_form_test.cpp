@@ -114,7 +114,10 @@ TEST_F(PresentFormTest, TheSameKeysInBothStyles) {
        "TRANS_UPD", 1, {"1/15/95", "Enter", "2", "Enter", "30", "Enter", "9", "Enter", "Enter",
                         keys::lacked_key(0x20AC), "?", "Ctrl-Esc"},
        {{"@7"}, 1},
-       {{"@7 the euro sign is not in the PC character set: type EUR"}, 1}},
+       {{"@7 not in the PC character set: type EUR"}, 1}},
+      {"a capital the PC set has only in small, in an account's description",
+       "ACCTS_UPD", 1, {"50", "Enter", keys::lacked_key(0xD4), "?", "Ctrl-Esc"},
+       {{"@3"}, 1}, {{"@3 not in the PC character set: type \x93"}, 1}},  // Ô: ô
       {"an amount that is no amount",
        "TRANS_UPD", 1, {"1/15/95", "Enter", "2", "Enter", "30", "Enter", "9", "Enter",
                         "1.2.3", "Enter", "?", "Ctrl-Esc"},
