@@ -87,6 +87,7 @@ struct State {
   NoteState note;
   int64_t keys_read = 0;
   std::optional<int> key_again;  // runtime::read_again: the key read_key gives next
+  int bar_window = 0;            // the window whose list bar frame.bar_row names
 };
 
 State& state();
