@@ -16,6 +16,7 @@
 #include "data/receipts.h"
 #include "model/cp437.h"
 #include "model/keys.h"
+#include "runtime/core/program.h"
 #include "runtime/core/style.h"
 #include "runtime/files/history.h"
 #include "runtime/files/kept_contents.h"
@@ -161,6 +162,17 @@ TEST_F(PresentReceiptsTest, F6ListsTheReceiptsAndEnterOpensOneWithTheViewer) {
   const size_t n = std::fread(bytes, 1, sizeof bytes, f);
   std::fclose(f);
   EXPECT_EQ(std::string(bytes, n), "%PDF the taxi");
+  // The copy the viewer was started on, and its directory, go when the program ends.
+  std::vector<std::filesystem::path> copies;
+  for (const auto& entry : std::filesystem::directory_iterator(work_dir())) {
+    if (entry.path().filename().string().rfind("expense-receipt-", 0) == 0) {
+      copies.push_back(entry.path());
+    }
+  }
+  ASSERT_EQ(copies.size(), 1u);
+  ASSERT_TRUE(std::filesystem::exists(copies[0] / "taxi receipt.pdf"));
+  runtime::run_end_work();
+  EXPECT_FALSE(std::filesystem::exists(copies[0])) << copies[0];
 }
 
 TEST_F(PresentReceiptsTest, WithoutAViewerTheReceiptIsWrittenWhereTheBoxSays) {
@@ -193,6 +205,20 @@ TEST_F(PresentReceiptsTest, WithoutAViewerTheReceiptIsWrittenWhereTheBoxSays) {
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u) << "a receipt is no one else's to read";
+  runtime::run_end_work();
+  EXPECT_TRUE(std::filesystem::exists(path)) << "the box named it for the user: it stays";
+}
+
+// A viewer that cannot be run is named by its name, the reason and where the copy went fitting
+// the status line with a margin before the box's border.
+TEST_F(PresentReceiptsTest, AViewerThatCannotRunIsNamedWithinTheLine) {
+  make(kTransWide, 2);
+  attach(1, "scan.pdf", "the bytes");
+  const std::string viewer = "/nonexistent/" + std::string(40, 'd') + "/viewer";
+  ::setenv("EXPENSE_VIEWER", viewer.c_str(), 1);
+  std::string status;
+  EXPECT_TRUE(play(kTransWide, {"F6", "Enter", [&] { status = at(21, 11, 61); }, "Esc", "Esc"}));
+  EXPECT_EQ(status, "Cannot run viewer (No such file or directory); written to:   ");
 }
 
 TEST_F(PresentReceiptsTest, F6OnATransactionWithoutReceiptsSaysSo) {
