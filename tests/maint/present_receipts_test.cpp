@@ -110,19 +110,29 @@ class PresentReceiptsTest : public BrowseTest {
 
 TEST_F(PresentReceiptsTest, TheTableMarksReceiptsAndWhatNoStatementConfirmed) {
   make(kTransWide, 4);
+  // A fifth transaction, of type 2 (cash, say), which no statement covers.
+  runtime::clear(TRA::FILE);
+  TRA::DATE.set_scaled(day_of(5));
+  TRA::TYPE.set_scaled(2);
+  TRA::ACCOUNT.set_scaled(100);
+  TRA::REFERENCE.set_scaled(5);
+  TRA::AMOUNT.set_scaled(534);
+  runtime::add(TRA::FILE);
+  ASSERT_EQ(runtime::errorcode(), 0) << runtime::last_error_detail();
   attach(1, "scan.pdf", "one");
   attach(3, "taxi.jpg", "three");
   std::vector<std::string> seen;
-  EXPECT_TRUE(play(kTransWide, {[&] { seen = marks(4); }, "Esc"}));
+  EXPECT_TRUE(play(kTransWide, {[&] { seen = marks(5); }, "Esc"}));
   // Books that were never reconciled show no mark of it.
-  EXPECT_EQ(seen, (std::vector<std::string>{"■ ", "  ", "■ ", "  "}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"■ ", "  ", "■ ", "  ", "  "}));
 
-  // Once marks are kept: 2 is confirmed with its amount, 4 with another (changed since).
+  // Once marks are kept: 2 is confirmed with its amount, 4 with another (changed since); the
+  // transaction of type 2, a type no statement was reconciled against, carries no mark.
   mark(2, 234);
   mark(4, 1);
   data::close_beside_books();  // as when the books are opened again
-  EXPECT_TRUE(play(kTransWide, {[&] { seen = marks(4); }, "Esc"}));
-  EXPECT_EQ(seen, (std::vector<std::string>{"■?", "  ", "■?", " ?"}));
+  EXPECT_TRUE(play(kTransWide, {[&] { seen = marks(5); }, "Esc"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"■?", "  ", "■?", " ?", "  "}));
 }
 
 TEST_F(PresentReceiptsTest, F6ListsTheReceiptsAndEnterOpensOneWithTheViewer) {
