@@ -107,7 +107,7 @@ std::string refusal_text(const model::ScreenDef& screen, int field,
       return date_value_refusal(screen, refused.typed);
     case model::PictureKind::kAmount:
       if (amount_in_form(refused.typed)) return amount_refusal();
-      return "digits, a point and two decimals; " + amount_refusal();
+      return "an amount such as 1,234.56 or -12.50";
     case model::PictureKind::kNumber:
       return "digits only, up to " + std::to_string(e.picture.width);
     default:
@@ -135,7 +135,7 @@ std::string any_date_refusal(bool blank) {
          std::string(kTyped);
 }
 
-std::string amount_refusal() { return "at most 99,999.99"; }
+std::string amount_refusal() { return "from -99,999.99 to 99,999.99"; }
 
 std::string type_code_refusal() { return "a type code from 1 to 9"; }
 

@@ -29,7 +29,7 @@ std::string date_refusal();
 // A date that is no day of the calendar where any day is taken (the report period, the purge):
 // "a day of the calendar: mm/dd/yy"; blank: "a date is needed: mm/dd/yy".
 std::string any_date_refusal(bool blank);
-// An amount too large for its field: "at most 99,999.99".
+// An amount too large for its field, either way: "from -99,999.99 to 99,999.99".
 std::string amount_refusal();
 // A type code outside 1 ... 9: "a type code from 1 to 9".
 std::string type_code_refusal();

@@ -45,7 +45,7 @@ struct Refused {
 };
 
 // Why the field editor refused what it refused in field `field` (1-based) of the screen: a
-// short text the user can act on ("at most 99,999.99"); "" gives no note.
+// short text the user can act on ("at most 5 digits"); "" gives no note.
 using RefusalSource =
     std::function<std::string(const model::ScreenDef& screen, int field, const Refused& refused)>;
 

@@ -475,7 +475,7 @@ TEST(PresentStyleE2e, FieldsWaitForEnterAndRefusalsSayWhy) {
   tmux.send_text("9");  // the reference
   tmux.send_keys({"Enter"});
   tmux.send_text("123456");  // the sixth digit is refused as it is typed
-  EXPECT_TRUE(tmux.wait_for("at most 99,999.99")) << tmux.capture();
+  EXPECT_TRUE(tmux.wait_for("from -99,999.99 to 99,999.99")) << tmux.capture();
   tmux.send_keys({"Enter"});
   // A character the PC set lacks, typed in the payee, is named.
   tmux.send_text("Price 5\u20ac");

@@ -1,9 +1,11 @@
 // The forms in the present style beside the legacy style, by the same keys: in the present
 // style no field completes when full (a date typed in full waits for Enter, a reference of five
 // digits does not jump to the amount), and each refusal keeps its beep and says why on the
-// message line until the next key ("01/01/89 to 12/31/99; mm/dd/yy", "at most 99,999.99", "no
-// account 999: Enter opens the list", whose second Enter then opens the list). The legacy style
-// keeps every completion, beep and pick list of the forms as they were, with no note.
+// message line until the next key ("01/01/89 to 12/31/99; mm/dd/yy", "not a day of the calendar:
+// mm/dd/yy", "from -99,999.99 to 99,999.99", "at most 5 digits", "no account 999: Enter opens
+// the list", whose second Enter then opens the list). A date may be typed with its year in four
+// digits. The legacy style keeps every completion, beep and pick list of the forms as they were,
+// with no note.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,7 +41,7 @@ class PresentFormTest : public FormTest {
     runtime::clear(ACC::FILE);
     runtime::clear(TRA::FILE);  // as the browse table clears it for an add
   }
-  // The field the cursor is in and the note on the message line: "@3", "@2 at most 99,999.99".
+  // The field the cursor is in and the note on the message line: "@3", "@2 at most 5 digits".
   std::string seen() const {
     std::string look = FormTest::look();
     look = look.substr(look.find('@'));
@@ -101,7 +103,7 @@ TEST_F(PresentFormTest, TheSameKeysInBothStyles) {
       {"an amount too large: present refuses the sixth digit as it is typed",
        "TRANS_UPD", 1, {"1/15/95", "Enter", "2", "Enter", "30", "Enter", "9", "Enter",
                         "123456", "?", "Enter", "?", "Ctrl-Esc"},
-       {{"@6", "@6"}, 1}, {{"@6 at most 99,999.99", "@7"}, 1}},
+       {{"@6", "@6"}, 1}, {{"@6 from -99,999.99 to 99,999.99", "@7"}, 1}},
       {"a sixth digit of a reference: legacy goes on to the amount with it",
        "TRANS_UPD", 1, {"1/15/95", "Enter", "2", "Enter", "30", "Enter", "123456", "?",
                         "Ctrl-Esc"},
@@ -121,7 +123,7 @@ TEST_F(PresentFormTest, TheSameKeysInBothStyles) {
       {"an amount that is no amount",
        "TRANS_UPD", 1, {"1/15/95", "Enter", "2", "Enter", "30", "Enter", "9", "Enter",
                         "1.2.3", "Enter", "?", "Ctrl-Esc"},
-       {{"@6"}, 1}, {{"@6 digits, a point and two decimals; at most 99,999.99"}, 1}},
+       {{"@6"}, 1}, {{"@6 an amount such as 1,234.56 or -12.50"}, 1}},
       {"an account that does not exist: present names it, and Enter again opens the list",
        "TRANS_UPD", 1, {"1/15/95", "Enter", "2", "Enter", "999", "Enter", "?", "Enter", "?",
                         "Enter", "?", "Ctrl-Esc"},
