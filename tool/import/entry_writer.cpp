@@ -47,7 +47,8 @@ EntryWriter::EntryWriter(const TransactionSource& source, const ImportOptions& o
       accounts_(accounts),
       io_(io),
       progress_("import", source.size),
-      spelling_("utf-8", true, &spelling_why_) {}
+      spelling_("utf-8", true, &spelling_why_),
+      matcher_(options.match_days) {}
 
 bool EntryWriter::failed(const char* what) {
   progress_.finish();
@@ -294,7 +295,7 @@ bool EntryWriter::add(const Entry& e) {
       added_.size() < kRowsRemembered) {
     added_.emplace(key_of_record(), e.where);
   }
-  if (source_.statement) added_records_.insert(runtime::pointer(TRA::FILE));
+  if (source_.statement) taken_.insert(data::transaction_key());
   if (source_.statement && !e.id.empty()) {
     const int64_t record = data::remember_statement_id(e.id);
     if (record == 0) return failed("STMTIDS.DAT");
@@ -379,10 +380,15 @@ bool EntryWriter::write(Entry& e) {
   }
   if (reasons_.empty() && source_.statement && !e.id.empty()) {
     switch (data::statement_id_imported(e.id, own_ids_)) {
-      case data::IdFound::kImported:
+      case data::IdFound::kImported: {
+        // The transaction the entry became answers for it: no other entry matches it.
+        data::TransactionKey key;
+        int64_t amount = 0;
+        if (data::statement_id_transaction(e.id, &key, &amount)) taken_.insert(key);
         ++counts_.passed_over;
         explain(e, "passed over: imported before");
         return true;
+      }
       case data::IdFound::kRepeated:
         // The bank gave two entries one id: the second cannot be told from the first when the
         // statement comes again, so it is passed over, but not without a word.
@@ -412,11 +418,17 @@ bool EntryWriter::write(Entry& e) {
   // An entry that repeats a transaction of the books (typed by hand before the statement came)
   // is named with it and left out.
   if (reasons_.empty() && source_.statement && !options_.keep_matched) {
-    int64_t record = 0;
-    if (const std::optional<BookTransaction> twin =
-            repeated_transaction(options_.match_days, added_records_, &record)) {
+    std::optional<BookTransaction> twin;
+    std::string failure;
+    if (!matcher_.match([&](const data::TransactionKey& k) { return taken_.count(k) != 0; }, &twin,
+                        &failure)) {
+      progress_.finish();
+      std::fprintf(io_.err, "expense-tool: %s; nothing imported\n", failure.c_str());
+      return false;
+    }
+    if (twin) {
       // Each transaction of the books answers for one entry: a second purchase alike is new.
-      added_records_.insert(record);
+      taken_.insert({twin->day, twin->type, twin->account, twin->reference});
       ++counts_.matched;
       if (!options_.suggest_rules) {
         std::fprintf(io_.out, "%s: %s: matches %s; not imported (--keep-matched imports it)\n",
