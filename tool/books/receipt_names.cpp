@@ -108,7 +108,18 @@ bool grouped(const std::vector<std::string_view>& groups) {
   return true;
 }
 
-// An amount in the run of digits and separators: its cents, or -1.
+// The length of a blank that may group the thousands of an amount at `at` ("1 234,56"): a space,
+// a no-break space or a narrow one (UTF-8) followed by three digits and no fourth; 0 for none.
+size_t group_blank_at(std::string_view s, size_t at) {
+  size_t n = 0;
+  for (std::string_view blank : {" ", "\xC2\xA0", "\xE2\x80\xAF"}) {
+    if (s.substr(at, blank.size()) == blank) n = blank.size();
+  }
+  return n != 0 && digits_at(s, at + n) == 3 ? n : 0;
+}
+
+// An amount in the run of digits and separators (a blank that groups thousands written as a
+// space): its cents, or -1.
 int64_t amount_of(std::string_view run) {
   while (!run.empty() && (run.back() == '.' || run.back() == ',')) run.remove_suffix(1);
   if (run.size() < 4) return -1;
@@ -116,9 +127,12 @@ int64_t amount_of(std::string_view run) {
   if (decimal != '.' && decimal != ',') return -1;
   const std::string_view cents = run.substr(run.size() - 2);
   if (!digit(cents[0]) || !digit(cents[1])) return -1;
-  const char thousands = decimal == '.' ? ',' : '.';
-  std::vector<std::string_view> groups;
   const std::string_view whole = run.substr(0, run.size() - 3);
+  // Grouped by blanks or by the mark that is not the decimal one, never by both.
+  const char thousands = whole.find(' ') != std::string_view::npos ? ' '
+                         : decimal == '.'                          ? ','
+                                                                   : '.';
+  std::vector<std::string_view> groups;
   size_t start = 0;
   for (size_t i = 0; i <= whole.size(); ++i) {
     if (i < whole.size() && digit(whole[i])) continue;
@@ -150,9 +164,22 @@ NameReading read_receipt_name(std::string_view name) {
       i = end;
       continue;
     }
+    // The run of digits and marks, its blanks between groups of thousands taken in (as spaces),
+    // so that "1 234,56" is read whole and never as 234.56.
+    std::string run;
     end = i;
-    while (end < s.size() && (digit(s[end]) || s[end] == '.' || s[end] == ',')) ++end;
-    if (const int64_t cents = amount_of(s.substr(i, end - i)); cents >= 0) amounts.insert(cents);
+    for (;;) {
+      if (end < s.size() && (digit(s[end]) || s[end] == '.' || s[end] == ',')) {
+        run += s[end++];
+      } else if (const size_t blank = end < s.size() ? group_blank_at(s, end) : 0;
+                 blank != 0 && run.find_first_of(".,") == std::string::npos) {
+        run += ' ';
+        end += blank;
+      } else {
+        break;
+      }
+    }
+    if (const int64_t cents = amount_of(run); cents >= 0) amounts.insert(cents);
     i = end;
   }
   NameReading reading;

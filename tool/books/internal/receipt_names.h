@@ -21,7 +21,8 @@ struct NameReading {
 //    nothing or a time, hhmm or hhmmss, in the same run of digits), or dd.mm.yyyy; the year
 //    1900 ... 2099, the date one of the calendar.
 //  - An amount is a run of digits with a decimal point or comma and two decimals, grouped by
-//    thousands or not: 45.67, 45,67, 1,234.56, 1.234,56; a currency sign or code around it is
+//    thousands or not: 45.67, 45,67, 1,234.56, 1.234,56, 1 234,56 (a space, a no-break space or
+//    a narrow one between the groups); a currency sign or code around it is
 //    no part of it, and neither is a sign. A time such as 15.30.12 is no amount.
 NameReading read_receipt_name(std::string_view name);
 
