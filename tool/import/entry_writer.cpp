@@ -341,12 +341,14 @@ void EntryWriter::list(const Entry& e) {
                  warnings_.text.c_str());
   }
   if (options_.dry_run) {
-    // A statement's entry says which way the money went, so that a file signed the other way
-    // (one for --negate) shows at once.
+    // Each entry says which way the money went, so that a file signed the other way (one for
+    // --negate) shows at once.
     const int64_t cents = TRA::AMOUNT.scaled();
-    const char* way = !source_.statement || cents == 0 ? ""
-                      : cents < 0                      ? " (money in: a refund)"
-                                                       : " (money out: an expense)";
+    const char* way = cents == 0 ? ""
+                      : source_.statement
+                          ? (cents < 0 ? " (money in: a refund)" : " (money out: an expense)")
+                      : cents < 0 ? " (a refund)"
+                                  : " (an expense)";
     std::fprintf(io_.out, "%s: %s: would import %s,%lld,%lld,%lld,%s,%s%s\n", name, e.where.c_str(),
                  iso_date(TRA::DATE.scaled()).c_str(), static_cast<long long>(TRA::TYPE.scaled()),
                  static_cast<long long>(TRA::ACCOUNT.scaled()),

@@ -277,7 +277,7 @@ TEST_F(BankImport, ADryRunShowsTheImportAndChangesNothing) {
     Outcome r = tool({"import", "transactions", "day.csv", "--dry-run", "--assign-references"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("day.csv: line 2: would import 1995-03-01,1,100," +
-                         std::string(c.books ? "1" : "0") + ",3.00,coffee\n"),
+                         std::string(c.books ? "1" : "0") + ",3.00,coffee (an expense)\n"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("assigned reference 1") != std::string::npos, c.books) << r.out;

@@ -76,6 +76,12 @@ TEST_F(BankSigns, EachFileGivesItsTransactionsWithTheirSigns) {
        {"--type", "2", "--account", "900", "--columns", "amount=Value", "--negate"},
        "2026-12-01 2 900 0 115000 HARBOUR LETTINGS LTD\n"
        "2026-12-09 2 900 0 1200 Office Depot\n"},
+      {"transactions: a minus is a refund unless --negate",
+       "bank.csv",
+       kMinus,
+       {"--type", "6", "--account", "100"},
+       "2026-12-04 6 100 0 -1999 Office Depot\n"
+       "2026-12-06 6 100 0 500 Office Depot\n"},
       {"transactions: a rule's codes win over a Type column",
        "bank.csv",
        kUk,
@@ -122,6 +128,22 @@ TEST_F(BankSigns, EachFileGivesItsTransactionsWithTheirSigns) {
                            "a refund)\n"),
                 std::string::npos)
           << r.out;
+    }
+    if (transactions_import) {
+      // Each row's line ends with the way its amount (the fifth value) goes.
+      std::istringstream lines(r.out);
+      int rows = 0;
+      for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find(": would import ");
+        if (at == std::string::npos) continue;
+        ++rows;
+        std::istringstream values(line.substr(at + 15));
+        std::string amount;
+        for (int i = 0; i < 5; ++i) std::getline(values, amount, ',');
+        const std::string way = amount[0] == '-' ? " (a refund)" : " (an expense)";
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), way.size())), way) << line;
+      }
+      EXPECT_EQ(rows, 2) << r.out;
     }
     r = tool(args);
     EXPECT_EQ(r.status, 0) << r.err;
