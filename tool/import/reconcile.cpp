@@ -17,9 +17,11 @@
 #include "data/archive.h"
 #include "data/cleared.h"
 #include "data/records.h"
+#include "data/rules.h"
 #include "data/statement_ids.h"
 #include "tool/common/data_files.h"
 #include "tool/common/period_reader.h"
+#include "tool/common/record_check.h"
 #include "tool/common/values.h"
 #include "tool/import/import.h"
 
@@ -155,6 +157,18 @@ std::string write_marks(const std::vector<Candidate>& all, const std::string& na
 }  // namespace
 
 int reconcile_statement(const std::string& path, const ReconcileOptions& options, Io io) {
+  {
+    // A statement is of a type the books have: another matches nothing, and says so.
+    bool present = false;
+    std::string error;
+    if (!open_lookup(TYP::FILE, &present, &error)) return failed(io, error);
+    const bool known = present && data::type_exists(options.type);
+    runtime::close(TYP::FILE);
+    if (!known) {
+      return failed(
+          io, "no type " + std::to_string(options.type) + " in TYPES.DAT; nothing reconciled");
+    }
+  }
   ImportOptions reading = options.statement;
   reading.type = options.type;  // no type column is asked for
   if (reading.rules.empty() && reading.account == kNone) reading.account = 0;  // nor an account

@@ -2,7 +2,8 @@
 // of their type, entries missing on either side; an entry imported from the statement found by
 // its id though its day moved and another transaction lies nearer; only the type asked for;
 // --mark recording the matched as cleared beside the books, a second mark changing nothing;
-// report --uncleared leaving out exactly what was confirmed, until a transaction changes.
+// report --uncleared leaving out exactly what was confirmed, until a transaction changes; a type
+// the books lack refused.
 #include <filesystem>
 #include <memory>
 
@@ -270,6 +271,17 @@ TEST_P(Reconcile, AStatementThatCannotBeReadIsNamedAndNothingMarked) {
   r = run({"reconcile", "missing.ofx", "--type", "2"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("missing.ofx: cannot be read"), std::string::npos) << r.err;
+  // A type the books lack would match nothing.
+  write_file("sound.csv", "Date,Amount,Description\n2026-12-03,45.00,TAXI\n");
+  for (const char* type : {"7", "0"}) {
+    r = run({"reconcile", "sound.csv", "--type", type});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(std::string("reconcile: no type ") + type +
+                         " in TYPES.DAT; nothing reconciled\n"),
+              std::string::npos)
+        << r.err;
+  }
   EXPECT_EQ(
       run({"report", "detailed", "--from", "2026-12-01", "--to", "2026-12-31", "--uncleared"}).out,
       run({"report", "detailed", "--from", "2026-12-01", "--to", "2026-12-31"}).out);
