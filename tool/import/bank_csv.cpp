@@ -11,6 +11,26 @@
 namespace tool {
 namespace {
 
+// Whether a date is written as mm/dd/yy, mm/dd/yyyy or yyyy-mm-dd (digits of those counts and
+// those marks), whatever its numbers: one that is and reads as no date names no day.
+bool date_shaped(std::string_view t) {
+  std::vector<size_t> runs(1, 0);
+  char mark = 0;
+  for (char c : t) {
+    if (c >= '0' && c <= '9') {
+      ++runs.back();
+    } else if ((c == '/' || c == '-') && (mark == 0 || c == mark) && runs.back() > 0) {
+      mark = c;
+      runs.push_back(0);
+    } else {
+      return false;
+    }
+  }
+  if (runs.size() != 3) return false;
+  if (mark == '-') return runs[0] == 4 && runs[1] == 2 && runs[2] == 2;
+  return runs[0] <= 2 && runs[1] <= 2 && (runs[2] == 2 || runs[2] == 4);
+}
+
 std::string joined(const std::vector<std::string>& fields, char delimiter) {
   std::string all;
   for (const std::string& f : fields) all += (all.empty() ? "" : std::string(1, delimiter)) + f;
@@ -147,6 +167,11 @@ std::string TransactionCsv::map_columns(const std::vector<std::string>& header) 
   if (const std::string hint = delimiter_hint(header, options_.dialect.delimiter); !hint.empty()) {
     return message + "; " + hint;
   }
+  if (statement_) {
+    return message +
+           " (a statement's columns are date, amount, description and id, the id left out when "
+           "the bank gives none; --columns names others)";
+  }
   return message +
          " (the columns are date,type,account,reference,amount,description; --columns names "
          "others, --type and --account give the type and the account of every row)";
@@ -159,10 +184,10 @@ bool TransactionCsv::start(Io io) {
   }
   std::vector<std::string> header;
   if (!reader_.next(&header)) {
-    std::fprintf(io.err,
-                 "expense-tool: %s: empty; the first line must be the header "
-                 "date,type,account,reference,amount,description\n",
-                 name_.c_str());
+    std::fprintf(io.err, "expense-tool: %s: empty; the first line must be the header %s\n",
+                 name_.c_str(),
+                 statement_ ? "naming the columns of the date, the amount and the description"
+                            : "date,type,account,reference,amount,description");
     return false;
   }
   width_ = header.size();
@@ -205,7 +230,9 @@ void TransactionCsv::read_date(const std::string& text, Entry* e) {
   const std::string& format = options_.dialect.date_format;
   const int window = data::date_window().two_digit_years();
   e->day = format.empty() ? parse_date(text, window) : parse_date_as(text, format, window);
-  if (!e->day) {
+  if (!e->day && format.empty() && date_shaped(t)) {
+    e->refused.add("date \"" + text + "\" is no day of the calendar");
+  } else if (!e->day) {
     e->refused.add("date \"" + text + "\" is no date of the form " +
                    (format.empty() ? std::string("mm/dd/yy or yyyy-mm-dd") : format));
   }

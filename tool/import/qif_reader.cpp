@@ -246,7 +246,10 @@ bool read_qif(const std::string& path, const ImportOptions& options, const TextD
           const bool dotted =
               options.dialect.date_format.empty() && record.date.find('.') != std::string::npos;
           e.refused.add("date \"" + record.date + "\" is no date" +
-                        (dotted ? " (a date with dots is day.month.year)" : ""));
+                        (dotted ? " (a date with dots is day.month.year)" : "") +
+                        (options.dialect.date_format.empty()
+                             ? std::string()
+                             : " of the form " + options.dialect.date_format));
         }
         e.date_text = record.date;
         e.cents = parse_amount(record.amount, options.dialect.decimal_comma);

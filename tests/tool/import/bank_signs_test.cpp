@@ -186,11 +186,37 @@ TEST_F(BankSigns, WhatCannotBeReadIsRefusedWithItsReason) {
        {"--rules", "rules.txt"},
        {"bank.qif: line 2: date outside 01/01/1950 ... 12/31/2049: \"1/15'98\" read as "
         "2098-01-15 (the books' date window;"}},
+      {"a date of the form that names no day",
+       "bank.csv",
+       "date,type,account,reference,amount,description\n2026-02-29,6,100,0,1.00,x\n"
+       "02/30/2026,6,100,0,1.00,x\n2026-2-28,6,100,0,1.00,x\n",
+       {},
+       {"line 2: date \"2026-02-29\" is no day of the calendar\n",
+        "line 3: date \"02/30/2026\" is no day of the calendar\n",
+        "line 4: date \"2026-2-28\" is no date of the form mm/dd/yy or yyyy-mm-dd\n"}},
+      {"a QIF date that is not of the form given",
+       "bank.qif",
+       "!Type:Bank\nD3.2.26\nT-1.00\nPPapeterie\n^\n",
+       {"--rules", "rules.txt", "--date-format", "%m/%d/%Y"},
+       {"bank.qif: line 2: date \"3.2.26\" is no date of the form %m/%d/%Y\n"}},
+      {"a statement's header names a statement's columns",
+       "statement.csv",
+       "Date,Type,Description,Value\n2026-12-01,SO,X,-1.00\n",
+       {"--rules", "rules.txt"},
+       {"statement.csv: line 1: the header has no column for the amount (a statement's columns "
+        "are date, amount, description and id, the id left out when the bank gives none; "
+        "--columns names others)\n"}},
+      {"an empty statement",
+       "statement.csv",
+       "",
+       {"--rules", "rules.txt"},
+       {"statement.csv: empty; the first line must be the header naming the columns of the "
+        "date, the amount and the description\n"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     write_file(c.file, c.text);
-    const bool statement = c.file == "bank.qif";
+    const bool statement = c.file != "bank.csv";
     std::vector<std::string> args = {"import", statement ? "statement" : "transactions", c.file};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const std::string before = dump_books();
