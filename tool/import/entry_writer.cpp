@@ -126,6 +126,10 @@ void EntryWriter::resolve_codes(const Entry& e, const RuleDecision& d, std::opti
   if (how.empty() && !e.codes_from.empty()) how = e.codes_from;
   if (how.empty() && (e.type || e.account)) how = "the file's own columns";
   decided_by_ = how;
+  // The rules may give the type by another line than the account's.
+  if (options_.type == kNone && d.type && !d.type_why.empty() && how == "rules " + d.why) {
+    type_decided_by_ = "rules " + d.type_why;
+  }
   // A code the file's own column gives is read only when nothing else gives it.
   const bool type_of_file = options_.type == kNone && !d.type && !defaults && learned_.empty();
   const bool account_of_file =
@@ -355,8 +359,13 @@ void EntryWriter::list(const Entry& e) {
                  static_cast<long long>(TRA::REFERENCE.scaled()), format_cents(cents).c_str(),
                  field_text(TRA::DESC.str()).c_str(), way);
   }
-  explain(e, "account " + std::to_string(TRA::ACCOUNT.scaled()) + ", type " +
-                 std::to_string(TRA::TYPE.scaled()) + " by " + decided_by_);
+  // "account 100, type 6 by rules line 2", or each by its own: "account 100 by rules line 11,
+  // type 6 by rules line 4".
+  const std::string account = "account " + std::to_string(TRA::ACCOUNT.scaled());
+  const std::string type = "type " + std::to_string(TRA::TYPE.scaled());
+  explain(e, type_decided_by_.empty()
+                 ? account + ", " + type + " by " + decided_by_
+                 : account + " by " + decided_by_ + ", " + type + " by " + type_decided_by_);
 }
 
 bool EntryWriter::write(Entry& e) {
@@ -372,6 +381,7 @@ bool EntryWriter::write(Entry& e) {
   warnings_ = Reasons();
   assigned_.clear();
   decided_by_.clear();
+  type_decided_by_.clear();
   learned_.clear();
   cut_.clear();
   spelled_.clear();

@@ -377,7 +377,11 @@ RuleDecision decision_of(const HledgerRules::Outcome& outcome) {
                    std::string(trim(a->value)) + "\" (rules line " + std::to_string(a->line) +
                    ") names no type of the books (liabilities:06 ..., assets:06 ..., or 6)";
     }
-    lines += (lines.empty() ? "line " : ", type by line ") + std::to_string(a->line);
+    if (lines.empty()) {
+      lines = "line " + std::to_string(a->line);
+    } else if (lines != "line " + std::to_string(a->line)) {
+      d.type_why = "line " + std::to_string(a->line);
+    }
   }
   if (const auto* a = assigned("description")) {
     // A text of several lines (a quoted field with line breaks) is its lines joined with a

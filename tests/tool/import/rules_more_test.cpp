@@ -89,10 +89,10 @@ TEST_F(RulesMore, BothFormsSayMoreAndGiveTheSameTransactions) {
         "line 9: explain: account 900, type 6 by rules line 9\n"}},
       {"hledger's",
        kHledgerRules,
-       {"line 2: explain: account 300, type 2 by rules line 8, type by line 7\n",
+       {"line 2: explain: account 300 by rules line 8, type 2 by rules line 7\n",
         "line 6: explain: passed over by rules line 11\n",
-        "line 3: explain: account 100, type 2 by rules line 16, type by line 15\n",
-        "line 9: explain: account 900, type 6 by rules line 4, type by line 3\n"}},
+        "line 3: explain: account 100 by rules line 16, type 2 by rules line 15\n",
+        "line 9: explain: account 900 by rules line 4, type 6 by rules line 3\n"}},
   };
   int n = 0;
   for (const auto& f : kForms) {
@@ -109,6 +109,14 @@ TEST_F(RulesMore, BothFormsSayMoreAndGiveTheSameTransactions) {
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* line : f.explained) {
       EXPECT_NE(r.out.find(std::string("bank.csv: ") + line), std::string::npos) << line << r.out;
+    }
+    // In the file's order, the entry passed over at its place.
+    size_t at = 0;
+    for (int line = 2; line <= 9; ++line) {
+      const size_t next = r.out.find("bank.csv: line " + std::to_string(line) + ": explain: ");
+      ASSERT_NE(next, std::string::npos) << line << r.out;
+      EXPECT_GT(next, at) << line << r.out;
+      at = next;
     }
     EXPECT_NE(r.out.find("7 transactions imported into TRANSACT.DAT (1 entry passed over by the "
                          "rules, 1 payee spelled in the PC character set)"),

@@ -105,10 +105,11 @@ class EntryWriter {
   Reasons reasons_;
   Reasons warnings_;
   std::string assigned_;
-  std::string decided_by_;  // for --explain
-  std::string learned_;     // the guess's line
-  std::string cut_;         // the payee as the file gives it, when cut
-  std::string spelled_;     // ... when spelled in the PC character set
+  std::string decided_by_;       // for --explain
+  std::string type_decided_by_;  // ... the type's, when the rules give it by another line
+  std::string learned_;          // the guess's line
+  std::string cut_;              // the payee as the file gives it, when cut
+  std::string spelled_;          // ... when spelled in the PC character set
   std::vector<int64_t> id_records_;
   std::unordered_set<int64_t> own_ids_;  // the same records, to know an id given twice
   // The transactions of the books an entry may repeat, and those that answer for an entry
