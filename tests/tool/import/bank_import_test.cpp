@@ -176,6 +176,19 @@ TEST_F(BankImport, AFileOfAnotherDialectIsNamedAsSuch) {
        "date,type,account,amount,description\n1995-03-01,1,100,1.00,5 \xe2\x82\xac\n",
        {"line 2: description holds \"\xe2\x82\xac\", a character outside the PC character set "
         "(--translit spells it)"}},
+      {"control characters, shown by their codes, with or without --translit",
+       {},
+       "date,type,account,amount,description\n1995-03-01,1,100,1.00,Tab\there\n"
+       "1995-03-01,1,100,2.00,Esc\x1bhere\n1995-03-01,1,100,3.00,Csi\xc2\x9bhere\n",
+       {"line 2: description holds the control character \\x09, which no text of the PC "
+        "character set holds\n",
+        "line 3: description holds the control character \\x1b, which",
+        "line 4: description holds the control character \\xc2\\x9b, which"}},
+      {"the same with --translit",
+       {"--translit"},
+       "date,type,account,amount,description\n1995-03-01,1,100,1.00,Tab\there\n",
+       {"line 2: description holds the control character \\x09, which no text of the PC "
+        "character set holds\n"}},
       {"a decimal comma without --decimal-comma",
        {},
        "date,type,account,amount\n1995-03-01,1,100,\"12,38\"\n",
