@@ -55,8 +55,9 @@ int64_t date_of(int year, int month, int day) {
   return model::day_number(year, month, day);
 }
 
-// A date beginning at `at` (where a run of digits begins): its day number and *end, or 0.
-int64_t date_at(std::string_view s, size_t at, size_t* end) {
+// A date beginning at `at` (where a run of digits begins): its day number and *end, or 0 (with
+// *end and why in *unclear when it is a date that may name two days).
+int64_t date_at(std::string_view s, size_t at, size_t* end, std::string* unclear) {
   const size_t run = digits_at(s, at);
   // yyyymmdd, alone or with the time of day in the same run.
   if (run == 8 || run == 12 || run == 14) {
@@ -76,6 +77,28 @@ int64_t date_at(std::string_view s, size_t at, size_t* end) {
       if (day != 0) {
         *end = at + 10;
         return day;
+      }
+    }
+  }
+  // mm-dd-yyyy as in the United States, dd-mm-yyyy elsewhere: the one that names a day, and
+  // none when both do and differ (03-04-2026), said in *unclear.
+  if ((run == 1 || run == 2) && at + run < s.size() && s[at + run] == '-') {
+    const size_t b_at = at + run + 1;
+    const size_t b_run = digits_at(s, b_at);
+    const size_t y_at = b_at + b_run + 1;
+    if ((b_run == 1 || b_run == 2) && y_at < s.size() && s[b_at + b_run] == '-') {
+      const int year = number_at(s, y_at, 4);
+      const int a = number_at(s, at, run), b = number_at(s, b_at, b_run);
+      const int64_t us = year < 0 ? 0 : date_of(year, a, b);
+      const int64_t other = year < 0 ? 0 : date_of(year, b, a);
+      if (us != 0 || other != 0) {
+        *end = y_at + 4;
+        if (us != 0 && other != 0 && us != other) {
+          *unclear = "the date " + std::string(s.substr(at, *end - at)) + " may be " +
+                     iso_date(us) + " or " + iso_date(other);
+          return 0;
+        }
+        return us != 0 ? us : other;
       }
     }
   }
@@ -153,14 +176,21 @@ NameReading read_receipt_name(std::string_view name) {
   const std::string_view s = stem_of(name);
   std::set<int64_t> days;
   std::set<int64_t> amounts;
+  std::string unclear;  // a date that may name two days
   for (size_t i = 0; i < s.size();) {
     if (!digit(s[i])) {
       ++i;
       continue;
     }
     size_t end = i;
-    if (const int64_t day = date_at(s, i, &end); day != 0) {
+    std::string two_days;
+    if (const int64_t day = date_at(s, i, &end, &two_days); day != 0) {
       days.insert(day);
+      i = end;
+      continue;
+    }
+    if (!two_days.empty()) {
+      unclear = two_days;
       i = end;
       continue;
     }
@@ -189,7 +219,9 @@ NameReading read_receipt_name(std::string_view name) {
       text += (text.empty() ? "" : ", ") + (dates ? iso_date(v) : format_cents(v));
     return text;
   };
-  if (days.empty()) {
+  if (!unclear.empty()) {
+    reading.why = unclear;
+  } else if (days.empty()) {
     reading.why = "no date in the name";
   } else if (days.size() > 1) {
     reading.why = "more than one date in the name (" + listed(days, true) + ")";
