@@ -112,6 +112,22 @@ bool option_word(const std::string& w) {
   return false;
 }
 
+// Whether a line is one of our own rules by its shape: a pattern, then an account and a type
+// (two whole numbers) or skip, at the end of the line or before a condition. Such a line is ours
+// even when its pattern begins with a word of hledger's rules ("skip hire 100 2").
+bool own_rule_line(std::string_view t) {
+  std::vector<std::string> w;
+  std::istringstream words{std::string(t)};
+  for (std::string word; words >> word;) w.push_back(word);
+  const size_t n = w.size();
+  for (size_t k = 1; k < n; ++k) {
+    const bool after_codes = k + 2 == n || (k + 2 < n && option_word(w[k + 2]));
+    if (k + 1 < n && parse_whole(w[k]) && parse_whole(w[k + 1]) && after_codes) return true;
+    if (w[k] == "skip" && (k + 1 == n || option_word(w[k + 1]))) return true;
+  }
+  return false;
+}
+
 // Reads an amount of a condition, written as the books write amounts (-1234.56).
 std::optional<int64_t> condition_cents(std::string_view text) {
   std::string why;
@@ -141,7 +157,13 @@ bool StatementRules::load(const std::string& path, std::vector<std::string>* err
   std::stringstream buffer;
   buffer << in.rdbuf();
   const std::string text = buffer.str();
-  if (is_hledger_rules(text)) {
+  // The form is told by the lines that are not of our own one-line form.
+  std::string others;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!own_rule_line(trim(line))) others += line + "\n";
+  }
+  if (is_hledger_rules(others)) {
     hledger_ = std::make_unique<HledgerRules>();
     return hledger_->load(path, errors);
   }

@@ -126,6 +126,24 @@ TEST_F(RulesMore, BothFormsSayMoreAndGiveTheSameTransactions) {
   }
 }
 
+// A one-line rule whose pattern begins with a word of hledger's rules is still one of ours.
+TEST_F(RulesMore, APatternThatBeginsWithAWordOfHledgersRulesIsOurs) {
+  books_of_today();
+  write_file("bank.csv",
+             "date,description,amount\n2026-12-01,SKIP HIRE LTD,-80.00\n"
+             "2026-12-02,FIELDS FARM SHOP,-12.00\n2026-12-03,IF ONLY CAFE,-4.00\n"
+             "2026-12-04,STAPLES,-9.00\n");
+  write_file("rules",
+             "STAPLES 100 2\nskip hire 800 6\nfields farm 300 2  money=out\nif only 300 6\n");
+  const Outcome r = tool({"import", "statement", "bank.csv", "--rules", "rules"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(transactions(),
+            "2026-12-01 6 800 0 8000 SKIP HIRE LTD\n"
+            "2026-12-02 2 300 0 1200 FIELDS FARM SHOP\n"
+            "2026-12-03 6 300 0 400 IF ONLY CAFE\n"
+            "2026-12-04 2 100 0 900 STAPLES\n");
+}
+
 TEST_F(RulesMore, WhatARuleCannotSayIsNamed) {
   books_of_today();
   write_file("bank.csv", kStatement);
