@@ -7,8 +7,11 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
+#include "data/books_files.h"
 #include "data/style.h"
+#include "runtime/print/destinations.h"
 
 namespace app {
 namespace {
@@ -40,6 +43,12 @@ std::string directory_fault(const runtime::BooksLocation& books) {
   if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
   if (::access(books.text().c_str(), X_OK) != 0) return std::strerror(errno);
   return "";
+}
+
+// Whether a printer destination is a path of the file system (a file or a device), not a
+// command or the viewer.
+bool names_a_file(const std::string& destination) {
+  return !destination.empty() && destination[0] != '|' && destination != runtime::kViewDestination;
 }
 
 bool is_switch(std::string_view arg, std::string_view name) {
@@ -168,10 +177,22 @@ int handle_start_switches(const ParsedOptions& parsed, std::FILE* out, std::FILE
     // A directory that is not there is named as such before the screen is taken over, not as
     // the first data file that could not be made in it.
     const runtime::BooksLocation& books = parsed.options.books;
-    if (books == runtime::BooksLocation()) return -1;
-    if (const std::string why = directory_fault(books); !why.empty()) {
-      std::fprintf(err, "expense: --books %s: %s\n", books.text().c_str(), why.c_str());
-      return 1;
+    if (!(books == runtime::BooksLocation())) {
+      if (const std::string why = directory_fault(books); !why.empty()) {
+        std::fprintf(err, "expense: --books %s: %s\n", books.text().c_str(), why.c_str());
+        return 1;
+      }
+    }
+    // A printer file that is one of the books' own files would be destroyed by the first
+    // report (through a link, or under another name, too).
+    for (const auto& [name, destination] :
+         {std::pair{"--printer", &parsed.options.printer},
+          std::pair{"--printer-also", &parsed.options.printer_also}}) {
+      if (!names_a_file(*destination)) continue;
+      if (const std::string why = data::refuse_books_file(*destination, books); !why.empty()) {
+        std::fprintf(err, "expense: %s %s: %s\n", name, destination->c_str(), why.c_str());
+        return 2;
+      }
     }
     return -1;
   }

@@ -51,7 +51,8 @@ std::string help_text();
 // What main() does before anything else: prints the help or the version to `out` and answers 0
 // (1, with the cause on `err`, when `out` does not take it), or prints the error and the usage
 // to `err` and answers 2; answers 1, naming it on `err`, when the directory --books names
-// cannot be entered (not there, not a directory); answers -1 when the program should start.
+// cannot be entered (not there, not a directory), and 2 when a printer destination is one of the
+// books' own files (data/books_files.h); answers -1 when the program should start.
 int handle_start_switches(const ParsedOptions& parsed, std::FILE* out, std::FILE* err);
 
 // Puts the style of the screens in force for the run (data/style.h): --style when given, else

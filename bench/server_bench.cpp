@@ -4,8 +4,9 @@
 // last row, Up on the first, each timed alone from a page in the middle of the file, as
 // bench_browse times them), the detailed expense report of a million transactions printed to a
 // file (as bench_expense_report prints it), the import of a million transactions by the real
-// expense-tool into empty books (the CSV of bench_books), and expense-tool copy of the books of
-// the report to the other kind of location.
+// expense-tool into empty books (the CSV of bench_books), expense-tool copy of the books of the
+// report to the other kind of location, and one guarded change of a transaction (as the form
+// writes it) in books never purged.
 //
 // The server is the tests' own (tests/support/pg_server.h): Debian's PostgreSQL, initdb into a
 // temporary directory as an unprivileged user, a Unix socket in that directory only, stopped and
@@ -404,6 +405,38 @@ BENCHMARK(BM_Import)
     ->Args({kSqlite, 1000000})
     ->Args({kServer, 1000000})
     ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// ---- A guarded write ----
+
+// One change of a transaction in books that were never purged (no MOVES.DAT beside them), as
+// the form writes it: each write first looks whether a move is recorded in MOVES.DAT.
+void BM_GuardedWrite(benchmark::State& state) {
+  const auto kind = static_cast<Kind>(state.range(0));
+  runtime::BooksLocation location;
+  if (!fresh_place(state, kind, std::string("write_") + kind_name(kind), &location)) return;
+  if (std::string why = data::open_books(location); !why.empty()) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  fill_transaction(0);
+  runtime::add(TRA::FILE);
+  stop_on_error("add");
+  int64_t n = 0;
+  for (auto _ : state) {
+    TRA::AMOUNT.set_scaled(100 + ++n % 1000);
+    runtime::put(TRA::FILE);
+    stop_on_error("put");
+  }
+  data::close_books();
+  state.counters["writes_per_s"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GuardedWrite)
+    ->ArgNames({"server"})
+    ->Arg(kSqlite)
+    ->Arg(kServer)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

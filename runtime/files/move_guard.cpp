@@ -1,6 +1,7 @@
 // The guard of a file's writes against a move the journal records (record_move.h tells why):
 // asked inside the write's transaction, it reads the journal (kept open for reading only once it
-// is there, closed with the file); told to clear the way, it finishes the move with files of its
+// is there, closed with the file; on a server, whether it is there is asked over the guarded
+// file's own connection until it is); told to clear the way, it finishes the move with files of its
 // own opened beside the guarded one, so that the guarded file's buffer, position and current
 // record stay as the write needs them.
 #include <memory>
@@ -23,6 +24,12 @@ class MoveGuard : public internal::WriteGuard {
     const BooksLocation& where = internal::state_of(file)->location;
     if (journal_.is_open() && !(journal_.location() == where)) close(journal_);
     if (!journal_.is_open()) {
+      // Books on a server are asked over the file's own connection whether the journal is
+      // there, in the write's transaction: no connection of its own is made for a journal that
+      // was never recorded (most books never purge), at every write.
+      if (internal::state_of(file)->store->file_beside(journal_.file_name()) == 0) {
+        return Answer::kGoAhead;
+      }
       journal_.set_location(where);
       open_read_only(journal_);
       if (errorcode() == kFileNotFound) {

@@ -159,6 +159,7 @@ class PgStore : public store::Store {
                        const store::Progress& progress) override;
 
   std::string where() const override;
+  int file_beside(const std::string& file_name) override;
 
   // The connection, for inspection and tests.
   Connection& connection() { return *conn_; }

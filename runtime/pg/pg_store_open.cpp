@@ -286,6 +286,14 @@ int PgStore::exists(const std::string& uri, const std::string& file_name, std::s
   return there.bytes(0, 0) == "0" ? 0 : 1;
 }
 
+int PgStore::file_beside(const std::string& file_name) {
+  if (conn_ == nullptr || conn_->broken()) return -1;
+  Result there = conn_->query("SELECT count(*) FROM pg_namespace WHERE nspname = $1",
+                              Params().add_text(file_name), Format::kText);
+  if (!there.ok() || there.rows() != 1) return -1;
+  return there.bytes(0, 0) == "0" ? 0 : 1;
+}
+
 Status PgStore::open(const std::string& uri, const std::string& file_name, const FileDef& def,
                      std::unique_ptr<PgStore>* store, std::string* detail, StoreOptions options) {
   std::unique_ptr<Connection> conn;

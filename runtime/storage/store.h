@@ -316,6 +316,11 @@ class Store {
   // The store for messages ("/home/books/TRANSACT.DAT", "TRANSACT.DAT on host db port 5432,
   // database books").
   virtual std::string where() const = 0;
+  // Whether a data file of that name lies beside this one (in its database), asked over this
+  // store's own connection, inside the transaction under way if there is one: 1 yes, 0 no, -1
+  // when this store cannot tell (a file in a directory, a failure): the caller then looks the
+  // ordinary way.
+  virtual int file_beside(const std::string& /*file_name*/) { return -1; }
 
   // Damage found above the store in what it gave (a record number no record can have), told as
   // the store's own: message() then tells it. Answers kDamaged.

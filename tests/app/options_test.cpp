@@ -216,6 +216,53 @@ TEST(Options, ADirectoryOfBooksThatIsNotThereIsNamed) {
   rmdir(dir.c_str());
 }
 
+// A printer file that is one of the books' own files (by any name or link to it, or one not
+// made yet) is refused before the screen is taken over: the first report would destroy it.
+TEST(Options, APrinterIntoTheBooksFilesIsRefused) {
+  char made[] = "/tmp/expense-printer-XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const std::string dir = made;
+  const std::string books = dir + "/TRANSACT.DAT";
+  std::FILE* f = std::fopen(books.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  const std::string link = dir + "/report.txt";
+  ASSERT_EQ(::symlink("TRANSACT.DAT", link.c_str()), 0);
+  const std::string moves = dir + "/MOVES.DAT";
+  const std::string other = dir + "/PRINTOUT.TXT";
+  const std::string why = ", and writing there would destroy them\n";
+  struct {
+    std::vector<const char*> args;
+    int status;
+    std::string err;
+  } const kCases[] = {
+      {{"--books", dir.c_str(), "--printer", books.c_str()},
+       2,
+       "expense: --printer " + books + ": it is the books' TRANSACT.DAT" + why},
+      {{"--books", dir.c_str(), "--printer", link.c_str()},
+       2,
+       "expense: --printer " + link + ": it is the books' TRANSACT.DAT" + why},
+      {{"--books", dir.c_str(), "--printer", "view", "--printer-also", moves.c_str()},
+       2,
+       "expense: --printer-also " + moves + ": it is the books' MOVES.DAT" + why},
+      {{"--printer", "COMPANY.DAT"},
+       2,
+       "expense: --printer COMPANY.DAT: it is the books' "
+       "COMPANY.DAT" +
+           why},
+      {{"--books", dir.c_str(), "--printer", other.c_str()}, -1, ""},
+      {{"--books", dir.c_str(), "--printer", "|cat > TRANSACT.DAT"}, -1, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args.back());
+    Printed p = run(c.args);
+    EXPECT_EQ(p.status, c.status);
+    EXPECT_EQ(p.err, c.err);
+  }
+  for (const std::string& path : {link, books}) std::remove(path.c_str());
+  rmdir(dir.c_str());
+}
+
 // The help and the version that cannot be written (a full disk, a closed pipe) end the program
 // with status 1 and the cause, not with the 0 of a text shown.
 TEST(Options, HelpOrVersionThatCannotBeWrittenIsAFailure) {

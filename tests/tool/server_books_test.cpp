@@ -135,16 +135,19 @@ TEST_F(ServerBooks, AWindowThatCannotBeReadIsAnErrorNotTheLegacyWindow) {
 }
 
 TEST_F(ServerBooks, AUriWithAPasswordOrAServerOutOfReachIsRefusedWithTheReason) {
+  // A URI refused as it is written is a wrong command line (status 2); a server out of reach
+  // is a failure (1).
   const struct {
     const char* dir;
     const char* says;  // a part of the message
+    int status;
   } kCases[] = {
-      {"postgresql://clerk:s3cret@localhost/books", "password"},
-      {"postgresql://clerk@localhost/books?password=s3cret", "password"},
+      {"postgresql://clerk:s3cret@localhost/books", "password", 2},
+      {"postgresql://clerk@localhost/books?password=s3cret", "password", 2},
       {"postgresql://clerk@%2Fnonexistent%2Fsocket:5499/books",
-       "cannot connect to socket directory /nonexistent/socket port 5499"},
-      {"postgresql://clerk@[::1/books", "postgresql://clerk@[::1/books"},
-      {"postgresql://clerk:s3cret@[::1/books", "--dir postgresql://clerk:***@[::1/books: libpq"},
+       "cannot connect to socket directory /nonexistent/socket port 5499", 1},
+      {"postgresql://clerk@[::1/books", "postgresql://clerk@[::1/books", 2},
+      {"postgresql://clerk:s3cret@[::1/books", "--dir postgresql://clerk:***@[::1/books: libpq", 2},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.dir);
@@ -153,7 +156,7 @@ TEST_F(ServerBooks, AUriWithAPasswordOrAServerOutOfReachIsRefusedWithTheReason) 
       if (std::string(command) == "export") args.push_back("accounts");
       args.insert(args.end(), {"--dir", c.dir});
       Outcome r = tool(args);
-      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_EQ(r.status, c.status) << r.err;
       EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
       EXPECT_EQ(r.err.find("s3cret"), std::string::npos) << r.err;
       EXPECT_EQ(r.out, "");

@@ -197,6 +197,7 @@ TEST_F(StoredValues, ARecordThatDoesNotDecodeStopsExportAndReports) {
       {"report", "detailed", "--from", "01/01/91", "--to", "12/31/91", "-o", "out"},
       {"report", "journal", "--from", "01/01/91", "--to", "12/31/91", "-o", "out"},
       {"chart", "--from", "01/01/91", "--to", "12/31/91", "-o", "out.svg"},
+      {"receipt", "list", "--missing"},
   };
   for (const auto& d : kDamage) {
     SCOPED_TRACE(d.name);
@@ -233,9 +234,17 @@ TEST_F(StoredValues, TheArchiveIsExportedAndReportedLikeTheBooks) {
   ASSERT_EQ(binary("report detailed " + period + " -o before.txt"), 0);
   ASSERT_EQ(binary("report journal " + period + " -o journal-before.txt"), 0);
   ASSERT_EQ(binary("export transactions -o all.csv"), 0);
-  EXPECT_EQ(binary("export transactions --archive"), 1);
-  EXPECT_NE(read_file("err.txt").find("ARCHIVE.DAT: FILE NOT FOUND"), std::string::npos)
-      << read_file("err.txt");
+  // Books without an archive: each reader of the archive says there is none.
+  for (const char* command : {"export transactions --archive", "find x --archive",
+                              "report detailed --from 01/01/91 --to 12/31/91 --archive",
+                              "report tax --from 01/01/91 --to 12/31/91 --archive"}) {
+    EXPECT_EQ(binary(command), 1) << command;
+    EXPECT_NE(read_file("err.txt").find("ARCHIVE.DAT: FILE NOT FOUND"), std::string::npos)
+        << read_file("err.txt");
+    EXPECT_NE(read_file("err.txt").find(": no archive: nothing has been purged\n"),
+              std::string::npos)
+        << read_file("err.txt");
+  }
 
   runtime::open(ACC::FILE);
   runtime::open(TYP::FILE);

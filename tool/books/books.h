@@ -90,6 +90,8 @@ struct ReceiptRequest {
   std::string directory;
   bool move = false;     // inbox: a matched file leaves the directory
   bool dry_run = false;  // inbox, prune: shows what would be done, changes nothing
+  // prune: also the receipts attached when their key's transaction had another amount.
+  bool amount_changed = false;
 };
 
 // Runs a receipt command on RECEIPTS.DAT beside the books: 0 done, 1 refused or failed (the
@@ -100,8 +102,9 @@ struct ReceiptRequest {
 //         a file that is there;
 //  inbox  attaches each file of the directory whose name holds a date and an amount to the one
 //         transaction of that amount within three days of that date, leaving every other;
-//  prune  deletes the receipts of transactions in neither the books nor the archive, and the
-//         bytes no receipt names any more.
+//  prune  deletes the receipts of transactions in neither the books nor the archive (with
+//         amount_changed also those attached when their key's transaction had another amount),
+//         and the bytes no receipt names any more.
 int receipt_command(const ReceiptRequest& request, Io io);
 
 }  // namespace tool

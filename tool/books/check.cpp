@@ -391,9 +391,17 @@ int check_books(Io io) {
     ++findings.problems;
     findings.note(why);
   }
-  for (const FileCheck& c : checks) check_file(c, &findings);
-  check_receipt_contents([&](const std::string& line) { findings.problem(RCP::FILE, line); },
-                         [&](const std::string& line) { findings.note(line); });
+  // A RECEIPTS.DAT found damaged as a file is named once: its receipts are not read again.
+  bool receipts_sound = true;
+  for (const FileCheck& c : checks) {
+    const int64_t before = findings.problems + findings.unreadable;
+    check_file(c, &findings);
+    if (c.file == &RCP::FILE) receipts_sound = findings.problems + findings.unreadable == before;
+  }
+  if (receipts_sound) {
+    check_receipt_contents([&](const std::string& line) { findings.problem(RCP::FILE, line); },
+                           [&](const std::string& line) { findings.note(line); });
+  }
   // Only files found sound are read through the keyed files again: a damaged one would end the
   // check from inside them.
   if (findings.problems == 0 && findings.unreadable == 0 && findings.maybe_orphans) {

@@ -175,8 +175,19 @@ bool check_receipt_contents(const std::function<void(const std::string&)>& probl
     named.insert(receipt.content);
     receipts.push_back(std::move(receipt));
   }
-  // Every content's bytes against its hash.
-  if (runtime::verify_contents(RCP::FILE, problem) < 0) {
+  // Every content's bytes against its hash; a damaged one is named with the receipts that hold
+  // it, and so their transactions.
+  const auto named_with_receipts = [&](const std::string& line) {
+    std::string holders;
+    for (const data::Receipt& r : receipts) {
+      if (r.content.empty() || line.find(r.content) == std::string::npos) continue;
+      holders += (holders.empty() ? "" : ", ") + ("receipt " + std::to_string(r.serial) + " of " +
+                                                  data::transaction_key_words(r.key) + " (" +
+                                                  r.name + ")");
+    }
+    problem(holders.empty() ? line : line + "; it is the bytes of " + holders);
+  };
+  if (runtime::verify_contents(RCP::FILE, named_with_receipts) < 0) {
     problem("its receipts' bytes cannot be read: " + file_error());
     return false;
   }
@@ -191,7 +202,8 @@ bool check_receipt_contents(const std::function<void(const std::string&)>& probl
   data::place_archive();
   const bool archive = runtime::file_exists(data::archive_file()) &&
                        open_file(data::archive_file(), Access::kRead, false, nullptr, &error);
-  const auto held = [&](const data::TransactionKey& key) {
+  // The amount of the transaction of the key, when the books or the archive hold it.
+  const auto amount_of = [&](const data::TransactionKey& key) -> std::optional<int64_t> {
     for (runtime::KeyedFile* file : {&TRA::FILE, archive ? &data::archive_file() : nullptr}) {
       if (file == nullptr) continue;
       runtime::clear(TRA::FILE);
@@ -199,16 +211,32 @@ bool check_receipt_contents(const std::function<void(const std::string&)>& probl
       std::memcpy(file->buffer(), TRA::FILE.buffer(), static_cast<size_t>(file->record_length()));
       runtime::Key by_key(*file, TRA::TRANS_KEY.index());
       runtime::get(*file, by_key);
-      if (runtime::errorcode() == 0) return true;
+      if (runtime::errorcode() == 0) {
+        return runtime::unpack_decimal(file->buffer() + TRA::AMOUNT.offset(), TRA::AMOUNT.digits());
+      }
     }
-    return false;
+    return std::nullopt;
   };
+  const auto held = [&](const data::TransactionKey& key) { return amount_of(key).has_value(); };
   // A receipt left behind when its transaction's key changed (a crash or a failure between the
   // two commits) is named with the change the history tells.
   std::optional<data::KeyChanges> changes;
   int64_t orphans = 0;
+  int64_t other_amount = 0;
   for (const data::Receipt& receipt : receipts) {
-    if (held(receipt.key)) continue;
+    if (const std::optional<int64_t> amount = amount_of(receipt.key)) {
+      // Attached to a transaction of another amount under this key: most often one deleted
+      // since, whose key a new transaction took.
+      if (*amount != receipt.amount) {
+        ++other_amount;
+        note("note: receipt " + std::to_string(receipt.serial) + " of " +
+             data::transaction_key_words(receipt.key) + " (" + receipt.name +
+             ") was attached when the transaction of its key was " + format_cents(receipt.amount) +
+             ", and that transaction is " + format_cents(*amount) +
+             " now: perhaps the receipt of one deleted since");
+      }
+      continue;
+    }
     if (!changes) {
       // A history that cannot be read tells no change (the check of the file names its damage).
       changes.emplace();
@@ -227,6 +255,10 @@ bool check_receipt_contents(const std::function<void(const std::string&)>& probl
   }
   if (archive) data::close_archive();
   runtime::close(TRA::FILE);
+  if (other_amount > 0) {
+    note("note: receipt list marks " + std::string(other_amount == 1 ? "it" : "them") +
+         "; receipt prune --amount-changed deletes " + (other_amount == 1 ? "it" : "them"));
+  }
   if (orphans > 0) {
     note("note: " + std::to_string(orphans) +
          (orphans == 1 ? " receipt names a transaction" : " receipts name transactions") +

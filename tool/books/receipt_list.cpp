@@ -1,8 +1,10 @@
 // expense-tool receipt list: the receipts of a period (of any date without --from and --to), one
 // line each with its transaction (or, for a receipt whose transaction is in neither the books nor
-// the archive, the amount it had), in the order of the transactions' keys; or with --missing the
-// transactions of the period that hold none, those above an amount only with --over. Only reads.
+// the archive, the amount it had; for one attached when its key's transaction had another amount,
+// that amount), in the order of the transactions' keys; or with --missing the transactions of the
+// period that hold none of their own, those above an amount only with --over. Only reads.
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "data/dates.h"
@@ -68,9 +70,12 @@ int list_receipts(const ReceiptRequest& r, Io io) {
   } const moment;
 
   if (r.missing) {
-    std::set<data::TransactionKey> held;
-    if (std::string why =
-            each_receipt(from, to, [&](const data::Receipt& receipt) { held.insert(receipt.key); });
+    // A receipt attached when its key's transaction had another amount covers none.
+    std::set<std::pair<data::TransactionKey, int64_t>> held;
+    if (std::string why = each_receipt(from, to,
+                                       [&](const data::Receipt& receipt) {
+                                         held.insert({receipt.key, receipt.amount});
+                                       });
         !why.empty()) {
       return failed(io, why);
     }
@@ -80,7 +85,7 @@ int list_receipts(const ReceiptRequest& r, Io io) {
     if (!finder.each_dated(
             from, to,
             [&](const FoundTransaction& t) {
-              if (held.count(t.key) != 0 || (r.over && t.amount <= *r.over)) return;
+              if (held.count({t.key, t.amount}) != 0 || (r.over && t.amount <= *r.over)) return;
               std::fprintf(io.out, "%s\n", transaction_text(t).c_str());
               ++count;
               sum += t.amount;
@@ -108,8 +113,10 @@ int list_receipts(const ReceiptRequest& r, Io io) {
     const std::string held = found ? transaction_text(*found)
                                    : key_text(receipt.key) + " (no such transaction; " +
                                          format_cents(receipt.amount) + " when attached)";
-    std::fprintf(io.out, "%s: %s (%s)\n", held.c_str(), receipt.name.c_str(),
-                 bytes_text(receipt.size).c_str());
+    const std::string other =
+        found && !attached_as_it_is(receipt, *found) ? "; " + other_amount_words(receipt) : "";
+    std::fprintf(io.out, "%s: %s (%s%s)\n", held.c_str(), receipt.name.c_str(),
+                 bytes_text(receipt.size).c_str(), other.c_str());
     ++count;
     bytes += receipt.size;
     transactions.insert(receipt.key);

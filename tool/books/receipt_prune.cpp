@@ -4,7 +4,9 @@
 // left names; each receipt deleted is listed. A receipt that stayed under the old key of its
 // transaction when the key changed (a crash or a failure between the transaction's commit and
 // the receipts', data/follow_key.h) is not deleted but given to that transaction, as the history
-// of TRANSACT.DAT tells where it went. A dry run lists the same and changes nothing.
+// of TRANSACT.DAT tells where it went. One attached when its key's transaction had another amount
+// (that of a transaction deleted since, most often) is counted and kept, and deleted with
+// --amount-changed. A dry run lists the same and changes nothing.
 #include <map>
 #include <optional>
 #include <set>
@@ -45,6 +47,7 @@ int prune_receipts(const ReceiptRequest& r, Io io) {
   std::optional<data::KeyChanges> changes;  // read at the first receipt without a transaction
   std::map<data::TransactionKey, data::TransactionKey> follows;  // the keys to give on
   int64_t given = 0;
+  int64_t other_amount = 0;  // kept, attached when their key's transaction had another amount
   runtime::set(RCP::RECEIPT_KEY);
   for (;;) {
     runtime::next(RCP::FILE);
@@ -53,6 +56,20 @@ int prune_receipts(const ReceiptRequest& r, Io io) {
     const data::Receipt receipt = data::receipt_in_buffer();
     std::optional<FoundTransaction> found;
     if (!finder.find(receipt.key, &found, &why)) return failed(io, why);
+    if (found && !attached_as_it_is(receipt, *found)) {
+      if (!r.amount_changed) {
+        ++other_amount;
+        named.insert(receipt.content);
+        continue;
+      }
+      runtime::erase(RCP::FILE);
+      if (runtime::errorcode() != 0) return failed(io, "RECEIPTS.DAT: " + file_error());
+      ++deleted;
+      std::fprintf(io.out, "%s %s of %s (%s)\n", r.dry_run ? "would delete" : "deleted",
+                   receipt.name.c_str(), transaction_text(*found).c_str(),
+                   other_amount_words(receipt).c_str());
+      continue;
+    }
     if (found) {
       named.insert(receipt.content);
       continue;
@@ -112,6 +129,13 @@ int prune_receipts(const ReceiptRequest& r, Io io) {
     done += ", " + std::to_string(given) + (given == 1 ? " receipt" : " receipts") +
             (r.dry_run ? " would be given" : " given") + " to the transaction" +
             (given == 1 ? " it belongs" : "s they belong") + " to";
+  }
+  if (other_amount > 0) {
+    done += "; " + std::to_string(other_amount) +
+            (other_amount == 1 ? " receipt was" : " receipts were") +
+            " attached when the transaction of " + (other_amount == 1 ? "its" : "their") +
+            " key had another amount, kept (--amount-changed deletes " +
+            (other_amount == 1 ? "it" : "them") + ")";
   }
   if (r.dry_run) {
     writing.rollback();

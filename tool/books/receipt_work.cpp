@@ -18,6 +18,7 @@
 #include "data/records.h"
 #include "runtime/files/kept_contents.h"
 #include "tool/common/data_files.h"
+#include "tool/common/record_check.h"
 #include "tool/common/values.h"
 
 namespace tool {
@@ -33,8 +34,9 @@ FoundTransaction in_buffer(bool archived) {
 }
 
 // Reads the transaction of the key from one file of TRANSACT.DAT's layout into TRA's buffer:
-// 1 found, 0 not there, -1 failed.
-int get_from(runtime::KeyedFile& file, const data::TransactionKey& key) {
+// 1 found, 0 not there, -1 failed (*why the file's error, or the record that does not decode,
+// named).
+int get_from(runtime::KeyedFile& file, const data::TransactionKey& key, std::string* why) {
   runtime::clear(TRA::FILE);
   data::put_transaction_key(key);
   const auto length = static_cast<size_t>(TRA::FILE.record_length());
@@ -42,14 +44,24 @@ int get_from(runtime::KeyedFile& file, const data::TransactionKey& key) {
   runtime::Key by_key(file, TRA::TRANS_KEY.index());
   runtime::get(file, by_key);
   if (runtime::errorcode() == runtime::kRecordNotFound) return 0;
-  if (runtime::errorcode() != 0) return -1;
+  if (runtime::errorcode() != 0) {
+    *why = file.file_name() + ": " + file_error();
+    return -1;
+  }
+  if (std::string bad = undecodable(file); !bad.empty()) {
+    *why = record_named(file) + ": " + bad;
+    return -1;
+  }
   std::memcpy(TRA::FILE.buffer(), file.buffer(), length);
   return 1;
 }
 
-// Every transaction of one file dated from ... to, in key order.
-bool each_in(runtime::KeyedFile& file, bool archived, int64_t from, int64_t to,
-             const std::function<void(const FoundTransaction&)>& each) {
+// Every transaction of one file dated from ... to, in key order. "" when read, else the file's
+// error or the first record that does not decode, named (which stops the reading: a damaged
+// record is never passed over as if it were none).
+std::string each_in(runtime::KeyedFile& file, bool archived, int64_t from, int64_t to,
+                    const HeldCopies& held,
+                    const std::function<void(const FoundTransaction&)>& each) {
   runtime::clear(TRA::FILE);
   TRA::DATE.set_scaled(from);
   // Below every type, account and reference the files can hold.
@@ -62,12 +74,13 @@ bool each_in(runtime::KeyedFile& file, bool archived, int64_t from, int64_t to,
   runtime::set(by_key, by_key);
   for (;;) {
     runtime::next(file);
-    if (runtime::errorcode() == runtime::kRecordNotAvailable) return true;
-    if (runtime::errorcode() != 0) return false;
+    if (runtime::errorcode() == runtime::kRecordNotAvailable) return "";
+    if (runtime::errorcode() != 0) return file.file_name() + ": " + file_error();
+    if (std::string bad = undecodable(file); !bad.empty()) return record_named(file) + ": " + bad;
     std::memcpy(TRA::FILE.buffer(), file.buffer(), length);
     const int64_t day = TRA::DATE.scaled();
-    if (day > to) return true;
-    if (day >= from) each(in_buffer(archived));
+    if (day > to) return "";
+    if (day >= from && !(archived && held.count() > 0 && held.held())) each(in_buffer(archived));
   }
 }
 
@@ -92,6 +105,7 @@ std::string TransactionFinder::open() {
   if (runtime::file_exists(data::archive_file())) {
     if (!open_file(data::archive_file(), Access::kRead, false, nullptr, &error)) return error;
     archive_ = true;
+    if (!held_.find(data::archive_file(), &error)) return error;
   }
   return "";
 }
@@ -101,11 +115,8 @@ bool TransactionFinder::find(const data::TransactionKey& key,
   found->reset();
   for (runtime::KeyedFile* file : {&TRA::FILE, archive_ ? &data::archive_file() : nullptr}) {
     if (file == nullptr) continue;
-    const int got = get_from(*file, key);
-    if (got < 0) {
-      *why = file->file_name() + ": " + file_error();
-      return false;
-    }
+    const int got = get_from(*file, key, why);
+    if (got < 0) return false;
     if (got == 1) {
       *found = in_buffer(file != &TRA::FILE);
       return true;
@@ -119,12 +130,18 @@ bool TransactionFinder::each_dated(int64_t from, int64_t to,
                                    std::string* why) {
   for (runtime::KeyedFile* file : {&TRA::FILE, archive_ ? &data::archive_file() : nullptr}) {
     if (file == nullptr) continue;
-    if (!each_in(*file, file != &TRA::FILE, from, to, each)) {
-      *why = file->file_name() + ": " + file_error();
+    if (std::string failure = each_in(*file, file != &TRA::FILE, from, to, held_, each);
+        !failure.empty()) {
+      *why = failure;
       return false;
     }
   }
   return true;
+}
+
+std::string other_amount_words(const data::Receipt& receipt) {
+  return "attached when the transaction of its key was " + format_cents(receipt.amount) +
+         ": perhaps that of one deleted since";
 }
 
 std::string key_text(const data::TransactionKey& key) {

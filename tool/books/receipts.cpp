@@ -15,6 +15,7 @@
 #include <set>
 #include <vector>
 
+#include "data/books_files.h"
 #include "runtime/files/kept_contents.h"
 #include "tool/books/books.h"
 #include "tool/books/internal/receipt_work.h"
@@ -206,6 +207,14 @@ int get_receipts(const ReceiptRequest& r, Io io) {
       continue;
     }
     const std::string path = r.directory + "/" + receipt->name;
+    // A receipt named as one of the books' files (MOVES.DAT before any purge) would take its
+    // place beside them.
+    if (std::string why = data::refuse_books_file(path); !why.empty()) {
+      std::fprintf(io.err, "expense-tool: receipt: %s: %s; not written\n", path.c_str(),
+                   why.c_str());
+      status = 1;
+      continue;
+    }
     if (!data::receipt_bytes(*receipt, &bytes)) {
       std::fprintf(io.err, "expense-tool: receipt: %s: %s; not written\n", receipt->name.c_str(),
                    file_error().c_str());

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "data/books.h"
+#include "data/books_files.h"
 #include "data/date_window.h"
 #include "data/period_lock.h"
 #include "runtime/files/books_location.h"
@@ -105,9 +106,12 @@ const Command* find_command(const std::string& name) {
 // The books location --dir names (the working directory without it): a directory, or a
 // postgresql:// URI of books on a server. A directory is checked as entering it would check it,
 // so a wrong one is named in the system's words ("No such file or directory"); a URI libpq
-// cannot read, or one with a password in it, is refused with the reason, and a server that
-// cannot be reached is named with libpq's: "" or that cause.
-std::string books_location(const CommandLine& cl, runtime::BooksLocation* location) {
+// cannot read, or one with a password in it, is refused with the reason (*mistyped then set: the
+// command line is wrong), and a server that cannot be reached is named with libpq's: "" or that
+// cause.
+std::string books_location(const CommandLine& cl, runtime::BooksLocation* location,
+                           bool* mistyped) {
+  *mistyped = false;
   if (!cl.has("--dir")) {
     *location = runtime::BooksLocation();
     return "";
@@ -115,7 +119,10 @@ std::string books_location(const CommandLine& cl, runtime::BooksLocation* locati
   const std::string& dir = cl.value("--dir");
   runtime::BooksLocation parsed;
   std::string why;
-  if (!runtime::BooksLocation::parse(dir, &parsed, &why)) return why;
+  if (!runtime::BooksLocation::parse(dir, &parsed, &why)) {
+    *mistyped = true;  // a URI that names no books as written (or holds a password)
+    return why;
+  }
   if (parsed.is_server()) {
     *location = parsed;
     return data::reach_books(parsed);
@@ -170,6 +177,10 @@ int run_command(const std::vector<std::string>& args, Io io) {
   }
   const Command* command = find_command(cl.command);
   if (cl.help) {
+    // The help of a command that does not exist is no help at all.
+    if (command == nullptr && !cl.command.empty()) {
+      return usage_error(io, "unknown command \"" + cl.command + "\"");
+    }
     std::fputs(command == nullptr ? kUsage : command->help, io.out);
     return 0;
   }
@@ -184,7 +195,8 @@ int run_command(const std::vector<std::string>& args, Io io) {
     return command->perform(request, io);
   }
   runtime::BooksLocation location;
-  const std::string cause = books_location(cl, &location);
+  bool mistyped = false;
+  const std::string cause = books_location(cl, &location, &mistyped);
   const BooksPlaced placed(location);
   // The dates of the command line and of the files are read through the books' date window;
   // check and config name a window that cannot be read themselves.
@@ -206,8 +218,14 @@ int run_command(const std::vector<std::string>& args, Io io) {
     // A URI refused for its password is named with the password masked.
     const std::string& dir = cl.value("--dir");
     const std::string shown = runtime::pg::is_uri(dir) ? runtime::pg::masked(dir) : dir;
+    if (mistyped) return usage_error(io, "--dir " + shown + ": " + cause);
     std::fprintf(io.err, "expense-tool: --dir %s: %s\n", shown.c_str(), cause.c_str());
     return 1;
+  }
+  // A report or an export written into one of the books' own files (through a link, or under
+  // another name) would destroy them.
+  if (std::string why = data::refuse_books_file(request.output); !why.empty()) {
+    return usage_error(io, "--output " + request.output + ": " + why);
   }
   if (command->adds) {
     std::string why;

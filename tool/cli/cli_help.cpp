@@ -356,7 +356,7 @@ const char* const kReceiptHelp =
     "       expense-tool receipt get [NAME...] --date DATE --type N --account N\n"
     "                                [--reference N] -o|--output DIR\n"
     "       expense-tool receipt inbox DIR [--move] [--dry-run]\n"
-    "       expense-tool receipt prune [--dry-run]\n"
+    "       expense-tool receipt prune [--amount-changed] [--dry-run]\n"
     "\n"
     "Receipts are kept with the books, in RECEIPTS.DAT beside them (on a server, a set of\n"
     "tables), each attached to a transaction by its date, type, account and reference, which a\n"
@@ -382,6 +382,9 @@ const char* const kReceiptHelp =
     "       (deleted in the program), and the bytes no receipt names any more; nothing else\n"
     "       ever deletes a receipt. One left under the old key of a transaction whose key\n"
     "       was changed (as the history tells) is given to that transaction instead.\n"
+    "       A receipt attached when the transaction of its key had another amount (most\n"
+    "       often one deleted since, whose key a new transaction took) is marked by list,\n"
+    "       covers nothing for --missing, and is kept unless --amount-changed is given.\n"
     "       --dry-run lists what it would do.\n";
 
 const char* const kReconcileHelp =

@@ -19,6 +19,7 @@
 #include "tool/chart/chart.h"
 #include "tool/cli/internal/command_line.h"
 #include "tool/cli/internal/config.h"
+#include "tool/common/text_decode.h"
 #include "tool/common/values.h"
 #include "tool/export/export.h"
 #include "tool/import/bank_values.h"
@@ -109,6 +110,10 @@ std::string read_dialect(const CommandLine& cl, Dialect* d) {
   if (cl.has("--encoding")) {
     d->encoding = cl.value("--encoding");
     d->encoding_named = true;
+    // An encoding the system does not know is a mistyped command line.
+    std::string why;
+    const TextDecoder decoder(d->encoding, false, &why);
+    if (!why.empty()) return why;
   }
   d->decimal_comma = cl.has("--decimal-comma");
   d->translit = cl.has("--translit");
@@ -220,6 +225,14 @@ std::string read_day(const CommandLine& cl, const std::string& name, int64_t* da
   return "";
 }
 
+// A period whose --from comes after its --to holds no day: the command line is mistyped, never
+// a period to print or move as empty. "" when the period is in order.
+std::string reversed_period(const CommandLine& cl, int64_t from, int64_t to) {
+  if (from <= to) return "";
+  return "the period ends before it begins: --from " + cl.value("--from") + " is after --to " +
+         cl.value("--to");
+}
+
 // A report's date, as import takes a date: within the books' date window, in either form.
 std::string read_report_day(const CommandLine& cl, const std::string& name, int64_t* day) {
   if (std::string wrong = read_day(cl, name, day); !wrong.empty()) return wrong;
@@ -277,7 +290,10 @@ std::string read_import(const CommandLine& cl, Request* r) {
   }
   r->import.as_stored = cl.has("--as-stored");
   r->import.dry_run = cl.has("--dry-run");
-  return read_table(cl.words[0], r);
+  if (!read_table(cl.words[0], r).empty()) {
+    return "import reads accounts, types, transactions, statement, journal or beancount";
+  }
+  return "";
 }
 
 std::string read_export(const CommandLine& cl, Request* r) {
@@ -323,10 +339,11 @@ std::string read_export(const CommandLine& cl, Request* r) {
     } else {
       return "export all needs --format journal or --format beancount";
     }
-    return "";
+    return journal_options_problem(e);
   }
   if (f == "journal") {
     e.format = Format::kJournal;
+    if (std::string wrong = journal_options_problem(e); !wrong.empty()) return wrong;
   } else if (cl.has("--format") && f != "csv") {
     return "--format is csv or journal";
   }
@@ -365,6 +382,7 @@ std::string read_report(const CommandLine& cl, Request* r) {
   }
   if (std::string wrong = read_report_day(cl, "--from", &r->from); !wrong.empty()) return wrong;
   if (std::string wrong = read_report_day(cl, "--to", &r->to); !wrong.empty()) return wrong;
+  if (std::string wrong = reversed_period(cl, r->from, r->to); !wrong.empty()) return wrong;
   r->output = absolute(cl.has("--output") ? cl.value("--output") : "");
   r->report.archive = cl.has("--archive");
   r->report.uncleared = cl.has("--uncleared");
@@ -384,7 +402,8 @@ std::string read_restore(const CommandLine& cl, Request* r) {
   if (std::string wrong = allow(cl, {"--from", "--to"}); !wrong.empty()) return wrong;
   if (!cl.words.empty()) return "restore takes no words";
   if (std::string wrong = read_day(cl, "--from", &r->from); !wrong.empty()) return wrong;
-  return read_day(cl, "--to", &r->to);
+  if (std::string wrong = read_day(cl, "--to", &r->to); !wrong.empty()) return wrong;
+  return reversed_period(cl, r->from, r->to);
 }
 
 std::string read_chart(const CommandLine& cl, Request* r) {
@@ -402,6 +421,7 @@ std::string read_chart(const CommandLine& cl, Request* r) {
   }
   if (std::string wrong = read_day(cl, "--from", &r->from); !wrong.empty()) return wrong;
   if (std::string wrong = read_day(cl, "--to", &r->to); !wrong.empty()) return wrong;
+  if (std::string wrong = reversed_period(cl, r->from, r->to); !wrong.empty()) return wrong;
   r->output = absolute(cl.has("--output") ? cl.value("--output") : "");
   return "";
 }
@@ -437,7 +457,9 @@ std::string read_history(const CommandLine& cl, Request* r) {
       if (std::string wrong = read_day(cl, name, day); !wrong.empty()) return wrong;
     }
   }
-  if (q.from != 0 && q.to != 0 && q.from > q.to) return "--from is after --to";
+  if (q.from != 0 && q.to != 0) {
+    if (std::string wrong = reversed_period(cl, q.from, q.to); !wrong.empty()) return wrong;
+  }
   if (cl.has("--file")) {
     if (read_table(cl.value("--file"), r) != "") {
       return "--file is accounts, types or transactions";
@@ -600,6 +622,9 @@ std::string read_receipt(const CommandLine& cl, Request* r) {
       if (std::string wrong = read_day(cl, name, &value); !wrong.empty()) return wrong;
       *day = value;
     }
+    if (q.from && q.to) {
+      if (std::string wrong = reversed_period(cl, *q.from, *q.to); !wrong.empty()) return wrong;
+    }
     q.missing = cl.has("--missing");
     if (cl.has("--over")) {
       if (!q.missing) return "--over goes with --missing";
@@ -618,10 +643,13 @@ std::string read_receipt(const CommandLine& cl, Request* r) {
     return "";
   }
   if (action == "prune") {
-    if (std::string wrong = allow(cl, {"--dry-run"}); !wrong.empty()) return wrong;
+    if (std::string wrong = allow(cl, {"--dry-run", "--amount-changed"}); !wrong.empty()) {
+      return wrong;
+    }
     q.action = ReceiptAction::kPrune;
     if (!rest.empty()) return "receipt prune takes no more words";
     q.dry_run = cl.has("--dry-run");
+    q.amount_changed = cl.has("--amount-changed");
     return "";
   }
   return "receipt is followed by add, list, get, inbox or prune";
@@ -660,7 +688,9 @@ std::string read_reconcile(const CommandLine& cl, Request* r) {
     if (std::string wrong = read_day(cl, name, &value); !wrong.empty()) return wrong;
     *day = value;
   }
-  if (o.from && o.to && *o.from > *o.to) return "--from is after --to";
+  if (o.from && o.to) {
+    if (std::string wrong = reversed_period(cl, *o.from, *o.to); !wrong.empty()) return wrong;
+  }
   o.mark = cl.has("--mark");
   return "";
 }
@@ -686,6 +716,11 @@ std::string read_find(const CommandLine& cl, Request* r) {
     }
     if (cl.has("--to")) {
       if (std::string wrong = read_day(cl, "--to", &r->find.to); !wrong.empty()) return wrong;
+    }
+    if (cl.has("--from") && cl.has("--to")) {
+      if (std::string wrong = reversed_period(cl, r->find.from, r->find.to); !wrong.empty()) {
+        return wrong;
+      }
     }
   }
   r->output = absolute(cl.has("--output") ? cl.value("--output") : "");

@@ -30,11 +30,11 @@ std::string valued_option(const std::string& name) {
 // Whether the option is a switch, which takes no value.
 bool switch_option(const std::string& name) {
   static const char* kSwitches[] = {
-      "--decimal-comma", "--translit",     "--negate",       "--as-stored",  "--assign-references",
-      "--dry-run",       "--archive",      "--user",         "--missing",    "--move",
-      "--mark",          "--uncleared",    "--with-archive", "--explain",    "--learn",
-      "--suggest-rules", "--keep-matched", "--yes",          "--skip-others",
-      "--force"};
+      "--decimal-comma", "--translit",     "--negate",       "--as-stored",   "--assign-references",
+      "--dry-run",       "--archive",      "--user",         "--missing",     "--move",
+      "--mark",          "--uncleared",    "--with-archive", "--explain",     "--learn",
+      "--suggest-rules", "--keep-matched", "--yes",          "--skip-others", "--force",
+      "--amount-changed"};
   for (const char* v : kSwitches) {
     if (name == v) return true;
   }

@@ -26,6 +26,10 @@ bool open_file(runtime::KeyedFile& file, Access access, bool create, bool* creat
   }
   if (runtime::errorcode() != 0) {
     *error = file.file_name() + ": " + file_error();
+    // A purge makes the archive: books without one have none to read.
+    if (runtime::errorcode() == runtime::kFileNotFound && &file == &data::archive_file()) {
+      *error += ": no archive: nothing has been purged";
+    }
     return false;
   }
   return true;

@@ -11,7 +11,8 @@ enum class Access { kRead, kWrite };
 
 // Opens the file for reading only or for writing (see Access). A missing file is
 // created when create is set (*created then true), else it is a failure. False with the message in
-// *error ("TYPES.DAT: FILE NOT FOUND (/dir/TYPES.DAT)").
+// *error ("TYPES.DAT: FILE NOT FOUND (/dir/TYPES.DAT)"; a missing archive adds ": no archive:
+// nothing has been purged").
 bool open_file(runtime::KeyedFile& file, Access access, bool create, bool* created,
                std::string* error);
 

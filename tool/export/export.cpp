@@ -14,11 +14,15 @@
 #include <vector>
 
 #include "data/archive.h"
+#include "data/dates.h"
 #include "data/find.h"
 #include "data/records.h"
 #include "data/rules.h"
+#include "data/transaction_key.h"
+#include "tool/common/archived_note.h"
 #include "tool/common/csv.h"
 #include "tool/common/data_files.h"
+#include "tool/common/held_copies.h"
 #include "tool/common/output.h"
 #include "tool/common/record_check.h"
 #include "tool/common/values.h"
@@ -200,6 +204,16 @@ bool write_records(const TableExport& t, Lookups& lookups, Output& out, Io io,
                    const Filter& filter = {}) {
   // One moment of the file, whatever other programs write meanwhile.
   const runtime::ReadMoment moment({t.file});
+  // The archive's copies of a move cut short that the books still hold are theirs.
+  HeldCopies held;
+  if (t.archive) {
+    std::string error;
+    if (!held.find(*t.file, &error)) {
+      std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
+      return false;
+    }
+    std::fputs(held.note().c_str(), io.err);
+  }
   ExportWriter writer(out, runtime::records(*t.file), t.csv_header);
   int64_t done = 0;
   runtime::Key key(*t.file, t.key);
@@ -226,6 +240,7 @@ bool write_records(const TableExport& t, Lookups& lookups, Output& out, Io io,
       if (day < filter.from) continue;
     }
     if (filter.finder != nullptr && !filter.finder->holds(t.file->buffer())) continue;
+    if (held.count() > 0 && held.held(data::transaction_key_of(t.file->buffer()))) continue;
     if (!take_record(t, lookups, writer, io)) return false;
     std::string why;
     if (!t.append(lookups, writer.chunk(), &why)) {
@@ -278,7 +293,16 @@ int find_transactions(const FindOptions& options, const std::string& output, Io 
     return 1;
   }
   const Filter filter{&finder, options.period, options.from, options.to};
-  return write_records(t, lookups, out, io, filter) ? 0 : 1;
+  if (!write_records(t, lookups, out, io, filter)) return 1;
+  if (!options.archive) {
+    const int64_t from = options.period ? options.from : data::first_day_number();
+    const int64_t to = options.period ? options.to : data::last_day_number();
+    std::fputs(archived_note(from, to, "this find", "find --archive looks there",
+                             [&] { return finder.holds(TRA::FILE.buffer()); })
+                   .c_str(),
+               io.err);
+  }
+  return 0;
 }
 
 }  // namespace tool

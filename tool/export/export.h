@@ -36,6 +36,10 @@ int export_table(Table table, const ExportOptions& options, const std::string& o
 // it is is written as the closest one, each change noted on err.
 int export_all(const ExportOptions& options, const std::string& output, Io io);
 
+// Why a journal or beancount file cannot be written with these options ("" when it can): a
+// --commodity that is no currency sign or letters, one too short for beancount.
+std::string journal_options_problem(const ExportOptions& options);
+
 // Writes a table as a journal of the names export_all gives (tool/export/journal_export.cpp):
 // the transactions (of the books, or of the archive) as transactions without declarations, the
 // accounts and the types as account declarations.

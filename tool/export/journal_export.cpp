@@ -35,8 +35,10 @@
 #include "data/date_window.h"
 #include "data/records.h"
 #include "data/rules.h"
+#include "data/transaction_key.h"
 #include "runtime/record/packed.h"
 #include "tool/common/data_files.h"
+#include "tool/common/held_copies.h"
 #include "tool/common/output.h"
 #include "tool/common/progress.h"
 #include "tool/common/record_check.h"
@@ -99,7 +101,8 @@ bool read_names(runtime::KeyedFile& file, runtime::Key& key, const runtime::Deci
 // put into TRA's record buffer, whichever file it comes from.
 class Transactions {
  public:
-  Transactions(bool books, bool archive) {
+  // The archive's records that `held` names are passed over (the books' copies count).
+  Transactions(bool books, bool archive, const HeldCopies* held = nullptr) : held_(held) {
     if (books) streams_.push_back(Stream{&TRA::FILE, {}, 0, false});
     if (archive) streams_.push_back(Stream{&data::archive_file(), {}, 0, false});
   }
@@ -163,18 +166,22 @@ class Transactions {
   }
   void advance(Stream& s) {
     s.head_valid = false;
-    if (runtime::eof(*s.file)) return;
-    runtime::next(*s.file);
-    if (runtime::errorcode() != 0) {
-      failed_ = true;
-      return;
-    }
+    const bool skip_held = held_ != nullptr && held_->count() > 0 && s.file != &TRA::FILE;
+    do {
+      if (runtime::eof(*s.file)) return;
+      runtime::next(*s.file);
+      if (runtime::errorcode() != 0) {
+        failed_ = true;
+        return;
+      }
+    } while (skip_held && held_->held(data::transaction_key_of(s.file->buffer())));
     const uint8_t* b = s.file->buffer();
     s.head.assign(b, b + s.file->record_length());
     s.recno = runtime::pointer(*s.file);
     s.head_valid = true;
   }
 
+  const HeldCopies* held_;
   std::vector<Stream> streams_;
   std::vector<uint8_t> current_;
   runtime::KeyedFile* from_ = nullptr;
@@ -409,11 +416,12 @@ bool open_sources(Io io) {
   return true;
 }
 
-// The note of an export of the books alone on what the archive holds besides.
-void note_archive_left_out(Io io) {
+// The note of an export of the books alone on what the archive holds besides (the copies the
+// books still hold while a move is cut short are in the journal already).
+void note_archive_left_out(const HeldCopies& held, Io io) {
   runtime::KeyedFile& file = data::archive_file();
   if (!file.is_open()) return;
-  const int64_t n = runtime::records(file);
+  const int64_t n = runtime::records(file) - held.count();
   if (n <= 0) return;
   std::fprintf(io.err,
                "expense-tool: note: ARCHIVE.DAT holds %lld archived %s that this journal leaves "
@@ -450,7 +458,14 @@ int export_all(const ExportOptions& options, const std::string& output, Io io) {
                   2, &d.payments, io)) {
     return 1;
   }
-  Transactions all(books, archive);
+  // The archive's copies of a move cut short that the books still hold are theirs.
+  HeldCopies held;
+  if (std::string error; !held.find(data::archive_file(), &error)) {
+    std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
+    return 1;
+  }
+  if (archive) std::fputs(held.note().c_str(), io.err);
+  Transactions all(books, archive, &held);
   // The transactions are written in the reading that finds what to declare, held back in a
   // spool; one that cannot be written (a full disk) is given up, and they are read again.
   ExportSpool spool;
@@ -465,7 +480,7 @@ int export_all(const ExportOptions& options, const std::string& output, Io io) {
     return !style.beancount;
   };
   if (!survey(style, all, &d, io, spool.open() ? write : nullptr)) return 1;
-  if (!archive) note_archive_left_out(io);
+  if (!archive) note_archive_left_out(held, io);
   Output out(output, io.out);
   if (!out.open()) {
     std::fprintf(io.err, "expense-tool: %s\n", out.error().c_str());
@@ -490,7 +505,15 @@ namespace {
 bool write_transactions(const JournalStyle& s, Declarations& d, bool archive, Output& out, Io io) {
   CodeLookup types(&data::type_exists, TYP::FILE.is_open());
   CodeLookup accounts(&data::account_exists, ACC::FILE.is_open());
-  Transactions all(!archive, archive);
+  HeldCopies held;
+  if (archive) {
+    if (std::string error; !held.find(data::archive_file(), &error)) {
+      std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
+      return false;
+    }
+    std::fputs(held.note().c_str(), io.err);
+  }
+  Transactions all(!archive, archive, &held);
   runtime::KeyedFile& file = archive ? data::archive_file() : TRA::FILE;
   ExportWriter writer(out, all.records(),
                       "; The transactions of " + file.file_name() +

@@ -18,13 +18,16 @@
 #include "data/archive.h"
 #include "data/cleared.h"
 #include "data/records.h"
+#include "data/transaction_key.h"
 #include "model/cp437.h"
 #include "reports/expense_reports.h"
 #include "reports/journal_report.h"
 #include "reports/keyed_source.h"
 #include "runtime/core/platform.h"
 #include "runtime/print/print_job.h"
+#include "tool/common/archived_note.h"
 #include "tool/common/data_files.h"
+#include "tool/common/held_copies.h"
 #include "tool/common/output.h"
 #include "tool/common/progress.h"
 #include "tool/common/record_check.h"
@@ -182,14 +185,17 @@ struct KeyHash {
 };
 using ConfirmedAmounts = std::unordered_map<data::TransactionKey, int64_t, KeyHash>;
 
-// A source that hands on only the transactions no statement has confirmed (CLEARED.DAT): those
-// without a mark, or whose amount has changed since their mark. The record buffer changes only
+// A source that passes over some transactions: those a statement confirmed (CLEARED.DAT, with
+// their amount unchanged since their mark) when only the uncleared ones are reported, and the
+// archive's copies of a move cut short that the books still hold. The record buffer changes only
 // in next(), as for every source: the look for the next one to hand on puts back what was there.
-class UnclearedSource : public reports::ReportSource {
+class PassOverSource : public reports::ReportSource {
  public:
-  UnclearedSource(reports::ReportSource& inner, const ConfirmedAmounts& confirmed)
+  PassOverSource(reports::ReportSource& inner, const ConfirmedAmounts* confirmed,
+                 const HeldCopies* held)
       : inner_(inner),
         confirmed_(confirmed),
+        held_(held),
         shown_(static_cast<size_t>(TRA::FILE.record_length())),
         pending_(shown_.size()) {}
   void build() override { inner_.build(); }
@@ -202,7 +208,7 @@ class UnclearedSource : public reports::ReportSource {
     std::memcpy(shown_.data(), TRA::FILE.buffer(), shown_.size());
     while (!has_pending_ && !inner_.eof()) {
       inner_.next();
-      has_pending_ = !confirmed(data::transaction_key(), TRA::AMOUNT.scaled());
+      has_pending_ = !passed_over(data::transaction_key(), TRA::AMOUNT.scaled());
     }
     if (has_pending_) std::memcpy(pending_.data(), TRA::FILE.buffer(), pending_.size());
     std::memcpy(TRA::FILE.buffer(), shown_.data(), shown_.size());
@@ -216,25 +222,28 @@ class UnclearedSource : public reports::ReportSource {
   std::string lookup_description(int64_t code) override { return inner_.lookup_description(code); }
 
  private:
-  bool confirmed(const data::TransactionKey& key, int64_t amount) const {
-    if (confirmed_.empty()) return false;
-    const auto it = confirmed_.find(key);
-    return it != confirmed_.end() && it->second == amount;
+  bool passed_over(const data::TransactionKey& key, int64_t amount) const {
+    if (held_ != nullptr && held_->held(key)) return true;
+    if (confirmed_ == nullptr || confirmed_->empty()) return false;
+    const auto it = confirmed_->find(key);
+    return it != confirmed_->end() && it->second == amount;
   }
 
   reports::ReportSource& inner_;
-  const ConfirmedAmounts& confirmed_;
+  const ConfirmedAmounts* confirmed_;
+  const HeldCopies* held_;
   std::vector<uint8_t> shown_;    // the record handed on last, put back after a look ahead
   std::vector<uint8_t> pending_;  // the record next() hands on, once eof() has found it
   bool has_pending_ = false;
 };
 
 // The sources of one report: by account and by type, over the books or the archive, each read
-// strictly (and, given marks, only the transactions they leave uncleared).
+// strictly (and, given marks, only the transactions they leave uncleared; given the archive's
+// copies the books hold, without them).
 class Sources {
  public:
-  Sources(runtime::KeyedFile* archive, std::string* problem,
-          const ConfirmedAmounts* marks = nullptr)
+  Sources(runtime::KeyedFile* archive, std::string* problem, const ConfirmedAmounts* marks,
+          const HeldCopies* held)
       : read_(archive != nullptr ? *archive : TRA::FILE),
         books_by_account_(reports::transactions_by_account()),
         books_by_type_(reports::transactions_by_type()) {
@@ -252,9 +261,9 @@ class Sources {
                                             : books_by_type_;
     by_account_ = std::make_unique<CheckedSource>(account_order, read_, ACC::FILE, problem);
     by_type_ = std::make_unique<CheckedSource>(type_order, read_, TYP::FILE, problem);
-    if (marks != nullptr) {
-      uncleared_by_account_ = std::make_unique<UnclearedSource>(*by_account_, *marks);
-      uncleared_by_type_ = std::make_unique<UnclearedSource>(*by_type_, *marks);
+    if (marks != nullptr || (held != nullptr && held->count() > 0)) {
+      uncleared_by_account_ = std::make_unique<PassOverSource>(*by_account_, marks, held);
+      uncleared_by_type_ = std::make_unique<PassOverSource>(*by_type_, marks, held);
     }
   }
   reports::ReportSource& by_account() {
@@ -274,8 +283,8 @@ class Sources {
   std::unique_ptr<ArchiveSource> archive_by_type_;
   std::unique_ptr<CheckedSource> by_account_;
   std::unique_ptr<CheckedSource> by_type_;
-  std::unique_ptr<UnclearedSource> uncleared_by_account_;
-  std::unique_ptr<UnclearedSource> uncleared_by_type_;
+  std::unique_ptr<PassOverSource> uncleared_by_account_;
+  std::unique_ptr<PassOverSource> uncleared_by_type_;
 };
 
 // Runs the program's report of the kind over the sources.
@@ -360,12 +369,21 @@ int print_report(ReportKind kind, int64_t from, int64_t to, const ReportOptions&
     // One moment of the books, whatever other programs write meanwhile (a look-up file that is
     // not there has none).
     const runtime::ReadMoment moment({&read, &ACC::FILE, &TYP::FILE});
+    // The archive's copies of a move cut short that the books still hold are theirs.
+    HeldCopies held;
+    if (archive != nullptr) {
+      if (std::string error; !held.find(*archive, &error)) {
+        std::fprintf(io.err, "expense-tool: %s\n", error.c_str());
+        return 1;
+      }
+      std::fputs(held.note().c_str(), io.err);
+    }
     // The journal entry reads the transactions twice.
     const int64_t records = runtime::records(read);
     Progress progress("report", kind == ReportKind::kJournal ? 2 * records : records);
     OutputPrinter printer(&out, &progress, &read, options.utf8);
     PrinterInstalled installed(&printer);
-    Sources sources(archive, &problem, options.uncleared ? &marks : nullptr);
+    Sources sources(archive, &problem, options.uncleared ? &marks : nullptr, &held);
     run_report(kind, sources);
     progress.finish();
     if (!problem.empty()) {
@@ -380,6 +398,17 @@ int print_report(ReportKind kind, int64_t from, int64_t to, const ReportOptions&
   if (!out.commit()) {
     std::fprintf(io.err, "expense-tool: %s\n", out.error().c_str());
     return 1;
+  }
+  // The printout keeps the report's own heading: the note says what it holds.
+  if (options.uncleared) {
+    std::fputs(
+        "expense-tool: note: this report holds only the transactions no statement has "
+        "confirmed (--uncleared), under the heading of the whole report\n",
+        io.err);
+  }
+  if (archive == nullptr) {
+    std::fputs(archived_note(from, to, "this report", "report --archive reports them").c_str(),
+               io.err);
   }
   return 0;
 }

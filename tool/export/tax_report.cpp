@@ -18,8 +18,10 @@
 #include "data/rules.h"
 #include "data/tax_lines.h"
 #include "model/cp437.h"
+#include "tool/common/archived_note.h"
 #include "tool/common/csv.h"
 #include "tool/common/data_files.h"
+#include "tool/common/held_copies.h"
 #include "tool/common/output.h"
 #include "tool/common/period_reader.h"
 #include "tool/common/values.h"
@@ -189,7 +191,14 @@ int print_tax_report(int64_t from, int64_t to, const ReportOptions& options,
   Summary s;
   {
     const runtime::ReadMoment moment({&read});
+    // The archive's copies of a move cut short that the books still hold are theirs.
+    HeldCopies held;
+    if (archive != nullptr) {
+      if (!held.find(*archive, &error)) return failed(error);
+      std::fputs(held.note().c_str(), io.err);
+    }
     const std::string problem = each_transaction_of(read, from, to, [&] {
+      if (held.count() > 0 && held.held()) return true;
       const int64_t account = TRA::ACCOUNT.scaled();
       const int64_t gross = TRA::AMOUNT.scaled();
       const auto it = lines.find(account);
@@ -219,6 +228,11 @@ int print_tax_report(int64_t from, int64_t to, const ReportOptions& options,
   const std::string text =
       options.csv ? summary_csv(s) : summary_text(s, from, to, options.archive);
   if (!out.write(text) || !out.commit()) return failed(out.error());
+  if (archive == nullptr) {
+    std::fputs(
+        archived_note(from, to, "this summary", "report tax --archive sums them").c_str(),
+        io.err);
+  }
   return 0;
 }
 

@@ -315,6 +315,64 @@ TEST_P(Receipts, KeptThroughPurgeAndRestoreAndPrunedOnlyWhenTheTransactionIsGone
   EXPECT_EQ(r.status, 0) << r.out;
 }
 
+// A transaction deleted in the program leaves its receipts under its key; a new transaction
+// entered there with another amount does not take them as its own.
+TEST_P(Receipts, AReceiptOfADeletedTransactionIsNotTakenByANewOneOfItsKey) {
+  write_file("pens.pdf", "pens");
+  ASSERT_EQ(run({"receipt", "add", "pens.pdf", "--date", "2026-12-21", "--type", "1", "--account",
+                 "100", "--reference", "0"})
+                .status,
+            0);
+  runtime::BooksLocation location;
+  std::string why;
+  ASSERT_TRUE(runtime::BooksLocation::parse(dir_, &location, &why)) << why;
+  ASSERT_EQ(data::open_books(location), "");
+  TRA::DATE.set_scaled(data::day_number(2026, 12, 21));
+  TRA::TYPE.set_scaled(1);
+  TRA::ACCOUNT.set_scaled(100);
+  TRA::REFERENCE.set_scaled(0);
+  runtime::get(TRA::FILE, TRA::TRANS_KEY);
+  ASSERT_EQ(runtime::errorcode(), 0);
+  runtime::erase(TRA::FILE);
+  ASSERT_EQ(runtime::errorcode(), 0);
+  data::close_books();
+  load("transactions",
+       "date,type,account,reference,amount,description\n"
+       "2026-12-21,1,100,0,500.00,Chair\n");
+
+  const std::string receipt =
+      "2026-12-21 type 1 account 100 reference 0 (500.00 Chair): pens.pdf (4 bytes; attached "
+      "when the transaction of its key was 9.99: perhaps that of one deleted since)\n";
+  Outcome r = run({"receipt", "list"});
+  EXPECT_EQ(r.out, receipt + "1 receipt of 1 transaction, 4 bytes (4 bytes kept)\n");
+  r = run({"receipt", "list", "--missing", "--from", "2026-12-21", "--to", "2026-12-21"});
+  EXPECT_EQ(r.out,
+            "2026-12-21 type 1 account 100 reference 0 (500.00 Chair)\n"
+            "2026-12-21 type 1 account 100 reference 1 (80.00 Printer)\n"
+            "2 transactions without a receipt, 580.00 in all\n");
+  r = run({"check"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("note: receipt 1 of 2026-12-21, type 1, account 100, reference 0 "
+                       "(pens.pdf) was attached when the transaction of its key was 9.99, and "
+                       "that transaction is 500.00 now: perhaps the receipt of one deleted since\n"
+                       "note: receipt list marks it; receipt prune --amount-changed deletes it\n"),
+            std::string::npos)
+      << r.out;
+  // Kept unless asked for.
+  r = run({"receipt", "prune"});
+  EXPECT_EQ(r.out,
+            "0 receipts deleted, 0 bytes freed; 1 receipt was attached when the transaction of its "
+            "key had another amount, kept (--amount-changed deletes it)\n");
+  r = run({"receipt", "prune", "--amount-changed"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "deleted pens.pdf of 2026-12-21 type 1 account 100 reference 0 (500.00 Chair) "
+            "(attached when the transaction of its key was 9.99: perhaps that of one deleted "
+            "since)\n"
+            "1 receipt deleted, 4 bytes freed (1 file no receipt names any more)\n");
+  EXPECT_EQ(run({"receipt", "list"}).out, "0 receipts of 0 transactions, 0 bytes (0 bytes kept)\n");
+}
+
 TEST_P(Receipts, CheckFindsDamagedBytesAndCopyCarriesTheReceipts) {
   write_file("hotel.pdf", bytes_of(5000, 'h'));
   write_file("pens.pdf", "pens");
@@ -334,7 +392,8 @@ TEST_P(Receipts, CheckFindsDamagedBytesAndCopyCarriesTheReceipts) {
   r = run({"check"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("RECEIPTS.DAT: content " + runtime::content_name(bytes_of(5000, 'h')) +
-                       " is damaged: its bytes are not those its hash names"),
+                       " is damaged: its bytes are not those its hash names; it is the bytes of "
+                       "receipt 1 of 2026-12-20, type 2, account 200, reference 0 (hotel.pdf)\n"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("RECEIPTS.DAT: receipt 1 of 2026-12-20, type 2, account 200, reference 0"
@@ -350,6 +409,14 @@ TEST_P(Receipts, CheckFindsDamagedBytesAndCopyCarriesTheReceipts) {
   r = run({"copy", "--to", work_dir() + "/second"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("damaged"), std::string::npos) << r.err;
+  // A RECEIPTS.DAT that is no data file at all is one problem, named once.
+  if (!maker_->location().is_server()) {
+    write_file(dir_ + "/RECEIPTS.DAT", "garbage\n");
+    r = run({"check"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.find("RECEIPTS.DAT: RECEIPTS.DAT"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n1 problem found: the books are damaged\n"), std::string::npos) << r.out;
+  }
 }
 
 TEST_F(ToolTest, WrongReceiptCommandLinesAreNamed) {

@@ -95,7 +95,7 @@ TEST_F(Restore, WithoutAnArchiveOrAPeriodNothingIsRestored) {
     const char* err;
   } kCases[] = {
       {{"restore", "--from", "1991-01-01"}, 2, "restore needs --to DATE"},
-      {{"restore", "--from", "1992-01-01", "--to", "1991-01-01"}, 1, "ends before it begins"},
+      {{"restore", "--from", "1992-01-01", "--to", "1991-01-01"}, 2, "ends before it begins"},
       {{"restore", "--from", "1991-01-01", "--to", "1991-12-31"}, 1, "ARCHIVE.DAT: FILE NOT FOUND"},
   };
   std::filesystem::remove("ARCHIVE.DAT");

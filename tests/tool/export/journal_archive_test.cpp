@@ -154,5 +154,46 @@ TEST_F(JournalArchive, TheOptionsOfTheArchiveAreChecked) {
   }
 }
 
+// A reader of the books alone over a period the purge moved says what it leaves out, and how to
+// read it; over a period the purge did not touch it says nothing.
+TEST_F(JournalArchive, ReadersOfTheBooksAloneSayWhatThePurgeMoved) {
+  const std::string note = "expense-tool: note: ARCHIVE.DAT holds ";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } kCases[] = {
+      {{"report", "detailed", "--from", "1990-01-01", "--to", "1990-12-31"},
+       note + "4 archived transactions of the period that this report leaves out (report "
+              "--archive reports them)\n"},
+      {{"report", "by-type", "--from", "1990-06-01", "--to", "1991-12-31"},
+       note + "3 archived transactions of the period that this report leaves out (report "
+              "--archive reports them)\n"},
+      {{"report", "tax", "--from", "1990-01-01", "--to", "1990-12-31"},
+       note + "4 archived transactions of the period that this summary leaves out (report tax "
+              "--archive sums them)\n"},
+      {{"find", "Uber"},
+       note + "1 archived transaction of the period that this find leaves out (find --archive "
+              "looks there)\n"},
+      {{"report", "detailed", "--from", "1991-01-01", "--to", "1991-12-31"}, ""},
+      {{"report", "detailed", "--from", "1990-01-01", "--to", "1990-12-31", "--archive"}, ""},
+      {{"find", "Hotel"}, ""},
+  };
+  for (const auto& c : kCases) {
+    std::string command;
+    for (const std::string& word : c.args) command += word + " ";
+    SCOPED_TRACE(command);
+    const Outcome r = tool(c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, c.err);
+  }
+  // The uncleared subset keeps the heading of the whole report, and says what it is.
+  const Outcome r =
+      tool({"report", "detailed", "--from", "1991-01-01", "--to", "1991-12-31", "--uncleared"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "expense-tool: note: this report holds only the transactions no statement has "
+            "confirmed (--uncleared), under the heading of the whole report\n");
+}
+
 }  // namespace
 }  // namespace tool_test

@@ -276,7 +276,7 @@ TEST_F(Journal, WhatAJournalCannotHoldIsRefused) {
   };
   for (const auto& c : kCases) {
     Outcome r = tool(c.args);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2) << "a wrong command line";
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
   // A transaction without a date: the journal stops there and no file appears.

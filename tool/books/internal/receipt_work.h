@@ -11,6 +11,7 @@
 #include "data/receipts.h"
 #include "data/transaction_key.h"
 #include "tool/books/books.h"
+#include "tool/common/held_copies.h"
 
 namespace tool {
 
@@ -34,17 +35,30 @@ class TransactionFinder {
   // Opens TRANSACT.DAT, and ARCHIVE.DAT when it is there. "" or the message.
   std::string open();
   // The transaction of that key into *found (nullopt when neither file holds it). False with
-  // the message in *why when a file fails.
+  // the message in *why when a file fails or the record does not decode (named).
   bool find(const data::TransactionKey& key, std::optional<FoundTransaction>* found,
             std::string* why);
   // Every transaction dated from ... to (day numbers, both included), the books' first and then
-  // the archive's, each in key order. False with the message in *why when a file fails.
+  // the archive's, each in key order (the archive's copies of a move cut short that the books
+  // still hold left out). False with the message in *why when a file fails or a record does not
+  // decode (named): the reading stops there.
   bool each_dated(int64_t from, int64_t to,
                   const std::function<void(const FoundTransaction&)>& each, std::string* why);
 
  private:
   bool archive_ = false;  // the archive is open
+  HeldCopies held_;       // the archive's copies the books still hold
 };
+
+// Whether the receipt is this transaction's as it was attached: the amount it recorded then is
+// the transaction's. A receipt of another amount was attached to another transaction under the
+// same key, most often one deleted since whose key a new one took (or the amount was corrected
+// since): it is listed so, counts for no transaction, and prune --amount-changed deletes it.
+inline bool attached_as_it_is(const data::Receipt& receipt, const FoundTransaction& t) {
+  return receipt.amount == t.amount;
+}
+// "attached when the transaction of its key was 24.73: perhaps that of one deleted since".
+std::string other_amount_words(const data::Receipt& receipt);
 
 // "2026-12-04 type 2 account 100 reference 1".
 std::string key_text(const data::TransactionKey& key);

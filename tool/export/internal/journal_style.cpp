@@ -86,6 +86,11 @@ std::string journal_style_of(const ExportOptions& options, JournalStyle* s) {
   return "";
 }
 
+std::string journal_options_problem(const ExportOptions& options) {
+  JournalStyle style;
+  return journal_style_of(options, &style);
+}
+
 std::string journal_account_name(const JournalStyle& s, const std::string& root,
                                  const std::string& code, std::string_view description,
                                  std::string* change) {
