@@ -241,6 +241,7 @@ void EntryWriter::fill(const Entry& e, const RuleDecision& d) {
   }
   if (e.cents) {
     std::string fits = data::check_fits(TRA::AMOUNT, *e.cents, "amount");
+    if (!fits.empty()) fits += " (read as " + format_cents(*e.cents) + ")";
     reasons_.add(fits);
     if (fits.empty()) TRA::AMOUNT.set_scaled(*e.cents);
   }

@@ -218,6 +218,19 @@ TEST_F(HledgerRules, RulesBesideTheFileAndWhatTheyCannotSay) {
        {"rules: line 3: \"acount1 x\" is no rule of hledger's form",
         "rules: line 4: the pattern \"(unclosed\" is no regular expression",
         "the rules are not sound; nothing imported"}},
+      {"a mark the rules leave unclear",
+       "date,payee,amount\n2026-12-08,A,\"$1,234\"\n2026-12-08,B,1.234\n",
+       kRules,
+       {"bank.csv: line 2: amount: amount \"$1,234\" is no amount: \"1,234\": \",\" may be a "
+        "decimal or a thousands mark (add decimal-mark . or decimal-mark , to the rules) (rules "
+        "line 2)\n",
+        "bank.csv: line 3: amount: amount \"1.234\" is no amount: \"1.234\": \".\" may be"}},
+      {"digits not grouped by thousands under decimal-mark ., an amount too large",
+       "date,payee,amount\n2026-12-08,C,\"1 234,50\"\n2026-12-08,D,\"123 456 789.00\"\n",
+       kRules + "decimal-mark .\n",
+       {"bank.csv: line 2: amount: amount \"1 234,50\" is no amount: \"1 234,50\" does not group "
+        "its digits by thousands (the rules' decimal-mark is .) (rules line 2)\n",
+        "bank.csv: line 3: amount does not fit in 5 digits (read as -123456789.00)\n"}},
       {"no account2 and no defaults: the payee no rule matches",
        "date,payee,amount\n2026-12-07,Office Depot,-1.00\n",
        "skip 1\nfields date, description, amount\naccount1 liabilities:06 Bank\n"
