@@ -221,7 +221,19 @@ bool StatementRules::load_own(const std::string& text, std::vector<std::string>*
       const std::optional<int64_t> type = parse_whole(words[first_option - 1].text);
       const std::optional<int64_t> account = parse_whole(words[first_option - 2].text);
       if (!type || !account) {
-        fail("a rule is a pattern, then an account number and a type code (or skip)");
+        // A word NAME=VALUE after the codes that is none of the conditions is named.
+        std::string unknown;
+        for (size_t k = 2; k < words.size() && unknown.empty(); ++k) {
+          if (parse_whole(words[k - 1].text) && parse_whole(words[k - 2].text) &&
+              words[k].text.find_first_of("=<>") != std::string::npos) {
+            unknown = words[k].text;
+          }
+        }
+        fail(unknown.empty()
+                 ? "a rule is a pattern, then an account number and a type code (or skip)"
+                 : "\"" + unknown +
+                       "\" is no condition of a rule (payee=, reference=%COLUMN, money=, "
+                       "amount<N, amount=N, amount>N, %COLUMN=PATTERN)");
         continue;
       }
       if (std::string why = data::check_type_code(*type); !why.empty()) {

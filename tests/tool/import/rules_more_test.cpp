@@ -152,13 +152,15 @@ TEST_F(RulesMore, WhatARuleCannotSayIsNamed) {
              "OFFICE   100 2  money=sideways\n"
              "OFFICE   100 2  %type=(unclosed\n"
              "OFFICE   100 2  reference=cheque\n"
-             "OFFICE   skip   payee=\"Closed quote\"\n");
+             "OFFICE   skip   payee=\"Closed quote\"\n"
+             "OFFICE   100 2  colour=red\n");
   Outcome r = tool({"import", "statement", "bank.csv", "--rules", "rules"});
   EXPECT_EQ(r.status, 1);
   for (const char* m : {"rules: line 1: \"amount<=lots\" compares the amount with no amount",
                         "rules: line 2: money= is out or in",
                         "rules: line 3: the pattern of %type is no regular expression",
                         "rules: line 4: reference=%COLUMN takes the reference from a column",
+                        "rules: line 6: \"colour=red\" is no condition of a rule (payee=,",
                         "the rules are not sound; nothing imported"}) {
     EXPECT_NE(r.err.find(m), std::string::npos) << m << "\n" << r.err;
   }
