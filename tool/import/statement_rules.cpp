@@ -341,6 +341,12 @@ RuleDecision StatementRules::decide_own(const RuleEntry& entry) const {
     }
     for (const auto& [column, pattern] : rule->columns) {
       const std::string* v = field_value(entry.fields, column);
+      if (v == nullptr && entry.fields != nullptr) {
+        // A column the file does not have would keep the rule from ever matching, unseen.
+        d.refused = "the rules' line " + std::to_string(rule->line) + " asks for the column \"" +
+                    column + "\", which the file does not have";
+        return d;
+      }
       holds = holds && v != nullptr && v->size() <= kLongestMatched && pattern->found_in(trim(*v));
     }
     if (!holds) continue;

@@ -144,6 +144,23 @@ TEST_F(RulesMore, APatternThatBeginsWithAWordOfHledgersRulesIsOurs) {
             "2026-12-04 2 100 0 900 STAPLES\n");
 }
 
+// A condition on a column the file does not have refuses the entries its pattern finds, where
+// the rule would silently never match.
+TEST_F(RulesMore, AConditionOnAColumnTheFileLacksIsNamed) {
+  books_of_today();
+  write_file("bank.csv",
+             "date,description,amount\n2026-12-01,OFFICE DEPOT,-8.00\n2026-12-02,STAPLES,-9.00\n");
+  write_file("rules", "OFFICE 100 2  %nosuch=x\nSTAPLES 100 2\n");
+  const Outcome r = tool({"import", "statement", "bank.csv", "--rules", "rules"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("bank.csv: line 2: the rules' line 1 asks for the column \"nosuch\", which "
+                       "the file does not have\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("line 3"), std::string::npos) << r.err;
+  EXPECT_EQ(transactions(), "");
+}
+
 TEST_F(RulesMore, WhatARuleCannotSayIsNamed) {
   books_of_today();
   write_file("bank.csv", kStatement);
