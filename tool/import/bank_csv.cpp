@@ -58,6 +58,12 @@ std::string not_text_message(const TextDecoder& decoder, const std::string& enco
       byte = hex;
     }
   }
+  if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
+    // A byte-order mark of UTF-16: none of the one-byte encodings reads it.
+    return "the file is UTF-16 text (it begins with the bytes " +
+           std::string(bytes[0] == '\xFF' ? "0xFF 0xFE" : "0xFE 0xFF") +
+           "), which is not read: save it as UTF-8";
+  }
   if (decoder.is_utf8()) {
     return "the file is not UTF-8 text (the " + what + " holds the byte " + byte +
            "): name its encoding with --encoding latin1 or --encoding cp437";

@@ -210,6 +210,12 @@ void EntryWriter::fill(const Entry& e, const RuleDecision& d) {
   std::optional<int64_t> type;
   std::optional<int64_t> account;
   resolve_codes(e, d, &type, &account);
+  // A code the rules give that the books lack names the rules' line.
+  const bool by_rules = decided_by_.rfind("rules ", 0) == 0;
+  const std::string account_by = by_rules ? " (" + decided_by_ + ")" : "";
+  const std::string type_by =
+      !type_decided_by_.empty() ? " (" + type_decided_by_ + ")"
+                                : (by_rules && options_.type == kNone && d.type ? account_by : "");
   if (type) {
     if (std::string fits = data::check_fits(TRA::TYPE, *type, "type"); !fits.empty()) {
       reasons_.add(fits);
@@ -218,7 +224,7 @@ void EntryWriter::fill(const Entry& e, const RuleDecision& d) {
       if (std::string code = data::check_type_code(*type); !code.empty()) {
         forms_rule(code);
       } else if (!types_.has(*type)) {
-        forms_rule("no type " + std::to_string(*type) + " in TYPES.DAT");
+        forms_rule("no type " + std::to_string(*type) + " in TYPES.DAT" + type_by);
       }
     }
   }
@@ -228,7 +234,7 @@ void EntryWriter::fill(const Entry& e, const RuleDecision& d) {
     } else {
       TRA::ACCOUNT.set_scaled(*account);
       if (!accounts_.has(*account)) {
-        forms_rule("no account " + std::to_string(*account) + " in ACCOUNTS.DAT");
+        forms_rule("no account " + std::to_string(*account) + " in ACCOUNTS.DAT" + account_by);
       }
     }
   }

@@ -189,6 +189,11 @@ TEST_F(BankImport, AFileOfAnotherDialectIsNamedAsSuch) {
        "date,type,account,amount,description\n1995-03-01,1,100,1.00,Tab\there\n",
        {"line 2: description holds the control character \\x09, which no text of the PC "
         "character set holds\n"}},
+      {"a file of UTF-16",
+       {},
+       std::string("\xFF\xFE", 2) + std::string("d\0a\0t\0e\0\n\0", 10),
+       {"the file is UTF-16 text (it begins with the bytes 0xFF 0xFE), which is not read: save it "
+        "as UTF-8"}},
       {"a decimal comma without --decimal-comma",
        {},
        "date,type,account,amount\n1995-03-01,1,100,\"12,38\"\n",

@@ -231,6 +231,11 @@ TEST_F(HledgerRules, RulesBesideTheFileAndWhatTheyCannotSay) {
        {"bank.csv: line 2: amount: amount \"1 234,50\" is no amount: \"1 234,50\" does not group "
         "its digits by thousands (the rules' decimal-mark is .) (rules line 2)\n",
         "bank.csv: line 3: amount does not fit in 5 digits (read as -123456789.00)\n"}},
+      {"codes the books lack name the rules' lines",
+       "date,payee,amount\n2026-12-09,Other,-1.00\n",
+       "skip 1\nfields date, description, amount\naccount1 liabilities:07 Card\naccount2 999\n",
+       {"bank.csv: line 2: no type 7 in TYPES.DAT (rules line 3); no account 999 in ACCOUNTS.DAT "
+        "(rules line 4)\n"}},
       {"a date-format and a separator that read nothing",
        kCsv,
        "skip 1\nfields date, description, amount\ndate-format %Q\nseparator ;;\n"
