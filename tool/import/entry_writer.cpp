@@ -107,19 +107,24 @@ void EntryWriter::resolve_codes(const Entry& e, const RuleDecision& d, std::opti
   }
   // A guess from the books for an entry no rule gives its codes.
   const bool unmatched = rules_ != nullptr && !d.matched && options_.account == kNone;
-  if (unmatched && (options_.learn || options_.suggest_rules) && !defaults) {
+  // With --default-type the statement's type is that one, whatever type the transaction the
+  // guess comes from was paid with (a statement is of one way of paying); the defaults stand for
+  // an entry like none of the books.
+  if (unmatched && (options_.learn || (options_.suggest_rules && !defaults))) {
     const std::optional<BookTransaction> guess = history().most_like(e.payee);
-    if (options_.suggest_rules) {
+    if (options_.suggest_rules && !defaults) {
       suggestions_.push_back(SuggestedRule{
           e.payee, guess,
           guess ? history().shared_words(e.payee, *guess) : std::vector<std::string>()});
     }
     if (guess) {
-      if (!d.type) *type = guess->type;  // the rules' bank (account1) stands
+      if (!d.type && !defaults) *type = guess->type;  // the rules' bank (account1) stands
       *account = guess->account;
-      learned_ = "learned account " + std::to_string(guess->account) + ", type " +
-                 std::to_string(guess->type) + " from \"" + guess->payee + "\" of " +
-                 iso_date(guess->day);
+      learned_ = "learned account " + std::to_string(guess->account) +
+                 (defaults ? std::string() : ", type " + std::to_string(guess->type)) + " from \"" +
+                 guess->payee + "\" of " + iso_date(guess->day) +
+                 (defaults && *type ? " (type " + std::to_string(**type) + " by --default-type)"
+                                    : std::string());
       how = "a guess from the books: " + learned_.substr(8);
     }
   }
