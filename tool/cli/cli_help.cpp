@@ -128,7 +128,7 @@ const char* const kImportHelp =
     "  --learn                 an entry no rule matches takes the account and type of the\n"
     "                          books' transaction of the most like payee (listed); with\n"
     "                          --default-type and --default-account, the account alone\n"
-    "                          (the type is the default) and the defaults where none is like\n"
+    "                          (the type is the default), the defaults for a payee like none\n"
     "  --suggest-rules         prints rules for the entries no rule matches, from the same\n"
     "                          guesses, and imports nothing\n"
     "  --match-days N          an entry with the amount, type and account of a transaction of\n"
