@@ -154,4 +154,11 @@ std::optional<KeyChanges::Went> KeyChanges::went(const TransactionKey& key, int6
   }
 }
 
+bool KeyChanges::changed_to(const TransactionKey& key, int64_t added) const {
+  const auto named = naming_.find(key);
+  if (named == naming_.end()) return false;
+  const Entry& change = entries_[named->second.back()];
+  return change.before && change.after == key && change.at >= day_start(added);
+}
+
 }  // namespace data

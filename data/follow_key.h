@@ -69,6 +69,13 @@ class KeyChanges {
   // transaction was deleted since, or the history holds nothing of the key).
   std::optional<Went> went(const TransactionKey& key, int64_t added) const;
 
+  // Whether the transaction that has the key now was changed there (its amount corrected in
+  // place, or its key changed to this one) on day `added` or later, as the newest entry of the
+  // history that names the key tells: a receipt attached before then under another amount is
+  // still its own. False when the newest entry added or deleted a transaction there, or the
+  // history holds nothing of the key.
+  bool changed_to(const TransactionKey& key, int64_t added) const;
+
  private:
   struct Entry {
     int64_t seq = 0;

@@ -187,7 +187,7 @@ TEST_F(StoredValues, ARecordThatDoesNotDecodeStopsExportAndReports) {
        "holds a NUL byte"},
       {"an account that does not decode", "ACCOUNTS.DAT",
        "UPDATE records SET data = CAST(x'0F' || substr(data, 2) AS BLOB) WHERE recno = 1",
-       "ACCOUNTS.DAT: record 1 (ACCT_NUMBER "},
+       "ACCOUNTS.DAT: record 1 (account "},
   };
   const std::vector<std::vector<std::string>> kCommands = {
       {"export", "transactions", "-o", "out"},

@@ -184,11 +184,12 @@ struct Findings {
     }
   }
   void note(const std::string& line) { std::fprintf(io.out, "%s\n", visible(line).c_str()); }
-  void warning(const runtime::KeyedFile& file, int64_t recno, const std::string& text,
-               bool of_a_text = false) {
+  void warning(const runtime::KeyedFile& file, int64_t recno, const std::string& key,
+               const std::string& text, bool of_a_text = false) {
     ++(of_a_text ? text_warnings : warnings);
-    std::fprintf(io.out, "%s: record %lld: warning: %s\n", file.file_name().c_str(),
-                 static_cast<long long>(recno), visible(text).c_str());
+    std::fprintf(io.out, "%s: record %lld%s: warning: %s\n", file.file_name().c_str(),
+                 static_cast<long long>(recno), key.empty() ? "" : (" (" + key + ")").c_str(),
+                 visible(text).c_str());
   }
 };
 
@@ -211,7 +212,7 @@ std::string text_warning(const runtime::KeyedFile& file, const uint8_t* record) 
     if (f.kind != runtime::FieldKind::kString) continue;
     const std::string_view text(reinterpret_cast<const char*>(record + f.offset),
                                 static_cast<size_t>(f.width));
-    if (std::string why = data::check_typed_text(text, "field " + f.name); !why.empty()) {
+    if (std::string why = data::check_typed_text(text, field_words(f.name)); !why.empty()) {
       return why;
     }
   }
@@ -230,6 +231,23 @@ void note_codes(const runtime::KeyedFile& file, const uint8_t* record, Findings*
         findings->accounts_seen.count(decimal_at(record, TRA::ACCOUNT)) == 0 ||
         findings->types_seen.count(decimal_at(record, TRA::TYPE)) == 0;
   }
+}
+
+// The record's key as the orphan warnings name it ("date 1991-01-06, type 3, account 500,
+// reference 18", "account 100", "type 1"); check's own words for the key of another file.
+std::string warning_key(const runtime::KeyedFile& file, const uint8_t* record,
+                        const FieldCheck& fields) {
+  if (&file == &TRA::FILE || &file == &data::archive_file()) {
+    const int64_t day = decimal_at(record, TRA::DATE);
+    const std::string date = iso_date(day);
+    return "date " + (date.empty() ? std::to_string(day) : date) + ", type " +
+           std::to_string(decimal_at(record, TRA::TYPE)) + ", account " +
+           std::to_string(decimal_at(record, TRA::ACCOUNT)) + ", reference " +
+           std::to_string(decimal_at(record, TRA::REFERENCE));
+  }
+  if (&file == &ACC::FILE) return "account " + std::to_string(decimal_at(record, ACC::ACCT_NUMBER));
+  if (&file == &TYP::FILE) return "type " + std::to_string(decimal_at(record, TYP::KEY));
+  return fields.key_text(record);
 }
 
 // Reads one file whole and reports what is wrong with it.
@@ -267,9 +285,13 @@ void check_file(const FileCheck& c, Findings* findings) {
         } else {
           if (c.texts_typed) {
             const std::string text = text_warning(file, record);
-            if (!text.empty()) findings->warning(file, recno, text, true);
+            if (!text.empty()) {
+              findings->warning(file, recno, warning_key(file, record, fields), text, true);
+            }
           }
-          if (!warning.empty()) findings->warning(file, recno, warning);
+          if (!warning.empty()) {
+            findings->warning(file, recno, warning_key(file, record, fields), warning);
+          }
         }
       },
       [&](int64_t done, int64_t total) {

@@ -223,11 +223,21 @@ bool check_receipt_contents(const std::function<void(const std::string&)>& probl
   std::optional<data::KeyChanges> changes;
   int64_t orphans = 0;
   int64_t other_amount = 0;
+  // A receipt of another amount is still its transaction's when the history shows that
+  // transaction changed since it was attached (its amount corrected, its key changed to this).
+  std::optional<data::KeyChanges> history;
+  const auto changes_explain = [&](const data::Receipt& receipt) {
+    if (!history) {
+      history.emplace();
+      history->read();
+    }
+    return history->changed_to(receipt.key, receipt.added);
+  };
   for (const data::Receipt& receipt : receipts) {
     if (const std::optional<int64_t> amount = amount_of(receipt.key)) {
       // Attached to a transaction of another amount under this key: most often one deleted
       // since, whose key a new transaction took.
-      if (*amount != receipt.amount) {
+      if (*amount != receipt.amount && !changes_explain(receipt)) {
         ++other_amount;
         note("note: receipt " + std::to_string(receipt.serial) + " of " +
              data::transaction_key_words(receipt.key) + " (" + receipt.name +

@@ -3,8 +3,8 @@
 // the archive, the amount it had; for one attached when its key's transaction had another amount,
 // that amount), in the order of the transactions' keys; or with --missing the transactions of the
 // period that hold none of their own, those above an amount only with --over. Only reads.
+#include <map>
 #include <set>
-#include <utility>
 #include <vector>
 
 #include "data/dates.h"
@@ -69,23 +69,30 @@ int list_receipts(const ReceiptRequest& r, Io io) {
     }
   } const moment;
 
+  OwnReceipts own;
   if (r.missing) {
-    // A receipt attached when its key's transaction had another amount covers none.
-    std::set<std::pair<data::TransactionKey, int64_t>> held;
-    if (std::string why = each_receipt(from, to,
-                                       [&](const data::Receipt& receipt) {
-                                         held.insert({receipt.key, receipt.amount});
-                                       });
+    // A receipt of another transaction under the key (OwnReceipts) covers none.
+    std::map<data::TransactionKey, std::vector<data::Receipt>> held;
+    if (std::string why = each_receipt(
+            from, to, [&](const data::Receipt& receipt) { held[receipt.key].push_back(receipt); });
         !why.empty()) {
       return failed(io, why);
     }
+    const auto covered = [&](const FoundTransaction& t) {
+      const auto it = held.find(t.key);
+      if (it == held.end()) return false;
+      for (const data::Receipt& receipt : it->second) {
+        if (!own.of_another(receipt, t)) return true;
+      }
+      return false;
+    };
     int64_t count = 0;
     int64_t sum = 0;
     std::string why;
     if (!finder.each_dated(
             from, to,
             [&](const FoundTransaction& t) {
-              if (held.count({t.key, t.amount}) != 0 || (r.over && t.amount <= *r.over)) return;
+              if (covered(t) || (r.over && t.amount <= *r.over)) return;
               std::fprintf(io.out, "%s\n", transaction_text(t).c_str());
               ++count;
               sum += t.amount;
@@ -114,7 +121,7 @@ int list_receipts(const ReceiptRequest& r, Io io) {
                                    : key_text(receipt.key) + " (no such transaction; " +
                                          format_cents(receipt.amount) + " when attached)";
     const std::string other =
-        found && !attached_as_it_is(receipt, *found) ? "; " + other_amount_words(receipt) : "";
+        found && own.of_another(receipt, *found) ? "; " + other_amount_words(receipt) : "";
     std::fprintf(io.out, "%s: %s (%s%s)\n", held.c_str(), receipt.name.c_str(),
                  bytes_text(receipt.size).c_str(), other.c_str());
     ++count;

@@ -48,6 +48,7 @@ int prune_receipts(const ReceiptRequest& r, Io io) {
   std::map<data::TransactionKey, data::TransactionKey> follows;  // the keys to give on
   int64_t given = 0;
   int64_t other_amount = 0;  // kept, attached when their key's transaction had another amount
+  OwnReceipts own;
   runtime::set(RCP::RECEIPT_KEY);
   for (;;) {
     runtime::next(RCP::FILE);
@@ -56,7 +57,7 @@ int prune_receipts(const ReceiptRequest& r, Io io) {
     const data::Receipt receipt = data::receipt_in_buffer();
     std::optional<FoundTransaction> found;
     if (!finder.find(receipt.key, &found, &why)) return failed(io, why);
-    if (found && !attached_as_it_is(receipt, *found)) {
+    if (found && own.of_another(receipt, *found)) {
       if (!r.amount_changed) {
         ++other_amount;
         named.insert(receipt.content);

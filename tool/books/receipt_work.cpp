@@ -139,6 +139,16 @@ bool TransactionFinder::each_dated(int64_t from, int64_t to,
   return true;
 }
 
+bool OwnReceipts::of_another(const data::Receipt& receipt, const FoundTransaction& t) {
+  if (receipt.amount == t.amount) return false;
+  if (!changes_) {
+    // A history that cannot be read tells no change: the receipt is named, never deleted unasked.
+    changes_.emplace();
+    changes_->read();
+  }
+  return !changes_->changed_to(receipt.key, receipt.added);
+}
+
 std::string other_amount_words(const data::Receipt& receipt) {
   return "attached when the transaction of its key was " + format_cents(receipt.amount) +
          ": perhaps that of one deleted since";

@@ -386,8 +386,9 @@ const char* const kReceiptHelp =
     "       ever deletes a receipt. One left under the old key of a transaction whose key\n"
     "       was changed (as the history tells) is given to that transaction instead.\n"
     "       A receipt attached when the transaction of its key had another amount (most\n"
-    "       often one deleted since, whose key a new transaction took) is marked by list,\n"
-    "       covers nothing for --missing, and is kept unless --amount-changed is given.\n"
+    "       often one deleted since, whose key a new transaction took), the history telling\n"
+    "       of no change of that transaction since, is marked by list, covers nothing for\n"
+    "       --missing, and is kept unless --amount-changed is given.\n"
     "       --dry-run lists what it would do.\n";
 
 const char* const kReconcileHelp =

@@ -68,7 +68,7 @@ int configure_user(const std::vector<std::string>& words, Io io) {
   bool bad_value = false;
   if (std::string why = data::kept_style(path, &style, &bad_value); !why.empty()) {
     std::fprintf(io.err, "expense-tool: %s\n", why.c_str());
-    return 1;
+    return bad_value ? 2 : 1;  // a style that is none, as the program refuses it
   }
   const bool kept = settings.count(data::kStyleSetting) != 0;
   if (words.empty()) {

@@ -58,12 +58,21 @@ std::string record_named(runtime::KeyedFile& file) {
     return name + " (date " + day_text(date) + ", type " + std::to_string(type) + ", account " +
            std::to_string(account) + ", reference " + std::to_string(reference) + ")";
   }
+  // An account or a type by its number, as the forms name it; another file by its first field.
   const runtime::FieldDef& first = file.definition().fields.front();
+  const std::string word = first.name == "ACCT_NUMBER" ? "account"
+                           : first.name == "KEY"       ? "type"
+                                                       : first.name;
   int64_t code = 0;
   if (field_value(file, first.name.c_str(), &code)) {
-    name += " (" + first.name + " " + std::to_string(code) + ")";
+    name += " (" + word + " " + std::to_string(code) + ")";
   }
   return name;
+}
+
+std::string field_words(const std::string& name) {
+  if (name == "DESC" || name == "ACCT_DESC" || name == "DESCRIPTION") return "the description";
+  return "the field " + name;
 }
 
 bool CodeLookup::has(int64_t code) {

@@ -20,8 +20,13 @@ std::string undecodable(const runtime::KeyedFile& file);
 
 // The record in the buffer named for messages, with its key: "TRANSACT.DAT: record 17 (date
 // 1991-01-05, type 1, account 100, reference 17)". The transaction layout is recognised by its
-// fields (ARCHIVE.DAT shares it); other files show their first field.
+// fields (ARCHIVE.DAT shares it); an account or a type shows its number ("ACCOUNTS.DAT: record 1
+// (account 100)"), other files their first field.
 std::string record_named(runtime::KeyedFile& file);
+
+// A field of a layout as messages name it: "the description" for the description of a
+// transaction, an account or a type, else "the field NAME".
+std::string field_words(const std::string& name);
 
 // Whether an account or type exists, remembered per code; a file that is not there has none.
 // The codes of the fields (up to five digits) are remembered in a table, one byte each, which

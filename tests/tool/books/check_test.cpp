@@ -56,12 +56,14 @@ TEST_F(Check, TextsHoldingAControlCodeAreWarningsOfSoundBooks) {
   Outcome r = tool({"check"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out,
-            "ACCOUNTS.DAT: record 4: warning: field ACCT_DESC holds \"\xe2\x99\xaa\", a character "
-            "whose code in the PC character set is a printer's control code\n"
-            "TRANSACT.DAT: record 3: warning: field DESC holds \"\xe2\x97\x99\", a character whose "
-            "code in the PC character set is a printer's control code\n"
-            "TRANSACT.DAT: record 4: warning: dated 2026-12-22, outside the date window legacy "
-            "(01/01/89 ... 12/31/99)\n"
+            "ACCOUNTS.DAT: record 4 (account 400): warning: the description holds "
+            "\"\xe2\x99\xaa\", a character whose code in the PC character set is a printer's "
+            "control code\n"
+            "TRANSACT.DAT: record 3 (date 1991-01-07, type 1, account 100, reference 19): "
+            "warning: the description holds \"\xe2\x97\x99\", a character whose code in the PC "
+            "character set is a printer's control code\n"
+            "TRANSACT.DAT: record 4 (date 2026-12-22, type 1, account 100, reference 20): "
+            "warning: dated 2026-12-22, outside the date window legacy (01/01/89 ... 12/31/99)\n"
             "the books are sound; 1 transaction is dated outside the date window; 2 texts hold a "
             "printer's control code\n");
 }
@@ -235,9 +237,9 @@ TEST_F(Check, TheStatementIdsAreCheckedWhenThere) {
     Outcome r = tool({"check"});
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_EQ(r.out.rfind(line, 0), 0u) << line << " first in:\n" << r.out;
-    EXPECT_EQ(r.out.substr(r.out.find('\n')),
-              std::string("\n") + c.also +
-                  (*c.also == '\0' ? "1 problem" : "2 problems") + " found: the books are damaged\n")
+    EXPECT_EQ(r.out.substr(r.out.find('\n')), std::string("\n") + c.also +
+                                                  (*c.also == '\0' ? "1 problem" : "2 problems") +
+                                                  " found: the books are damaged\n")
         << r.out;
     for (const char* side : {"-wal", "-shm"})
       std::remove((std::string("STMTIDS.DAT") + side).c_str());

@@ -130,36 +130,27 @@ class ReceiptsFollow : public HistoryToolTest, public ::testing::WithParamInterf
 
 const char kStaplesLine[] = "2026-03-04 type 2 account 100 reference 1 (45.67 Staples): ";
 const char kCorrectedLine[] = "2026-03-04 type 2 account 100 reference 9 (45.67 Staples): ";
-// The end of the line of a receipt the deleted transaction of 12.00 left.
-const char kOtherAmount[] =
-    "; attached when the transaction of its key was 12.00: perhaps that of one deleted since)\n";
-// check's first note on them.
-const char kOtherAmountNote[] =
-    "note: receipt 1 of 2026-03-04, type 2, account 100, reference 9 (old.pdf) was attached when "
-    "the transaction of its key was 12.00";
 
 TEST_P(ReceiptsFollow, TheReceiptsAndTheMarkFollowAChangedKeyAndItsUndo) {
   ASSERT_EQ(correct(4567, true), "");
-  // Both sets under the new key: the deleted transaction's first, the scan's bytes once. The
-  // deleted one's receipts are marked as attached to a transaction of its amount, 12.00.
-  const std::string other = kOtherAmount;
+  // Both sets under the new key: the deleted transaction's first, the scan's bytes once.
   Outcome r = run({"receipt", "list"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, std::string(kCorrectedLine) + "old.pdf (9 bytes" + other + kCorrectedLine +
-                       "dup.pdf (10 bytes" + other + kCorrectedLine + "back.jpg (10 bytes)\n" +
+  EXPECT_EQ(r.out, std::string(kCorrectedLine) + "old.pdf (9 bytes)\n" + kCorrectedLine +
+                       "dup.pdf (10 bytes)\n" + kCorrectedLine + "back.jpg (10 bytes)\n" +
                        "3 receipts of 1 transaction, 29 bytes (29 bytes kept)\n");
   EXPECT_EQ(marks(), (std::vector<std::string>{"reference 9 45.67"}));
   r = run({"check"});
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out.find("note:"), r.out.find(kOtherAmountNote)) << r.out;
+  EXPECT_EQ(r.out.find("note:"), std::string::npos) << r.out;
 
   // The undo puts the transaction back under reference 1, and what it holds goes with it.
   r = run({"undo", "--yes"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   r = run({"receipt", "list"});
-  EXPECT_EQ(r.out, std::string(kStaplesLine) + "old.pdf (9 bytes" + other + kStaplesLine +
-                       "dup.pdf (10 bytes" + other + kStaplesLine + "back.jpg (10 bytes)\n" +
+  EXPECT_EQ(r.out, std::string(kStaplesLine) + "old.pdf (9 bytes)\n" + kStaplesLine +
+                       "dup.pdf (10 bytes)\n" + kStaplesLine + "back.jpg (10 bytes)\n" +
                        "3 receipts of 1 transaction, 29 bytes (29 bytes kept)\n");
   EXPECT_EQ(marks(), (std::vector<std::string>{"reference 1 45.67"}));
   r = run({"receipt", "prune", "--dry-run"});
@@ -226,9 +217,7 @@ TEST_P(ReceiptsFollow, AReceiptLeftBehindIsNamedByCheckAndGivenOnByPrune) {
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("dry run: 0 receipts would be deleted, 0 bytes would be freed, 2 receipts"
-                       " would be given to the transactions they belong to; 2 receipts were "
-                       "attached when the transaction of their key had another amount, kept "
-                       "(--amount-changed deletes them); nothing was changed"),
+                       " would be given to the transactions they belong to; nothing was changed"),
             std::string::npos)
       << r.out;
   r = run({"receipt", "prune"});
@@ -238,12 +227,11 @@ TEST_P(ReceiptsFollow, AReceiptLeftBehindIsNamedByCheckAndGivenOnByPrune) {
             std::string::npos)
       << r.out;
   r = run({"receipt", "list"});
-  EXPECT_EQ(r.out, std::string(kCorrectedLine) + "old.pdf (9 bytes" + kOtherAmount +
-                       kCorrectedLine + "dup.pdf (10 bytes" + kOtherAmount + kCorrectedLine +
-                       "back.jpg (10 bytes)\n" +
+  EXPECT_EQ(r.out, std::string(kCorrectedLine) + "old.pdf (9 bytes)\n" + kCorrectedLine +
+                       "dup.pdf (10 bytes)\n" + kCorrectedLine + "back.jpg (10 bytes)\n" +
                        "3 receipts of 1 transaction, 29 bytes (29 bytes kept)\n");
   r = run({"check"});
-  EXPECT_EQ(r.out.find("note:"), r.out.find(kOtherAmountNote)) << r.out;
+  EXPECT_EQ(r.out.find("note:"), std::string::npos) << r.out;
 }
 
 TEST_P(ReceiptsFollow, AReceiptOfATransactionDeletedAfterItsChangeIsPrunedAsEver) {

@@ -13,6 +13,7 @@
 #include "data/archive.h"
 #include "data/books.h"
 #include "data/dates.h"
+#include "runtime/files/history.h"
 #include "runtime/files/kept_contents.h"
 #include "runtime/pg/pg_connection.h"
 #include "tests/support/store_makers.h"
@@ -315,6 +316,9 @@ TEST_P(Receipts, KeptThroughPurgeAndRestoreAndPrunedOnlyWhenTheTransactionIsGone
   EXPECT_EQ(r.status, 0) << r.out;
 }
 
+// The time of the history's entries: noon of 16 January 2027 UTC, the day after the receipts'.
+int64_t a_day_after_the_receipts() { return 1800100800LL * 1000000; }
+
 // A transaction deleted in the program leaves its receipts under its key; a new transaction
 // entered there with another amount does not take them as its own.
 TEST_P(Receipts, AReceiptOfADeletedTransactionIsNotTakenByANewOneOfItsKey) {
@@ -371,6 +375,31 @@ TEST_P(Receipts, AReceiptOfADeletedTransactionIsNotTakenByANewOneOfItsKey) {
             "since)\n"
             "1 receipt deleted, 4 bytes freed (1 file no receipt names any more)\n");
   EXPECT_EQ(run({"receipt", "list"}).out, "0 receipts of 0 transactions, 0 bytes (0 bytes kept)\n");
+
+  // A transaction whose amount is corrected keeps its receipts as its own: the history tells
+  // (its entries dated after the receipt's day, as the clocks of one machine have them).
+  runtime::set_history_clock(&a_day_after_the_receipts);
+  write_file("printer.pdf", "printer");
+  ASSERT_EQ(run({"receipt", "add", "printer.pdf", "--date", "2026-12-21", "--type", "1",
+                 "--account", "100", "--reference", "1"})
+                .status,
+            0);
+  ASSERT_EQ(data::open_books(location), "");
+  TRA::DATE.set_scaled(data::day_number(2026, 12, 21));
+  TRA::TYPE.set_scaled(1);
+  TRA::ACCOUNT.set_scaled(100);
+  TRA::REFERENCE.set_scaled(1);
+  runtime::get(TRA::FILE, TRA::TRANS_KEY);
+  ASSERT_EQ(runtime::errorcode(), 0);
+  TRA::AMOUNT.set_scaled(8500);
+  runtime::put(TRA::FILE);
+  ASSERT_EQ(runtime::errorcode(), 0);
+  data::close_books();
+  EXPECT_EQ(run({"receipt", "list"}).out,
+            "2026-12-21 type 1 account 100 reference 1 (85.00 Printer): printer.pdf (7 bytes)\n"
+            "1 receipt of 1 transaction, 7 bytes (7 bytes kept)\n");
+  EXPECT_EQ(run({"check"}).out, "the books are sound\n");
+  runtime::set_history_clock(nullptr);
 }
 
 TEST_P(Receipts, CheckFindsDamagedBytesAndCopyCarriesTheReceipts) {

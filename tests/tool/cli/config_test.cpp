@@ -336,8 +336,8 @@ TEST_F(Config, CheckWarnsOfDatesOutsideTheWindowOfSoundBooks) {
   Outcome r = tool({"check"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
-            "TRANSACT.DAT: record 2: warning: dated 2026-12-22, outside the date window legacy "
-            "(01/01/89 ... 12/31/99)\n"
+            "TRANSACT.DAT: record 2 (date 2026-12-22, type 1, account 100, reference 2): "
+            "warning: dated 2026-12-22, outside the date window legacy (01/01/89 ... 12/31/99)\n"
             "the books are sound; 1 transaction is dated outside the date window\n");
 }
 
@@ -433,7 +433,7 @@ TEST_F(UserConfig, WrongWordsAndFilesAreNamed) {
   std::filesystem::remove(path());
   write_file(path(), "style fancy\n");
   Outcome bad = tool({"config", "--user", "style"});
-  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.status, 2) << "refused as the program refuses it";
   EXPECT_EQ(bad.err,
             "expense-tool: " + path() + " line 1: style is present or legacy, not \"fancy\"\n");
   // Keeping a good value mends it.

@@ -188,9 +188,9 @@ TEST_F(Journal, HledgerAndLedgerAcceptItStrictlyAndAgreeWithTheReports) {
               std::string::npos)
         << r.err;
     for (const char* change :
-         {"ACCOUNTS.DAT: record 3 (ACCT_NUMBER 400): description \"Fees:  bank; misc\" is "
+         {"ACCOUNTS.DAT: record 3 (account 400): description \"Fees:  bank; misc\" is "
           "written \"Fees- bank- misc\" in the account name",
-          "TYPES.DAT: record 3 (KEY 9): description \"Card: \\\"gold\\\"; 9\" is written "
+          "TYPES.DAT: record 3 (type 9): description \"Card: \\\"gold\\\"; 9\" is written "
           "\"Card- \\\"gold\\\"- 9\"",
           "TRANSACT.DAT: record 6 (date 1991-01-15, type 2, account 100, reference 3): description "
           "\"Refund; with a "

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "data/follow_key.h"
 #include "data/receipts.h"
 #include "data/transaction_key.h"
 #include "tool/books/books.h"
@@ -50,13 +51,20 @@ class TransactionFinder {
   HeldCopies held_;       // the archive's copies the books still hold
 };
 
-// Whether the receipt is this transaction's as it was attached: the amount it recorded then is
-// the transaction's. A receipt of another amount was attached to another transaction under the
-// same key, most often one deleted since whose key a new one took (or the amount was corrected
-// since): it is listed so, counts for no transaction, and prune --amount-changed deletes it.
-inline bool attached_as_it_is(const data::Receipt& receipt, const FoundTransaction& t) {
-  return receipt.amount == t.amount;
-}
+// Tells the receipts that are not the transaction's that now has their key: the amount a
+// receipt recorded when it was attached is not the transaction's, and the history of
+// TRANSACT.DAT (read once, when first needed; it must be open) shows no change of that
+// transaction since (its amount corrected, its key changed to this one). Such a receipt was
+// attached to another transaction under the same key, most often one deleted since whose key a
+// new one took: it is listed so, covers nothing for --missing, and prune --amount-changed
+// deletes it.
+class OwnReceipts {
+ public:
+  bool of_another(const data::Receipt& receipt, const FoundTransaction& t);
+
+ private:
+  std::optional<data::KeyChanges> changes_;
+};
 // "attached when the transaction of its key was 24.73: perhaps that of one deleted since".
 std::string other_amount_words(const data::Receipt& receipt);
 
