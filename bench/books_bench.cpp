@@ -4,8 +4,10 @@
 // order (order:0) or in no order at all (order:1, the same rows shuffled, as books imported from
 // many statements are). Every command of the issue: the three whole-period reports, one month,
 // the first report after an import, the exports, check, the chart, copy, import (beside
-// sqlite3's own .import of the same CSV), purge and restore of 1989, the program printing the
-// detailed report; the start of the program and the opening of the transaction browse.
+// sqlite3's own .import of the same CSV), the dry run of a bank statement of 5,000 entries of
+// the last quarter (those of its type and account that the books hold, the rest new: each entry
+// is matched against the books), purge and restore of 1989, the program printing the detailed
+// report; the start of the program and the opening of the transaction browse.
 //
 // Each command runs in a process of its own (the real expense-tool or expense, or a child of
 // the benchmark), VNX_BOOKS_BENCH_RUNS times (3), each run right after a run of R in the same
@@ -38,6 +40,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/books_bench_tools.h"
@@ -110,6 +113,9 @@ class Books {
     std::FILE* f = std::fopen(csv("transactions").c_str(), "w");
     std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
     std::fputs("date,type,account,reference,amount,description\n", f);
+    std::ofstream(csv("statement") + ".rules") << "SHOP 101 1\n";
+    std::vector<std::pair<int64_t, long>> statement;  // day and cents of the entries
+    const int64_t quarter = model::day_number(1999, 10, 1);
     const int64_t days = kLastDay - kFirstDay + 1;
     for (const uint32_t place : order) {
       const int64_t i = place;
@@ -121,6 +127,9 @@ class Books {
       h *= 0xBF58476D1CE4E5B9ull;
       h ^= h >> 32;
       const long cents = static_cast<long>((h >> 20) % 1000000) - 10000;
+      if (day >= quarter && h % 9 == 0 && (h >> 8) % 60 == 0 && cents > 0) {
+        statement.emplace_back(day, cents);  // type 1, account 101: the books hold it
+      }
       model::CivilDate date;
       model::civil_date(day, &date);
       std::fprintf(f, "%04d-%02d-%02d,%d,%d,%lld,%s%ld.%02ld,Payee number %lld\n", date.year,
@@ -130,6 +139,21 @@ class Books {
                    static_cast<long long>(i % 100000));
     }
     std::fclose(f);
+    // The rest of the statement's entries at amounts above any of the books'.
+    for (int64_t i = static_cast<int64_t>(statement.size()); i < 5000; ++i) {
+      statement.emplace_back(quarter + i * (kLastDay - quarter + 1) / 5000, 990000 + i);
+    }
+    std::sort(statement.begin(), statement.end());
+    std::ofstream entries(csv("statement"));
+    entries << "Date,Description,Amount\n";
+    for (const auto& [day, cents] : statement) {
+      model::CivilDate date;
+      model::civil_date(day, &date);
+      char line[64];
+      std::snprintf(line, sizeof line, "%04d-%02d-%02d,SHOP,-%ld.%02ld\n", date.year, date.month,
+                    date.day, cents / 100, cents % 100);
+      entries << line;
+    }
   }
 
   int64_t n_;
@@ -374,6 +398,10 @@ BENCHMARK_CAPTURE(BM_Tool, ChartWhole,
     ->Apply(cases);
 BENCHMARK(BM_Copy)->Apply(cases);
 BENCHMARK(BM_Import)->Apply(cases);
+BENCHMARK_CAPTURE(BM_Tool, ImportStatementDryRun,
+                  std::vector<std::string>{"import", "statement", "@statement.csv", "--rules",
+                                           "@statement.csv.rules", "--dry-run"})
+    ->Apply(cases);
 BENCHMARK(BM_Purge)->Apply(cases);
 BENCHMARK(BM_Restore)->Apply(cases);
 BENCHMARK(BM_ProgramPrintsReport)->Apply(cases);

@@ -292,6 +292,10 @@ TEST_F(Installed, BashCompletesTheToolsCommandsAndSwitches) {
       {{"export", "transactions", "--a"}, "--archive"},
       {{"import", "transactions", "x.csv", "--as"}, "--assign-references --as-stored"},
       {{"import", "statement", "x.ofx", "--rules", "m"}, "march.csv"},
+      {{"import", "statement", "x.ofx", "--match-days", ""}, ""},
+      {{"import", "statement", "--match-days", "3", "m"}, "march.csv"},  // 3 is its value
+      {{"import", "statement", "x.ofx", "--k"}, "--keep-matched"},
+      {{"import", "journal", "--map", "m"}, "march.csv"},
       {{"import", "accounts", "m"}, "march.csv"},
       {{"export", "types", "--"}, "--format --output --dir --help"},
       {{"export", "types", "--format", ""}, "csv journal"},

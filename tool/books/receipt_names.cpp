@@ -55,8 +55,9 @@ int64_t date_of(int year, int month, int day) {
   return model::day_number(year, month, day);
 }
 
-// A date beginning at `at` (where a run of digits begins): its day number and *end, or 0.
-int64_t date_at(std::string_view s, size_t at, size_t* end) {
+// A date beginning at `at` (where a run of digits begins): its day number and *end, or 0 (with
+// *end and why in *unclear when it is a date that may name two days).
+int64_t date_at(std::string_view s, size_t at, size_t* end, std::string* unclear) {
   const size_t run = digits_at(s, at);
   // yyyymmdd, alone or with the time of day in the same run.
   if (run == 8 || run == 12 || run == 14) {
@@ -76,6 +77,28 @@ int64_t date_at(std::string_view s, size_t at, size_t* end) {
       if (day != 0) {
         *end = at + 10;
         return day;
+      }
+    }
+  }
+  // mm-dd-yyyy as in the United States, dd-mm-yyyy elsewhere: the one that names a day, and
+  // none when both do and differ (03-04-2026), said in *unclear.
+  if ((run == 1 || run == 2) && at + run < s.size() && s[at + run] == '-') {
+    const size_t b_at = at + run + 1;
+    const size_t b_run = digits_at(s, b_at);
+    const size_t y_at = b_at + b_run + 1;
+    if ((b_run == 1 || b_run == 2) && y_at < s.size() && s[b_at + b_run] == '-') {
+      const int year = number_at(s, y_at, 4);
+      const int a = number_at(s, at, run), b = number_at(s, b_at, b_run);
+      const int64_t us = year < 0 ? 0 : date_of(year, a, b);
+      const int64_t other = year < 0 ? 0 : date_of(year, b, a);
+      if (us != 0 || other != 0) {
+        *end = y_at + 4;
+        if (us != 0 && other != 0 && us != other) {
+          *unclear = "the date " + std::string(s.substr(at, *end - at)) + " may be " +
+                     iso_date(us) + " or " + iso_date(other);
+          return 0;
+        }
+        return us != 0 ? us : other;
       }
     }
   }
@@ -108,7 +131,18 @@ bool grouped(const std::vector<std::string_view>& groups) {
   return true;
 }
 
-// An amount in the run of digits and separators: its cents, or -1.
+// The length of a blank that may group the thousands of an amount at `at` ("1 234,56"): a space,
+// a no-break space or a narrow one (UTF-8) followed by three digits and no fourth; 0 for none.
+size_t group_blank_at(std::string_view s, size_t at) {
+  size_t n = 0;
+  for (std::string_view blank : {" ", "\xC2\xA0", "\xE2\x80\xAF"}) {
+    if (s.substr(at, blank.size()) == blank) n = blank.size();
+  }
+  return n != 0 && digits_at(s, at + n) == 3 ? n : 0;
+}
+
+// An amount in the run of digits and separators (a blank that groups thousands written as a
+// space): its cents, or -1.
 int64_t amount_of(std::string_view run) {
   while (!run.empty() && (run.back() == '.' || run.back() == ',')) run.remove_suffix(1);
   if (run.size() < 4) return -1;
@@ -116,9 +150,12 @@ int64_t amount_of(std::string_view run) {
   if (decimal != '.' && decimal != ',') return -1;
   const std::string_view cents = run.substr(run.size() - 2);
   if (!digit(cents[0]) || !digit(cents[1])) return -1;
-  const char thousands = decimal == '.' ? ',' : '.';
-  std::vector<std::string_view> groups;
   const std::string_view whole = run.substr(0, run.size() - 3);
+  // Grouped by blanks or by the mark that is not the decimal one, never by both.
+  const char thousands = whole.find(' ') != std::string_view::npos ? ' '
+                         : decimal == '.'                          ? ','
+                                                                   : '.';
+  std::vector<std::string_view> groups;
   size_t start = 0;
   for (size_t i = 0; i <= whole.size(); ++i) {
     if (i < whole.size() && digit(whole[i])) continue;
@@ -139,20 +176,40 @@ NameReading read_receipt_name(std::string_view name) {
   const std::string_view s = stem_of(name);
   std::set<int64_t> days;
   std::set<int64_t> amounts;
+  std::string unclear;  // a date that may name two days
   for (size_t i = 0; i < s.size();) {
     if (!digit(s[i])) {
       ++i;
       continue;
     }
     size_t end = i;
-    if (const int64_t day = date_at(s, i, &end); day != 0) {
+    std::string two_days;
+    if (const int64_t day = date_at(s, i, &end, &two_days); day != 0) {
       days.insert(day);
       i = end;
       continue;
     }
+    if (!two_days.empty()) {
+      unclear = two_days;
+      i = end;
+      continue;
+    }
+    // The run of digits and marks, its blanks between groups of thousands taken in (as spaces),
+    // so that "1 234,56" is read whole and never as 234.56.
+    std::string run;
     end = i;
-    while (end < s.size() && (digit(s[end]) || s[end] == '.' || s[end] == ',')) ++end;
-    if (const int64_t cents = amount_of(s.substr(i, end - i)); cents >= 0) amounts.insert(cents);
+    for (;;) {
+      if (end < s.size() && (digit(s[end]) || s[end] == '.' || s[end] == ',')) {
+        run += s[end++];
+      } else if (const size_t blank = end < s.size() ? group_blank_at(s, end) : 0;
+                 blank != 0 && run.find_first_of(".,") == std::string::npos) {
+        run += ' ';
+        end += blank;
+      } else {
+        break;
+      }
+    }
+    if (const int64_t cents = amount_of(run); cents >= 0) amounts.insert(cents);
     i = end;
   }
   NameReading reading;
@@ -162,7 +219,9 @@ NameReading read_receipt_name(std::string_view name) {
       text += (text.empty() ? "" : ", ") + (dates ? iso_date(v) : format_cents(v));
     return text;
   };
-  if (days.empty()) {
+  if (!unclear.empty()) {
+    reading.why = unclear;
+  } else if (days.empty()) {
     reading.why = "no date in the name";
   } else if (days.size() > 1) {
     reading.why = "more than one date in the name (" + listed(days, true) + ")";

@@ -211,6 +211,8 @@ std::string read_receipt_file(const std::string& path, ReceiptFile* file) {
     }
   }
   ::close(fd);
+  // An empty file (a scan that failed, a name made by hand) shows no receipt.
+  if (file->bytes.empty()) return "is empty: no receipt is in it";
   file->content = runtime::content_name(file->bytes);
   return "";
 }

@@ -207,9 +207,11 @@ std::string read_statement(const CommandLine& cl, Request* r) {
     return std::string(o.learn ? "--learn" : "--suggest-rules") +
            " guesses for the entries no rule matches: it goes with rules";
   }
-  if ((o.learn || o.suggest_rules) && o.default_type != kNone) {
+  // With --learn the defaults give the statement's type, and the codes of an entry like none
+  // of the books; rules to suggest are of the books' codes alone.
+  if (o.suggest_rules && o.default_type != kNone) {
     return "--default-type and --default-account give the entries no rule matches their codes: "
-           "they do not go with --learn or --suggest-rules";
+           "they do not go with --suggest-rules";
   }
   o.dry_run = cl.has("--dry-run");
   return "";

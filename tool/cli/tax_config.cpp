@@ -65,7 +65,9 @@ std::string keep(const data::TaxLine& t) {
   }
   const bool none = t.line.empty() && !t.vat;
   if (none) {
-    if (there) runtime::erase(TAX::FILE);
+    // An account that has neither has no record: there is nothing to take away.
+    if (!there) return "";
+    runtime::erase(TAX::FILE);
   } else {
     if (!there) runtime::clear(TAX::FILE);
     TAX::ACCOUNT.set_scaled(t.account);
@@ -101,7 +103,8 @@ std::string read_account_config_words(const std::vector<std::string>& words) {
     const std::optional<std::string> cp437 = data::exact_cp437(words[3]);
     if (!cp437)
       return "the tax line \"" + words[3] + "\" has characters outside the PC character set";
-    if (std::string why = data::check_text(TAX::TAX_LINE, *cp437, "the tax line"); !why.empty()) {
+    if (std::string why = data::check_text(TAX::TAX_LINE, *cp437, "the tax line is");
+        !why.empty()) {
       return why;
     }
     if (std::string why = data::check_typed_text(*cp437, "the tax line"); !why.empty()) return why;

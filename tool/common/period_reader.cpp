@@ -22,6 +22,7 @@ std::string each_transaction_of(runtime::KeyedFile& file, int64_t from, int64_t 
   if (&file != &TRA::FILE) std::memcpy(file.buffer(), TRA::FILE.buffer(), length);
   runtime::Key by_key(file, TRA::TRANS_KEY.index());
   runtime::set(by_key, by_key);
+  runtime::read_only_up_to(by_key, to);  // the storage reads the period, not the rest of the file
   for (;;) {
     runtime::next(file);
     if (runtime::errorcode() == runtime::kRecordNotAvailable) return "";

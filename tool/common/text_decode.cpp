@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 
 #include "model/cp437.h"
@@ -203,6 +204,18 @@ std::string TextDecoder::to_cp437(std::string_view utf8, std::string* cp437) con
       continue;
     }
     if (*ch == '\n' || *ch == '\r') return "holds a line break";
+    if (*ch < 0x20 || (*ch >= 0x7F && *ch <= 0x9F)) {
+      // A control character (a tab, an escape) is shown by its code, never as itself, and no
+      // spelling makes it a character of the field.
+      std::string code;
+      for (char c : shown) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "\\x%02x", static_cast<unsigned char>(c));
+        code += byte;
+      }
+      return std::string("holds the control character ") + code +
+             ", which no text of the PC character set holds";
+    }
     if (!translit_) {
       return "holds \"" + std::string(shown) +
              "\", a character outside the PC character set (--translit spells it)";

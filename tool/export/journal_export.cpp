@@ -325,7 +325,7 @@ void append_transaction(const JournalStyle& s, const std::string& account,
   *out += date;
   if (s.beancount) {
     *out += " * ";
-    append_quoted(trim(w.text), out);
+    append_quoted(w.text, out);  // a quoted text keeps its leading blanks
     *out += '\n';
     if (reference != 0) {
       *out += "  reference: \"";

@@ -11,6 +11,26 @@
 namespace tool {
 namespace {
 
+// Whether a date is written as mm/dd/yy, mm/dd/yyyy or yyyy-mm-dd (digits of those counts and
+// those marks), whatever its numbers: one that is and reads as no date names no day.
+bool date_shaped(std::string_view t) {
+  std::vector<size_t> runs(1, 0);
+  char mark = 0;
+  for (char c : t) {
+    if (c >= '0' && c <= '9') {
+      ++runs.back();
+    } else if ((c == '/' || c == '-') && (mark == 0 || c == mark) && runs.back() > 0) {
+      mark = c;
+      runs.push_back(0);
+    } else {
+      return false;
+    }
+  }
+  if (runs.size() != 3) return false;
+  if (mark == '-') return runs[0] == 4 && runs[1] == 2 && runs[2] == 2;
+  return runs[0] <= 2 && runs[1] <= 2 && (runs[2] == 2 || runs[2] == 4);
+}
+
 std::string joined(const std::vector<std::string>& fields, char delimiter) {
   std::string all;
   for (const std::string& f : fields) all += (all.empty() ? "" : std::string(1, delimiter)) + f;
@@ -37,6 +57,12 @@ std::string not_text_message(const TextDecoder& decoder, const std::string& enco
       std::snprintf(hex, sizeof hex, "0x%02X", c);
       byte = hex;
     }
+  }
+  if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
+    // A byte-order mark of UTF-16: none of the one-byte encodings reads it.
+    return "the file is UTF-16 text (it begins with the bytes " +
+           std::string(bytes[0] == '\xFF' ? "0xFF 0xFE" : "0xFE 0xFF") +
+           "), which is not read: save it as UTF-8";
   }
   if (decoder.is_utf8()) {
     return "the file is not UTF-8 text (the " + what + " holds the byte " + byte +
@@ -147,6 +173,11 @@ std::string TransactionCsv::map_columns(const std::vector<std::string>& header) 
   if (const std::string hint = delimiter_hint(header, options_.dialect.delimiter); !hint.empty()) {
     return message + "; " + hint;
   }
+  if (statement_) {
+    return message +
+           " (a statement's columns are date, amount, description and id, the id left out when "
+           "the bank gives none; --columns names others)";
+  }
   return message +
          " (the columns are date,type,account,reference,amount,description; --columns names "
          "others, --type and --account give the type and the account of every row)";
@@ -159,10 +190,10 @@ bool TransactionCsv::start(Io io) {
   }
   std::vector<std::string> header;
   if (!reader_.next(&header)) {
-    std::fprintf(io.err,
-                 "expense-tool: %s: empty; the first line must be the header "
-                 "date,type,account,reference,amount,description\n",
-                 name_.c_str());
+    std::fprintf(io.err, "expense-tool: %s: empty; the first line must be the header %s\n",
+                 name_.c_str(),
+                 statement_ ? "naming the columns of the date, the amount and the description"
+                            : "date,type,account,reference,amount,description");
     return false;
   }
   width_ = header.size();
@@ -205,7 +236,9 @@ void TransactionCsv::read_date(const std::string& text, Entry* e) {
   const std::string& format = options_.dialect.date_format;
   const int window = data::date_window().two_digit_years();
   e->day = format.empty() ? parse_date(text, window) : parse_date_as(text, format, window);
-  if (!e->day) {
+  if (!e->day && format.empty() && date_shaped(t)) {
+    e->refused.add("date \"" + text + "\" is no day of the calendar");
+  } else if (!e->day) {
     e->refused.add("date \"" + text + "\" is no date of the form " +
                    (format.empty() ? std::string("mm/dd/yy or yyyy-mm-dd") : format));
   }

@@ -3,11 +3,15 @@
 #include "tool/import/internal/book_history.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "data/records.h"
 #include "model/cp437.h"
+#include "tool/common/data_files.h"
+#include "tool/common/period_reader.h"
+#include "tool/common/record_check.h"
 #include "tool/common/values.h"
 
 namespace tool {
@@ -126,37 +130,79 @@ std::vector<std::string> PayeeHistory::shared_words(std::string_view payee_utf8,
   return shared;
 }
 
-std::optional<BookTransaction> repeated_transaction(int64_t days,
-                                                    const std::unordered_set<int64_t>& passed,
-                                                    int64_t* record) {
+const BookMatcher::Stretch* BookMatcher::stretch(int64_t number, std::string* failure) {
+  ++clock_;
+  if (const auto it = stretches_.find(number); it != stretches_.end()) {
+    it->second.used = clock_;
+    return &it->second;
+  }
+  if (stretches_.size() >= kStretchesKept) {
+    auto oldest = stretches_.begin();
+    for (auto it = stretches_.begin(); it != stretches_.end(); ++it) {
+      if (it->second.used < oldest->second.used) oldest = it;
+    }
+    stretches_.erase(oldest);
+  }
+  Stretch read;
+  read.used = clock_;
+  *failure = each_transaction_of(
+      TRA::FILE, number * kStretchDays, number * kStretchDays + kStretchDays - 1, [&] {
+        read.transactions.push_back({TRA::TYPE.scaled(), TRA::ACCOUNT.scaled(),
+                                     TRA::AMOUNT.scaled(), TRA::DATE.scaled(),
+                                     TRA::REFERENCE.scaled()});
+        return true;
+      });
+  if (!failure->empty()) return nullptr;
+  std::sort(read.transactions.begin(), read.transactions.end());
+  return &stretches_.emplace(number, std::move(read)).first->second;
+}
+
+bool BookMatcher::match(const Taken& taken, std::optional<BookTransaction>* found,
+                        std::string* failure) {
+  found->reset();
   const size_t length = static_cast<size_t>(TRA::FILE.record_length());
   std::vector<uint8_t> saved(TRA::FILE.buffer(), TRA::FILE.buffer() + length);
   const int64_t day = TRA::DATE.scaled();
-  const int64_t type = TRA::TYPE.scaled();
-  const int64_t account = TRA::ACCOUNT.scaled();
-  const int64_t cents = TRA::AMOUNT.scaled();
-  std::optional<BookTransaction> found;
-  runtime::clear(TRA::FILE);
-  TRA::DATE.set_scaled(day - days);
-  // The first entry from the window's first day on is current and unread: next returns it,
-  // also when it is the last one (or, when every entry is before the window, the last one).
-  runtime::set(TRA::TRANS_KEY, TRA::TRANS_KEY);
-  for (bool more = runtime::errorcode() == 0 && runtime::records(TRA::FILE) > 0; more;
-       more = !runtime::eof(TRA::FILE)) {
-    runtime::next(TRA::FILE);
-    if (runtime::errorcode() != 0 || TRA::DATE.scaled() > day + days) break;
-    if (TRA::DATE.scaled() < day - days) continue;
-    if (TRA::TYPE.scaled() == type && TRA::ACCOUNT.scaled() == account &&
-        TRA::AMOUNT.scaled() == cents && passed.count(runtime::pointer(TRA::FILE)) == 0) {
-      const int64_t distance = std::abs(TRA::DATE.scaled() - day);
-      if (!found || distance < std::abs(found->day - day)) {
-        found = from_buffer();
-        *record = runtime::pointer(TRA::FILE);
+  const Candidate lowest{TRA::TYPE.scaled(), TRA::ACCOUNT.scaled(), TRA::AMOUNT.scaled(),
+                         day - days_, INT64_MIN};
+  const auto stretch_of = [](int64_t d) {
+    return d >= 0 ? d / kStretchDays : -((-d + kStretchDays - 1) / kStretchDays);
+  };
+  std::optional<Candidate> best;
+  bool ok = true;
+  for (int64_t n = stretch_of(day - days_); ok && n <= stretch_of(day + days_); ++n) {
+    const Stretch* s = stretch(n, failure);
+    if (s == nullptr) {
+      ok = false;
+      break;
+    }
+    for (auto it = std::lower_bound(s->transactions.begin(), s->transactions.end(), lowest);
+         it != s->transactions.end(); ++it) {
+      if (it->type != lowest.type || it->account != lowest.account || it->cents != lowest.cents ||
+          it->day > day + days_) {
+        break;
+      }
+      if (taken({it->day, it->type, it->account, it->reference})) continue;
+      // The nearest in date; of two as near, the one first in key order (the earlier day).
+      const auto distance = [day](const Candidate& c) { return std::abs(c.day - day); };
+      if (!best || distance(*it) < distance(*best) ||
+          (distance(*it) == distance(*best) && *it < *best)) {
+        best = *it;
       }
     }
   }
+  if (ok && best) {
+    data::put_transaction_key({best->day, best->type, best->account, best->reference});
+    runtime::get(TRA::FILE, TRA::TRANS_KEY);
+    if (runtime::errorcode() != 0) {
+      *failure = "TRANSACT.DAT: " + file_error();
+      ok = false;
+    } else {
+      *found = from_buffer();
+    }
+  }
   std::memcpy(TRA::FILE.buffer(), saved.data(), length);
-  return found;
+  return ok;
 }
 
 }  // namespace tool

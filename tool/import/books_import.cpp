@@ -1,8 +1,8 @@
 // Importing books kept with another tool (tool/import/internal/foreign_books.h reads them): the
 // accounts of the file mapped to the books' accounts and types (a --map file, our own names as
-// the journal export writes them, or the next free numbers, made in the same bulk work as the
-// transactions), each posting to an expense account a transaction, and what cannot become one
-// listed with its line.
+// the journal export writes them, or the next free numbers, committed just before the
+// transactions and taken out again when those do not commit), each posting to an expense
+// account a transaction, and what cannot become one listed with its line.
 #include <algorithm>
 #include <fstream>
 #include <map>
@@ -50,6 +50,8 @@ struct Codes {
   std::map<std::string, int64_t> account_of;  // a name of the file: our number
   std::map<std::string, int64_t> type_of;
   std::vector<std::string> made;  // "account 100 \"Office Supplies\" for expenses:..."
+  std::vector<int64_t> made_accounts;
+  std::vector<int64_t> made_types;
 };
 
 // The --map file: a name of the file and our number a line (the number the last word).
@@ -150,6 +152,7 @@ bool map_names(const std::vector<std::string>& names, const ForeignBooks& books,
       return false;
     }
     held[*code] = field_text(bytes);
+    (expense ? c->made_accounts : c->made_types).push_back(*code);
     c->made.push_back(std::string(expense ? "account " : "type ") + std::to_string(*code) + " \"" +
                       std::string(trim(field_text(bytes))) + "\" for " + name);
   }
@@ -188,6 +191,50 @@ std::string problem_of(ForeignTransaction& t) {
            " postings outside expenses: which of "
            "them pays is not told";
   return "";
+}
+
+// Takes the codes an import made out of the file again (its bulk work committed, the
+// transactions' not): "" when they are gone, else the file's error.
+std::string take_out(runtime::KeyedFile& file, runtime::Key& key, runtime::DecimalField& code,
+                     const std::vector<int64_t>& codes) {
+  if (codes.empty()) return "";
+  runtime::begin_bulk(file);
+  for (size_t i = 0; runtime::errorcode() == 0 && i < codes.size(); ++i) {
+    runtime::clear(file);
+    code.set_scaled(codes[i]);
+    runtime::get(file, key);
+    if (runtime::errorcode() == 0) runtime::erase(file);
+  }
+  if (runtime::errorcode() == 0) runtime::commit_bulk(file);
+  if (runtime::errorcode() == 0) return "";
+  const std::string error = file.file_name() + ": " + file_error();
+  if (runtime::in_bulk(file)) runtime::rollback_bulk(file);
+  return error;
+}
+
+// After the accounts (and the types) went in and what came after did not: they go again, or the
+// user is told that they stay.
+void take_out_made(const Codes& codes, bool types_too, Io io) {
+  std::string kept;
+  auto undo = [&](runtime::KeyedFile& file, runtime::Key& key, runtime::DecimalField& code,
+                  const std::vector<int64_t>& made, const char* what) {
+    const std::string error = take_out(file, key, code, made);
+    if (error.empty()) return;
+    std::string list;
+    for (int64_t c : made) list += (list.empty() ? "" : ", ") + std::to_string(c);
+    kept += std::string(kept.empty() ? "" : "; ") + "the " + what + " it made (" + list +
+            ") stay in the books, as " + error + " let none be taken out";
+  };
+  undo(ACC::FILE, ACC::ACCT_KEY, ACC::ACCT_NUMBER, codes.made_accounts, "accounts");
+  if (types_too) undo(TYP::FILE, TYP::TYPE_KEY, TYP::KEY, codes.made_types, "types");
+  if (codes.made_accounts.empty() && (!types_too || codes.made_types.empty())) return;
+  if (kept.empty()) {
+    std::fprintf(io.err,
+                 "expense-tool: the accounts and types the import made are taken out "
+                 "again\n");
+  } else {
+    std::fprintf(io.err, "expense-tool: %s\n", kept.c_str());
+  }
 }
 
 }  // namespace
@@ -279,15 +326,22 @@ int import_books(BooksFormat format, const std::string& path, const ImportOption
   TransactionSource source{path, "transaction", "transactions", false, 0};
   source.fit_payees = true;
   source.lookups_open = true;
+  // The three files commit one after the other: the accounts and types first, so that no
+  // transaction is ever without its codes, and taken out again when the transactions fail.
   source.before_commit = [&] {
-    for (ImportTarget* t : {&accounts, &types}) {
-      if (!t->commit()) {
-        std::fprintf(io.err, "expense-tool: %s; nothing imported\n", file_error().c_str());
-        return false;
-      }
+    if (!accounts.commit()) {
+      std::fprintf(io.err, "expense-tool: ACCOUNTS.DAT: %s; nothing imported\n",
+                   file_error().c_str());
+      return false;
+    }
+    if (!types.commit()) {
+      std::fprintf(io.err, "expense-tool: TYPES.DAT: %s; nothing imported\n", file_error().c_str());
+      take_out_made(codes, false, io);
+      return false;
     }
     return true;
   };
+  source.commit_failed = [&] { take_out_made(codes, true, io); };
   ImportOptions o = options;
   o.assign_references = true;  // two expenses of one day on one account are two
   return import_transactions(

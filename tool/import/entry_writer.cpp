@@ -47,7 +47,8 @@ EntryWriter::EntryWriter(const TransactionSource& source, const ImportOptions& o
       accounts_(accounts),
       io_(io),
       progress_("import", source.size),
-      spelling_("utf-8", true, &spelling_why_) {}
+      spelling_("utf-8", true, &spelling_why_),
+      matcher_(options.match_days) {}
 
 bool EntryWriter::failed(const char* what) {
   progress_.finish();
@@ -106,25 +107,34 @@ void EntryWriter::resolve_codes(const Entry& e, const RuleDecision& d, std::opti
   }
   // A guess from the books for an entry no rule gives its codes.
   const bool unmatched = rules_ != nullptr && !d.matched && options_.account == kNone;
-  if (unmatched && (options_.learn || options_.suggest_rules) && !defaults) {
+  // With --default-type the statement's type is that one, whatever type the transaction the
+  // guess comes from was paid with (a statement is of one way of paying); the defaults stand for
+  // an entry like none of the books.
+  if (unmatched && (options_.learn || (options_.suggest_rules && !defaults))) {
     const std::optional<BookTransaction> guess = history().most_like(e.payee);
-    if (options_.suggest_rules) {
+    if (options_.suggest_rules && !defaults) {
       suggestions_.push_back(SuggestedRule{
           e.payee, guess,
           guess ? history().shared_words(e.payee, *guess) : std::vector<std::string>()});
     }
     if (guess) {
-      if (!d.type) *type = guess->type;  // the rules' bank (account1) stands
+      if (!d.type && !defaults) *type = guess->type;  // the rules' bank (account1) stands
       *account = guess->account;
-      learned_ = "learned account " + std::to_string(guess->account) + ", type " +
-                 std::to_string(guess->type) + " from \"" + guess->payee + "\" of " +
-                 iso_date(guess->day);
+      learned_ = "learned account " + std::to_string(guess->account) +
+                 (defaults ? std::string() : ", type " + std::to_string(guess->type)) + " from \"" +
+                 guess->payee + "\" of " + iso_date(guess->day) +
+                 (defaults && *type ? " (type " + std::to_string(**type) + " by --default-type)"
+                                    : std::string());
       how = "a guess from the books: " + learned_.substr(8);
     }
   }
   if (how.empty() && !e.codes_from.empty()) how = e.codes_from;
   if (how.empty() && (e.type || e.account)) how = "the file's own columns";
   decided_by_ = how;
+  // The rules may give the type by another line than the account's.
+  if (options_.type == kNone && d.type && !d.type_why.empty() && how == "rules " + d.why) {
+    type_decided_by_ = "rules " + d.type_why;
+  }
   // A code the file's own column gives is read only when nothing else gives it.
   const bool type_of_file = options_.type == kNone && !d.type && !defaults && learned_.empty();
   const bool account_of_file =
@@ -205,6 +215,12 @@ void EntryWriter::fill(const Entry& e, const RuleDecision& d) {
   std::optional<int64_t> type;
   std::optional<int64_t> account;
   resolve_codes(e, d, &type, &account);
+  // A code the rules give that the books lack names the rules' line.
+  const bool by_rules = decided_by_.rfind("rules ", 0) == 0;
+  const std::string account_by = by_rules ? " (" + decided_by_ + ")" : "";
+  const std::string type_by =
+      !type_decided_by_.empty() ? " (" + type_decided_by_ + ")"
+                                : (by_rules && options_.type == kNone && d.type ? account_by : "");
   if (type) {
     if (std::string fits = data::check_fits(TRA::TYPE, *type, "type"); !fits.empty()) {
       reasons_.add(fits);
@@ -213,7 +229,7 @@ void EntryWriter::fill(const Entry& e, const RuleDecision& d) {
       if (std::string code = data::check_type_code(*type); !code.empty()) {
         forms_rule(code);
       } else if (!types_.has(*type)) {
-        forms_rule("no type " + std::to_string(*type) + " in TYPES.DAT");
+        forms_rule("no type " + std::to_string(*type) + " in TYPES.DAT" + type_by);
       }
     }
   }
@@ -223,7 +239,7 @@ void EntryWriter::fill(const Entry& e, const RuleDecision& d) {
     } else {
       TRA::ACCOUNT.set_scaled(*account);
       if (!accounts_.has(*account)) {
-        forms_rule("no account " + std::to_string(*account) + " in ACCOUNTS.DAT");
+        forms_rule("no account " + std::to_string(*account) + " in ACCOUNTS.DAT" + account_by);
       }
     }
   }
@@ -236,6 +252,7 @@ void EntryWriter::fill(const Entry& e, const RuleDecision& d) {
   }
   if (e.cents) {
     std::string fits = data::check_fits(TRA::AMOUNT, *e.cents, "amount");
+    if (!fits.empty()) fits += " (read as " + format_cents(*e.cents) + ")";
     reasons_.add(fits);
     if (fits.empty()) TRA::AMOUNT.set_scaled(*e.cents);
   }
@@ -294,7 +311,7 @@ bool EntryWriter::add(const Entry& e) {
       added_.size() < kRowsRemembered) {
     added_.emplace(key_of_record(), e.where);
   }
-  if (source_.statement) added_records_.insert(runtime::pointer(TRA::FILE));
+  if (source_.statement) taken_.insert(data::transaction_key());
   if (source_.statement && !e.id.empty()) {
     const int64_t record = data::remember_statement_id(e.id);
     if (record == 0) return failed("STMTIDS.DAT");
@@ -340,20 +357,27 @@ void EntryWriter::list(const Entry& e) {
                  warnings_.text.c_str());
   }
   if (options_.dry_run) {
-    // A statement's entry says which way the money went, so that a file signed the other way
-    // (one for --negate) shows at once.
+    // Each entry says which way the money went, so that a file signed the other way (one for
+    // --negate) shows at once.
     const int64_t cents = TRA::AMOUNT.scaled();
-    const char* way = !source_.statement || cents == 0 ? ""
-                      : cents < 0                      ? " (money in: a refund)"
-                                                       : " (money out: an expense)";
+    const char* way = cents == 0 ? ""
+                      : source_.statement
+                          ? (cents < 0 ? " (money in: a refund)" : " (money out: an expense)")
+                      : cents < 0 ? " (a refund)"
+                                  : " (an expense)";
     std::fprintf(io_.out, "%s: %s: would import %s,%lld,%lld,%lld,%s,%s%s\n", name, e.where.c_str(),
                  iso_date(TRA::DATE.scaled()).c_str(), static_cast<long long>(TRA::TYPE.scaled()),
                  static_cast<long long>(TRA::ACCOUNT.scaled()),
                  static_cast<long long>(TRA::REFERENCE.scaled()), format_cents(cents).c_str(),
                  field_text(TRA::DESC.str()).c_str(), way);
   }
-  explain(e, "account " + std::to_string(TRA::ACCOUNT.scaled()) + ", type " +
-                 std::to_string(TRA::TYPE.scaled()) + " by " + decided_by_);
+  // "account 100, type 6 by rules line 2", or each by its own: "account 100 by rules line 11,
+  // type 6 by rules line 4".
+  const std::string account = "account " + std::to_string(TRA::ACCOUNT.scaled());
+  const std::string type = "type " + std::to_string(TRA::TYPE.scaled());
+  explain(e, type_decided_by_.empty()
+                 ? account + ", " + type + " by " + decided_by_
+                 : account + " by " + decided_by_ + ", " + type + " by " + type_decided_by_);
 }
 
 bool EntryWriter::write(Entry& e) {
@@ -369,6 +393,7 @@ bool EntryWriter::write(Entry& e) {
   warnings_ = Reasons();
   assigned_.clear();
   decided_by_.clear();
+  type_decided_by_.clear();
   learned_.clear();
   cut_.clear();
   spelled_.clear();
@@ -379,10 +404,15 @@ bool EntryWriter::write(Entry& e) {
   }
   if (reasons_.empty() && source_.statement && !e.id.empty()) {
     switch (data::statement_id_imported(e.id, own_ids_)) {
-      case data::IdFound::kImported:
+      case data::IdFound::kImported: {
+        // The transaction the entry became answers for it: no other entry matches it.
+        data::TransactionKey key;
+        int64_t amount = 0;
+        if (data::statement_id_transaction(e.id, &key, &amount)) taken_.insert(key);
         ++counts_.passed_over;
         explain(e, "passed over: imported before");
         return true;
+      }
       case data::IdFound::kRepeated:
         // The bank gave two entries one id: the second cannot be told from the first when the
         // statement comes again, so it is passed over, but not without a word.
@@ -412,11 +442,17 @@ bool EntryWriter::write(Entry& e) {
   // An entry that repeats a transaction of the books (typed by hand before the statement came)
   // is named with it and left out.
   if (reasons_.empty() && source_.statement && !options_.keep_matched) {
-    int64_t record = 0;
-    if (const std::optional<BookTransaction> twin =
-            repeated_transaction(options_.match_days, added_records_, &record)) {
+    std::optional<BookTransaction> twin;
+    std::string failure;
+    if (!matcher_.match([&](const data::TransactionKey& k) { return taken_.count(k) != 0; }, &twin,
+                        &failure)) {
+      progress_.finish();
+      std::fprintf(io_.err, "expense-tool: %s; nothing imported\n", failure.c_str());
+      return false;
+    }
+    if (twin) {
       // Each transaction of the books answers for one entry: a second purchase alike is new.
-      added_records_.insert(record);
+      taken_.insert({twin->day, twin->type, twin->account, twin->reference});
       ++counts_.matched;
       if (!options_.suggest_rules) {
         std::fprintf(io_.out, "%s: %s: matches %s; not imported (--keep-matched imports it)\n",

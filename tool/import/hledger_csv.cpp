@@ -3,6 +3,7 @@
 #include "tool/import/internal/hledger_csv.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -290,10 +291,28 @@ bool read_hledger_csv(const std::string& path, const std::string& name, const Hl
     entries.push_back(std::move(e));
   }
   into_hledger_order(&entries, rules.newest_first());
-  for (std::vector<Entry>* list : {&passed, &entries}) {
-    for (Entry& e : *list) {
-      if (!sink(e)) return false;
+  // The records passed over go at their place in the file when the entries keep the file's
+  // order (so that --explain lists them in it), else before the entries.
+  const auto line_of = [](const Entry& e) {
+    return std::strtoll(e.where.c_str() + 5, nullptr, 10);
+  };
+  const bool file_order =
+      std::is_sorted(entries.begin(), entries.end(),
+                     [&](const Entry& a, const Entry& b) { return line_of(a) < line_of(b); });
+  size_t next = 0;
+  for (Entry& e : entries) {
+    while (file_order && next < passed.size() && line_of(passed[next]) < line_of(e)) {
+      if (!sink(passed[next++])) return false;
     }
+    if (!file_order) {
+      while (next < passed.size()) {
+        if (!sink(passed[next++])) return false;
+      }
+    }
+    if (!sink(e)) return false;
+  }
+  while (next < passed.size()) {
+    if (!sink(passed[next++])) return false;
   }
   return true;
 }

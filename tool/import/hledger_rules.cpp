@@ -96,6 +96,23 @@ std::string_view rest_of(std::string_view line) {
   return trim(line.substr(end));
 }
 
+// Why a date-format cannot read a date ("" when it can): a conversion it does not know, or
+// none that gives the year.
+std::string date_layout_problem(std::string_view layout) {
+  bool year = false;
+  for (size_t i = 0; i < layout.size(); ++i) {
+    if (layout[i] != '%') continue;
+    if (i + 1 < layout.size() && layout[i + 1] == '-') ++i;
+    const char c = i + 1 < layout.size() ? layout[++i] : '\0';
+    if (std::string_view("dmeYybhBDFHMSZ%").find(c) == std::string_view::npos || c == '\0') {
+      return std::string("holds %") + (c == '\0' ? "" : std::string(1, c)) +
+             ", which reads no part of a date (%Y %y %m %d %e %b %B %D %F %H %M %S %Z)";
+    }
+    year = year || c == 'Y' || c == 'y' || c == 'D' || c == 'F';
+  }
+  return year ? "" : "reads no year (%Y, %y, %D or %F)";
+}
+
 bool comment_line(std::string_view t) {
   return t.empty() || t[0] == '#' || t[0] == ';' || t[0] == '*';
 }
@@ -280,7 +297,8 @@ bool HledgerRules::read_file(const std::string& path, int depth, std::vector<std
                       "\" is no rule of an if block (an assignment, skip or end)");
         }
       }
-      if (block->matchers.empty()) fail(i, "an if block without a matcher");
+      // A matcher refused already is named once.
+      if (block->matchers.empty() && good) fail(i, "an if block without a matcher");
       const bool has_rules = block->skip >= 0 || block->end ||
                              (!assignments_.empty() && assignments_.back().block == index);
       if (!has_rules) fail(i, "an if block without a rule after its matchers");
@@ -298,6 +316,10 @@ bool HledgerRules::read_file(const std::string& path, int depth, std::vector<std
     } else if (word == "separator") {
       if (rest.empty() || separator_ != 0) continue;
       const std::string v = lowered(rest);
+      if (v != "tab" && v != "space" && v.size() != 1) {
+        fail(i, "separator is one character (or tab, or space), not \"" + std::string(rest) + "\"");
+        continue;
+      }
       separator_ = v == "tab" ? '\t' : v == "space" ? ' ' : v[0];
     } else if (word == "fields") {
       if (!field_names_.empty()) continue;
@@ -324,6 +346,10 @@ bool HledgerRules::read_file(const std::string& path, int depth, std::vector<std
         }
       }
     } else if (word == "date-format") {
+      if (std::string why = date_layout_problem(rest); !why.empty()) {
+        fail(i, "date-format \"" + std::string(rest) + "\" " + why);
+        continue;
+      }
       if (date_format_.empty()) date_format_ = std::string(rest);
     } else if (word == "decimal-mark") {
       if (rest != "." && rest != ",") {

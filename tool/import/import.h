@@ -99,6 +99,7 @@ struct StatementEntry {
   std::string payee;  // UTF-8
   std::string id;
   std::optional<int64_t> account;
+  std::optional<std::pair<int64_t, int64_t>> period;  // the statement's own, when it gives one
 };
 
 // Reads the entries of a statement (OFX, QIF or a bank's CSV file, its format told as import

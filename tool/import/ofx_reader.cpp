@@ -59,11 +59,12 @@ std::string file_bytes(const std::string& path) {
   return buffer.str();
 }
 
-// The dates of the DTPOSTED elements of the file's text, in their order (yyyymmdd as written).
-std::vector<int64_t> posted_dates(std::string text) {
+// The dates of the elements of that name (upper case) in the file's text, in their order
+// (yyyymmdd as written; 0 for one that begins with no date).
+std::vector<int64_t> element_dates(std::string text, const std::string& name) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   std::vector<int64_t> days;
-  const std::string tag = "<DTPOSTED>";
+  const std::string tag = "<" + name + ">";
   for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1)) {
     size_t p = at + tag.size();
     while (p < text.size() && std::isspace(static_cast<unsigned char>(text[p]))) ++p;
@@ -274,13 +275,22 @@ bool read_ofx(const std::string& path, const ImportOptions& options, const Entry
   if (!run_libofx(copy ? copy->path() : path, prepared, &transactions, &why)) {
     return cannot_read(sink, why.empty() ? std::string() : " (libofx: " + why + ")");
   }
-  const std::vector<int64_t> days = posted_dates(prepared.text);
+  const std::vector<int64_t> days = element_dates(prepared.text, "DTPOSTED");
+  // The period of a file of one statement, as its list of transactions gives it.
+  std::optional<std::pair<int64_t, int64_t>> period;
+  const std::vector<int64_t> starts = element_dates(prepared.text, "DTSTART");
+  const std::vector<int64_t> ends = element_dates(prepared.text, "DTEND");
+  if (starts.size() == 1 && ends.size() == 1 && starts[0] != 0 && ends[0] != 0 &&
+      starts[0] <= ends[0]) {
+    period.emplace(starts[0], ends[0]);
+  }
   const bool paired = days.size() == transactions.size();
   const TextDecoder latin1("latin1", false, &why);
   std::map<std::string, int> seen;  // entries without a FITID, for their ids
   for (size_t i = 0; i < transactions.size(); ++i) {
     const OfxTransaction& t = transactions[i];
     Entry e;
+    e.period = period;
     e.where = "entry " + std::to_string(i + 1) + (t.fitid.empty() ? "" : " (id " + t.fitid + ")");
     if (!t.has_date) {
       e.refused.add("the entry has no date");

@@ -2,8 +2,10 @@
 // T or U amount, P payee, M memo, N number, ...), each entry ended by a line "^". Lines that
 // begin with '!' name the kind of what follows: entries of a bank, cash or card account
 // (!Type:Bank, !Type:Cash, !Type:CCard, !Type:Oth A, !Type:Oth L) are read; an !Account block
-// names the account the entries after it belong to; any other kind (investments, categories,
-// memorised entries) is refused, as its entries are no purchases.
+// names the account the entries after it belong to, and a file of entries of more than one
+// account is refused (a statement is of one); the list of accounts between !Option:AutoSwitch
+// and !Clear:AutoSwitch is passed over; any other kind (investments, categories, memorised
+// entries) is refused, as its entries are no purchases.
 #include <cctype>
 #include <fstream>
 #include <map>
@@ -39,11 +41,12 @@ struct QifRecord {
 };
 
 // What a '!' line says of the lines after it.
-enum class Section { kEntries, kAccount, kOther };
+enum class Section { kEntries, kAccount, kAccountList, kOther };
 
 Section section_of(const std::string& header) {
   const std::string h = lowered(trim(header));
   if (h == "!account") return Section::kAccount;
+  if (h == "!option:autoswitch") return Section::kAccountList;
   for (const char* kind :
        {"!type:bank", "!type:cash", "!type:ccard", "!type:oth a", "!type:oth l"}) {
     if (h == kind) return Section::kEntries;
@@ -141,8 +144,9 @@ bool read_qif(const std::string& path, const ImportOptions& options, const TextD
               const EntrySink& sink) {
   std::ifstream in(path, std::ios::binary);
   std::string bytes;
-  std::string account;              // the account an !Account block named
-  std::map<std::string, int> seen;  // entries of the same contents, for their ids
+  std::string account;                       // the account an !Account block named
+  std::optional<std::string> first_account;  // ... for the first entry
+  std::map<std::string, int> seen;           // entries of the same contents, for their ids
   Section section = Section::kEntries;
   const int window = data::date_window().two_digit_years();
   QifRecord record;
@@ -167,12 +171,22 @@ bool read_qif(const std::string& path, const ImportOptions& options, const TextD
     }
     if (text.empty()) continue;
     if (text[0] == '!') {
-      section = section_of(text);
+      // The list of accounts a program writes between !Option:AutoSwitch and
+      // !Clear:AutoSwitch (each an !Account block) holds no entries, and names no account of
+      // the entries after it.
+      const Section next = section_of(text);
+      if (section == Section::kAccountList && next == Section::kAccount) continue;
+      if (section == Section::kAccountList && lowered(trim(text)) == "!clear:autoswitch") {
+        section = Section::kEntries;
+        continue;
+      }
+      section = next;
       if (section == Section::kOther) {
         return stop("\"" + text + "\" holds no entries of a bank or card account");
       }
       continue;
     }
+    if (section == Section::kAccountList) continue;
     if (section == Section::kAccount) {
       if (text[0] == 'N') account = std::string(trim(text.substr(1)));
       if (text[0] == '^') section = Section::kEntries;
@@ -211,6 +225,18 @@ bool read_qif(const std::string& path, const ImportOptions& options, const TextD
         if (!record.splits.empty()) record.splits.back().amount = value;
         break;
       case '^': {
+        // The entries of one account make a statement: those of two would be merged under one
+        // type.
+        if (!first_account) first_account = account;
+        if (account != *first_account) {
+          line = record.line;
+          const auto named = [](const std::string& a) {
+            return a.empty() ? "(unnamed)" : "\"" + a + "\"";
+          };
+          return stop("the file holds the entries of more than one account (" +
+                      named(*first_account) + " and " + named(account) +
+                      "): a statement is of one account; export each to a file of its own");
+        }
         Entry e;
         e.where = "line " + std::to_string(record.line);
         e.day = options.dialect.date_format.empty()
@@ -220,7 +246,10 @@ bool read_qif(const std::string& path, const ImportOptions& options, const TextD
           const bool dotted =
               options.dialect.date_format.empty() && record.date.find('.') != std::string::npos;
           e.refused.add("date \"" + record.date + "\" is no date" +
-                        (dotted ? " (a date with dots is day.month.year)" : ""));
+                        (dotted ? " (a date with dots is day.month.year)" : "") +
+                        (options.dialect.date_format.empty()
+                             ? std::string()
+                             : " of the form " + options.dialect.date_format));
         }
         e.date_text = record.date;
         e.cents = parse_amount(record.amount, options.dialect.decimal_comma);

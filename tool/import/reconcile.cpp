@@ -1,6 +1,8 @@
 // expense-tool reconcile: a bank or card statement against the transactions of its type. The
-// statement is read as import statement reads it (read_statement); the transactions of the
-// type dated within three days of the period come from the books and the archive. An entry
+// statement is read as import statement reads it (read_statement); the period is --from ...
+// --to, else the one the statement gives (an OFX file's start and end), else its first to its
+// last entry; the transactions of the type dated within three days of the period come from the
+// books and the archive. An entry
 // imported from this statement finds its transaction by its id (STMTIDS.DAT); every other entry
 // the transaction of its amount within three days, the entries with the fewest such first so
 // that one that could go either way does not take another's only match, and among several the
@@ -15,9 +17,11 @@
 #include "data/archive.h"
 #include "data/cleared.h"
 #include "data/records.h"
+#include "data/rules.h"
 #include "data/statement_ids.h"
 #include "tool/common/data_files.h"
 #include "tool/common/period_reader.h"
+#include "tool/common/record_check.h"
 #include "tool/common/values.h"
 #include "tool/import/import.h"
 
@@ -153,6 +157,18 @@ std::string write_marks(const std::vector<Candidate>& all, const std::string& na
 }  // namespace
 
 int reconcile_statement(const std::string& path, const ReconcileOptions& options, Io io) {
+  {
+    // A statement is of a type the books have: another matches nothing, and says so.
+    bool present = false;
+    std::string error;
+    if (!open_lookup(TYP::FILE, &present, &error)) return failed(io, error);
+    const bool known = present && data::type_exists(options.type);
+    runtime::close(TYP::FILE);
+    if (!known) {
+      return failed(
+          io, "no type " + std::to_string(options.type) + " in TYPES.DAT; nothing reconciled");
+    }
+  }
   ImportOptions reading = options.statement;
   reading.type = options.type;  // no type column is asked for
   if (reading.rules.empty() && reading.account == kNone) reading.account = 0;  // nor an account
@@ -161,7 +177,10 @@ int reconcile_statement(const std::string& path, const ReconcileOptions& options
           path, reading, [&](const StatementEntry& e) { entries.push_back(e); }, io) != 0) {
     return failed(io, "nothing reconciled");
   }
+  // The period: as given, else the one the statement says it covers (an OFX file's), else its
+  // first to its last entry; the heading says which.
   int64_t from = options.from.value_or(0), to = options.to.value_or(0);
+  std::string period_from = "--from", period_to = "--to";
   if (!options.from || !options.to) {
     int64_t first = 0, last = 0;
     for (const StatementEntry& e : entries) {
@@ -169,8 +188,24 @@ int reconcile_statement(const std::string& path, const ReconcileOptions& options
       last = std::max(last, e.day);
     }
     if (first == 0) return failed(io, "the statement holds no entries and no period is given");
-    if (!options.from) from = first;
-    if (!options.to) to = last;
+    const auto& own = entries.front().period;
+    if (!options.from) {
+      from = own ? own->first : first;
+      period_from = own ? "the statement's start" : "its first entry";
+    }
+    if (!options.to) {
+      to = own ? own->second : last;
+      period_to = own ? "the statement's end" : "its last entry";
+    }
+  }
+  std::string period_why;
+  if (options.from && options.to) {
+    period_why = "as given";
+  } else if (!options.from && !options.to) {
+    period_why = entries.front().period ? "the statement's own period"
+                                        : "the statement's first to last entry";
+  } else {
+    period_why = "from " + period_from + " to " + period_to;
   }
   int64_t outside = 0;
   std::erase_if(entries, [&](const StatementEntry& e) {
@@ -248,8 +283,9 @@ int reconcile_statement(const std::string& path, const ReconcileOptions& options
   std::sort(unmatched.begin(), unmatched.end());  // back into the order of the file
 
   const std::string name = statement_name(path);
-  std::fprintf(io.out, "reconcile of %s with type %lld, %s to %s\n", name.c_str(),
-               static_cast<long long>(options.type), iso_date(from).c_str(), iso_date(to).c_str());
+  std::fprintf(io.out, "reconcile of %s with type %lld, %s to %s (%s)\n", name.c_str(),
+               static_cast<long long>(options.type), iso_date(from).c_str(), iso_date(to).c_str(),
+               period_why.c_str());
   std::vector<const Candidate*> matched;
   for (const Candidate& t : all) {
     if (t.entry != nullptr) matched.push_back(&t);

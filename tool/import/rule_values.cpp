@@ -130,13 +130,35 @@ std::optional<int64_t> number_cents(std::string_view n, char decimal_mark, std::
       return std::nullopt;
     }
   }
+  // Every mark in the whole part groups thousands: three digits follow each.
+  size_t group = 0;
+  bool grouped = false;
+  for (char c : n.substr(0, at)) {
+    if (is_digit(c)) {
+      ++group;
+      continue;
+    }
+    if (grouped && group != 3) break;
+    grouped = true;
+    group = 0;
+  }
+  if (grouped && group != 3) {
+    *why = "\"" + std::string(n) + "\" does not group its digits by thousands" +
+           (decimal_mark != 0 ? std::string(" (the rules' decimal-mark is ") + decimal_mark + ")"
+                              : std::string());
+    return std::nullopt;
+  }
   while (fraction.size() > 2 && fraction.back() == '0') fraction.pop_back();
   if (fraction.size() > 2) {
-    *why = "\"" + std::string(n) + "\" has more than two decimals" +
-           (decimal_mark == 0 && (points == 1) != (commas == 1)
-                ? std::string(" (decimal-mark ") + (decimal == '.' ? ',' : '.') + " reads " +
-                      decimal + " as a thousands separator)"
-                : std::string());
+    if (decimal_mark == 0 && (points == 1) != (commas == 1)) {
+      // "1,234" or "1.234": a decimal mark or a thousands mark, and the rules do not say which.
+      const char mark = points == 1 ? '.' : ',';
+      *why = "\"" + std::string(n) + "\": \"" + mark +
+             "\" may be a decimal or a thousands mark (add decimal-mark . or decimal-mark , to the "
+             "rules)";
+    } else {
+      *why = "\"" + std::string(n) + "\" has more than two decimals";
+    }
     return std::nullopt;
   }
   while (!whole.empty() && whole.size() > 1 && whole[0] == '0') whole.erase(0, 1);

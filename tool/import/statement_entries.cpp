@@ -48,8 +48,8 @@ int read_statement(const std::string& path, const ImportOptions& options,
                          refused.text.c_str());
             return true;
           }
-          StatementEntry entry{e.where, *e.day,   *e.cents, decision.payee.value_or(e.payee),
-                               e.id,    e.account};
+          StatementEntry entry{e.where, *e.day,    *e.cents, decision.payee.value_or(e.payee),
+                               e.id,    e.account, e.period};
           if (decision.account) entry.account = decision.account;
           each(entry);
           return true;

@@ -82,7 +82,21 @@ int use_csv_statement(const std::string& path, const std::string& name,
   if (!input.open(path, io)) return 1;
   const TransactionSource source{name, "row", "rows", true, input.size()};
   if (rules != nullptr && rules->hledger() != nullptr) {
-    // The rules say how the file is read.
+    // The rules say how the file is read: the options that would say it otherwise are named.
+    std::string unused;
+    const auto add = [&](bool given, const char* option) {
+      if (given) unused += std::string(unused.empty() ? "" : ", ") + option;
+    };
+    add(!options.columns.empty(), "--columns");
+    add(options.dialect.delimiter != ',', "--delimiter");
+    add(options.dialect.decimal_comma, "--decimal-comma");
+    add(!options.dialect.date_format.empty(), "--date-format");
+    if (!unused.empty()) {
+      std::fprintf(io.err,
+                   "expense-tool: note: %s not used: the rules say how the file is read (fields, "
+                   "separator, decimal-mark, date-format)\n",
+                   unused.c_str());
+    }
     std::string note;
     return use(source, [&](const EntrySink& sink) {
       const bool read = read_hledger_csv(path, name, *rules->hledger(), options, sink, &note);

@@ -112,6 +112,22 @@ bool option_word(const std::string& w) {
   return false;
 }
 
+// Whether a line is one of our own rules by its shape: a pattern, then an account and a type
+// (two whole numbers) or skip, at the end of the line or before a condition. Such a line is ours
+// even when its pattern begins with a word of hledger's rules ("skip hire 100 2").
+bool own_rule_line(std::string_view t) {
+  std::vector<std::string> w;
+  std::istringstream words{std::string(t)};
+  for (std::string word; words >> word;) w.push_back(word);
+  const size_t n = w.size();
+  for (size_t k = 1; k < n; ++k) {
+    const bool after_codes = k + 2 == n || (k + 2 < n && option_word(w[k + 2]));
+    if (k + 1 < n && parse_whole(w[k]) && parse_whole(w[k + 1]) && after_codes) return true;
+    if (w[k] == "skip" && (k + 1 == n || option_word(w[k + 1]))) return true;
+  }
+  return false;
+}
+
 // Reads an amount of a condition, written as the books write amounts (-1234.56).
 std::optional<int64_t> condition_cents(std::string_view text) {
   std::string why;
@@ -141,7 +157,13 @@ bool StatementRules::load(const std::string& path, std::vector<std::string>* err
   std::stringstream buffer;
   buffer << in.rdbuf();
   const std::string text = buffer.str();
-  if (is_hledger_rules(text)) {
+  // The form is told by the lines that are not of our own one-line form.
+  std::string others;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!own_rule_line(trim(line))) others += line + "\n";
+  }
+  if (is_hledger_rules(others)) {
     hledger_ = std::make_unique<HledgerRules>();
     return hledger_->load(path, errors);
   }
@@ -199,7 +221,19 @@ bool StatementRules::load_own(const std::string& text, std::vector<std::string>*
       const std::optional<int64_t> type = parse_whole(words[first_option - 1].text);
       const std::optional<int64_t> account = parse_whole(words[first_option - 2].text);
       if (!type || !account) {
-        fail("a rule is a pattern, then an account number and a type code (or skip)");
+        // A word NAME=VALUE after the codes that is none of the conditions is named.
+        std::string unknown;
+        for (size_t k = 2; k < words.size() && unknown.empty(); ++k) {
+          if (parse_whole(words[k - 1].text) && parse_whole(words[k - 2].text) &&
+              words[k].text.find_first_of("=<>") != std::string::npos) {
+            unknown = words[k].text;
+          }
+        }
+        fail(unknown.empty()
+                 ? "a rule is a pattern, then an account number and a type code (or skip)"
+                 : "\"" + unknown +
+                       "\" is no condition of a rule (payee=, reference=%COLUMN, money=, "
+                       "amount<N, amount=N, amount>N, %COLUMN=PATTERN)");
         continue;
       }
       if (std::string why = data::check_type_code(*type); !why.empty()) {
@@ -307,6 +341,12 @@ RuleDecision StatementRules::decide_own(const RuleEntry& entry) const {
     }
     for (const auto& [column, pattern] : rule->columns) {
       const std::string* v = field_value(entry.fields, column);
+      if (v == nullptr && entry.fields != nullptr) {
+        // A column the file does not have would keep the rule from ever matching, unseen.
+        d.refused = "the rules' line " + std::to_string(rule->line) + " asks for the column \"" +
+                    column + "\", which the file does not have";
+        return d;
+      }
       holds = holds && v != nullptr && v->size() <= kLongestMatched && pattern->found_in(trim(*v));
     }
     if (!holds) continue;
@@ -377,7 +417,11 @@ RuleDecision decision_of(const HledgerRules::Outcome& outcome) {
                    std::string(trim(a->value)) + "\" (rules line " + std::to_string(a->line) +
                    ") names no type of the books (liabilities:06 ..., assets:06 ..., or 6)";
     }
-    lines += (lines.empty() ? "line " : ", type by line ") + std::to_string(a->line);
+    if (lines.empty()) {
+      lines = "line " + std::to_string(a->line);
+    } else if (lines != "line " + std::to_string(a->line)) {
+      d.type_why = "line " + std::to_string(a->line);
+    }
   }
   if (const auto* a = assigned("description")) {
     // A text of several lines (a quoted field with line breaks) is its lines joined with a

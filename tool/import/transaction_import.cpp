@@ -269,7 +269,10 @@ int import_transactions(const TransactionSource& source, const ImportOptions& op
     return 0;
   }
   if (source.before_commit && !source.before_commit()) return 1;
-  if (!commit(transactions, ids.get(), writer, io)) return 1;
+  if (!commit(transactions, ids.get(), writer, io)) {
+    if (source.commit_failed) source.commit_failed();
+    return 1;
+  }
   std::fprintf(io.out, "%lld %s imported into TRANSACT.DAT%s\n",
                static_cast<long long>(counts.good), noun, besides(counts).c_str());
   return 0;

@@ -166,6 +166,7 @@ TEST_P(Receipts, AttachedListedWrittenBackAndTheSameBytesKeptOnce) {
 
 TEST_P(Receipts, WhatCannotBeKeptIsRefusedWholeAndNamed) {
   write_file("good.pdf", "a good receipt");
+  write_file("empty.pdf", "");
   // 25 MB is the most a receipt may be: a byte more is refused, with everything named with it.
   write_file("largest.pdf", std::string(26214400, 'x'));
   write_file("too-large.pdf", std::string(26214401, 'y'));
@@ -179,6 +180,7 @@ TEST_P(Receipts, WhatCannotBeKeptIsRefusedWholeAndNamed) {
       {{"good.pdf", "too-large.pdf"}, "2026-12-04", "100", "is larger than a receipt may be"},
       {{"good.pdf", "missing.pdf"}, "2026-12-04", "100", "missing.pdf: cannot be read (No such"},
       {{"folder"}, "2026-12-04", "100", "is a directory"},
+      {{"good.pdf", "empty.pdf"}, "2026-12-04", "100", "empty.pdf: is empty: no receipt is in it"},
       {{"good.pdf"}, "2026-12-06", "100", "no transaction dated 2026-12-06 of type 2 and account"},
       {{"good.pdf"}, "2026-12-04", "300", "no transaction dated 2026-12-04 of type 2 and account"},
   };
@@ -251,6 +253,14 @@ TEST_P(Receipts, TheInboxAttachesAFileToTheOneTransactionItsNameMatches) {
             std::string::npos)
       << r.out;
   EXPECT_FALSE(std::filesystem::exists("inbox/again 2026-12-21 9.99.pdf"));
+  // An empty file (a scan that failed) is no receipt, though its name matches.
+  write_file("inbox/empty 2026-12-21 9.99.pdf", "");
+  r = run({"receipt", "inbox", "inbox", "--move"});
+  EXPECT_NE(r.out.find("empty 2026-12-21 9.99.pdf: is empty: no receipt is in it; left where it "
+                       "is\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(std::filesystem::exists("inbox/empty 2026-12-21 9.99.pdf"));
 }
 
 TEST_P(Receipts, KeptThroughPurgeAndRestoreAndPrunedOnlyWhenTheTransactionIsGone) {

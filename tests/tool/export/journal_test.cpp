@@ -258,7 +258,8 @@ TEST_F(Journal, BeancountAcceptsItAndAgreesWithTheReports) {
                            "open Liabilities:09-Card-gold-9 USD\n  name: \"Card: \\\"gold\\\"; 9\"",
                            "open Expenses:00500 USD\n", "open Liabilities:03 USD\n",
                            "1991-02-01 * \"Quote \\\" and \\\\ backslash\"\n  reference: \"7\"",
-                           "1991-02-28 * \"Flight: Boston \xc3\xa9t\xc3\xa9\""}) {
+                           "1991-02-28 * \"Flight: Boston \xc3\xa9t\xc3\xa9\"",
+                           "1991-02-28 * \"  Tip\"\n"}) {  // a quoted text keeps its blanks
     EXPECT_NE(ledger.find(text), std::string::npos) << text << "\n" << ledger;
   }
 }

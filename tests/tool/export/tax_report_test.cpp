@@ -151,6 +151,13 @@ TEST_P(TaxSummary, ConfigShowsKeepsAndTakesAwayAnAccountsTaxLineAndRate) {
   EXPECT_EQ(run({"config", "account", "400", "tax-line", "none"}).out,
             "account 400 has no tax line and no VAT rate\n");
   EXPECT_EQ(run({"config", "account", "400"}).out, "account 400 has no tax line and no VAT rate\n");
+  // Taking away what an account has not is no failure.
+  for (const char* setting : {"tax-line", "vat"}) {
+    SCOPED_TRACE(setting);
+    r = run({"config", "account", "400", setting, "none"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "account 400 has no tax line and no VAT rate\n");
+  }
 
   const struct {
     std::vector<std::string> words;
@@ -163,7 +170,7 @@ TEST_P(TaxSummary, ConfigShowsKeepsAndTakesAwayAnAccountsTaxLineAndRate) {
       {{"100", "rate", "19"}, 2, "an account's settings are tax-line and vat, not \"rate\""},
       {{"x", "vat", "19"}, 2, "config account takes an account number"},
       {{"100", "tax-line", "\xe2\x82\xac 1"}, 2, "outside the PC character set"},
-      {{"100", "tax-line", std::string(61, 'x')}, 2, "longer than 60 characters"},
+      {{"100", "tax-line", std::string(61, 'x')}, 2, "the tax line is longer than 60 characters"},
       {{"100", "tax-line", "a \xe2\x99\xaa"}, 2, "a printer's control code"},
   };
   for (const auto& c : kRefused) {

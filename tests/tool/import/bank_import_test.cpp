@@ -176,6 +176,24 @@ TEST_F(BankImport, AFileOfAnotherDialectIsNamedAsSuch) {
        "date,type,account,amount,description\n1995-03-01,1,100,1.00,5 \xe2\x82\xac\n",
        {"line 2: description holds \"\xe2\x82\xac\", a character outside the PC character set "
         "(--translit spells it)"}},
+      {"control characters, shown by their codes, with or without --translit",
+       {},
+       "date,type,account,amount,description\n1995-03-01,1,100,1.00,Tab\there\n"
+       "1995-03-01,1,100,2.00,Esc\x1bhere\n1995-03-01,1,100,3.00,Csi\xc2\x9bhere\n",
+       {"line 2: description holds the control character \\x09, which no text of the PC "
+        "character set holds\n",
+        "line 3: description holds the control character \\x1b, which",
+        "line 4: description holds the control character \\xc2\\x9b, which"}},
+      {"the same with --translit",
+       {"--translit"},
+       "date,type,account,amount,description\n1995-03-01,1,100,1.00,Tab\there\n",
+       {"line 2: description holds the control character \\x09, which no text of the PC "
+        "character set holds\n"}},
+      {"a file of UTF-16",
+       {},
+       std::string("\xFF\xFE", 2) + std::string("d\0a\0t\0e\0\n\0", 10),
+       {"the file is UTF-16 text (it begins with the bytes 0xFF 0xFE), which is not read: save it "
+        "as UTF-8"}},
       {"a decimal comma without --decimal-comma",
        {},
        "date,type,account,amount\n1995-03-01,1,100,\"12,38\"\n",
@@ -277,7 +295,7 @@ TEST_F(BankImport, ADryRunShowsTheImportAndChangesNothing) {
     Outcome r = tool({"import", "transactions", "day.csv", "--dry-run", "--assign-references"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("day.csv: line 2: would import 1995-03-01,1,100," +
-                         std::string(c.books ? "1" : "0") + ",3.00,coffee\n"),
+                         std::string(c.books ? "1" : "0") + ",3.00,coffee (an expense)\n"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("assigned reference 1") != std::string::npos, c.books) << r.out;

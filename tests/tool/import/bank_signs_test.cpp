@@ -76,6 +76,12 @@ TEST_F(BankSigns, EachFileGivesItsTransactionsWithTheirSigns) {
        {"--type", "2", "--account", "900", "--columns", "amount=Value", "--negate"},
        "2026-12-01 2 900 0 115000 HARBOUR LETTINGS LTD\n"
        "2026-12-09 2 900 0 1200 Office Depot\n"},
+      {"transactions: a minus is a refund unless --negate",
+       "bank.csv",
+       kMinus,
+       {"--type", "6", "--account", "100"},
+       "2026-12-04 6 100 0 -1999 Office Depot\n"
+       "2026-12-06 6 100 0 500 Office Depot\n"},
       {"transactions: a rule's codes win over a Type column",
        "bank.csv",
        kUk,
@@ -123,6 +129,22 @@ TEST_F(BankSigns, EachFileGivesItsTransactionsWithTheirSigns) {
                 std::string::npos)
           << r.out;
     }
+    if (transactions_import) {
+      // Each row's line ends with the way its amount (the fifth value) goes.
+      std::istringstream lines(r.out);
+      int rows = 0;
+      for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find(": would import ");
+        if (at == std::string::npos) continue;
+        ++rows;
+        std::istringstream values(line.substr(at + 15));
+        std::string amount;
+        for (int i = 0; i < 5; ++i) std::getline(values, amount, ',');
+        const std::string way = amount[0] == '-' ? " (a refund)" : " (an expense)";
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), way.size())), way) << line;
+      }
+      EXPECT_EQ(rows, 2) << r.out;
+    }
     r = tool(args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(transactions(dir), c.transactions);
@@ -164,11 +186,37 @@ TEST_F(BankSigns, WhatCannotBeReadIsRefusedWithItsReason) {
        {"--rules", "rules.txt"},
        {"bank.qif: line 2: date outside 01/01/1950 ... 12/31/2049: \"1/15'98\" read as "
         "2098-01-15 (the books' date window;"}},
+      {"a date of the form that names no day",
+       "bank.csv",
+       "date,type,account,reference,amount,description\n2026-02-29,6,100,0,1.00,x\n"
+       "02/30/2026,6,100,0,1.00,x\n2026-2-28,6,100,0,1.00,x\n",
+       {},
+       {"line 2: date \"2026-02-29\" is no day of the calendar\n",
+        "line 3: date \"02/30/2026\" is no day of the calendar\n",
+        "line 4: date \"2026-2-28\" is no date of the form mm/dd/yy or yyyy-mm-dd\n"}},
+      {"a QIF date that is not of the form given",
+       "bank.qif",
+       "!Type:Bank\nD3.2.26\nT-1.00\nPPapeterie\n^\n",
+       {"--rules", "rules.txt", "--date-format", "%m/%d/%Y"},
+       {"bank.qif: line 2: date \"3.2.26\" is no date of the form %m/%d/%Y\n"}},
+      {"a statement's header names a statement's columns",
+       "statement.csv",
+       "Date,Type,Description,Value\n2026-12-01,SO,X,-1.00\n",
+       {"--rules", "rules.txt"},
+       {"statement.csv: line 1: the header has no column for the amount (a statement's columns "
+        "are date, amount, description and id, the id left out when the bank gives none; "
+        "--columns names others)\n"}},
+      {"an empty statement",
+       "statement.csv",
+       "",
+       {"--rules", "rules.txt"},
+       {"statement.csv: empty; the first line must be the header naming the columns of the "
+        "date, the amount and the description\n"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     write_file(c.file, c.text);
-    const bool statement = c.file == "bank.qif";
+    const bool statement = c.file != "bank.csv";
     std::vector<std::string> args = {"import", statement ? "statement" : "transactions", c.file};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const std::string before = dump_books();

@@ -82,8 +82,9 @@ TEST_F(Explain, AJournalsDryRunMakesNoAccountAndSaysWhatWouldBe) {
       << r.out;
   EXPECT_NE(r.out.find("would make type 1 \"Checking\" for Assets:Checking\n"), std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("b.journal: line 1: would import 2026-12-03,1,400,0,5.00,Paper\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find("b.journal: line 1: would import 2026-12-03,1,400,0,5.00,Paper (an expense)\n"),
+      std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("b.journal: line 1: explain: account 400, type 1 by the accounts "
                        "Expenses:Office and Assets:Checking\n"),

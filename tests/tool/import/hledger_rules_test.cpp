@@ -218,6 +218,32 @@ TEST_F(HledgerRules, RulesBesideTheFileAndWhatTheyCannotSay) {
        {"rules: line 3: \"acount1 x\" is no rule of hledger's form",
         "rules: line 4: the pattern \"(unclosed\" is no regular expression",
         "the rules are not sound; nothing imported"}},
+      {"a mark the rules leave unclear",
+       "date,payee,amount\n2026-12-08,A,\"$1,234\"\n2026-12-08,B,1.234\n",
+       kRules,
+       {"bank.csv: line 2: amount: amount \"$1,234\" is no amount: \"1,234\": \",\" may be a "
+        "decimal or a thousands mark (add decimal-mark . or decimal-mark , to the rules) (rules "
+        "line 2)\n",
+        "bank.csv: line 3: amount: amount \"1.234\" is no amount: \"1.234\": \".\" may be"}},
+      {"digits not grouped by thousands under decimal-mark ., an amount too large",
+       "date,payee,amount\n2026-12-08,C,\"1 234,50\"\n2026-12-08,D,\"123 456 789.00\"\n",
+       kRules + "decimal-mark .\n",
+       {"bank.csv: line 2: amount: amount \"1 234,50\" is no amount: \"1 234,50\" does not group "
+        "its digits by thousands (the rules' decimal-mark is .) (rules line 2)\n",
+        "bank.csv: line 3: amount does not fit in 5 digits (read as -123456789.00)\n"}},
+      {"codes the books lack name the rules' lines",
+       "date,payee,amount\n2026-12-09,Other,-1.00\n",
+       "skip 1\nfields date, description, amount\naccount1 liabilities:07 Card\naccount2 999\n",
+       {"bank.csv: line 2: no type 7 in TYPES.DAT (rules line 3); no account 999 in ACCOUNTS.DAT "
+        "(rules line 4)\n"}},
+      {"a date-format and a separator that read nothing",
+       kCsv,
+       "skip 1\nfields date, description, amount\ndate-format %Q\nseparator ;;\n"
+       "date-format %d.%m\naccount2 100\n",
+       {"rules: line 3: date-format \"%Q\" holds %Q, which reads no part of a date",
+        "rules: line 4: separator is one character (or tab, or space), not \";;\"",
+        "rules: line 5: date-format \"%d.%m\" reads no year (%Y, %y, %D or %F)",
+        "the rules are not sound; nothing imported"}},
       {"no account2 and no defaults: the payee no rule matches",
        "date,payee,amount\n2026-12-07,Office Depot,-1.00\n",
        "skip 1\nfields date, description, amount\naccount1 liabilities:06 Bank\n"
@@ -234,6 +260,19 @@ TEST_F(HledgerRules, RulesBesideTheFileAndWhatTheyCannotSay) {
       EXPECT_NE(r.err.find(m), std::string::npos) << m << "\n" << r.err;
     EXPECT_EQ(dump_books(), before);
   }
+  // A pattern refused is named once, not again as a block without a matcher.
+  write_file("rules", "skip 1\nfields date, description, amount\nif (unclosed\n account2 100\n");
+  Outcome r = tool({"import", "statement", "bank.csv", "--rules", "rules"});
+  EXPECT_EQ(r.err.find("without a matcher"), std::string::npos) << r.err;
+  // The options that would say how the file is read are named as not used.
+  write_file("bank.csv", kCsv);
+  write_file("rules", kRules);
+  r = tool({"import", "statement", "bank.csv", "--rules", "rules", "--dry-run", "--delimiter", ";",
+            "--columns", "amount=Betrag"});
+  EXPECT_NE(r.err.find("expense-tool: note: --columns, --delimiter not used: the rules say how the "
+                       "file is read"),
+            std::string::npos)
+      << r.err;
 }
 
 }  // namespace

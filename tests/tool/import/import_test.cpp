@@ -62,7 +62,8 @@ TEST_F(Import, EveryBadTransactionRowIsRefusedAndNothingChanges) {
   } kCases[] = {
       {"12/31/88,1,100,1,1.00,x", "date outside 01/01/89 ... 12/31/99"},
       {"2000-01-01,1,100,1,1.00,x", "date outside 01/01/89 ... 12/31/99"},
-      {"02/30/91,1,100,1,1.00,x", "date \"02/30/91\" is no date of the form"},
+      {"02/30/91,1,100,1,1.00,x", "date \"02/30/91\" is no day of the calendar"},
+      {"02-30-91,1,100,1,1.00,x", "date \"02-30-91\" is no date of the form"},
       {"01/05/91,0,100,1,1.00,x", "type code outside 1 ... 9"},
       {"01/05/91,7,100,1,1.00,x", "no type 7 in TYPES.DAT"},
       {"01/05/91,1,999,1,1.00,x", "no account 999 in ACCOUNTS.DAT"},
@@ -138,10 +139,7 @@ TEST_F(Import, ADuplicateAmongManyRowsInNoOrderIsListedAsEver) {
   Outcome r = tool({"import", "transactions", "many.csv"});
   EXPECT_EQ(r.status, 1);
   const std::string file = work_dir() + "/many.csv";
-  EXPECT_EQ(r.err, file +
-                       ": line 300002: date \"02/30/91\" is no date of the form mm/dd/yy or "
-                       "yyyy-mm-dd\n" +
-                       file +
+  EXPECT_EQ(r.err, file + ": line 300002: date \"02/30/91\" is no day of the calendar\n" + file +
                        ": line 300003: another transaction has this date, type, account and "
                        "reference: the one of line 6 of this file (--assign-references gives a "
                        "row the next free reference)\n"

@@ -61,6 +61,24 @@ TEST_F(Learn, AnEntryNoRuleMatchesTakesTheCodesOfTheMostLikePayee) {
   EXPECT_EQ(dump_books(), before);
 }
 
+// A statement is of one way of paying: with --default-type the guess gives the account alone,
+// and the defaults stand for a payee like none of the books.
+TEST_F(Learn, WithTheDefaultsTheGuessGivesTheAccountAndTheStatementItsType) {
+  write_file("bank.csv", read_file("bank.csv") + "2026-12-05,ZUM GOLDENEN HIRSCH,-8.00\n");
+  const Outcome r = tool({"import", "statement", "bank.csv", "--rules", "rules.txt", "--learn",
+                          "--default-type", "2", "--default-account", "900"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("bank.csv: line 2: learned account 300 from \"Blue Bottle Roasters\" of "
+                       "2026-11-20 (type 2 by --default-type)\n"),
+            std::string::npos)
+      << r.out;
+  const std::string t = transactions();
+  EXPECT_NE(t.find("2026-12-01 2 300 0 575 SQ *BLUE BOTTLE 5678\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("2026-12-02 2 200 0 -6000 DELTA AIR LINES CREDIT\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("2026-12-03 6 800 0 115000 RENT DECEMBER\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("2026-12-05 2 900 0 800 ZUM GOLDENEN HIRSCH\n"), std::string::npos) << t;
+}
+
 TEST_F(Learn, SuggestedRulesAppendedToTheRulesImportTheEntries) {
   write_file("bank.csv", read_file("bank.csv") + "2026-12-05,ZUM GOLDENEN HIRSCH,-8.00\n");
   const std::string before = dump_books();

@@ -1,7 +1,8 @@
 // Not twice, also against what was typed by hand: a statement's entry with the amount, type and
 // account of a transaction of the books within three days of it (--match-days N) is named with
 // it and not imported, unless --keep-matched; a transaction of the books answers for one entry
-// only, and the statement ids work as before.
+// only (also one a statement's entry became, when the entry comes again), the statement ids work
+// as before, and a transaction of the books that does not decode stops the import, named.
 #include "tests/tool/import/import_fixture.h"
 
 namespace tool_test {
@@ -100,6 +101,53 @@ TEST_F(Matching, AnEntryRepeatingATransactionOfTheBooksIsNamedAndLeftOut) {
                          "out)"),
               std::string::npos)
         << r.out;
+  }
+}
+
+// Two coffees of one day went in from a statement; a later export of the account holds a third.
+// The two passed over by their ids answer for their own transactions, so the third is new.
+TEST_F(Matching, ATransactionAStatementEntryBecameAnswersForThatEntryOnly) {
+  write_file("two.csv",
+             "date,description,amount\n"
+             "2026-12-20,COFFEE BAR,-3.40\n"
+             "2026-12-20,COFFEE BAR,-3.40\n");
+  Outcome r = tool({"import", "statement", "two.csv", "--rules", "rules.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  write_file("three.csv",
+             "date,description,amount\n"
+             "2026-12-20,COFFEE BAR,-3.40\n"
+             "2026-12-20,COFFEE BAR,-3.40\n"
+             "2026-12-20,COFFEE BAR,-3.40\n");
+  r = tool({"import", "statement", "three.csv", "--rules", "rules.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("matches"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1 transaction imported into TRANSACT.DAT (1 reference assigned, 2 entries "
+                       "imported before and passed over)"),
+            std::string::npos)
+      << r.out;
+  const std::string all = transactions();
+  EXPECT_NE(all.find("2026-12-20 6 300 0 340 COFFEE BAR\n"
+                     "2026-12-20 6 300 1 340 COFFEE BAR\n"
+                     "2026-12-20 6 300 2 340 COFFEE BAR\n"),
+            std::string::npos)
+      << all;
+}
+
+TEST_F(Matching, ATransactionThatDoesNotDecodeStopsTheImportNamed) {
+  // The hand's coffee (record 2) gets an amount whose bytes are no number.
+  run_sql("TRANSACT.DAT",
+          "UPDATE records SET data = CAST(substr(data, 1, 12) || x'0ABCDEF0' || substr(data, 17) "
+          "AS BLOB) WHERE recno = 2");
+  for (const char* option : {"--dry-run", "--explain"}) {
+    SCOPED_TRACE(option);
+    const Outcome r = tool({"import", "statement", "bank.csv", "--rules", "rules.txt", option});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("TRANSACT.DAT: record 2 (date 2026-12-10, type 6, account 300, reference "
+                         "0): the field AMOUNT holds no valid number; nothing imported"),
+              std::string::npos)
+        << r.err;
+    const std::string all = transactions();
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 2) << all;
   }
 }
 

@@ -2,7 +2,8 @@
 // of their type, entries missing on either side; an entry imported from the statement found by
 // its id though its day moved and another transaction lies nearer; only the type asked for;
 // --mark recording the matched as cleared beside the books, a second mark changing nothing;
-// report --uncleared leaving out exactly what was confirmed, until a transaction changes.
+// report --uncleared leaving out exactly what was confirmed, until a transaction changes; a type
+// the books lack refused.
 #include <filesystem>
 #include <memory>
 
@@ -88,7 +89,8 @@ TEST_P(Reconcile, AnOfxStatementMatchedByIdAndByAmountWithBothSidesMissing) {
   Outcome r = run({"reconcile", "december.ofx", "--type", "2"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "reconcile of december.ofx with type 2, 2026-12-02 to 2026-12-28\n"
+            "reconcile of december.ofx with type 2, 2026-12-01 to 2026-12-31 (the statement's own "
+            "period)\n"
             "matched: 3\n"
             "  entry 1 (id F1): 2026-12-03 12.38 OFFICE DEPOT = 2026-12-01 type 2 account 100"
             " reference 0 (12.38 OFFICE DEPOT), by its statement id\n"
@@ -189,7 +191,7 @@ TEST_P(Reconcile, ABankCsvStatementWithItsOwnColumns) {
                    "--to", "2026-12-31"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "reconcile of december.csv with type 2, 2026-12-01 to 2026-12-31\n"
+            "reconcile of december.csv with type 2, 2026-12-01 to 2026-12-31 (as given)\n"
             "matched: 2\n"
             "  line 2: 2026-12-03 45.00 TAXI CO = 2026-12-03 type 2 account 200 reference 0"
             " (45.00 Cab ride)\n"
@@ -207,6 +209,59 @@ TEST_P(Reconcile, ABankCsvStatementWithItsOwnColumns) {
   EXPECT_EQ(r.out, run({"report", "detailed", "--from", "2026-12-01", "--to", "2026-12-31"}).out);
 }
 
+// The transactions of the period the statement says it covers are listed, also those before
+// its first entry and after its last; without such a period (a CSV file) it is the first to the
+// last entry; the heading says what the period is.
+TEST_P(Reconcile, ThePeriodIsTheStatementsOwnWhenItGivesOne) {
+  write_file("with.ofx", ofx(entry("P1", "20261210", "-20.00", "PENS")));
+  write_file("without.csv", "Date,Description,Amount\n2026-12-10,PENS,-20.00\n");
+  const std::string kBooksOnly =
+      "in the books, not on the statement: 4\n"
+      "  2026-12-01 type 2 account 100 reference 0 (12.38 OFFICE DEPOT)\n"
+      "  2026-12-02 type 2 account 300 reference 0 (12.38 Office Depot counter)\n"
+      "  2026-12-03 type 2 account 200 reference 0 (45.00 Cab ride)\n"
+      "  2026-12-20 type 2 account 200 reference 0 (99.00 Hotel)\n";
+  struct {
+    std::vector<std::string> args;
+    std::string heading;
+    std::string books_only;
+  } const kCases[] = {
+      {{"with.ofx"},
+       "reconcile of with.ofx with type 2, 2026-12-01 to 2026-12-31 (the statement's own period)\n",
+       kBooksOnly},
+      {{"without.csv"},
+       "reconcile of without.csv with type 2, 2026-12-10 to 2026-12-10 (the statement's first to "
+       "last entry)\n",
+       "in the books, not on the statement: 0\n"},
+      {{"with.ofx", "--from", "2026-12-02"},
+       "reconcile of with.ofx with type 2, 2026-12-02 to 2026-12-31 (from --from to the "
+       "statement's end)\n",
+       "in the books, not on the statement: 3\n"
+       "  2026-12-02 type 2 account 300 reference 0 (12.38 Office Depot counter)\n"
+       "  2026-12-03 type 2 account 200 reference 0 (45.00 Cab ride)\n"
+       "  2026-12-20 type 2 account 200 reference 0 (99.00 Hotel)\n"},
+      {{"without.csv", "--to", "2026-12-31"},
+       "reconcile of without.csv with type 2, 2026-12-10 to 2026-12-31 (from its first entry to "
+       "--to)\n",
+       "in the books, not on the statement: 1\n"
+       "  2026-12-20 type 2 account 200 reference 0 (99.00 Hotel)\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.heading);
+    std::vector<std::string> args = {"reconcile"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"--type", "2"});
+    const Outcome r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.heading);
+    EXPECT_NE(r.out.find("2026-12-10 20.00 PENS = 2026-12-10 type 2 account 100 reference 0 (20.00 "
+                         "Pens)\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(c.books_only + "1 matched"), std::string::npos) << r.out;
+  }
+}
+
 TEST_P(Reconcile, AStatementThatCannotBeReadIsNamedAndNothingMarked) {
   write_file("december.csv", "Date,Amount,Description\n2026-12-03,45.00,TAXI\n2026-13-01,1.00,X\n");
   Outcome r = run({"reconcile", "december.csv", "--type", "2", "--mark"});
@@ -216,6 +271,17 @@ TEST_P(Reconcile, AStatementThatCannotBeReadIsNamedAndNothingMarked) {
   r = run({"reconcile", "missing.ofx", "--type", "2"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("missing.ofx: cannot be read"), std::string::npos) << r.err;
+  // A type the books lack would match nothing.
+  write_file("sound.csv", "Date,Amount,Description\n2026-12-03,45.00,TAXI\n");
+  for (const char* type : {"7", "0"}) {
+    r = run({"reconcile", "sound.csv", "--type", type});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(std::string("reconcile: no type ") + type +
+                         " in TYPES.DAT; nothing reconciled\n"),
+              std::string::npos)
+        << r.err;
+  }
   EXPECT_EQ(
       run({"report", "detailed", "--from", "2026-12-01", "--to", "2026-12-31", "--uncleared"}).out,
       run({"report", "detailed", "--from", "2026-12-01", "--to", "2026-12-31"}).out);

@@ -89,10 +89,10 @@ TEST_F(RulesMore, BothFormsSayMoreAndGiveTheSameTransactions) {
         "line 9: explain: account 900, type 6 by rules line 9\n"}},
       {"hledger's",
        kHledgerRules,
-       {"line 2: explain: account 300, type 2 by rules line 8, type by line 7\n",
+       {"line 2: explain: account 300 by rules line 8, type 2 by rules line 7\n",
         "line 6: explain: passed over by rules line 11\n",
-        "line 3: explain: account 100, type 2 by rules line 16, type by line 15\n",
-        "line 9: explain: account 900, type 6 by rules line 4, type by line 3\n"}},
+        "line 3: explain: account 100 by rules line 16, type 2 by rules line 15\n",
+        "line 9: explain: account 900 by rules line 4, type 6 by rules line 3\n"}},
   };
   int n = 0;
   for (const auto& f : kForms) {
@@ -110,12 +110,55 @@ TEST_F(RulesMore, BothFormsSayMoreAndGiveTheSameTransactions) {
     for (const char* line : f.explained) {
       EXPECT_NE(r.out.find(std::string("bank.csv: ") + line), std::string::npos) << line << r.out;
     }
+    // In the file's order, the entry passed over at its place.
+    size_t at = 0;
+    for (int line = 2; line <= 9; ++line) {
+      const size_t next = r.out.find("bank.csv: line " + std::to_string(line) + ": explain: ");
+      ASSERT_NE(next, std::string::npos) << line << r.out;
+      EXPECT_GT(next, at) << line << r.out;
+      at = next;
+    }
     EXPECT_NE(r.out.find("7 transactions imported into TRANSACT.DAT (1 entry passed over by the "
                          "rules, 1 payee spelled in the PC character set)"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(transactions(dir), kExpected);
   }
+}
+
+// A one-line rule whose pattern begins with a word of hledger's rules is still one of ours.
+TEST_F(RulesMore, APatternThatBeginsWithAWordOfHledgersRulesIsOurs) {
+  books_of_today();
+  write_file("bank.csv",
+             "date,description,amount\n2026-12-01,SKIP HIRE LTD,-80.00\n"
+             "2026-12-02,FIELDS FARM SHOP,-12.00\n2026-12-03,IF ONLY CAFE,-4.00\n"
+             "2026-12-04,STAPLES,-9.00\n");
+  write_file("rules",
+             "STAPLES 100 2\nskip hire 800 6\nfields farm 300 2  money=out\nif only 300 6\n");
+  const Outcome r = tool({"import", "statement", "bank.csv", "--rules", "rules"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(transactions(),
+            "2026-12-01 6 800 0 8000 SKIP HIRE LTD\n"
+            "2026-12-02 2 300 0 1200 FIELDS FARM SHOP\n"
+            "2026-12-03 6 300 0 400 IF ONLY CAFE\n"
+            "2026-12-04 2 100 0 900 STAPLES\n");
+}
+
+// A condition on a column the file does not have refuses the entries its pattern finds, where
+// the rule would silently never match.
+TEST_F(RulesMore, AConditionOnAColumnTheFileLacksIsNamed) {
+  books_of_today();
+  write_file("bank.csv",
+             "date,description,amount\n2026-12-01,OFFICE DEPOT,-8.00\n2026-12-02,STAPLES,-9.00\n");
+  write_file("rules", "OFFICE 100 2  %nosuch=x\nSTAPLES 100 2\n");
+  const Outcome r = tool({"import", "statement", "bank.csv", "--rules", "rules"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("bank.csv: line 2: the rules' line 1 asks for the column \"nosuch\", which "
+                       "the file does not have\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("line 3"), std::string::npos) << r.err;
+  EXPECT_EQ(transactions(), "");
 }
 
 TEST_F(RulesMore, WhatARuleCannotSayIsNamed) {
@@ -126,13 +169,15 @@ TEST_F(RulesMore, WhatARuleCannotSayIsNamed) {
              "OFFICE   100 2  money=sideways\n"
              "OFFICE   100 2  %type=(unclosed\n"
              "OFFICE   100 2  reference=cheque\n"
-             "OFFICE   skip   payee=\"Closed quote\"\n");
+             "OFFICE   skip   payee=\"Closed quote\"\n"
+             "OFFICE   100 2  colour=red\n");
   Outcome r = tool({"import", "statement", "bank.csv", "--rules", "rules"});
   EXPECT_EQ(r.status, 1);
   for (const char* m : {"rules: line 1: \"amount<=lots\" compares the amount with no amount",
                         "rules: line 2: money= is out or in",
                         "rules: line 3: the pattern of %type is no regular expression",
                         "rules: line 4: reference=%COLUMN takes the reference from a column",
+                        "rules: line 6: \"colour=red\" is no condition of a rule (payee=,",
                         "the rules are not sound; nothing imported"}) {
     EXPECT_NE(r.err.find(m), std::string::npos) << m << "\n" << r.err;
   }

@@ -1,7 +1,9 @@
 // An import into books on a server does what the same import does in a directory, though the
 // server's store sends the rows together: the same records go in (references assigned to the
 // rows that collide with a stored transaction or with an earlier row), the same bad rows are
-// listed with their line numbers and nothing goes in, the same words on standard output.
+// listed with their line numbers and nothing goes in, the same words on standard output. Books
+// of another tool whose transactions the server refuses at the commit keep none of the accounts
+// and types their import made.
 #include "tests/tool/server_fixture.h"
 
 namespace tool_test {
@@ -73,6 +75,42 @@ TEST_F(ServerImport, TheSameRowsGoInAsInADirectory) {
   expect_same(both({"report", "detailed", "--from", "1992-01-01", "--to", "1992-12-31"}));
   const auto checked = both({"check"});
   EXPECT_EQ(checked.second.status, 0) << checked.second.out << checked.second.err;
+}
+
+TEST_F(ServerImport, AJournalWhoseTransactionsDoNotGoInLeavesNoAccountOrTypeItMade) {
+  const auto run = [&](std::vector<std::string> args) {
+    args.insert(args.end(), {"--dir", uri_});
+    return tool(args);
+  };
+  write_file("types.csv", "code,description\n1,Cash\n");
+  write_file("accounts.csv", "number,description\n100,Office\n");
+  write_file("first.csv",
+             "date,type,account,reference,amount,description\n"
+             "1995-03-01,1,100,0,1.00,first\n");
+  for (const char* table : {"types", "accounts"}) {
+    ASSERT_EQ(run({"import", table, std::string(table) + ".csv"}).status, 0);
+  }
+  ASSERT_EQ(run({"import", "transactions", "first.csv"}).status, 0);
+  // The server refuses the transactions when they are sent, at the commit.
+  ASSERT_EQ(server_->run(database_,
+                         "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+                         " RAISE EXCEPTION 'disk full'; END $$;"
+                         "CREATE TRIGGER refuse BEFORE INSERT ON \"TRANSACT.DAT\".records"
+                         " FOR EACH ROW EXECUTE FUNCTION refuse()"),
+            "");
+  write_file("b.journal", "1995-03-02 Paper\n    expenses:Supplies  5.00\n    assets:Checking\n");
+  const std::string accounts = run({"export", "accounts"}).out;
+  const std::string types = run({"export", "types"}).out;
+  const Outcome r = run({"import", "journal", "b.journal"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("disk full"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the accounts and types the import made are taken out again\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(run({"export", "accounts"}).out, accounts);
+  EXPECT_EQ(run({"export", "types"}).out, types);
+  EXPECT_EQ(run({"export", "transactions"}).out,
+            "date,type,account,reference,amount,description\n1995-03-01,1,100,0,1.00,first\n");
 }
 
 }  // namespace

@@ -156,6 +156,33 @@ TEST_F(Statement, QifEntriesOfAnOverlappingStatementGoInOnce) {
       << r.err;
 }
 
+// A QIF export of several accounts: its list of accounts (between !Option:AutoSwitch and
+// !Clear:AutoSwitch) is no entries; the entries of one account go in, those of two are refused,
+// both accounts named, and nothing goes in.
+TEST_F(Statement, AQifFileOfSeveralAccountsIsReadForOneAndRefusedForTwo) {
+  write_file("rules.txt", "STAPLES 100 1\nRENT 200 2\n");
+  const std::string kList =
+      "!Option:AutoSwitch\n!Account\nNChecking\nTBank\n^\nNVisa\nTCCard\n^\n"
+      "!Clear:AutoSwitch\n";
+  const std::string kChecking = "!Account\nNChecking\nTBank\n^\n!Type:Bank\n";
+  write_file("one.qif", kList + kChecking + "D3/1/95\nT-5.00\nPSTAPLES\n^\n");
+  write_file("two.qif", kList + kChecking +
+                            "D3/1/95\nT-5.00\nPSTAPLES\n^\n"
+                            "!Account\nNVisa\nTCCard\n^\n!Type:CCard\n"
+                            "D3/2/95\nT-7.00\nPRENT\n^\n");
+  Outcome r = tool({"import", "statement", "two.qif", "--rules", "rules.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("two.qif: line 24: the file holds the entries of more than one account "
+                       "(\"Checking\" and \"Visa\"): a statement is of one account; export each "
+                       "to a file of its own; nothing imported\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(transactions(), "");
+  r = tool({"import", "statement", "one.qif", "--rules", "rules.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(transactions(), day(1995, 3, 1) + " 1 100 0 500 STAPLES\n");
+}
+
 // A file libofx cannot read is named with libofx's reason and where in the file it is: an entry
 // whose elements are out of order (its amount before its date), in OFX 1 (whose header libofx
 // leaves out of its count of lines) and in OFX 2.

@@ -86,7 +86,8 @@ struct ReceiptFile {
 };
 
 // Reads the file at path: a regular file (or a link to one) that may be read, of at most
-// data::kMaxReceiptBytes, whose name a receipt can hold. "" or why not, without the path.
+// data::kMaxReceiptBytes and not empty, whose name a receipt can hold. "" or why not, without
+// the path.
 std::string read_receipt_file(const std::string& path, ReceiptFile* file);
 
 // RECEIPTS.DAT open for writing (made when missing) with its bulk work begun, for as long as it

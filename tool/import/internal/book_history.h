@@ -5,12 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
+
+#include "data/transaction_key.h"
 
 namespace tool {
 
@@ -50,12 +53,44 @@ class PayeeHistory {
   std::unordered_map<std::string, std::vector<size_t>> by_word_;
 };
 
-// The transaction of TRANSACT.DAT (open, in bulk work or not) with the amount, type and account
-// of the one in TRA's buffer dated within days of it, other than the records of `passed` (those
-// the running import added, and those an earlier entry matched already), the nearest in date
-// first; nullopt when none. Its record number in *record. TRA's buffer is as it was afterwards.
-std::optional<BookTransaction> repeated_transaction(int64_t days,
-                                                    const std::unordered_set<int64_t>& passed,
-                                                    int64_t* record);
+// The transactions of the books that a statement's entries may repeat, for one import: those of
+// TRANSACT.DAT (open, in bulk work or not) dated near the entries, read a stretch of days at a
+// time through the key by date, each stretch once while it is kept (the last few asked for
+// are), so that matching costs each entry a look-up, not a reading of the books.
+// Which transactions answer for an entry already (matched to one, named by the id of an entry
+// imported before, added by the import itself) is the caller's to say.
+class BookMatcher {
+ public:
+  using Taken = std::function<bool(const data::TransactionKey&)>;
+
+  explicit BookMatcher(int64_t days) : days_(days) {}
+
+  // The transaction with the amount, type and account of the one in TRA's buffer dated within
+  // the days of it, that `taken` does not pass over: the nearest in date, of those the first in
+  // key order; nullopt when none. TRA's buffer is as it was afterwards. False with the message
+  // in *failure (the file's error, or the record that does not decode, named) when the books
+  // cannot be read.
+  bool match(const Taken& taken, std::optional<BookTransaction>* found, std::string* failure);
+
+ private:
+  // A transaction of a stretch as matching compares it; its payee is read when it matches.
+  struct Candidate {
+    int64_t type = 0, account = 0, cents = 0, day = 0, reference = 0;
+    auto operator<=>(const Candidate&) const = default;
+  };
+  // The transactions of a stretch, in the order of type, account, amount and key.
+  struct Stretch {
+    std::vector<Candidate> transactions;
+    uint64_t used = 0;  // when it was last asked for, to let the longest unasked go
+  };
+  static constexpr int64_t kStretchDays = 32;
+  static constexpr size_t kStretchesKept = 8;
+  // The stretch of that number, read when it is not kept. nullptr with *failure on a failure.
+  const Stretch* stretch(int64_t number, std::string* failure);
+
+  int64_t days_;
+  uint64_t clock_ = 0;
+  std::map<int64_t, Stretch> stretches_;
+};
 
 }  // namespace tool

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "tool/import/internal/statement_rules.h"
 
@@ -36,7 +37,10 @@ struct Entry {
   std::string type_refused;
   std::string account_refused;
   std::optional<int64_t> reference;
-  std::string id;        // a statement entry's id ("" for none)
+  std::string id;  // a statement entry's id ("" for none)
+  // The period the statement says it covers (an OFX file's DTSTART ... DTEND, day numbers), when
+  // it says so: the same for each of its entries.
+  std::optional<std::pair<int64_t, int64_t>> period;
   // The named texts the rules see (a CSV file's columns by header name, a QIF or OFX entry's
   // fields), and what rules of hledger's form decided when they read the file themselves.
   EntryFields fields;

@@ -11,12 +11,14 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "data/transaction_key.h"
 #include "tool/common/common.h"
 #include "tool/common/progress.h"
 #include "tool/common/record_check.h"
@@ -103,14 +105,18 @@ class EntryWriter {
   Reasons reasons_;
   Reasons warnings_;
   std::string assigned_;
-  std::string decided_by_;  // for --explain
-  std::string learned_;     // the guess's line
-  std::string cut_;         // the payee as the file gives it, when cut
-  std::string spelled_;     // ... when spelled in the PC character set
+  std::string decided_by_;       // for --explain
+  std::string type_decided_by_;  // ... the type's, when the rules give it by another line
+  std::string learned_;          // the guess's line
+  std::string cut_;              // the payee as the file gives it, when cut
+  std::string spelled_;          // ... when spelled in the PC character set
   std::vector<int64_t> id_records_;
-  std::unordered_set<int64_t> own_ids_;        // the same records, to know an id given twice
-  // The transactions this import added, and those an entry matched: no entry matches them.
-  std::unordered_set<int64_t> added_records_;
+  std::unordered_set<int64_t> own_ids_;  // the same records, to know an id given twice
+  // The transactions of the books an entry may repeat, and those that answer for an entry
+  // already (this import added them, an entry matched them, or an entry passed over as imported
+  // before became them): no entry matches those.
+  BookMatcher matcher_;
+  std::set<data::TransactionKey> taken_;
   std::optional<PayeeHistory> history_;
   std::vector<SuggestedRule> suggestions_;
   // The next reference to try for a date, type and account that collided.

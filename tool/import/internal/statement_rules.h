@@ -60,6 +60,7 @@ struct RuleDecision {
   std::string code_dropped;          // a code the rules give that is no reference ("DEB")
   std::string refused;               // why the entry cannot be taken as the rules say
   std::string why;                   // the rule's place, for --explain: "line 12"
+  std::string type_why;  // where the type comes from, when that is another line: "line 4"
 };
 
 // The account number an expense account's name of the journals means: "expenses:00100 Office

@@ -41,6 +41,8 @@ struct TransactionSource {
   bool fit_payees = false;
   bool lookups_open = false;
   std::function<bool()> before_commit;
+  // Called when the transactions' commit failed after before_commit's went through.
+  std::function<void()> commit_failed;
   // Starts the reading again from the first entry (false when it cannot); empty where the
   // source cannot be read twice (standard input from a pipe).
   std::function<bool()> again = nullptr;
