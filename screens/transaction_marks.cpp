@@ -1,6 +1,7 @@
 // The marks of a transaction, read from the files beside the books when its row is drawn.
 #include "screens/transaction_marks.h"
 
+#include <chrono>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -27,15 +28,21 @@ class Mark : public model::Variable {
 char receipt_of_row() { return data::has_receipts(data::transaction_key()) ? kReceiptMark : ' '; }
 
 // The types of the transactions that any mark confirms: the types some statement was
-// reconciled against. Read again after each key, and for other books.
+// reconciled against. Read again for other books, and after a key when a second has passed
+// since the last reading (a statement marked by another program shows then), so that the marks
+// of many years are not read at every key.
 const std::set<int64_t>& reconciled_types() {
   static std::set<int64_t> types;
   static int64_t read_at_key = -1;
   static std::string read_of;
+  static std::chrono::steady_clock::time_point read_when;
   const std::string of = CLR::FILE.file_name();
-  if (read_at_key == runtime::keys_read() && read_of == of) return types;
+  const auto now = std::chrono::steady_clock::now();
+  const bool fresh = read_at_key == runtime::keys_read() || now - read_when < std::chrono::seconds(1);
+  if (read_at_key >= 0 && read_of == of && fresh) return types;
   read_at_key = runtime::keys_read();
   read_of = of;
+  read_when = now;
   types.clear();
   const int code = runtime::errorcode();
   const std::string detail = runtime::last_error_detail();
