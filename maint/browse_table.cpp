@@ -106,6 +106,11 @@ class Browse {
 
   // The key table: what the table does for the key that left the list field.
   Pass act_on(int key) {
+    const bool character = (keys::is_printable(key) && key != ' ') || keys::is_lacked(key);
+    if (character && finds_anew()) {
+      find(key);  // a character typed right after a find: the question anew, with it
+      return Pass::kGoOn;
+    }
     switch (key) {
       case keys::kF3:
         // Reached only where the table finds (see wait).
@@ -243,18 +248,32 @@ class Browse {
     runtime::alert(keys::kCtrlEsc);
     runtime::alert(keys::kCtrlEnter);
     for (int key : more) runtime::alert(key);
+    if (finds_anew()) {
+      runtime::alert('!', 255);
+      runtime::alert(keys::kLacked, keys::kLacked + 0x10FFFF);
+    }
     runtime::accept();
     return {.key = runtime::last_key(), .field = runtime::field_left()};
+  }
+
+  // Whether the key to come is the first after a find that found: F3 then finds the next, and
+  // a character typed starts the question anew.
+  bool finds_anew() const {
+    return data::present_style() && t_.find != nullptr && found_at_key_ != 0 &&
+           runtime::keys_read() <= found_at_key_ + 1;
   }
 
   // F3: asks for the text (unless a find has just found something: then the next), reads the
   // records from the one after the bar to the end of the file and from its start back to the bar,
   // and puts the bar on the first that holds it. A record on the page keeps the page; another
   // starts the page with it (or shows the last page). The message line says what came of it.
-  void find() {
-    const bool again = found_at_key_ != 0 && runtime::keys_read() == found_at_key_ + 1;
+  // first: a character typed right after a find, which asks anew and is the first of the text.
+  void find(int first = 0) {
+    const bool again =
+        first == 0 && found_at_key_ != 0 && runtime::keys_read() == found_at_key_ + 1;
     found_at_key_ = 0;
     if (!again || find_text_.empty()) {
+      if (first != 0) runtime::read_again(first);
       std::string asked = find_text_;
       if (!ask_find(def_, &asked) || asked.empty()) return;
       find_text_ = asked;
@@ -280,9 +299,8 @@ class Browse {
       }
       if (wrapped && runtime::pointer(file_) == start) break;  // round once, back at the bar
     }
-    const std::string quoted = "\"" + find_text_ + "\"";
     if (!found) {
-      runtime::note(quoted + " is in no record");
+      runtime::note(fitted_quote(" is in no record") + " is in no record");
       if (runtime::pointer(file_) == start) {
         runtime::skip(file_, rows_used_ - bar_row_);
       } else {
@@ -293,13 +311,37 @@ class Browse {
       return;
     }
     found_at_key_ = runtime::keys_read();
-    runtime::note(quoted + (wrapped ? " found from the top" : " found") + ": F3 finds the next");
+    runtime::note(found_note(wrapped));
     if (!wrapped && bar_row_ + steps <= rows_used_) {
       bar_row_ += steps;
       runtime::skip(file_, rows_used_ - bar_row_);
     } else {
       page_from_written_record();
     }
+  }
+
+  // The text found, quoted, shortened with "..." so that `after` follows it on the message line.
+  std::string fitted_quote(std::string_view after) const {
+    const int room = def_.note.width - static_cast<int>(after.size()) - 2;
+    std::string text = find_text_;
+    if (room > 3 && static_cast<int>(text.size()) > room) {
+      text = text.substr(0, static_cast<size_t>(room - 3)) + "...";
+    }
+    return "\"" + text + "\"";
+  }
+
+  // What a find that found says: where it found, and that F3 finds the next (shorter where the
+  // message line is narrow, the text found shortened last).
+  std::string found_note(bool wrapped) const {
+    const std::string where = wrapped ? " found from the top" : " found";
+    const size_t width = static_cast<size_t>(def_.note.width);
+    for (const std::string_view tail : {": F3 finds the next", ": F3 next"}) {
+      const std::string quoted = "\"" + find_text_ + "\"";
+      if (quoted.size() + where.size() + tail.size() <= width)
+        return quoted + where + std::string(tail);
+    }
+    const std::string tail = where + ": F3 next";
+    return fitted_quote(tail) + tail;
   }
 
   // Ctrl-Z: the record put back under the bar, or, when the undo put back none of this file,

@@ -17,7 +17,8 @@ bool ask_find(const model::ScreenDef& table, std::string* text) {
   const model::ScreenDef def = screens::find_prompt_screen(
       table.top + table.note.row - 1, table.left + table.note.col - 1, table.note.width);
   runtime::Window window(def);
-  const runtime::Accepted step = runtime::accept_pass({keys::kF3});
+  // Esc gives up at once, whatever was typed (in a field it would first put back the text).
+  const runtime::Accepted step = runtime::accept_pass({keys::kF3, keys::kEsc});
   runtime::hide_cursor();
   switch (step.key) {
     case keys::kEnter:

@@ -10,7 +10,8 @@ namespace maint {
 
 // Asks for the text over the note line of the table's screen, starting from *text. True with the
 // text typed (CP437, blanks at its ends left out) on Enter, Tab, Down, F3 or Ctrl-Enter; false,
-// *text as it was, on Esc on the unchanged text, Up, Shift-Tab or Ctrl-Esc.
+// *text as it was, on Esc (whatever was typed), Up, Shift-Tab or Ctrl-Esc. A letter the PC
+// character set lacks goes in as its search letter (Ô as ô).
 bool ask_find(const model::ScreenDef& table, std::string* text);
 
 }  // namespace maint

@@ -1,11 +1,12 @@
-// Ctrl-Z of a browse table: the box that names the change, the undo itself, and the record it
-// put back read for the table.
+// Ctrl-Z of a browse table: the box that names the change, the undo itself, the note that says
+// it was taken back, and the record it put back read for the table.
 #include "maint/own_undo.h"
 
 #include <cstring>
 #include <string>
 
 #include "data/undo.h"
+#include "maint/undo_box_words.h"
 #include "model/cp437.h"
 #include "runtime/screen/boxes.h"
 #include "runtime/screen/note.h"
@@ -20,11 +21,7 @@ OwnUndo undo_own_change(runtime::KeyedFile& table_file) {
     runtime::note("Nothing to undo: " + why);
     return OwnUndo::kNothing;
   }
-  std::string action = data::undo_action(entry);
-  action[0] = static_cast<char>(action[0] - 'a' + 'A');
-  const std::string made = "Your change of " + data::local_time(entry.entry.at).substr(11) + ".";
-  if (!runtime::question_box("Undo", {model::cp437_plain(action + "?"), made},
-                             "Enter: undo   Esc: leave it")) {
+  if (!runtime::question_box("Undo", undo_box_lines(entry), "Enter: undo   Esc: leave it")) {
     return OwnUndo::kNothing;
   }
   data::LeftBehind left_behind;
@@ -39,6 +36,8 @@ OwnUndo undo_own_change(runtime::KeyedFile& table_file) {
                            model::cp437_plain(left_behind.why)},
                           "Enter or Esc: back to the table");
   }
+  // Said on the table's message line, for an undo whose record the table does not show.
+  runtime::note("Taken back: your change of " + data::local_time(entry.entry.at).substr(11));
   // The record put back, under the bar: a change or a delete taken back brings back the record
   // as it was before it.
   const std::string& before = entry.entry.before;

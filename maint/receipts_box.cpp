@@ -3,9 +3,9 @@
 // a file of their own name in a new private directory under $TMPDIR (/tmp without it); the file
 // then opens with the viewer $EXPENSE_VIEWER names, else with the desktop's (xdg-open, where a
 // desktop is there to show it), run as a program with the file as its one argument, never
-// through a shell. Without a viewer, or when it cannot be run, the status line of the box names
-// the file. A transaction without receipts, or receipts that cannot be read, are said on the
-// table's message line instead.
+// through a shell, and the copy is removed when the program ends. Without a viewer, or when it
+// cannot be run, the status line of the box names the file, which stays. A transaction without
+// receipts, or receipts that cannot be read, are said on the table's message line instead.
 #include "maint/receipts_box.h"
 
 #include <fcntl.h>
@@ -24,6 +24,7 @@
 #include "data/transaction_key.h"
 #include "model/cp437.h"
 #include "model/keys.h"
+#include "runtime/core/program.h"
 #include "runtime/core/start_program.h"
 #include "runtime/screen/accept.h"
 #include "runtime/screen/note.h"
@@ -44,13 +45,18 @@ std::string size_text(int64_t n) {
   return digits;
 }
 
-// The status lines: what happened, and the file (in the PC character set, cut at its start
-// when it is too long: the end of a path is what tells it).
+// The characters a status line shows, a margin short of the box's border.
+constexpr size_t kStatusRoom = static_cast<size_t>(screens::kReceiptStatusWidth) - 1;
+
+// The status lines: what happened (cut with "..." past the room), and the file (in the PC
+// character set, cut at its start when it is too long: the end of a path is what tells it).
 void show_status(const std::string& what, const std::string& path = "") {
-  const auto width = static_cast<size_t>(screens::kReceiptStatusWidth);
+  const size_t width = kStatusRoom;
   std::string file = model::cp437_plain(path);
   if (file.size() > width) file = "..." + file.substr(file.size() - (width - 3));
-  screens::receipt_status().set_text(model::cp437_plain(what));
+  std::string said = model::cp437_plain(what);
+  if (said.size() > width) said = said.substr(0, width - 3) + "...";
+  screens::receipt_status().set_text(said);
   screens::receipt_path().set_text(file);
   runtime::show_variable(&screens::receipt_status(), 1);
   runtime::show_variable(&screens::receipt_path(), 1);
@@ -131,6 +137,23 @@ std::string write_out(const data::Receipt& receipt, const std::string& bytes, st
   return "";
 }
 
+// The copies opened with a viewer that was started, removed when the program ends.
+std::vector<std::string>& opened_files() {
+  static std::vector<std::string> files;
+  return files;
+}
+
+// Removes the copies of receipts a viewer was started on, and their directories, when the
+// program ends: financial documents are not left behind in $TMPDIR. A copy no viewer took
+// stays: the box named it for the user to open.
+void remove_opened() {
+  for (const std::string& path : opened_files()) {
+    ::unlink(path.c_str());
+    ::rmdir(path.substr(0, path.rfind('/')).c_str());
+  }
+  opened_files().clear();
+}
+
 // Opens the receipt; answers what the status lines say of it.
 Opened open_receipt(const data::Receipt& receipt) {
   std::string bytes;
@@ -147,10 +170,21 @@ Opened open_receipt(const data::Receipt& receipt) {
   const std::string program = viewer();
   if (program.empty()) return {"Written to:", path};
   std::string why;
+  const std::string name = program.substr(program.rfind('/') + 1);
   if (!runtime::start_program(program, path, &why)) {
-    return {program + " cannot be run (" + why + "); written to:", path};
+    // The viewer's name, not its path, so that the reason and the end fit the line.
+    const std::string head = "Cannot run " + name, tail = "; written to:";
+    std::string reason = " (" + why + ")";
+    if (head.size() + reason.size() + tail.size() > kStatusRoom) {
+      const size_t room =
+          kStatusRoom > head.size() + tail.size() + 6 ? kStatusRoom - head.size() - tail.size() : 6;
+      reason = reason.substr(0, room - 4) + "...)";
+    }
+    return {head + reason + tail, path};
   }
-  return {"Opened with " + program.substr(program.rfind('/') + 1) + ":", path};
+  if (opened_files().empty()) runtime::at_end(remove_opened);
+  opened_files().push_back(path);
+  return {"Opened with " + name + ":", path};
 }
 
 }  // namespace

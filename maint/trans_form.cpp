@@ -23,6 +23,7 @@
 #include "maint/update_form.h"
 #include "model/cp437.h"
 #include "model/keys.h"
+#include "model/picture.h"
 #include "runtime/core/program.h"
 #include "runtime/files/keyed_file.h"
 #include "runtime/record/packed.h"
@@ -60,6 +61,23 @@ void show_descriptions() {
   runtime::update_fields();
   look_up(ACC::ACCT_NUMBER, TRA::ACCOUNT, ACC::ACCT_KEY);
   runtime::show_variable(&ACC::ACCT_DESC);
+}
+
+// With the record of a taken key in the buffer: the note naming the next reference after it
+// that no transaction of that date, type and account has ("" when none is within reach).
+std::string free_reference() {
+  constexpr int64_t kTries = 1000;
+  const int64_t taken = TRA::REFERENCE.scaled();
+  for (int64_t r = taken + 1; r <= 99999 && r <= taken + kTries; ++r) {
+    TRA::REFERENCE.set_scaled(r);
+    runtime::get(TRA::FILE, TRA::TRANS_KEY);
+    if (runtime::errorcode() == runtime::kRecordNotFound) {
+      return "same date, type, account, reference: " +
+             model::format_number(model::number_picture(5), r) + " is free";
+    }
+    if (runtime::errorcode() != 0) return "";
+  }
+  return "";
 }
 
 Check check_date() {
@@ -145,7 +163,7 @@ Check check_transaction(FormPass& pass, int field) {
                         "account", kAccountField);
     case kReferenceField:
       return maint::probe_duplicate(pass, TRA::TRANS_KEY, kReferenceField,
-                                    screens::duplicate_refusal("TRANS_UPD"));
+                                    screens::duplicate_refusal("TRANS_UPD"), free_reference);
     default:
       return Check::kGoOn;  // the amount and the description take any value
   }
@@ -163,10 +181,12 @@ int64_t today_in_window() {
 // F4 on the date (the present style): the list of recent payees; Enter on one fills the type,
 // the account, the amount and the payee from its latest transaction, and the cursor goes to the
 // amount once the date, the type, the account and the reference are found good, as Enter on
-// each would find them (else it stays where one is refused). F4 on another field is a key of no
-// use there.
+// each would find them (else it stays where one is refused). F4 on another field says where it
+// works.
 Check payee_key(FormPass& pass) {
-  if (pass.field_left != kDateField) return maint::refuse(pass.field_left);
+  if (pass.field_left != kDateField) {
+    return maint::refuse(pass.field_left, "F4 lists payees on the date field");
+  }
   const std::vector<maint::Payee> payees = maint::recent_payees();
   if (payees.empty()) return maint::refuse(kDateField, "no payees yet in the latest transactions");
   const int chosen = maint::choose_payee(payees);

@@ -148,10 +148,13 @@ void read_again(FormPass& pass, runtime::KeyedFile& file) {
   }
 }
 
-Check probe_duplicate(FormPass& pass, runtime::Key& key, int field, std::string_view why) {
+Check probe_duplicate(FormPass& pass, runtime::Key& key, int field, std::string_view why,
+                      std::string (*free)()) {
   runtime::KeyedFile& file = key.file();
   runtime::get(file, key);
   if (runtime::errorcode() == 0 && runtime::pointer(file) != pass.saved_record) {
+    const std::string said = free != nullptr && data::present_style() ? free() : "";
+    if (!said.empty()) why = said;
     runtime::clear(file);
     read_again(pass, file);  // none when adding: the buffer stays cleared
     runtime::update_fields();

@@ -96,7 +96,10 @@ Check refuse(int field, std::string_view why = {});
 // DUPLICATE KEY" and the field is refused. Otherwise the record being changed is read again
 // (it is the file's current record once more, which the rewrite relies on; found otherwise than
 // the form showed it, the pass notes that another program changed it), the screen values go
-// back on top of it, and the pass goes on. `why` is the refusal's note in the present style.
-Check probe_duplicate(FormPass& pass, runtime::Key& key, int field, std::string_view why = {});
+// back on top of it, and the pass goes on. `why` is the refusal's note in the present style;
+// `free` (when given), asked there with the duplicate's record in the buffer, may give a note
+// that also names a key that is free, used in place of `why` when it is not "".
+Check probe_duplicate(FormPass& pass, runtime::Key& key, int field, std::string_view why = {},
+                      std::string (*free)() = nullptr);
 
 }  // namespace maint

@@ -49,6 +49,25 @@ const std::unordered_map<char32_t, uint8_t>& reverse_table() {
   return table;
 }
 
+// The letters of U+00C0 ... U+00FF and U+0100 ... U+017F without their accents ('-': none).
+constexpr char kLatin1Bases[] = "AAAAAA-CEEEEIIIIDNOOOOO-OUUUUY--aaaaaa-ceeeeiiiidnooooo-ouuuuy-y";
+constexpr char kExtendedABases[] =
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIi--JjKk-LlLlLlLlLlNnNnNn---"
+    "OoOoOo--RrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZz-";
+static_assert(sizeof kLatin1Bases == 64 + 1 && sizeof kExtendedABases == 128 + 1);
+
+// The small letter of a capital of Latin-1, Latin Extended-A or the Greek alphabet; the
+// character itself for any other.
+char32_t small_of(char32_t c) {
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
+  if (c == 0x178) return 0xFF;
+  const bool even_capitals = (c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177);
+  const bool odd_capitals = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+  if ((even_capitals && c % 2 == 0) || (odd_capitals && c % 2 == 1)) return c + 1;
+  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 0x20;
+  return c;
+}
+
 // Decodes one UTF-8 sequence at *i; U+FFFD for a malformed one (consuming one byte).
 char32_t decode(std::string_view s, size_t* i) {
   unsigned char b = static_cast<unsigned char>(s[*i]);
@@ -112,6 +131,25 @@ std::optional<uint8_t> from_unicode(char32_t ch) {
   auto it = t.find(ch);
   if (it == t.end()) return std::nullopt;
   return it->second;
+}
+
+std::optional<uint8_t> small_letter_of(char32_t ch) {
+  const char32_t small = small_of(ch);
+  if (small == ch || from_unicode(ch)) return std::nullopt;
+  return from_unicode(small);
+}
+
+std::optional<uint8_t> base_letter_of(char32_t ch) {
+  char base = '-';
+  if (ch >= 0xC0 && ch <= 0xFF) base = kLatin1Bases[ch - 0xC0];
+  if (ch >= 0x100 && ch <= 0x17F) base = kExtendedABases[ch - 0x100];
+  if (base == '-') return std::nullopt;
+  return fold_case(static_cast<uint8_t>(base));
+}
+
+std::optional<uint8_t> search_letter(char32_t ch) {
+  if (const std::optional<uint8_t> small = small_letter_of(ch)) return small;
+  return base_letter_of(ch);
 }
 
 std::string cp437(std::string_view utf8) { return convert(utf8, true); }

@@ -80,4 +80,16 @@ constexpr uint8_t fold_case(uint8_t cp437) { return kCaseTable.small[cp437]; }
 // With fold_case, the two bytes a folded letter stands for.
 constexpr uint8_t capital_of(uint8_t cp437) { return kCaseTable.capital[cp437]; }
 
+// ---- Letters the set lacks ----
+//
+// Where a letter the set lacks is typed into a search (Ô, Ā, Α): the small letter of that letter
+// where the set holds it (Ô as ô, Greek Α as α), which a search matches in either case; else the
+// letter without its accent, small (Ő as o, Ā as a, Ø as o); nullopt for any other character (€,
+// Œ, a letter of another script), for which a search has no letter to take.
+std::optional<uint8_t> search_letter(char32_t ch);
+// The first half alone: the small letter in the set of a capital the set lacks (Ô as ô).
+std::optional<uint8_t> small_letter_of(char32_t ch);
+// The second half alone: a Latin letter without its accent, small (Ô, Ő and ő as o).
+std::optional<uint8_t> base_letter_of(char32_t ch);
+
 }  // namespace model

@@ -68,4 +68,13 @@ inline constexpr int kF6 = f_key(6);
 
 constexpr bool is_printable(int key) { return key >= 32 && key <= 255; }
 
+// A character the PC character set lacks (Ô, €), typed in the present style: kLacked plus its
+// Unicode code point, so that a field can say why it takes no such character and a search can
+// take its letter. The legacy style has no such key: the terminal beeps for it as for every key
+// without a code.
+inline constexpr int kLacked = 0x01000000;
+constexpr bool is_lacked(int key) { return key >= kLacked && key < kLacked + 0x110000; }
+constexpr int lacked_key(char32_t ch) { return kLacked + static_cast<int>(ch); }
+constexpr char32_t lacked_character(int key) { return static_cast<char32_t>(key - kLacked); }
+
 }  // namespace keys

@@ -167,17 +167,19 @@ void put_amount(int64_t cents, int width, char* out) {
     return;
   }
   // [-]d,ddd.cc: the integer digits, a comma before the last three of four or five, the point
-  // and the cents.
+  // and the cents. An amount that fits only without its comma (-12345.67 in nine places) shows
+  // without it: the books hold such amounts and the forms take them.
   const int digits = digit_count(whole);
-  const int length = (cents < 0 ? 1 : 0) + digits + (digits > 3 ? 1 : 0) + 3;
-  if (length > width) {
+  const int bare = (cents < 0 ? 1 : 0) + digits + 3;
+  if (bare > width) {
     put_stars(width, out);
     return;
   }
+  const bool comma = digits > 3 && bare + 1 <= width;
   char* p = out + width - 2;
   std::memcpy(p, &kDigitPairs.text[(m % 100) * 2], 2);
   *--p = '.';
-  if (digits > 3) {
+  if (comma) {
     char* const group = p - 3;  // the last three integer digits, zero filled
     put_run(group, digits_before(p, whole % 1000), '0');
     p = group;
@@ -227,7 +229,7 @@ bool all_digits(const std::string& s) {
   return true;
 }
 
-std::optional<int64_t> parse_date(const std::string& s, int first_year) {
+std::optional<int64_t> parse_date(const std::string& s, int first_year, bool full_years) {
   if (s.empty()) return 0;
   int m = 0, d = 0, y = 0;
   if (s.find('/') == std::string::npos) {
@@ -241,9 +243,11 @@ std::optional<int64_t> parse_date(const std::string& s, int first_year) {
     std::string ms = trim(s.substr(0, a)), ds = trim(s.substr(a + 1, b - a - 1)),
                 ys = trim(s.substr(b + 1));
     if (!all_digits(ms) || !all_digits(ds) || !all_digits(ys)) return 0;
-    if (ms.size() > 2 || ds.size() > 2 || ys.size() != 2) return 0;
+    if (ms.size() > 2 || ds.size() > 2) return 0;
     m = std::stoi(ms);
     d = std::stoi(ds);
+    if (full_years && ys.size() == 4) return day_number(std::stoi(ys), m, d);
+    if (ys.size() != 2) return 0;
     y = std::stoi(ys);
   }
   return day_number_yy(y, m, d, first_year);
@@ -353,11 +357,13 @@ std::string format(const Picture& p, const Variable& v) {
 }
 
 std::optional<int64_t> parse_number(const Picture& p, std::string_view typed,
-                                    int two_digit_years_from) {
+                                    int two_digit_years_from, bool full_years) {
   std::string s = trim(typed);
   switch (p.kind) {
-    case PictureKind::kDate: return parse_date(s, two_digit_years_from);
-    case PictureKind::kAmount: return parse_amount(s);
+    case PictureKind::kDate:
+      return parse_date(s, two_digit_years_from, full_years);
+    case PictureKind::kAmount:
+      return parse_amount(s);
     case PictureKind::kNumber:
     case PictureKind::kPageNumber: return parse_digits(s, p.width);
     default: return std::nullopt;

@@ -65,14 +65,16 @@ std::string format(const Picture& picture, const Variable& variable);
 // Turns what the user typed into a value scaled to the picture's decimals.
 //  - date: m/d/yy, mm/dd/yy or six digits mmddyy; blank gives 0; no valid date gives 0. The
 //    two-digit year is the year of the hundred years from two_digit_years_from on that ends in
-//    those digits (calendar.h): 1900, the default, reads 89 as 1989.
+//    those digits (calendar.h): 1900, the default, reads 89 as 1989. With full_years a date may
+//    also be typed m/d/yyyy (one or two digits of month and day), its four digits the year.
 //  - number: digits only (blanks around them allowed); blank gives 0.
 //  - amount: optional minus, digits with optional thousands commas, optional point and up to
 //    two decimals; blank gives 0.
 // nullopt when the characters cannot form a value of the picture (letters in a number, three
 // decimals, more digits than the picture holds).
 std::optional<int64_t> parse_number(const Picture& picture, std::string_view typed,
-                                    int two_digit_years_from = kTwoDigitYearsFrom);
+                                    int two_digit_years_from = kTwoDigitYearsFrom,
+                                    bool full_years = false);
 
 // Whether a typed character may go into a field of this picture at all.
 bool accepts_char(const Picture& picture, int ch);

@@ -60,6 +60,9 @@ struct FieldOptions {
   bool insert = false;              // typing inserts, whatever the insert state
   bool wrap = false;                // menu: moving past the last item comes back to the first
   bool choose_on_letter = false;    // menu: typing an item's letter chooses it at once
+  // Typing: a letter the PC character set lacks goes in as the letter a search takes for it
+  // (model::search_letter: Ô as ô), for the texts a search looks for.
+  bool search = false;
 };
 
 // Changes to the colour an element takes from the screen. Swapping comes first, then bright

@@ -44,7 +44,7 @@ ScreenDef find_prompt_screen(int top, int left, int width) {
                          {
                              colour_area(1, 8, 1, kFindWidth, 0x1B), text(1, 2, "Find:"),
                              entry(1, 8, text_picture(kFindWidth), &find_variable,
-                                   {.left_justify = true}),  // field 1
+                                   {.left_justify = true, .search = true}),  // field 1
                          }},
                     "FIND");
 }

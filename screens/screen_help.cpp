@@ -148,8 +148,9 @@ constexpr Topic kTopics[] = {
      "in any case), numbers or its amount (189.00) does.",
      Kind::kOwn,
      "Type the text (the last one is offered: typing replaces it). Enter (or F3, Ctrl-Enter, "
-     "Ctrl-S, Ctrl-J) finds the next record that holds it; Esc on the unchanged text or "
-     "Ctrl-Esc (or Ctrl-Q) gives up."},
+     "Ctrl-S, Ctrl-J) finds the next record that holds it; Esc or Ctrl-Esc (or Ctrl-Q) gives "
+     "up. A capital the PC character set lacks is taken as its small letter (Ô as ô), another "
+     "accented letter as its plain one."},
     {"REPORT_VIEWER",
      "Printed report\nThe report as the printer gets it, page by page (66 lines a page).",
      Kind::kOwn,
@@ -172,22 +173,23 @@ std::string present_keys(std::string_view topic) {
   const std::string undo = " Ctrl-Z takes back your newest change of this run, after asking.";
   if (topic == "SHOW_TRANS" && WRK::REQUEST != WRK::kRequestPick) {
     return find +
-           ", also in the description of its account or type; F3 again finds the next, Esc "
-           "gives up. F5 adds a copy of the transaction under the bar, dated today. Ins starts "
-           "on today's date with the type of the last transaction added. F6 lists the "
-           "receipts of the transaction under the bar. After the payee, ■: a receipt is "
-           "attached; ?: no bank or card statement has confirmed the transaction (shown once "
-           "the books keep cleared marks, expense-tool reconcile --mark)." +
+           ", also in the description of its account or type; F3 again finds the next, "
+           "typing right after a find asks anew, Esc gives up. F5 adds a copy of the "
+           "transaction under the bar, dated today. Ins starts on today's date with the type of "
+           "the last transaction added. F6 lists the receipts of the transaction under the "
+           "bar. After the payee, ■: a receipt is attached; ?: no statement has confirmed the "
+           "transaction (for the types expense-tool reconcile --mark was run on)." +
            undo;
   }
   if (topic == "SHOW_ACCTS" || topic == "SHOW_TYPES") {
     return find +
-           "; F3 again finds the next, Esc gives up. Del says how many transactions use the "
+           "; F3 again finds the next, typing right after a find asks anew, Esc gives up. "
+           "Del says how many transactions use the "
            "record, and refuses to delete one that any use." +
            undo;
   }
   if (topic == "SHOW_TRANS" || topic == "SHOW_COMPS") {
-    return find + "; F3 again finds the next, Esc gives up.";
+    return find + "; F3 again finds the next, typing right after a find asks anew, Esc gives up.";
   }
   if (topic == "REPORT_MENU") {
     return "After a report the message line says where it went.";

@@ -10,8 +10,9 @@ namespace screens {
 
 // "■" when the transaction holds a receipt (data::has_receipts), else a blank.
 model::Variable& receipt_mark();
-// "?" when the books keep cleared marks and none confirms the transaction with its amount
-// (data::clearing_of), else a blank: books that were never reconciled show no mark.
+// "?" when the books keep cleared marks, none confirms the transaction with its amount
+// (data::clearing_of) and some mark confirms a transaction of its type, else a blank: books that
+// were never reconciled show no mark, nor do the types no statement was reconciled against.
 model::Variable& uncleared_mark();
 
 // The characters of the marks, in the PC character set.

@@ -28,6 +28,17 @@ struct Frame {
   int cursor_row = 0;  // 0-based
   int cursor_col = 0;
   CursorShape cursor = CursorShape::kHidden;
+  // The bar of the list in hand: its row (-1: none), first column and width (0-based), and its
+  // colour. A terminal without colours shows the cells there that still have that colour
+  // reversed, so that the bar stands out as its colour makes it stand out.
+  int bar_row = -1;
+  int bar_col = 0;
+  int bar_width = 0;
+  uint8_t bar_attr = 0;
+  bool is_bar(int row, int col) const {
+    return row == bar_row && col >= bar_col && col < bar_col + bar_width &&
+           cells[row][col].attr == bar_attr;
+  }
 };
 
 class Terminal {

@@ -2,7 +2,9 @@
 #include "runtime/print/report_viewer.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "model/cp437.h"
 #include "model/keys.h"
 #include "model/screen_def.h"
 #include "runtime/screen/paint.h"
@@ -126,6 +128,12 @@ bool ReportViewer::handle_prompt(int key) {
       }
       return true;
     default:
+      if (keys::is_lacked(key)) {
+        // A letter the PC set lacks (only the present style has such a key): its search letter,
+        // Ô as ô, which the folded search matches in either case.
+        const std::optional<uint8_t> letter = model::search_letter(keys::lacked_character(key));
+        key = letter ? *letter : 0;
+      }
       if (keys::is_printable(key) && static_cast<int>(typed_.size()) < kMostSearchChars) {
         typed_.push_back(static_cast<char>(key));
       } else {

@@ -38,11 +38,14 @@ void set_refusal_source(RefusalSource source) { refusal_source() = std::move(sou
 
 namespace internal {
 
-void note_refusal(int n, std::string_view typed) {
+void note_refusal(int n, const Refused& refused) {
   if (!present_style() || !refusal_source()) return;
   const WindowState* w = top();
   if (w == nullptr) return;
-  const std::string why = refusal_source()(*w->def, n, typed);
+  Refused without_blanks = refused;  // the characters as typed, without the blanks after them
+  const size_t end = refused.typed.find_last_not_of(' ');
+  without_blanks.typed = end == std::string_view::npos ? "" : refused.typed.substr(0, end + 1);
+  const std::string why = refusal_source()(*w->def, n, without_blanks);
   if (!why.empty()) note(why);
 }
 

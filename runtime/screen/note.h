@@ -7,9 +7,10 @@
 // when the wait comes is dropped.
 //
 // The field editor gives a note of its own when the characters typed form no value of the
-// field's picture, in the present style (runtime/core/style.h) only: the program's refusal
-// source says why, as its help source says what a field takes. The legacy style refuses with the
-// beep alone.
+// field's picture, or when it refuses a key (one past what the field holds, a character the
+// picture or the PC character set lacks), in the present style (runtime/core/style.h) only: the
+// program's refusal source says why, as its help source says what a field takes. The legacy
+// style refuses with the beep alone.
 #pragma once
 
 #include <functional>
@@ -27,18 +28,34 @@ void note(std::string_view text);
 // The text of the note shown now, or waiting to be shown ("" none): for tests.
 std::string note_text();
 
-// Why the field editor refused the characters `typed` into field `field` (1-based) of the
-// screen: a short text the user can act on ("at most 99,999.99"); "" gives no note.
+// What the field editor refused in a field.
+enum class Refusal {
+  kValue,          // the characters, on Enter, form no value of the field's picture
+  kCharacter,      // a key of a character the picture takes none of (a letter in a number)
+  kFull,           // a key past what the field can hold (a sixth digit of five, a 31st character)
+  kLacked,         // a character the PC character set lacks (keys::is_lacked)
+  kIntegerDigits,  // a sixth digit before an amount's point
+  kDecimals,       // a third decimal of an amount
+};
+struct Refused {
+  Refusal what = Refusal::kValue;
+  std::string_view typed;  // the characters the field holds (before the key refused)
+  int key = 0;             // the key refused (0 for kValue)
+  int most = 0;            // the characters the field holds at most
+};
+
+// Why the field editor refused what it refused in field `field` (1-based) of the screen: a
+// short text the user can act on ("at most 5 digits"); "" gives no note.
 using RefusalSource =
-    std::function<std::string(const model::ScreenDef& screen, int field, std::string_view typed)>;
+    std::function<std::string(const model::ScreenDef& screen, int field, const Refused& refused)>;
 
 // Installs the source (an empty function removes it).
 void set_refusal_source(RefusalSource source);
 
 namespace internal {
-// The note for a refusal of what was typed into field n of the top window, when the present
-// style is in force and the source has one.
-void note_refusal(int n, std::string_view typed);
+// The note for a refusal in field n of the top window, when the present style is in force and
+// the source has one.
+void note_refusal(int n, const Refused& refused);
 }  // namespace internal
 
 }  // namespace runtime

@@ -3,6 +3,8 @@
 #include "runtime/screen/screen.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "model/calendar.h"
 #include "model/cp437.h"
@@ -63,6 +65,9 @@ void present() {
 int read_key() {
   Terminal* t = platform().terminal;
   if (t == nullptr) return keys::kCtrlEsc;
+  if (const std::optional<int> again = std::exchange(state().key_again, std::nullopt)) {
+    return *again;  // counted when it was read first
+  }
   for (;;) {
     show_waiting_note();
     present();
@@ -88,6 +93,8 @@ using internal::state;
 const Frame& screen() { return state().frame; }
 
 int64_t keys_read() { return state().keys_read; }
+
+void read_again(int key) { state().key_again = key; }
 
 void refresh() { internal::present(); }
 
@@ -149,6 +156,7 @@ void reset_screen_state() {
   s.alerts.clear();
   s.note = internal::NoteState{};
   s.keys_read = 0;
+  s.key_again.reset();
   set_help_source({});
   set_refusal_source({});
   set_two_digit_years(model::kTwoDigitYearsFrom);

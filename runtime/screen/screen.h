@@ -43,6 +43,10 @@ int64_t time_of_day();
 // How many keys the program has read so far (a help box's keys among them): a procedure tells by
 // it whether a key came right after an earlier one.
 int64_t keys_read();
+// Gives the key back, to be read again by the next wait before the keyboard's next: a key one
+// wait has read that the next one is to take (a letter typed on a table that opens the find
+// question with it). One key at most: a second replaces the first.
+void read_again(int key);
 
 // Forgets every window, clears the frame to blanks in 0x07 and resets the default colour, the
 // insert state, the alert list, the help source and the two-digit years of date fields: a

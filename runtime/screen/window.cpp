@@ -200,6 +200,7 @@ void close_window() {
   size_t k = 0;
   for (int r = 0; r < w.rows; ++r)
     for (int c = 0; c < w.cols; ++c) cells[w.top + r][w.left + c] = w.saved[k++];
+  if (w.id == internal::state().bar_window) internal::state().frame.bar_row = -1;
   ws.pop_back();
   hide_cursor();
 }

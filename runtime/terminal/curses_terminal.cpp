@@ -403,7 +403,7 @@ void CursesTerminal::draw_notice() {
   refresh();
 }
 
-void CursesTerminal::draw_cell(int row, int col, const Cell& cell) {
+void CursesTerminal::draw_cell(int row, int col, const Cell& cell, bool bar) {
   const int fg = cell.attr & 0x0F;
   const int bg = (cell.attr >> 4) & 0x07;
   attr_t attrs = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
@@ -416,6 +416,8 @@ void CursesTerminal::draw_cell(int row, int col, const Cell& cell) {
   } else {  // no colours: a background lighter than its text reverses, bright text is bold
     if (lightness(bg) > lightness(fg)) attrs |= A_REVERSE;
     if (fg & 8) attrs |= A_BOLD;
+    // The list's bar whatever its colours: reversed between rows that are not (bold or plain).
+    if (bar) attrs |= A_REVERSE;
   }
   const int y = top_ + row;
   const int x = left_ + col;
@@ -456,10 +458,17 @@ void CursesTerminal::present(const Frame& frame) {
   for (int r = 0; r < kScreenRows; ++r) {
     for (int c = 0; c < kScreenCols; ++c) {
       const Cell& cell = frame.cells[r][c];
-      if (!shown_valid_ || !(cell == shown_.cells[r][c])) draw_cell(r, c, cell);
+      const bool bar = frame.is_bar(r, c);
+      if (!shown_valid_ || !(cell == shown_.cells[r][c]) || bar != shown_.is_bar(r, c)) {
+        draw_cell(r, c, cell, bar);
+      }
     }
   }
   std::memcpy(shown_.cells, frame.cells, sizeof shown_.cells);
+  shown_.bar_row = frame.bar_row;
+  shown_.bar_col = frame.bar_col;
+  shown_.bar_width = frame.bar_width;
+  shown_.bar_attr = frame.bar_attr;
   shown_valid_ = true;
   show_cursor(frame);
   refresh();
@@ -483,6 +492,8 @@ int CursesTerminal::read_key() {
     while (decoder_.next(&key)) {
       // Ctrl-Z is a key of the present style alone: the legacy style has no code for it.
       if (key == keys::kCtrlZ && !present_style()) key = kNoKey;
+      // So is a character the PC set lacks: in the legacy style it beeps as a key of no code.
+      if (keys::is_lacked(key) && !present_style()) key = kNoKey;
       // A key without a code of the system, or typed while the screen cannot be seen, beeps.
       if (key != kNoKey && fits()) return key;
       beep(150, 16);

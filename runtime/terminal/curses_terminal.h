@@ -5,7 +5,8 @@
 // to the terminal's colours in ANSI order; bright foregrounds use colours 8 to 15 where the
 // terminal has sixteen, bold where it has eight; bit 7 of the attribute blinks. A terminal
 // without colours, or any terminal while NO_COLOR is set and not empty, shows a cell reversed
-// where its background is lighter than its text, and bright text bold. Only the cells
+// where its background is lighter than its text, and bright text bold; the bar of a list is
+// shown reversed whatever its colours, so that it stands out. Only the cells
 // that changed since the last frame are drawn. A larger terminal shows the screen centred; a
 // smaller one shows a short notice until it is made large enough; keys typed meanwhile only
 // beep, since the user cannot see what they would do.
@@ -75,7 +76,8 @@ class CursesTerminal : public Terminal {
   void add_terminfo_keys();
   void build_restore_sequence();
   void handle_resize();
-  void draw_cell(int row, int col, const Cell& cell);
+  // bar: the cell is one of the list's bar (Frame::is_bar).
+  void draw_cell(int row, int col, const Cell& cell, bool bar);
   void draw_notice();
   void show_cursor(const Frame& frame);
   bool fits() const;

@@ -453,7 +453,11 @@ KeyDecoder::Step KeyDecoder::character_step(bool paused, size_t* used, int* key)
     *used = length;
   }
   const int code = cp437_from_unicode(c);
-  *key = code >= 32 ? code : kNoKey;
+  if (code >= 32) {
+    *key = code;
+  } else if (code < 0 && c >= 0xA0) {
+    *key = keys::lacked_key(c);  // a character the set lacks: a field can say so
+  }
   return Step::kEmit;
 }
 

@@ -25,7 +25,8 @@
 //    its Enter key; the grey-key codes (grey *, grey -, grey +) are never produced, because most
 //    terminals cannot tell those keys from the main keyboard's.
 //  - Characters: UTF-8 (or Latin-1 where the terminal is not UTF-8) decoded and turned into their
-//    CP437 code; a character that CP437 lacks, or broken UTF-8, gives kNoKey.
+//    CP437 code; a character that CP437 lacks gives keys::lacked_key of it (the terminal
+//    turns it into kNoKey in the legacy style), and broken UTF-8 kNoKey.
 #pragma once
 
 #include <deque>

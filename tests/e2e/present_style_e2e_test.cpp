@@ -433,20 +433,29 @@ TEST(PresentStyleE2e, FieldsWaitForEnterAndRefusalsSayWhy) {
   tmux.send_keys({"Up"});  // back to the date
   ASSERT_TRUE(tmux.wait_display("#{cursor_y}", kDateRow)) << tmux.capture();
 
-  const std::string window = "01/01/1950 to 12/31/2049; mm/dd/yy";
+  const std::string no_day = "not a day of the calendar: mm/dd/yy";
   for (const char* date : {"13/40/26", "02/30/26"}) {
     SCOPED_TRACE(date);
     tmux.send_keys({"C-Home"});
-    ASSERT_TRUE(wait_gone(tmux, window)) << tmux.capture();  // a key takes the note away
+    ASSERT_TRUE(wait_gone(tmux, no_day)) << tmux.capture();  // a key takes the note away
     tmux.send_text(date);
     tmux.send_keys({"Enter"});
-    EXPECT_TRUE(tmux.wait_for(window)) << tmux.capture();
+    EXPECT_TRUE(tmux.wait_for(no_day)) << tmux.capture();
     EXPECT_TRUE(tmux.wait_display("#{cursor_y}", kDateRow));
   }
+  // A date outside the window, typed with its year in full, is refused by the window.
+  const std::string window = "01/01/1950 to 12/31/2049; mm/dd/yy";
   tmux.send_keys({"C-Home"});
-  tmux.send_text("12/04/26");
+  tmux.send_text("1/1/2050");
+  tmux.send_keys({"Enter"});
+  EXPECT_TRUE(tmux.wait_for(window)) << tmux.capture();
+  // The year in full: the field shows its end as it is typed, and then the date as stored.
+  tmux.send_keys({"C-Home"});
+  tmux.send_text("12/04/2026");
+  ASSERT_TRUE(tmux.wait_for("/04/2026")) << tmux.capture();
   tmux.send_keys({"Enter"});
   ASSERT_TRUE(tmux.wait_display("#{cursor_y}", kTypeRow)) << tmux.capture();
+  EXPECT_TRUE(tmux.wait_for("Date:               12/04/26 ")) << tmux.capture();
   EXPECT_TRUE(wait_gone(tmux, window)) << tmux.capture();
   tmux.send_text("7");
   tmux.send_keys({"Enter"});
@@ -465,9 +474,13 @@ TEST(PresentStyleE2e, FieldsWaitForEnterAndRefusalsSayWhy) {
   ASSERT_TRUE(tmux.wait_for("Travel")) << tmux.capture();
   tmux.send_text("9");  // the reference
   tmux.send_keys({"Enter"});
-  tmux.send_text("123456.78");
+  tmux.send_text("123456");  // the sixth digit is refused as it is typed
+  EXPECT_TRUE(tmux.wait_for("from -99,999.99 to 99,999.99")) << tmux.capture();
   tmux.send_keys({"Enter"});
-  EXPECT_TRUE(tmux.wait_for("at most 99,999.99")) << tmux.capture();
+  // A character the PC set lacks, typed in the payee, is named.
+  tmux.send_text("Price 5\u20ac");
+  EXPECT_TRUE(tmux.wait_for("not in the PC character set: type EUR"))
+      << tmux.capture();
   tmux.send_keys({"C-q", "Escape", "Escape", "Escape"});
   EXPECT_EQ(tmux.wait_exit(), 0);
 }

@@ -125,10 +125,10 @@ TEST(ReceiptsE2e, ThePresentListMarksReceiptsAndWhatNoStatementConfirmedAndF6Ope
   open_transactions(tmux, "present",
                     {"LC_ALL=C.UTF-8", "EXPENSE_VIEWER=" + viewer, "TMPDIR=" + tmux.scratch_dir()});
   ASSERT_TRUE(tmux.wait_for("Office Depot")) << tmux.capture();
-  // Rows 11, 12 and 13: Staples (a receipt, not confirmed), Hilton (not confirmed), Office
-  // Depot (confirmed by the statement).
+  // Rows 11, 12 and 13: Staples (a receipt, not confirmed), Hilton (cash, a type no statement
+  // was reconciled against: no mark), Office Depot (confirmed by the statement).
   EXPECT_EQ(cells(tmux, 11, 74, 76), "■ ?") << tmux.capture();
-  EXPECT_EQ(cells(tmux, 12, 74, 76), "  ?") << tmux.capture();
+  EXPECT_EQ(cells(tmux, 12, 74, 76), "   ") << tmux.capture();
   EXPECT_EQ(cells(tmux, 13, 74, 76), "   ") << tmux.capture();
   EXPECT_NE(tmux.capture().find("F6 for Receipts"), std::string::npos) << tmux.capture();
 

@@ -63,10 +63,13 @@ TEST(UndoE2e, CtrlZTakesTheChangeBackInThePresentStyle) {
   change_the_amount(tmux, "present");
   tmux.send_bytes("\x1a");
   ASSERT_TRUE(tmux.wait_for("Enter: undo   Esc: leave it")) << tmux.capture();
-  EXPECT_NE(tmux.capture().find("Change the transaction of 2026-04-02, type 1,"), std::string::npos)
+  EXPECT_NE(tmux.capture().find("Change the transaction back?"), std::string::npos)
+      << tmux.capture();
+  EXPECT_NE(tmux.capture().find("Amount 99.00 goes back to 12.50."), std::string::npos)
       << tmux.capture();
   tmux.send_keys({"Enter"});
   ASSERT_TRUE(tmux.wait_for("12.50")) << tmux.capture();
+  EXPECT_TRUE(tmux.wait_for("Taken back: your change of ")) << tmux.capture();
   EXPECT_EQ(tmux.capture().find("99.00"), std::string::npos) << tmux.capture();
 }
 

@@ -11,8 +11,13 @@
 
 namespace {
 
-// A code the decoder may give: kNoKey, a CP437 character, or one of the key codes.
+// A code the decoder may give: kNoKey, a CP437 character, one of the key codes, or a character
+// CP437 lacks (never a control character nor a surrogate).
 bool is_key(int key) {
+  if (keys::is_lacked(key)) {
+    const char32_t c = keys::lacked_character(key);
+    return c >= 0xA0 && (c < 0xD800 || c > 0xDFFF);
+  }
   return key == runtime::kNoKey || (key >= 0 && key <= 255) ||
          (key >= keys::kEsc && key <= keys::kShiftF1 + 11);
 }

@@ -2,7 +2,8 @@
 // record in the table's order that holds the text (by payee, reference, amount, account number,
 // the account's or the type's description; letters in any case), round once from the bar, the
 // page kept when the record is on it; F3 again right after a find finds the next; not found says
-// so and leaves the bar; Esc gives up. In the legacy style F3 beeps and does nothing.
+// so and leaves the bar; a character typed right after a find asks anew with it; one Esc gives
+// up. In the legacy style F3 beeps and does nothing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "data/find.h"
 #include "data/records.h"
+#include "model/keys.h"
 #include "runtime/core/style.h"
 #include "runtime/screen/note.h"
 #include "tests/support/browse_fixture.h"
@@ -77,9 +79,15 @@ TEST_F(PresentFindTest, F3FindsTheNextRecordThatHoldsTheText) {
       {"not found: said so, the bar stays",
        {"Down", "F3", "Staples", "Enter", "?"},
        {"1-10 @2 | \"Staples\" is in no record"}},
-      {"Esc gives up, and the next F3 asks again with the text offered",
-       {"F3", "payee 5", "Esc", "Esc", "?", "F3", "Enter", "?"},
+      {"one Esc gives up whatever was typed, and the next F3 asks again",
+       {"F3", "payee 5", "Esc", "?", "F3", "Enter", "?"},
        {"1-10 @1", "1-10 @1"}},
+      {"a character typed right after a find asks anew, the character its first",
+       {"F3", "payee 3", "Enter", "7", ".34", "Enter", "?"},
+       {"1-10 @7 | \"7.34\" found: F3 finds the next"}},
+      {"a letter the PC set lacks goes into the text as its search letter (Ā as a)",
+       {"F3", "P", keys::lacked_key(0x100), "yee 4", "Enter", "?"},
+       {"1-10 @4 | \"Payee 4\" found: F3 finds the next"}},
       {"from the last record round to the first",
        {"Ctrl-PgDn", "F3", "payee 1", "Enter", "?"},
        {"1-10 @1 | \"payee 1\" found from the top: F3 finds the next"}},
@@ -128,6 +136,25 @@ TEST_F(PresentFindTest, TheAccountAndTypeTablesFindToo) {
     EXPECT_EQ(looks()[0].substr(0, 3), "1-7");
     EXPECT_NE(looks()[0].find("@6 | \"6\" found"), std::string::npos) << looks()[0];
   }
+}
+
+// On the accounts table's narrower message line (48 columns) a find's note is made to fit: the
+// text shortened with "..." and "F3 next" in place of "F3 finds the next".
+TEST_F(PresentFindTest, TheNoteFitsANarrowMessageLine) {
+  make(kAccts, 7);
+  ACC::ACCT_NUMBER.set_scaled(99999);
+  ACC::ACCT_DESC = "Last Account ZZZZZZZ";  // as long as a description can be
+  runtime::add(ACC::FILE);
+  ASSERT_EQ(runtime::errorcode(), 0);
+  const std::string text = "Last Account ZZZZZZZ";
+  EXPECT_FALSE(play(kAccts, {"F3", text, "Enter", seen(), "F3", seen(), "Home", "F3",
+                             std::string(30, 'q'), "Enter", seen()}));
+  const Looks looks = this->looks();
+  ASSERT_EQ(looks.size(), 3u);
+  auto note = [](const std::string& look) { return look.substr(look.find(" | ") + 3); };
+  EXPECT_EQ(note(looks[0]), "\"" + text + "\" found: F3 finds the next");  // 47
+  EXPECT_EQ(note(looks[1]), "\"Last Account ZZ...\" found from the top: F3 next");
+  EXPECT_EQ(note(looks[2]), "\"" + std::string(30, 'q') + "\" is in no record");  // 48: it fits
 }
 
 // The same keys in the legacy style: F3 is a key the table does not know, and beeps.

@@ -16,6 +16,7 @@
 #include "data/receipts.h"
 #include "model/cp437.h"
 #include "model/keys.h"
+#include "runtime/core/program.h"
 #include "runtime/core/style.h"
 #include "runtime/files/history.h"
 #include "runtime/files/kept_contents.h"
@@ -109,19 +110,29 @@ class PresentReceiptsTest : public BrowseTest {
 
 TEST_F(PresentReceiptsTest, TheTableMarksReceiptsAndWhatNoStatementConfirmed) {
   make(kTransWide, 4);
+  // A fifth transaction, of type 2 (cash, say), which no statement covers.
+  runtime::clear(TRA::FILE);
+  TRA::DATE.set_scaled(day_of(5));
+  TRA::TYPE.set_scaled(2);
+  TRA::ACCOUNT.set_scaled(100);
+  TRA::REFERENCE.set_scaled(5);
+  TRA::AMOUNT.set_scaled(534);
+  runtime::add(TRA::FILE);
+  ASSERT_EQ(runtime::errorcode(), 0) << runtime::last_error_detail();
   attach(1, "scan.pdf", "one");
   attach(3, "taxi.jpg", "three");
   std::vector<std::string> seen;
-  EXPECT_TRUE(play(kTransWide, {[&] { seen = marks(4); }, "Esc"}));
+  EXPECT_TRUE(play(kTransWide, {[&] { seen = marks(5); }, "Esc"}));
   // Books that were never reconciled show no mark of it.
-  EXPECT_EQ(seen, (std::vector<std::string>{"■ ", "  ", "■ ", "  "}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"■ ", "  ", "■ ", "  ", "  "}));
 
-  // Once marks are kept: 2 is confirmed with its amount, 4 with another (changed since).
+  // Once marks are kept: 2 is confirmed with its amount, 4 with another (changed since); the
+  // transaction of type 2, a type no statement was reconciled against, carries no mark.
   mark(2, 234);
   mark(4, 1);
   data::close_beside_books();  // as when the books are opened again
-  EXPECT_TRUE(play(kTransWide, {[&] { seen = marks(4); }, "Esc"}));
-  EXPECT_EQ(seen, (std::vector<std::string>{"■?", "  ", "■?", " ?"}));
+  EXPECT_TRUE(play(kTransWide, {[&] { seen = marks(5); }, "Esc"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"■?", "  ", "■?", " ?", "  "}));
 }
 
 TEST_F(PresentReceiptsTest, F6ListsTheReceiptsAndEnterOpensOneWithTheViewer) {
@@ -161,6 +172,17 @@ TEST_F(PresentReceiptsTest, F6ListsTheReceiptsAndEnterOpensOneWithTheViewer) {
   const size_t n = std::fread(bytes, 1, sizeof bytes, f);
   std::fclose(f);
   EXPECT_EQ(std::string(bytes, n), "%PDF the taxi");
+  // The copy the viewer was started on, and its directory, go when the program ends.
+  std::vector<std::filesystem::path> copies;
+  for (const auto& entry : std::filesystem::directory_iterator(work_dir())) {
+    if (entry.path().filename().string().rfind("expense-receipt-", 0) == 0) {
+      copies.push_back(entry.path());
+    }
+  }
+  ASSERT_EQ(copies.size(), 1u);
+  ASSERT_TRUE(std::filesystem::exists(copies[0] / "taxi receipt.pdf"));
+  runtime::run_end_work();
+  EXPECT_FALSE(std::filesystem::exists(copies[0])) << copies[0];
 }
 
 TEST_F(PresentReceiptsTest, WithoutAViewerTheReceiptIsWrittenWhereTheBoxSays) {
@@ -193,6 +215,20 @@ TEST_F(PresentReceiptsTest, WithoutAViewerTheReceiptIsWrittenWhereTheBoxSays) {
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u) << "a receipt is no one else's to read";
+  runtime::run_end_work();
+  EXPECT_TRUE(std::filesystem::exists(path)) << "the box named it for the user: it stays";
+}
+
+// A viewer that cannot be run is named by its name, the reason and where the copy went fitting
+// the status line with a margin before the box's border.
+TEST_F(PresentReceiptsTest, AViewerThatCannotRunIsNamedWithinTheLine) {
+  make(kTransWide, 2);
+  attach(1, "scan.pdf", "the bytes");
+  const std::string viewer = "/nonexistent/" + std::string(40, 'd') + "/viewer";
+  ::setenv("EXPENSE_VIEWER", viewer.c_str(), 1);
+  std::string status;
+  EXPECT_TRUE(play(kTransWide, {"F6", "Enter", [&] { status = at(21, 11, 61); }, "Esc", "Esc"}));
+  EXPECT_EQ(status, "Cannot run viewer (No such file or directory); written to:   ");
 }
 
 TEST_F(PresentReceiptsTest, F6OnATransactionWithoutReceiptsSaysSo) {

@@ -1,5 +1,6 @@
 // Ctrl-Z in the browse tables of the present style: a box names the newest change this person
-// made in this run; Enter takes it back and the table shows the record put back under the bar,
+// made in this run (the record as the screens show it, and each value that goes back); Enter
+// takes it back, the message line says so and the table shows the record put back under the bar,
 // Esc leaves everything as it was; a change another program made since is not taken back (a box
 // says why); nothing of the kind happens before any change of this run, nor in the legacy style.
 #include <gtest/gtest.h>
@@ -67,12 +68,18 @@ TEST_F(PresentUndoTest, EnterTakesTheChangeBackAndTheBarShowsTheRecord) {
   books(12);
   const int64_t before = amount_of(2);
   forms({new_amount(777)});
-  std::string asked;
+  std::string asked, note;
   EXPECT_TRUE(play(kTransWide, {"Down", "Enter", "?", keys::kCtrlZ, [&] { asked = box(); }, "Enter",
-                                "?", "Esc"}));
-  EXPECT_NE(asked.find("Change the transaction of 1989-01-21, type 1,"), std::string::npos)
+                                "?", [&] { note = runtime::note_text(); }, "Esc"}));
+  // The record as the screens show it, and what goes back.
+  EXPECT_NE(asked.find("| Change the transaction back?|"), std::string::npos) << asked;
+  EXPECT_NE(asked.find("| 1/21/89, type 01, account 00100, ref. 00002|"), std::string::npos)
       << asked;
+  EXPECT_NE(asked.find("| Amount 7.77 goes back to 2.34.|"), std::string::npos) << asked;
+  EXPECT_NE(asked.find("| Your change of "), std::string::npos) << asked;
   EXPECT_NE(asked.find("Enter: undo   Esc: leave it"), std::string::npos) << asked;
+  // The table says it was done, whether or not it shows the record.
+  EXPECT_EQ(note.rfind("Taken back: your change of ", 0), 0u) << note;
   // As after the change itself: the page from the record, the bar on it.
   EXPECT_EQ(looks(), (std::vector<std::string>{"2-11 @1", "2-11 @1"}));
   EXPECT_EQ(amount_of(2), before);

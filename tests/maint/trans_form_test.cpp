@@ -84,9 +84,16 @@ TEST_F(TransFormTest, Dialogues) {
       {"the pick list left without a choice: its code in the field, the cursor back on it",
        1, nullptr, {"01/15/95", "3", "Enter", "Esc", "?", "Ctrl-Esc"},
        1, kFile, {"Record will be Added @3 [Card|]"}, {"SHOW_TYPES at 3 (4) -> left on 5"}},
+      // A deliberate departure from going on: left without a choice, the list leaves in the
+      // field the code of the record it read last, one the user neither typed nor chose, so a
+      // Ctrl-Enter pass stops on that field and writes nothing, instead of passing on to the
+      // commit with it.
       {"Ctrl-Enter, the pick list left without a choice: the pass ends on the field, unwritten",
        1, nullptr, {"01/15/95", "3", "Ctrl-Enter", "Esc", "?", "Ctrl-Esc"},
        1, kFile, {"Record will be Added @3 [Card|]"}, {"SHOW_TYPES at 3 (4) -> left on 5"}},
+      {"the same from the date field with no type typed: nothing written with the code left",
+       1, nullptr, {"01/15/95", "Up", "Ctrl-Enter", "Esc", "?", "Ctrl-Esc"},
+       1, kFile, {"Record will be Added @3 [Cash|]"}, {"SHOW_TYPES at 0 (4) -> left on 1"}},
       {"... and Ctrl-Enter again on the completed field goes on and writes",
        1, nullptr, {"01/15/95", "3", "Ctrl-Enter", "Esc", "Ctrl-Enter", "Enter"},
        0, "1/15/95 t1 a10 r100 12.34 Hotel, 1/15/95 t2 a20 r100 50.00 Paper, "
@@ -194,6 +201,8 @@ TEST_F(TransFormPickListTest, BrowseTablesAsPickLists) {
       {"Esc leaves the table: its code in the field, the cursor back on it",
        {"01/15/95", "3", "Enter", "Esc", "?", "Ctrl-Esc"},
        1, kFile, {"Record will be Added @3 [Card|]"}},
+      // Not what going on with the pass would do: the code the table was left on is not one
+      // the user chose, and no record is written with it.
       {"Ctrl-Enter and Esc in the table: nothing written, the cursor on the type",
        {"01/15/95", "3", "Ctrl-Enter", "Esc", "?", "Ctrl-Esc"},
        1, kFile, {"Record will be Added @3 [Card|]"}},

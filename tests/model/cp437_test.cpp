@@ -70,5 +70,29 @@ TEST(Cp437, CaseFoldsEveryLetterTheSetHoldsBothCasesOf) {
   EXPECT_EQ(fold_case(0xE1), 0xE1);
 }
 
+// A letter the set lacks, typed into a search: its small letter where the set holds that (which
+// the folded search matches in either case), else the letter without its accent; nothing for a
+// character that is no Latin letter.
+TEST(Cp437, ALetterTheSetLacksGivesTheLetterASearchTakes) {
+  struct {
+    char32_t typed;
+    std::optional<uint8_t> letter;
+  } const kCases[] = {
+      {U'\u00D4', 0x93},          // Ô: ô
+      {U'\u00C0', 0x85},          // À: à
+      {U'\u0391', 0xE0},          // Greek Α: α
+      {U'\u00D5', 'o'},           // Õ: no õ in the set, o
+      {U'\u0150', 'o'},           // Ő
+      {U'\u0101', 'a'},           // ā
+      {U'\u00D8', 'o'},           // Ø
+      {U'\u20AC', std::nullopt},  // €
+      {U'\u0152', std::nullopt},  // Œ
+      {U'\u0416', std::nullopt},  // Cyrillic Ж
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(search_letter(c.typed), c.letter) << static_cast<uint32_t>(c.typed);
+  }
+}
+
 }  // namespace
 }  // namespace model

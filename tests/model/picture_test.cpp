@@ -1,8 +1,9 @@
 // Display forms of the pictures, their parsing, and the day numbers behind the date picture.
+#include "model/picture.h"
+
 #include <gtest/gtest.h>
 
 #include "model/calendar.h"
-#include "model/picture.h"
 
 namespace model {
 namespace {
@@ -97,7 +98,12 @@ TEST(Picture, DisplayForms) {
       {amount_picture(), 10000000, "*********"},
       {amount_picture(), -12345, "  -123.45"},
       {amount_picture(), -123456, "-1,234.56"},
-      {amount_picture(), -1234567, "*********"},
+      // A minus and five integer digits fit the nine places only without the comma.
+      {amount_picture(), -1234567, "-12345.67"},
+      {amount_picture(), -1000000, "-10000.00"},
+      {amount_picture(), -9999999, "-99999.99"},
+      {amount_picture(), -999999, "-9,999.99"},
+      {amount_picture(), -10000000, "*********"},
       {page_number_picture(), 1, "  1"},
       {page_number_picture(), 1000, "***"},
   };

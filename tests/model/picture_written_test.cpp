@@ -71,8 +71,11 @@ std::string format_amount(int64_t cents, int width) {
     if (i > 0 && (integer.size() - i) % 3 == 0) grouped += ',';
     grouped += integer[i];
   }
-  std::string text =
-      (negative ? "-" : "") + grouped + "." + two_digits(static_cast<int>(magnitude % 100));
+  const std::string sign = negative ? "-" : "";
+  const std::string cents_text = "." + two_digits(static_cast<int>(magnitude % 100));
+  std::string text = sign + grouped + cents_text;
+  // Where the comma leaves no room (a minus and five digits in nine places), none is written.
+  if (static_cast<int>(text.size()) > width) text = sign + integer + cents_text;
   return right(text, width);
 }
 

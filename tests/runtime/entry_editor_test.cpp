@@ -7,6 +7,7 @@
 
 #include "model/calendar.h"
 #include "model/keys.h"
+#include "runtime/core/style.h"
 #include "runtime/screen/accept.h"
 #include "runtime/screen/window.h"
 #include "tests/support/program_test.h"
@@ -96,6 +97,49 @@ TEST_F(EntryEditorTest, NumbersDatesAndAmounts) {
     EXPECT_EQ(v.value(), c.after) << keys;
     EXPECT_EQ(terminal_.beeps().size(), c.beeps) << keys;
   }
+}
+
+// The present style's fields hold more than their cells show: a date with its year in four
+// digits, an amount with the comma of -12,345.67. The cells show the part around the cursor
+// while it is edited, and the value as the picture shows it once it is taken.
+TEST_F(EntryEditorTest, ThePresentStyleTakesFourDigitYearsAndTheFullAmount) {
+  set_style(Style::kPresent);
+  struct {
+    Picture picture;
+    std::vector<std::string> keys;
+    int64_t after;
+    const char* shown;
+    size_t beeps;
+  } const kCases[] = {
+      {date_picture(), {"12/04/2026", "Enter"}, day_number(2026, 12, 4), "12/04/26", 0},
+      {date_picture(), {"1/5/1991", "Enter"}, day_number(1991, 1, 5), " 1/05/91", 0},
+      // The eleventh character has no room; Backspace takes the last one back.
+      {date_picture(),
+       {"12/04/20277", "Backspace", "6", "Enter"},
+       day_number(2026, 12, 4),
+       "12/04/26",
+       1},
+      // Home shows the start again, and the month is corrected there.
+      {date_picture(),
+       {"11/04/2026", "Home", "Del", "2", "Enter"},
+       day_number(2026, 2, 4),
+       " 2/04/26",
+       0},
+      {amount_picture(), {"-12,345.67", "Enter"}, -1234567, "-12345.67", 0},
+      // A sixth digit before the point, or a third decimal, is refused as it is typed.
+      {amount_picture(), {"123456", "Enter"}, 1234500, "12,345.00", 1},
+      {amount_picture(), {"1.234", "Enter"}, 123, "     1.23", 1},
+  };
+  for (const auto& c : kCases) {
+    std::string keys;
+    for (const auto& k : c.keys) keys += k + " ";
+    Number v(0, c.picture.decimals());
+    terminal_.clear_beeps();
+    EXPECT_EQ(edit(&v, c.picture, {}, c.keys), c.shown) << keys;
+    EXPECT_EQ(v.value(), c.after) << keys;
+    EXPECT_EQ(terminal_.beeps().size(), c.beeps) << keys;
+  }
+  set_style(Style::kLegacy);
 }
 
 TEST_F(EntryEditorTest, TextEditing) {

@@ -103,10 +103,12 @@ TEST(KeyDecoder, SequencesGiveTheirCodes) {
       {"\xc3\xa9", {0x82}},                // é
       {"\xe2\x95\x94", {0xC9}},            // ╔
       {"\xc2\xa3\xc3\x9f", {0x9C, 0xE1}},  // £ ß
-      {"\xe2\x82\xac", {kNoKey}},          // € : not in CP437
-      {"\xe2\x98\xba", {kNoKey}},          // ☺ : CP437 code 1, not a typed character
-      {"\xc3", {kNoKey}},                  // cut off
-      {"\xc3x", {kNoKey, 'x'}},            // broken: the next byte is decoded afresh
+      // A character CP437 lacks comes as such, so that a field can say so (legacy: no key).
+      {"\xe2\x82\xac", {keys::lacked_key(0x20AC)}},  // €
+      {"\xc3\x94x", {keys::lacked_key(0xD4), 'x'}},  // Ô: only ô is in CP437
+      {"\xe2\x98\xba", {kNoKey}},                    // ☺ : CP437 code 1, not a typed character
+      {"\xc3", {kNoKey}},                            // cut off
+      {"\xc3x", {kNoKey, 'x'}},                      // broken: the next byte is decoded afresh
       {"\x80\xff", {kNoKey, kNoKey}},
       {"\xe0\x80\x80", {kNoKey, kNoKey, kNoKey}},  // overlong
   };
@@ -122,6 +124,7 @@ TEST(KeyDecoder, NulIsCtrlSpace) {
 TEST(KeyDecoder, Latin1WhereTheTerminalIsNotUtf8) {
   EXPECT_EQ(decode_keys("\xe9\xa3", false), (V{0x82, 0x9C}));  // é £
   EXPECT_EQ(decode_keys("\x85", false), V{kNoKey});
+  EXPECT_EQ(decode_keys("\xd4", false), V{keys::lacked_key(0xD4)});  // Ô
 }
 
 // Bytes arrive one at a time; a complete sequence gives its key at once, a lone ESC only when the

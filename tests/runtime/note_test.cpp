@@ -85,8 +85,8 @@ TEST_F(NoteTest, ANoteForAWindowNoLongerOnTopIsDropped) {
 }
 
 TEST_F(NoteTest, TheEditorSaysWhyInThePresentStyleOnly) {
-  set_refusal_source([](const ScreenDef&, int field, std::string_view typed) {
-    return "field " + std::to_string(field) + " refused \"" + std::string(typed) + "\"";
+  set_refusal_source([](const ScreenDef&, int field, const Refused& refused) {
+    return "field " + std::to_string(field) + " refused \"" + std::string(refused.typed) + "\"";
   });
   for (const Style style : {Style::kLegacy, Style::kPresent}) {
     SCOPED_TRACE(style == Style::kPresent ? "present" : "legacy");
@@ -94,14 +94,14 @@ TEST_F(NoteTest, TheEditorSaysWhyInThePresentStyleOnly) {
     Window window(def_);
     std::vector<std::string> notes;
     terminal_.clear_beeps();
-    terminal_.script({"123456.78", "Enter", [&] { notes.push_back(note_text()); }, "Ctrl-Esc"});
+    terminal_.script({"1234-5.67", "Enter", [&] { notes.push_back(note_text()); }, "Ctrl-Esc"});
     alert_clear();
     alert(keys::kCtrlEsc);
     select(2);
     accept();
     EXPECT_EQ(terminal_.beeps().size(), 1u);
     EXPECT_EQ(notes, std::vector<std::string>{
-                         style == Style::kPresent ? "field 2 refused \"123456.78\"" : ""});
+                         style == Style::kPresent ? "field 2 refused \"1234-5.67\"" : ""});
   }
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "model/keys.h"
 #include "runtime/print/destinations.h"
 #include "runtime/print/print_job.h"
 #include "runtime/print/view_printer.h"
@@ -208,6 +209,17 @@ TEST_F(ReportViewerTest, ThePromptEditsAndEscTakesItAway) {
                        "Page 1 of 3   Line 1 | " + text(1, 1) + " | " + kKeys,
                    }));
   EXPECT_EQ(terminal_.beeps().size(), 1u);
+}
+
+// A letter the PC set lacks (a key only the present style's terminal gives) goes into the text
+// as its search letter: Ā as a, and the search finds "Page"; a character with none beeps.
+TEST_F(ReportViewerTest, ALetterThePcSetLacksIsSearchedAsItsLetter) {
+  view(test_report(),
+       {"/", "p", keys::lacked_key(0x100), "ge 2 line 07", keys::lacked_key(0x20AC),
+        [&] { EXPECT_EQ(status(), "Find: page 2 line 07"); }, "Enter", look(), "Esc"});
+  EXPECT_EQ(seen_, (std::vector<std::string>{"Page 2 of 3   Line 7 | " + text(2, 7) +
+                                             " | Found on page 2, line 7"}));
+  EXPECT_EQ(terminal_.beeps().size(), 1u);  // the euro sign
 }
 
 TEST_F(ReportViewerTest, ThePromptTakesSixtyCharacters) {

@@ -7,11 +7,17 @@
 // beeps and changes nothing until the cursor is moved or a character taken back, so that typing
 // past the end never replaces what was typed before. The editor knows nothing of the screen:
 // accept draws what it holds and stores it when the field is left forward.
+//
+// A field may hold more characters than its picture shows (the present style's dates take
+// m/d/yyyy in their eight cells): the cells then show the part of the characters around the
+// cursor. Each key refused says what was refused, so that the field can say why.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "model/screen_def.h"
+#include "runtime/screen/note.h"
 
 namespace runtime::internal {
 
@@ -24,6 +30,16 @@ enum class EditAction {
 struct EditResult {
   EditAction action = EditAction::kNone;
   bool beep = false;  // the key could not be used
+  // Why a key of typing was refused (beep is set); nullopt for a key of no use in a field (F4
+  // on a code), which the beep alone answers.
+  std::optional<Refusal> refused = std::nullopt;
+};
+
+// What the editor takes beyond the picture's own rules.
+struct EditRules {
+  int capacity = 0;             // the characters the field holds; 0: as many as it shows
+  bool amount_limits = false;   // refuse a sixth digit before an amount's point, a third decimal
+  bool search_letters = false;  // a letter the PC set lacks goes in as model::search_letter's
 };
 
 class EntryEditor {
@@ -31,7 +47,7 @@ class EntryEditor {
   // shown: the field's display form (picture.width characters); insert_state: the runtime's
   // insert state, switched by Ins.
   EntryEditor(const model::Picture& picture, const model::FieldOptions& options, std::string shown,
-              bool* insert_state);
+              bool* insert_state, EditRules rules = {});
 
   EditResult key(int key);
   // The field as when it was entered, keeping its characters: the cursor on the first cell, and
@@ -39,18 +55,27 @@ class EntryEditor {
   // typed again or corrected).
   void start_over();
 
+  // Every character the field holds (capacity() of them, blank padded).
   const std::string& text() const { return text_; }
   int cursor() const { return cursor_; }
+  int capacity() const { return static_cast<int>(text_.size()); }
+  // The characters the field's cells show (picture.width of them) and the cell of the cursor.
+  std::string shown() const;
+  int shown_cursor() const;
   bool changed() const { return text_ != original_; }
   // True when typing inserts at the cursor now.
   bool inserting() const;
 
  private:
   EditResult type(int ch);
-  int width() const { return static_cast<int>(text_.size()); }
+  EditResult lacked(int key);
+  int cells() const;
+  // The first character the cells show: the cursor's cell always among them.
+  int offset() const;
 
   model::Picture picture_;
   model::FieldOptions options_;
+  EditRules rules_;
   std::string original_;
   std::string text_;
   int cursor_ = 0;

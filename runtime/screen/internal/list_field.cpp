@@ -17,7 +17,8 @@ class Bar {
       : copies_(w.elements[static_cast<size_t>(f.element)].copies),
         highlight_(w.elements[static_cast<size_t>(f.element)].highlight),
         width_(w.element(f.element).width),
-        right_(w.left + w.cols - 1) {}
+        right_(w.left + w.cols - 1),
+        window_(w.id) {}
 
   int rows() const { return static_cast<int>(copies_.size()); }
 
@@ -40,6 +41,12 @@ class Bar {
       saved_.push_back(cells[p.row][c].attr);
       cells[p.row][c].attr = highlight_;
     }
+    Frame& frame = state().frame;
+    frame.bar_row = p.row;
+    frame.bar_col = p.col;
+    frame.bar_width = static_cast<int>(saved_.size());
+    frame.bar_attr = highlight_;
+    state().bar_window = window_;
     shown_ = row;
   }
 
@@ -49,6 +56,7 @@ class Bar {
     auto& cells = state().frame.cells;
     for (size_t k = 0; k < saved_.size(); ++k)
       cells[p.row][p.col + static_cast<int>(k)].attr = saved_[k];
+    state().frame.bar_row = -1;
     shown_ = 0;
   }
 
@@ -57,6 +65,7 @@ class Bar {
   uint8_t highlight_;
   int width_;
   int right_;
+  int window_;  // the list's window: when it closes, its bar goes with it
   std::vector<uint8_t> saved_;
   int shown_ = 0;
 };

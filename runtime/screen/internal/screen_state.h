@@ -86,6 +86,8 @@ struct State {
   int next_window_id = 1;
   NoteState note;
   int64_t keys_read = 0;
+  std::optional<int> key_again;  // runtime::read_again: the key read_key gives next
+  int bar_window = 0;            // the window whose list bar frame.bar_row names
 };
 
 State& state();
