@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <sstream>
 
 #include "data/date_window.h"
 #include "tool/common/values.h"
@@ -211,7 +212,25 @@ bool TransactionCsv::field(const std::vector<std::string>& row, int column, cons
   if (column < 0) return false;
   const std::string& raw = row[static_cast<size_t>(column)];
   // One pass over the bytes (find_first_of looks each byte up in the set, a call a byte).
-  if (std::any_of(raw.begin(), raw.end(), [](char c) { return c == '\r' || c == '\n'; })) {
+  const bool breaks =
+      std::any_of(raw.begin(), raw.end(), [](char c) { return c == '\r' || c == '\n'; });
+  if (breaks && statement_ && std::string_view(what) == "description") {
+    // A bank's payee over several lines is its lines joined with a blank, each without the
+    // blanks around it, as hledger's rules read it.
+    std::string joined;
+    std::string line;
+    std::istringstream lines(raw);
+    while (std::getline(lines, line)) {
+      const std::string_view part = trim(line);
+      if (!part.empty()) joined += (joined.empty() ? "" : " ") + std::string(part);
+    }
+    if (!decoder_.to_utf8(joined, text)) {
+      *not_text = not_text_message(decoder_, options_.dialect.encoding, what, joined);
+      return false;
+    }
+    return true;
+  }
+  if (breaks) {
     e->refused.add(std::string("the ") + what + " holds a line break (a quoted field over lines " +
                    std::to_string(reader_.line()) + " ... " + std::to_string(reader_.last_line()) +
                    ")");

@@ -408,9 +408,24 @@ bool EntryWriter::write(Entry& e) {
         // The transaction the entry became answers for it: no other entry matches it.
         data::TransactionKey key;
         int64_t amount = 0;
-        if (data::statement_id_transaction(e.id, &key, &amount)) taken_.insert(key);
+        if (!data::statement_id_transaction(e.id, &key, &amount)) key = {};
+        if (key != data::TransactionKey{}) taken_.insert(key);
         ++counts_.passed_over;
         explain(e, "passed over: imported before");
+        // An earlier entry of the file that matched that transaction repeats none: it is
+        // looked at again, that transaction taken.
+        if (const auto it = matched_entries_.find(key); it != matched_entries_.end()) {
+          Entry earlier = std::move(it->second);
+          matched_entries_.erase(it);
+          --counts_.matched;
+          if (!options_.suggest_rules) {
+            std::fprintf(io_.out,
+                         "%s: %s: the transaction it matched is the one %s was imported as "
+                         "before: it matches no other\n",
+                         source_.name.c_str(), earlier.where.c_str(), e.where.c_str());
+          }
+          return write(earlier);
+        }
         return true;
       }
       case data::IdFound::kRepeated:
@@ -452,7 +467,9 @@ bool EntryWriter::write(Entry& e) {
     }
     if (twin) {
       // Each transaction of the books answers for one entry: a second purchase alike is new.
-      taken_.insert({twin->day, twin->type, twin->account, twin->reference});
+      const data::TransactionKey key{twin->day, twin->type, twin->account, twin->reference};
+      taken_.insert(key);
+      if (!e.id.empty()) matched_entries_.emplace(key, e);
       ++counts_.matched;
       if (!options_.suggest_rules) {
         std::fprintf(io_.out, "%s: %s: matches %s; not imported (--keep-matched imports it)\n",

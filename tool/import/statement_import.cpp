@@ -75,6 +75,28 @@ StatementFormat detect(const std::string& path) {
   return StatementFormat::kCsv;
 }
 
+// Whether the file is UTF-8 text throughout, read a piece at a time (a character cut between
+// two pieces is carried over to the next).
+bool utf8_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string piece;
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    piece.append(buffer, static_cast<size_t>(in.gcount()));
+    // Keep back a last character that may go on in the next piece.
+    size_t keep = 0;
+    for (size_t back = 1; back <= 3 && back <= piece.size(); ++back) {
+      const auto c = static_cast<unsigned char>(piece[piece.size() - back]);
+      if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+      if (c >= 0xC0) keep = back;        // a lead byte: its character may be cut
+      break;
+    }
+    if (!valid_utf8(std::string_view(piece).substr(0, piece.size() - keep))) return false;
+    piece.erase(0, piece.size() - keep);
+  }
+  return valid_utf8(piece);
+}
+
 int use_csv_statement(const std::string& path, const std::string& name,
                       const ImportOptions& options, const StatementRules* rules,
                       const StatementUse& use, Io io) {
@@ -104,7 +126,16 @@ int use_csv_statement(const std::string& path, const std::string& name,
       return read;
     });
   }
-  TransactionCsv csv(input.get(), name, options, /*statement=*/true);
+  // A bank's file in no encoding named is UTF-8, else Latin-1 (said), as with hledger's rules.
+  ImportOptions reading = options;
+  if (!options.dialect.encoding_named && !utf8_file(path)) {
+    reading.dialect.encoding = "latin1";
+    std::fprintf(io.err,
+                 "expense-tool: note: %s: the file is not UTF-8 text: it is read as Latin-1 "
+                 "(ISO-8859-1; --encoding names another)\n",
+                 name.c_str());
+  }
+  TransactionCsv csv(input.get(), name, reading, /*statement=*/true);
   if (!csv.start(io)) return 1;
   return use(source, [&](const EntrySink& sink) { return csv.read(sink); });
 }

@@ -1,7 +1,8 @@
 // Not twice, also against what was typed by hand: a statement's entry with the amount, type and
 // account of a transaction of the books within three days of it (--match-days N) is named with
 // it and not imported, unless --keep-matched; a transaction of the books answers for one entry
-// only (also one a statement's entry became, when the entry comes again), the statement ids work
+// only (also one a statement's entry became, when the entry comes again, before or after the one
+// that matched it), the statement ids work
 // as before, and a transaction of the books that does not decode stops the import, named.
 #include "tests/tool/import/import_fixture.h"
 
@@ -131,6 +132,29 @@ TEST_F(Matching, ATransactionAStatementEntryBecameAnswersForThatEntryOnly) {
                      "2026-12-20 6 300 2 340 COFFEE BAR\n"),
             std::string::npos)
       << all;
+
+  // The entry a transaction came from may come after one that matched it: that one is looked
+  // at again and, matching no other, goes in.
+  write_file("one.csv", "date,description,amount\n2026-12-25,COFFEE BAR,-3.50\n");
+  ASSERT_EQ(tool({"import", "statement", "one.csv", "--rules", "rules.txt"}).status, 0);
+  write_file("later.csv",
+             "date,description,amount\n"
+             "2026-12-24,COFFEE BAR,-3.50\n"
+             "2026-12-25,COFFEE BAR,-3.50\n");
+  r = tool({"import", "statement", "later.csv", "--rules", "rules.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("later.csv: line 2: the transaction it matched is the one line 3 was "
+                       "imported as before: it matches no other\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("1 transaction imported into TRANSACT.DAT (1 entry imported before and "
+                       "passed over)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(transactions().find("2026-12-24 6 300 0 350 COFFEE BAR\n2026-12-25 6 300 0 350 "
+                                "COFFEE BAR\n"),
+            std::string::npos)
+      << transactions();
 }
 
 TEST_F(Matching, ATransactionThatDoesNotDecodeStopsTheImportNamed) {

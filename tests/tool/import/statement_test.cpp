@@ -379,5 +379,27 @@ TEST_F(Statement, ABankCsvFileIsAStatementToo) {
   EXPECT_NE(r.out.find("(3 entries imported before and passed over)"), std::string::npos) << r.out;
 }
 
+// A bank's CSV file in Latin-1 is read as such (said), as hledger's rules read it, and a payee
+// over two lines is its lines joined with a blank; --encoding names the encoding outright.
+TEST_F(Statement, ABankCsvFileInLatin1WithAPayeeOverTwoLinesIsRead) {
+  write_file("latin.csv",
+             "date,description,amount\n1995-03-03,Caf\xe9 Rouge,-3.00\n"
+             "1995-03-04,\"OFFICE DEPOT\n  store 12\",-4.00\n");
+  Outcome r = tool({"import", "statement", "latin.csv", "--rules", "rules.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("latin.csv: the file is not UTF-8 text: it is read as Latin-1 "
+                       "(ISO-8859-1; --encoding names another)\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(transactions(), day(1995, 3, 3) + " 2 200 0 300 Caf\x82 Rouge\n" + day(1995, 3, 4) +
+                                " 1 100 0 400 OFFICE DEPOT store 12\n");
+  write_file("latin.csv", "date,description,amount\n1995-03-05,Caf\xe9 Rouge,-3.00\n");
+  r = tool({"import", "statement", "latin.csv", "--rules", "rules.txt", "--encoding", "utf-8"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("the file is not UTF-8 text (the description holds the byte 0xE9)"),
+            std::string::npos)
+      << r.err;
+}
+
 }  // namespace
 }  // namespace tool_test

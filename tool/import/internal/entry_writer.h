@@ -117,6 +117,9 @@ class EntryWriter {
   // before became them): no entry matches those.
   BookMatcher matcher_;
   std::set<data::TransactionKey> taken_;
+  // The entries that matched a transaction, by its key, should a later entry of the file turn
+  // out to be the one that transaction was imported as.
+  std::map<data::TransactionKey, Entry> matched_entries_;
   std::optional<PayeeHistory> history_;
   std::vector<SuggestedRule> suggestions_;
   // The next reference to try for a date, type and account that collided.
