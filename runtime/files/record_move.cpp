@@ -334,6 +334,7 @@ int64_t delete_range(KeyedFile& from, KeyedFile& to, const MoveRange& range, boo
     return batch.size() < kBatch || delete_batch();
   });
   if (errorcode() == 0) delete_batch();
+  std::vector<int64_t>().swap(batch);  // its megabytes are not held through the commit
   if (errorcode() != 0) {
     give_up_bulk(from);
     return -1;

@@ -58,8 +58,9 @@ Status SqliteStore::history_step(store::HistoryEntry* entry) {
   stmt->bind(7, entry->recno);
   bind_bytes(*stmt, 8, entry->before);
   bind_bytes(*stmt, 9, entry->after);
-  stmt->bind_text(10, entry->added);
-  stmt->bind_text(11, entry->removed);
+  // The runs are bound where they lie (they outlive the step, and the bindings are cleared).
+  sqlite3_bind_text(stmt->get(), 10, entry->added.c_str(), -1, SQLITE_STATIC);
+  sqlite3_bind_text(stmt->get(), 11, entry->removed.c_str(), -1, SQLITE_STATIC);
   stmt->bind(12, entry->digest);
   stmt->bind(13, entry->undoes);
   const int rc = stmt->step();
@@ -88,9 +89,11 @@ Status SqliteStore::kept_with_write(store::HistoryEntry* entry, int64_t recno) {
 }
 
 Status SqliteStore::add_history(store::HistoryEntry* entry) {
-  store::HistoryEntry kept = *entry;
-  const Status status = write([&] { return history_step(&kept); });
-  if (status == Status::kOk) entry->seq = kept.seq;
+  // Written from the entry itself: the runs of bulk work over records spread through a large
+  // file are megabytes of text, never copied on their way (the number is the one thing set).
+  const int64_t seq = entry->seq;
+  const Status status = write([&] { return history_step(entry); });
+  if (status != Status::kOk) entry->seq = seq;
   return status;
 }
 

@@ -1,6 +1,8 @@
 // Sorted runs of entries and records, spilled to a temporary file and merged.
 #include "runtime/storage/record_sort.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -46,6 +48,13 @@ RecordSorter::RecordSorter(int record_length, int recno_bits, size_t budget)
 
 RecordSorter::~RecordSorter() {
   if (writer_.joinable()) writer_.join();
+  // The batches are megabytes: handed back to the system now, not kept by the allocator for
+  // whatever the program does next (which would then come on top of them).
+  filling_.reset();
+  writing_.reset();
+  memory_.reset();
+  std::vector<Cursor>().swap(cursors_);
+  malloc_trim(0);
 }
 
 bool RecordSorter::fail(const std::string& why) {
