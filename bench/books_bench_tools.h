@@ -38,6 +38,13 @@ struct Run {
   bool ok = false;
 };
 
+// A process starts with the peak resident size of the one it came from (the system carries the
+// peak of the memory it leaves at exec over, and a spawned program leaves the benchmark's), so
+// the benchmark's own peak is first brought down to what it holds now: a command's figure is
+// then its own, or this process's present size where that is more (a few megabytes; the books
+// made for ten million transactions held far more at their peak).
+inline void reset_peak_size() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 inline Run wait_for(pid_t pid, Clock::time_point start) {
   int status = 0;
   rusage usage{};
@@ -59,6 +66,7 @@ inline Run spawn(const std::string& program, std::vector<std::string> args) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  reset_peak_size();
   const auto start = Clock::now();
   pid_t pid = 0;
   const int rc = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
@@ -80,6 +88,7 @@ inline Run program(const std::vector<std::string>& args) { return spawn(EXPENSE_
 // Work in a child process; it succeeds when work answers true.
 inline Run child(const std::function<bool()>& work) {
   std::fflush(nullptr);
+  reset_peak_size();
   const auto start = Clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) ::_exit(work() ? 0 : 1);

@@ -1,8 +1,9 @@
-// Speed of the transaction browse table's keys on files of a thousand and a million
-// transactions: PgDn, PgUp, Ctrl-PgDn, Ctrl-PgUp, Down on the last row and Up on the first. Each
-// key is timed alone from a page in the middle of the file (the keys that bring the table back
-// run with the clock stopped), so a key costs the same whatever the size of the file if it
-// reads only what it shows. The "reads" counter is the records each timed key read.
+// Speed of the transaction browse table's keys on files of a thousand, a million and (with
+// VNX_BROWSE_BENCH_10M set: the file takes a minute to build and about 1 GB of the temporary
+// directory) ten million transactions: PgDn, PgUp, Ctrl-PgDn, Ctrl-PgUp, Down on the last row and
+// Up on the first. Each key is timed alone from a page in the middle of the file (the keys that
+// bring the table back run with the clock stopped), so a key costs the same whatever the size of
+// the file if it reads only what it shows. The "reads" counter is the records each timed key read.
 //
 // The files are built once, each in one bulk transaction, and kept in the temporary directory
 // (expense-browse-bench-<uid>/<size>/TRANSACT.DAT) for later runs; a file with another count is
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -149,5 +151,27 @@ BROWSE_BENCH(CtrlPgDn, kCtrlPgDn);
 BROWSE_BENCH(CtrlPgUp, kCtrlPgUp);
 BROWSE_BENCH(DownOnLastRow, kDownOnLastRow);
 BROWSE_BENCH(UpOnFirstRow, kUpOnFirstRow);
+
+// The same keys on ten million transactions, asked for by the environment.
+const bool kTenMillion = [] {
+  if (std::getenv("VNX_BROWSE_BENCH_10M") == nullptr) return false;
+  const struct {
+    const char* name;
+    const KeyCase* key_case;
+  } kCases[] = {{"PgDn", &kPgDn},
+                {"PgUp", &kPgUp},
+                {"CtrlPgDn", &kCtrlPgDn},
+                {"CtrlPgUp", &kCtrlPgUp},
+                {"DownOnLastRow", &kDownOnLastRow},
+                {"UpOnFirstRow", &kUpOnFirstRow}};
+  for (const auto& c : kCases) {
+    benchmark::RegisterBenchmark((std::string("BM_BrowseKey/") + c.name + "_10M").c_str(),
+                                 [key_case = c.key_case](benchmark::State& state) {
+                                   BM_BrowseKey(state, *key_case, 10000000);
+                                 })
+        ->Unit(benchmark::kMicrosecond);
+  }
+  return true;
+}();
 
 }  // namespace

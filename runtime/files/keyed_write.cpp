@@ -264,12 +264,10 @@ void commit_bulk(KeyedFile& file) {
   // The work's entry of the history is its last step, committed with it or not at all.
   Status status = internal::keep_bulk_entry(file, *s);
   internal::forget_bulk_changes(*s);
-  // A deferred key that the commit found repeated is a refusal, as an add's would have been.
-  bool repeated = false;
-  if (status == Status::kOk) {
-    status = s->store->commit();
-    repeated = status == Status::kDuplicate && s->keys_deferred;
-  }
+  if (status == Status::kOk) status = s->store->commit();
+  // A deferred key that the commit (or the entry sent before it) found repeated is a refusal,
+  // as an add's would have been.
+  const bool repeated = status == Status::kDuplicate && s->keys_deferred;
   s->keys_deferred = false;
   if (status != Status::kOk) {
     const std::string cause = internal::store_cause(*s);

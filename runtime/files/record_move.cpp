@@ -3,6 +3,7 @@
 // file operations alone; only the error state is set directly.
 #include "runtime/files/record_move.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -312,6 +313,10 @@ int64_t delete_range(KeyedFile& from, KeyedFile& to, const MoveRange& range, boo
   // Deletes the records of the batch: each read again by its number (get and erase keep the
   // position, after the last record of the batch read) and deleted.
   const auto delete_batch = [&] {
+    // In the order of their numbers, so that records spread over the file (books imported out
+    // of date order) are deleted page after page instead of at random (get and erase never move
+    // the position that reading on goes on from).
+    std::sort(batch.begin(), batch.end());
     for (const int64_t recno : batch) {
       get(from, recno);
       if (errorcode() != 0) return false;

@@ -288,6 +288,50 @@ Result Connection::stream(const std::string& sql, const Params& params,
   return ended ? std::move(outcome) : take(nullptr, format);
 }
 
+namespace {
+
+// Rows a fetch of stream_batches asks for: a few megabytes of the widest records.
+constexpr int kRowsAFetch = 16384;
+constexpr char kCursor[] = "vnx_stream";
+
+}  // namespace
+
+Result Connection::stream_batches(const std::string& sql, const Params& params,
+                                  const std::function<void(const Result& rows, int row)>& each_row,
+                                  Format format) {
+  if (PQtransactionStatus(conn_) != PQTRANS_INTRANS) {
+    return stream(
+        sql, params, [&](const Result& row) { each_row(row, 0); }, format);
+  }
+  Result failure;
+  if (!before_statement(&failure)) return failure;
+  // The server plans a cursor for its first rows unless told that every row will be read: the
+  // plan is then the one the query has without a cursor.
+  Result planned = take(PQexec(conn_, "SET LOCAL cursor_tuple_fraction = 1"), Format::kText);
+  if (!planned.ok()) return planned;
+  const SentValues sent(params);
+  const std::string declare = std::string("DECLARE ") + kCursor + " NO SCROLL CURSOR FOR " + sql;
+  Result declared = take(
+      PQexecParams(conn_, declare.c_str(), params.size(), sent.types.data(), sent.values.data(),
+                   sent.lengths.data(), sent.formats.data(), static_cast<int>(Format::kText)),
+      Format::kText);
+  if (!declared.ok()) return declared;
+  const std::string fetch =
+      "FETCH FORWARD " + std::to_string(kRowsAFetch) + " FROM " + std::string(kCursor);
+  for (;;) {
+    // The rows' form is that the fetch asks for, whatever the cursor was declared with.
+    Result rows = take(PQexecParams(conn_, fetch.c_str(), 0, nullptr, nullptr, nullptr, nullptr,
+                                    static_cast<int>(format)),
+                       format);
+    if (!rows.ok()) return rows;
+    const int n = rows.rows();
+    for (int i = 0; i < n; ++i) each_row(rows, i);
+    if (n < kRowsAFetch) break;
+  }
+  const std::string close = std::string("CLOSE ") + kCursor + "; RESET cursor_tuple_fraction";
+  return take(PQexec(conn_, close.c_str()), Format::kText);
+}
+
 bool Connection::in_transaction() const {
   const PGTransactionStatusType s = PQtransactionStatus(conn_);
   return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;

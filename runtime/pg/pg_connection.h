@@ -111,6 +111,15 @@ class Connection {
   Result stream(const std::string& sql, const Params& params,
                 const std::function<void(const Result& row)>& each_row,
                 Format format = Format::kBinary);
+  // Runs a query as stream does, handing its rows to each_row(rows, i) in batches of many rows
+  // (row i of the Result rows). Inside a transaction the rows come through a cursor, fetched a
+  // batch a statement, so that a query of a million rows costs the client a result a batch, not
+  // a result a row, and never holds more than a batch; outside one they come a row at a time as
+  // stream sends them. each_row must not use the connection. The answer is the statement's
+  // outcome (ok without rows, or the failure).
+  Result stream_batches(const std::string& sql, const Params& params,
+                        const std::function<void(const Result& rows, int row)>& each_row,
+                        Format format = Format::kBinary);
 
   // Transaction control. The state is libpq's: in a transaction (also one that failed and can
   // only be rolled back), or not.

@@ -154,6 +154,9 @@ class PgStore : public store::Store {
   // In bulk work the records added are held back and sent to the server together
   // (pg_store_bulk.cpp).
   void bulk_hint(bool bulk) override;
+  // The adds of the bulk work are no longer looked up one by one: they go to the server in one
+  // COPY, sent on while the next ones are made, and a key value twice fails the commit.
+  void defer_unique_keys() override;
 
   store::Status verify(const store::Problem& problem, const store::EachRecord& each_record,
                        const store::Progress& progress) override;
@@ -207,7 +210,9 @@ class PgStore : public store::Store {
   store::Status bulk_claim();
   store::Status bulk_read_values();
   // Sends what is held back; false with the failure in *failure.
-  bool bulk_send(Result* failure);
+  // Sends what is held back; `end` also ends a COPY kept open for the adds to come (before any
+  // other statement). False with the failure.
+  bool bulk_send(Result* failure, bool end = true);
   // The reads themselves, on the connection as it is.
   store::Status find_once(int order, store::Seek seek, const std::vector<int64_t>& from,
                           int64_t offset, store::Entry* entry, uint8_t* record);

@@ -11,7 +11,10 @@
 //    records on the server are read once and looked up here from then on. A value that may be
 //    there (its hash is known) is looked for on the server after the held-back records were sent;
 //  - every other statement on the connection (a read, a change, a delete, the commit) first sends
-//    what is held back, so it sees the file as one add at a time would have left it.
+//    what is held back, so it sees the file as one add at a time would have left it;
+//  - with the keys deferred (an import), no value is looked up or remembered: the records go to
+//    the server in one COPY that stays open while the adds come, so that the server stores them
+//    while the next ones are read and made, and a value twice fails the commit (kDuplicate).
 // Sending may still fail (the server refuses a record, runs out of room, goes away): the
 // statement that sent it fails then, nothing of the bulk work stays, and the failure says why.
 #include <libpq-fe.h>
@@ -103,6 +106,9 @@ struct UniqueKey {
 
 struct BulkLoad {
   bool accepting = true;  // adds are held back (until the bulk work ends)
+  bool deferred = false;  // the keys are not looked up (defer_unique_keys)
+  bool copying = false;   // a COPY is open, holding copied_ records sent so far
+  int64_t copied = 0;
   bool quiet = false;     // the load's own statements: nothing is sent before them
   // The numbers, read once under the lock on the count of records.
   bool claimed = false;
@@ -170,6 +176,10 @@ void PgStore::bulk_hint(bool bulk) {
     }
     return bulk_send(failure);
   });
+}
+
+void PgStore::defer_unique_keys() {
+  if (bulk_ != nullptr) bulk_->deferred = true;
 }
 
 void PgStore::bulk_drop() {
@@ -261,9 +271,9 @@ Status PgStore::bulk_insert(const uint8_t* record, int64_t* recno) {
       b.lookups >= std::max(kLookupsAtLeast, b.records / kValuesPerLookup)) {
     if (Status st = bulk_read_values(); st != Status::kOk) return st;
   }
-  // The keys refusing duplicates.
-  std::vector<uint64_t> hashes(b.keys.size());
-  for (size_t k = 0; k < b.keys.size(); ++k) {
+  // The keys refusing duplicates (unless deferred to the commit).
+  std::vector<uint64_t> hashes(b.deferred ? 0 : b.keys.size());
+  for (size_t k = 0; k < hashes.size(); ++k) {
     UniqueKey& key = b.keys[k];
     Params values;
     uint64_t h = 0;
@@ -292,7 +302,7 @@ Status PgStore::bulk_insert(const uint8_t* record, int64_t* recno) {
                     "a unique key of " + file_name_ + " already holds this value");
     }
   }
-  for (size_t k = 0; k < b.keys.size(); ++k) b.keys[k].remember(hashes[k]);
+  for (size_t k = 0; k < hashes.size(); ++k) b.keys[k].remember(hashes[k]);
   // The number: the lowest free one, else the next.
   int64_t number = 0;
   if (def_.reclaim && b.free_used < b.free.size()) {
@@ -312,14 +322,14 @@ Status PgStore::bulk_insert(const uint8_t* record, int64_t* recno) {
   if (b.held >= kRowsPerSend || b.rows.size() >= kBytesPerSend) {
     Result failure;
     b.quiet = false;
-    const bool sent = bulk_send(&failure);
+    const bool sent = bulk_send(&failure, /*end=*/!b.deferred);
     b.quiet = true;
     if (!sent) return failed(failure);
   }
   return Status::kOk;
 }
 
-bool PgStore::bulk_send(Result* failure) {
+bool PgStore::bulk_send(Result* failure, bool end) {
   BulkLoad& b = *bulk_;
   if (b.quiet) return true;
   b.quiet = true;
@@ -329,17 +339,27 @@ bool PgStore::bulk_send(Result* failure) {
   } const loud{b};
   auto fail = [&](PGresult* result, const std::string& what) {
     const std::string words = words_of(conn_->handle(), result);
+    const std::string why =
+        where() + ": " + what + " (" + words + "); nothing of the bulk work stays";
+    // With the keys deferred, a value twice is told as the refusal it is (the import does its
+    // rows again one by one); otherwise as the failure that ended the bulk work.
+    if (b.deferred && result != nullptr) {
+      *failure = Result(result, Format::kText, why);
+      result = nullptr;
+    } else {
+      *failure = Result(nullptr, Format::kText, why);
+    }
     if (result != nullptr) PQclear(result);
     // Drain what libpq still has of the statement.
     while (PGresult* rest = PQgetResult(conn_->handle())) PQclear(rest);
     b.forget();
+    b.copying = false;
+    b.copied = 0;
     b.accepting = false;
-    *failure = Result(nullptr, Format::kText,
-                      where() + ": " + what + " (" + words + "); nothing of the bulk work stays");
     return false;
   };
-  if (b.held > 0) {
-    PGconn* pg = conn_->handle();
+  PGconn* pg = conn_->handle();
+  if (b.held > 0 && !b.copying) {
     PGresult* started = PQexec(pg, b.copy_sql.c_str());
     if (started == nullptr || PQresultStatus(started) != PGRES_COPY_IN) {
       return fail(started, "the records added could not be sent");
@@ -348,14 +368,27 @@ bool PgStore::bulk_send(Result* failure) {
     std::string head("PGCOPY\n\377\r\n\0", 11);
     put_u32(head, 0);
     put_u32(head, 0);
+    if (PQputCopyData(pg, head.data(), static_cast<int>(head.size())) != 1) {
+      return fail(nullptr, "the records added could not be sent");
+    }
+    b.copying = true;
+  }
+  if (b.held > 0) {
+    if (PQputCopyData(pg, b.rows.data(), static_cast<int>(b.rows.size())) != 1) {
+      return fail(nullptr, "the records added could not be sent");
+    }
+    b.copied += b.held;
+    b.rows.clear();
+    b.held = 0;
+  }
+  if (b.copying && end) {
     std::string tail;
     put_u16(tail, 0xFFFF);
-    if (PQputCopyData(pg, head.data(), static_cast<int>(head.size())) != 1 ||
-        PQputCopyData(pg, b.rows.data(), static_cast<int>(b.rows.size())) != 1 ||
-        PQputCopyData(pg, tail.data(), static_cast<int>(tail.size())) != 1 ||
+    if (PQputCopyData(pg, tail.data(), static_cast<int>(tail.size())) != 1 ||
         PQputCopyEnd(pg, nullptr) != 1) {
       return fail(nullptr, "the records added could not be sent");
     }
+    b.copying = false;
     PGresult* done = PQgetResult(pg);
     if (done == nullptr || PQresultStatus(done) != PGRES_COMMAND_OK) {
       const bool taken =
@@ -367,9 +400,8 @@ bool PgStore::bulk_send(Result* failure) {
     }
     PQclear(done);
     while (PGresult* rest = PQgetResult(pg)) PQclear(rest);
-    const int64_t held = b.held;
-    b.rows.clear();
-    b.held = 0;
+    const int64_t held = b.copied;
+    b.copied = 0;
     Result r = conn_->query("UPDATE " + schema_ + ".counts SET n = n + $1 WHERE name = $2",
                             Params().add(held).add_text("records"));
     if (!r.ok()) {
@@ -378,6 +410,7 @@ bool PgStore::bulk_send(Result* failure) {
     }
     b.records += held;
   }
+  if (b.copying) return true;  // the COPY goes on: nothing else may be sent meanwhile
   if (b.claimed && b.next != b.next_sent) {
     Result r = conn_->query("UPDATE " + schema_ + ".counts SET n = $1 WHERE name = $2",
                             Params().add(b.next).add_text("next"));

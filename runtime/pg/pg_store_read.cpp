@@ -191,13 +191,13 @@ Status PgStore::index_entries_once(int order_index, const store::Window* window,
   const int n = static_cast<int>(cols.size());
   std::vector<int64_t> values(cols.size());
   Status damage = Status::kOk;
-  Result r = conn_->stream(sql, p, [&](const Result& row) {
+  Result r = conn_->stream_batches(sql, p, [&](const Result& rows, int row) {
     if (damage != Status::kOk) return;
-    for (int i = 0; i < n; ++i) values[static_cast<size_t>(i)] = row.number(0, i);
-    const int64_t recno = row.number(0, n);
+    for (int i = 0; i < n; ++i) values[static_cast<size_t>(i)] = rows.number(row, i);
+    const int64_t recno = rows.number(row, n);
     const uint8_t* record = nullptr;
     if (with_records) {
-      const std::string_view data = row.bytes(0, n + 1);
+      const std::string_view data = rows.bytes(row, n + 1);
       if (data.size() != static_cast<size_t>(def_.record_length)) {
         damage = wrong_length(*this, recno, data.size(), def_.record_length);
         return;

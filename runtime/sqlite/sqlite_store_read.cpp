@@ -312,6 +312,16 @@ int SqliteStore::index_entries_rc(int order, const Window* window, bool with_rec
     bool known = false;
     for (const KeyComponent& c : shape_.columns) known = known || c == window->component;
     if (!known) return SQLITE_MISUSE;  // no column of its own: it cannot limit the read
+    // The records of a small share of the file are found through a key that leads with the
+    // window's component: only their pages are read.
+    if (with_records && window_share(*window) <= 0.5) {
+      for (size_t k = 0; k < def_.keys.size(); ++k) {
+        const KeyDef& leading = def_.keys[k];
+        if (leading.is_index || !(leading.components.front() == window->component)) continue;
+        sql = "SELECT recno, data FROM records INDEXED BY key_" + std::to_string(k);
+        break;
+      }
+    }
     sql += " WHERE " + shape_.column_of(window->component) + " BETWEEN ?1 AND ?2";
   }
   Statement stmt(db_, sql);

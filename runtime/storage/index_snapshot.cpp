@@ -69,15 +69,16 @@ Status IndexSnapshot::build(store::Store& store, RecordChunk& chunk, const store
   // A window that takes in every record is no window: the records are then read without a test
   // each against it.
   if (large && window != nullptr && holds_every_record(store, *window)) window = nullptr;
-  const bool with_records =
-      large && (window == nullptr || store.window_share(*window) > kMostOfTheFile);
   // Inside a moment the records read now are those every later read would give: they are kept,
-  // sorted with the entries.
-  if (with_records && store.in_moment()) {
+  // sorted with the entries, whatever share of the file the window holds (the store reads those
+  // of a small one through a key).
+  if (large && store.in_moment()) {
     bool classic = false;
     status = build_sorted(store, window, records, &classic);
     if (!classic) return status;
   }
+  const bool with_records =
+      large && (window == nullptr || store.window_share(*window) > kMostOfTheFile);
   FirstRecords first(with_records ? std::min(capacity, static_cast<size_t>(records)) : 0,
                      record_length_);
   bool keeping = with_records;

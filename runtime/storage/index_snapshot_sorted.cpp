@@ -99,10 +99,19 @@ Status IndexSnapshot::find_sorted(store::Store& store, Seek seek, const std::vec
   // from the same position (the eof test, then next).
   bool placed = false;
   if (offset == 0 && on_answered_ && seek == Seek::kAfter) {
-    if (from == answered_cols_) {
-      if (!sorted.advance()) return failed();
+    if (from == asked_from_) {
+      // The same question again: the same answer, while its kept record holds.
+      if (!stale_) {
+        entry->cols = answered_cols_;
+        entry->recno = entries_.recno_of(sorted.entry());
+        if (record != nullptr) {
+          std::memcpy(record, sorted.record(), static_cast<size_t>(record_length_));
+        }
+        return Status::kOk;
+      }
       placed = true;
-    } else if (from == asked_from_) {
+    } else if (from == answered_cols_) {
+      if (!sorted.advance()) return failed();
       placed = true;
     }
   }

@@ -241,6 +241,7 @@ TEST_F(SortedReading, RunsInATemporaryFilePrintTheSameBytesAsEveryRecordInMemory
       {"runs on books opened for reading only", 8192, -1, nullptr, true},
       {"a temporary file that fills on the way", 8192, 100000, nullptr, false},
       {"no directory for the temporary file", 8192, -1, "/nonexistent/vnx-spill", false},
+      {"a file where the temporary directory should be", 8192, -1, "TYPES.DAT", false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

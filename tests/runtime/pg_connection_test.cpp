@@ -2,8 +2,9 @@
 // exactly (bytes with zeros and quotes, numbers at their limits) in binary and in text; a
 // statement text is prepared once; transactions; failures with their SQLSTATE and words that
 // name the server; a server that cannot be reached named with libpq's reason, never with a
-// password. And the URI helpers: a password is found wherever libpq would read one, and taken
-// out of every text shown.
+// password; the rows of a long query handed on in batches as a whole result gives them. And the
+// URI helpers: a password is found wherever libpq would read one, and taken out of every text
+// shown.
 #include "runtime/pg/pg_connection.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,48 @@ TEST_F(PgConnectionTest, TransactionsAndTheirFailures) {
   EXPECT_FALSE(conn_->in_transaction());
   EXPECT_EQ(conn_->query("SELECT count(*) FROM t", Params()).number(0, 0), 0);
   EXPECT_FALSE(conn_->broken());
+}
+
+// Rows handed on in batches come exactly as a whole result gives them, through a cursor inside
+// a transaction (more rows than one fetch takes, and a value travelling beside the statement)
+// and a row at a time outside one; a query the server refuses fails, and no cursor or setting
+// of one outlives a good one.
+TEST_F(PgConnectionTest, RowsInBatchesComeAsAWholeResultGivesThem) {
+  const std::string sql =
+      "SELECT n, decode(lpad(to_hex(n), 8, '0'), 'hex') FROM generate_series(1, 40000) AS n"
+      " WHERE n % $1 <> 0 ORDER BY n";
+  const Params divisor = Params().add(7);
+  Result whole = conn_->query(sql, divisor);
+  ASSERT_TRUE(whole.ok()) << whole.message();
+  ASSERT_EQ(whole.rows(), 40000 - 40000 / 7);
+  for (bool in_transaction : {false, true}) {
+    SCOPED_TRACE(in_transaction ? "inside a transaction" : "outside one");
+    if (in_transaction) {
+      ASSERT_TRUE(conn_->begin().ok());
+    }
+    int seen = 0;
+    bool same = true;
+    Result r = conn_->stream_batches(sql, divisor, [&](const Result& rows, int row) {
+      same = same && rows.number(row, 0) == whole.number(seen, 0) &&
+             rows.bytes(row, 1) == whole.bytes(seen, 1);
+      ++seen;
+    });
+    ASSERT_TRUE(r.ok()) << r.message();
+    EXPECT_EQ(seen, whole.rows());
+    EXPECT_TRUE(same);
+    if (!in_transaction) continue;
+    Result cursors =
+        conn_->query("SELECT count(*) FROM pg_cursors WHERE is_holdable OR name <> ''", Params());
+    EXPECT_EQ(cursors.number(0, 0), 0);
+    // Planned as a query read to its end, the setting that told the server so put back.
+    Result fraction = conn_->query("SELECT current_setting('cursor_tuple_fraction')", Params());
+    EXPECT_EQ(fraction.bytes(0, 0), "0.1");
+    Result bad = conn_->stream_batches("SELECT nothing FROM nowhere", Params(),
+                                       [&](const Result&, int) { ++seen; });
+    EXPECT_FALSE(bad.ok());
+    EXPECT_EQ(bad.sqlstate(), "42P01");
+    ASSERT_TRUE(conn_->rollback().ok());
+  }
 }
 
 TEST_F(PgConnectionTest, TheSessionCommitsDurablyWhateverTheServersDefault) {

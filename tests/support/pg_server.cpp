@@ -27,6 +27,17 @@ extern char** environ;
 namespace testing_support {
 namespace {
 
+// The server's buffers: small for the tests (many servers may run at once); a benchmark that
+// measures what a server as installed does sets VNX_PG_SHARED_BUFFERS (PostgreSQL's own default
+// is 128MB).
+std::string shared_buffers() {
+  const char* chosen = std::getenv("VNX_PG_SHARED_BUFFERS");
+  std::string value = chosen != nullptr ? chosen : "";
+  const bool plain = !value.empty() && value.size() < 12 &&
+                     value.find_first_not_of("0123456789kMGB") == std::string::npos;
+  return plain ? value : "16MB";
+}
+
 namespace fs = std::filesystem;
 
 constexpr char kPrefix[] = "vnx_pg_";
@@ -306,7 +317,7 @@ std::string PgServer::start(const std::string& bin) {
       << "unix_socket_permissions = 0700\n"
       << "port = " << kPort << "\n"
       << "max_connections = 40\n"
-      << "shared_buffers = 16MB\n";
+      << "shared_buffers = " << shared_buffers() << "\n";
   std::ofstream(data + "/pg_hba.conf", std::ios::trunc) << "local all all trust\n";
   if (user.change && ::chown((data + "/pg_hba.conf").c_str(), user.uid, user.gid) != 0) {
     return "chown pg_hba.conf: " + std::string(std::strerror(errno));

@@ -1,8 +1,19 @@
 // Reports into files: the bytes are those the program's printer receives from the same report
-// of the same books, which are in turn the layout of the printed report.
+// of the same books, which are in turn the layout of the printed report. A report interrupted
+// while it prints (SIGINT, SIGTERM, SIGHUP, SIGKILL) leaves nothing in the temporary directory,
+// where its sorted runs lay in a file without a name.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+
 #include "data/dates.h"
 #include "reports/expense_procedures.h"
 #include "reports/journal_report.h"
+#include "runtime/storage/record_sort.h"
 #include "tests/reports/expense_fixture.h"
 #include "tests/tool/tool_fixture.h"
 
@@ -103,6 +114,66 @@ TEST_F(Report, FailuresLeaveNoOutputFile) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_FALSE(std::ifstream("out.txt").good());
     EXPECT_FALSE(std::ifstream("empty/TRANSACT.DAT").good()) << "a report makes no data file";
+  }
+}
+
+// The temporary files a process holds open without a name in the directory.
+int unnamed_files(pid_t pid, const std::string& dir) {
+  int n = 0;
+  std::error_code ignored;
+  for (const auto& fd :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+    const std::string target = std::filesystem::read_symlink(fd.path(), ignored).string();
+    if (target.rfind(dir, 0) == 0 && target.find("(deleted)") != std::string::npos) ++n;
+  }
+  return n;
+}
+
+TEST_F(ToolTest, AReportInterruptedWhilePrintingLeavesNoTemporaryFile) {
+  small_books();
+  // Six thousand transactions in no order, more than the small sort bound holds at once.
+  std::vector<int> order(6000);
+  for (int i = 0; i < 6000; ++i) order[static_cast<size_t>(i)] = i;
+  std::shuffle(order.begin(), order.end(), std::mt19937(5));
+  std::string csv = "date,type,account,reference,amount,description\n";
+  for (int i : order) {
+    char row[96];
+    std::snprintf(row, sizeof row, "1990-%02d-%02d,%d,%d,%d,%d.25,Payee %d\n", 1 + i % 12,
+                  1 + i / 12 % 28, 1 + i % 2, 100 * (1 + i % 3), i, i % 997, i);
+    csv += row;
+  }
+  import("transactions", csv);
+  const std::string spill = work_dir() + "/spill";
+  std::filesystem::create_directory(spill);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // The report goes to standard output, a pipe the test stops reading: it waits there in
+      // the middle of its merge.
+      ::close(pipe_fds[0]);
+      ::setenv("TMPDIR", spill.c_str(), 1);
+      runtime::internal::set_sort_budget(8192);
+      std::FILE* out = ::fdopen(pipe_fds[1], "w");
+      std::FILE* err = std::fopen("/dev/null", "w");
+      const int status = tool::run(
+          {"report", "detailed", "--from", "1990-01-01", "--to", "1990-12-31"}, {out, err, stdin});
+      ::_exit(10 + status);  // never here: the report does not fit into the pipe
+    }
+    ::close(pipe_fds[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(pipe_fds[0], &byte, 1), 1) << "the report began to print";
+    EXPECT_EQ(unnamed_files(child, spill), 1) << "its runs lie in a file without a name";
+    ::kill(child, signal_number);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(pipe_fds[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    EXPECT_TRUE(std::filesystem::is_empty(spill));
   }
 }
 
