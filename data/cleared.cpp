@@ -5,21 +5,12 @@
 #include <vector>
 
 #include "data/beside_books.h"
+#include "data/layout.h"
 
 namespace data {
 namespace {
 
-using runtime::component;
-using runtime::decimal_field;
-using runtime::FieldDef;
-using runtime::FileDef;
-using runtime::KeyDef;
-using runtime::string_field;
-
-const FieldDef kDate = decimal_field("DATE", 0, 7, 0);
-const FieldDef kType = decimal_field("TYPE", 4, 3, 0);
-const FieldDef kAccount = decimal_field("ACCOUNT", 6, 5, 0);
-const FieldDef kReference = decimal_field("REFERENCE", 9, 5, 0);
+const BesideKeyFields kKey = beside_key_fields(0);
 const FieldDef kAmount = decimal_field("AMOUNT", 12, 5, 2);
 const FieldDef kEntryDate = decimal_field("ENTRY_DATE", 16, 7, 0);
 const FieldDef kMarked = decimal_field("MARKED", 20, 7, 0);
@@ -28,9 +19,10 @@ const FieldDef kStatement = string_field("STATEMENT", 24, 60);
 const FileDef kCleared{
     "CLEARED",
     84,
-    {kDate, kType, kAccount, kReference, kAmount, kEntryDate, kMarked, kStatement},
+    {kKey.date, kKey.type, kKey.account, kKey.reference, kAmount, kEntryDate, kMarked, kStatement},
     {KeyDef{"CLEARED_KEY",
-            {component(kDate), component(kType), component(kAccount), component(kReference)},
+            {component(kKey.date), component(kKey.type), component(kKey.account),
+             component(kKey.reference)},
             true,
             false}}};
 
@@ -56,10 +48,10 @@ bool read_marks(int64_t from, int64_t to, ClearedMarks* marks) {
 // The fields of the layout over the record of any handle of the file.
 struct Fields {
   explicit Fields(uint8_t* r)
-      : date(r, kDate),
-        type(r, kType),
-        account(r, kAccount),
-        reference(r, kReference),
+      : date(r, kKey.date),
+        type(r, kKey.type),
+        account(r, kKey.account),
+        reference(r, kKey.reference),
         amount(r, kAmount),
         entry_date(r, kEntryDate),
         marked(r, kMarked),
@@ -172,10 +164,10 @@ Clearing clearing_of(const TransactionKey& key, int64_t amount) {
 
 namespace CLR {
 runtime::KeyedFile FILE(data::kCleared);
-runtime::DecimalField DATE(FILE.buffer(), data::kDate);
-runtime::DecimalField TYPE(FILE.buffer(), data::kType);
-runtime::DecimalField ACCOUNT(FILE.buffer(), data::kAccount);
-runtime::DecimalField REFERENCE(FILE.buffer(), data::kReference);
+runtime::DecimalField DATE(FILE.buffer(), data::kKey.date);
+runtime::DecimalField TYPE(FILE.buffer(), data::kKey.type);
+runtime::DecimalField ACCOUNT(FILE.buffer(), data::kKey.account);
+runtime::DecimalField REFERENCE(FILE.buffer(), data::kKey.reference);
 runtime::DecimalField AMOUNT(FILE.buffer(), data::kAmount);
 runtime::DecimalField ENTRY_DATE(FILE.buffer(), data::kEntryDate);
 runtime::DecimalField MARKED(FILE.buffer(), data::kMarked);

@@ -4,22 +4,13 @@
 #include <algorithm>
 
 #include "data/beside_books.h"
+#include "data/layout.h"
 #include "runtime/files/kept_contents.h"
 
 namespace data {
 namespace {
 
-using runtime::component;
-using runtime::decimal_field;
-using runtime::FieldDef;
-using runtime::FileDef;
-using runtime::KeyDef;
-using runtime::string_field;
-
-const FieldDef kDate = decimal_field("DATE", 0, 7, 0);
-const FieldDef kType = decimal_field("TYPE", 4, 3, 0);
-const FieldDef kAccount = decimal_field("ACCOUNT", 6, 5, 0);
-const FieldDef kReference = decimal_field("REFERENCE", 9, 5, 0);
+const BesideKeyFields kKey = beside_key_fields(0);
 const FieldDef kSerial = decimal_field("SERIAL", 12, 3, 0);
 const FieldDef kSize = decimal_field("SIZE", 14, 9, 0);
 const FieldDef kAdded = decimal_field("ADDED", 19, 7, 0);
@@ -30,20 +21,21 @@ const FieldDef kName = string_field("NAME", 91, kReceiptNameBytes);
 const FileDef kReceipts{
     "RECEIPTS",
     211,
-    {kDate, kType, kAccount, kReference, kSerial, kSize, kAdded, kAmount, kContent, kName},
+    {kKey.date, kKey.type, kKey.account, kKey.reference, kSerial, kSize, kAdded, kAmount, kContent,
+     kName},
     {KeyDef{"RECEIPT_KEY",
-            {component(kDate), component(kType), component(kAccount), component(kReference),
-             component(kSerial)},
+            {component(kKey.date), component(kKey.type), component(kKey.account),
+             component(kKey.reference), component(kSerial)},
             true,
             false}}};
 
 // The fields of the layout over a record of any handle of the file.
 struct Fields {
   explicit Fields(uint8_t* r)
-      : date(r, kDate),
-        type(r, kType),
-        account(r, kAccount),
-        reference(r, kReference),
+      : date(r, kKey.date),
+        type(r, kKey.type),
+        account(r, kKey.account),
+        reference(r, kKey.reference),
         serial(r, kSerial),
         size(r, kSize),
         added(r, kAdded),
@@ -242,10 +234,10 @@ std::string receipt_name_problem(std::string_view name) {
 
 namespace RCP {
 runtime::KeyedFile FILE(data::kReceipts);
-runtime::DecimalField DATE(FILE.buffer(), data::kDate);
-runtime::DecimalField TYPE(FILE.buffer(), data::kType);
-runtime::DecimalField ACCOUNT(FILE.buffer(), data::kAccount);
-runtime::DecimalField REFERENCE(FILE.buffer(), data::kReference);
+runtime::DecimalField DATE(FILE.buffer(), data::kKey.date);
+runtime::DecimalField TYPE(FILE.buffer(), data::kKey.type);
+runtime::DecimalField ACCOUNT(FILE.buffer(), data::kKey.account);
+runtime::DecimalField REFERENCE(FILE.buffer(), data::kKey.reference);
 runtime::DecimalField SERIAL(FILE.buffer(), data::kSerial);
 runtime::DecimalField SIZE(FILE.buffer(), data::kSize);
 runtime::DecimalField ADDED(FILE.buffer(), data::kAdded);

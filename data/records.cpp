@@ -9,19 +9,13 @@
 #include "data/beside_books.h"
 #include "data/books.h"
 #include "data/date_window.h"
+#include "data/layout.h"
 #include "data/period_lock.h"
 #include "runtime/files/history.h"
 #include "runtime/record/packed.h"
 
 namespace data {
 namespace {
-
-using runtime::component;
-using runtime::decimal_field;
-using runtime::FieldDef;
-using runtime::FileDef;
-using runtime::KeyDef;
-using runtime::string_field;
 
 const FieldDef kAcctNumber = decimal_field("ACCT_NUMBER", 0, 5, 0);
 const FieldDef kAcctDesc = string_field("ACCT_DESC", 3, 20);

@@ -10,6 +10,7 @@
 
 #include "data/dates.h"
 #include "data/history.h"
+#include "data/layout.h"
 #include "data/period_lock.h"
 #include "data/records.h"
 #include "data/rules.h"
@@ -19,13 +20,6 @@
 
 namespace data {
 namespace {
-
-using runtime::component;
-using runtime::decimal_field;
-using runtime::FieldDef;
-using runtime::FileDef;
-using runtime::KeyDef;
-using runtime::string_field;
 
 const FieldDef kId = decimal_field("ID", 0, 5, 0);
 const FieldDef kEvery = decimal_field("EVERY", 3, 1, 0);

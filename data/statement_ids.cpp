@@ -3,34 +3,25 @@
 
 #include <string>
 
+#include "data/layout.h"
 #include "data/records.h"
 
 namespace data {
 namespace {
-
-using runtime::component;
-using runtime::decimal_field;
-using runtime::FieldDef;
-using runtime::FileDef;
-using runtime::KeyDef;
-using runtime::string_field;
 
 constexpr int kIdWidth = 92;
 
 const FieldDef kHash = decimal_field("ID_HASH", 0, 17, 0);
 const FieldDef kSerial = decimal_field("SERIAL", 9, 3, 0);
 const FieldDef kState = decimal_field("STATE", 11, 1, 0);
-const FieldDef kDate = decimal_field("DATE", 12, 7, 0);
-const FieldDef kType = decimal_field("TYPE", 16, 3, 0);
-const FieldDef kAccount = decimal_field("ACCOUNT", 18, 5, 0);
-const FieldDef kReference = decimal_field("REFERENCE", 21, 5, 0);
+const BesideKeyFields kKey = beside_key_fields(12);
 const FieldDef kAmount = decimal_field("AMOUNT", 24, 5, 2);
 const FieldDef kId = string_field("ID", 28, kIdWidth);
 
 const FileDef kStatementIds{
     "STMTIDS",
     120,
-    {kHash, kSerial, kState, kDate, kType, kAccount, kReference, kAmount, kId},
+    {kHash, kSerial, kState, kKey.date, kKey.type, kKey.account, kKey.reference, kAmount, kId},
     {KeyDef{"ID_KEY", {component(kHash), component(kSerial)}, true, false}}};
 
 // FNV-1a over the id, brought into the 17 digits of the hash field.
@@ -172,10 +163,10 @@ runtime::KeyedFile FILE(data::kStatementIds);
 runtime::DecimalField ID_HASH(FILE.buffer(), data::kHash);
 runtime::DecimalField SERIAL(FILE.buffer(), data::kSerial);
 runtime::DecimalField STATE(FILE.buffer(), data::kState);
-runtime::DecimalField DATE(FILE.buffer(), data::kDate);
-runtime::DecimalField TYPE(FILE.buffer(), data::kType);
-runtime::DecimalField ACCOUNT(FILE.buffer(), data::kAccount);
-runtime::DecimalField REFERENCE(FILE.buffer(), data::kReference);
+runtime::DecimalField DATE(FILE.buffer(), data::kKey.date);
+runtime::DecimalField TYPE(FILE.buffer(), data::kKey.type);
+runtime::DecimalField ACCOUNT(FILE.buffer(), data::kKey.account);
+runtime::DecimalField REFERENCE(FILE.buffer(), data::kKey.reference);
 runtime::DecimalField AMOUNT(FILE.buffer(), data::kAmount);
 runtime::StringField ID(FILE.buffer(), data::kId);
 runtime::Key ID_KEY(FILE, 0);

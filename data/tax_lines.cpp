@@ -1,17 +1,11 @@
 // The layout of TAXLINES.DAT, the reading of its lines and the VAT in an amount.
 #include "data/tax_lines.h"
 
+#include "data/layout.h"
 #include "data/records.h"
 
 namespace data {
 namespace {
-
-using runtime::component;
-using runtime::decimal_field;
-using runtime::FieldDef;
-using runtime::FileDef;
-using runtime::KeyDef;
-using runtime::string_field;
 
 const FieldDef kAccount = decimal_field("ACCOUNT", 0, 5, 0);
 const FieldDef kVat = decimal_field("VAT", 3, 3, 2);

@@ -7,6 +7,7 @@
 #include "data/find.h"
 #include "data/records.h"
 #include "data/side_file.h"
+#include "maint/list_pages.h"
 #include "model/keys.h"
 #include "runtime/record/fields.h"
 #include "runtime/screen/accept.h"
@@ -112,18 +113,6 @@ int choose_payee(const std::vector<Payee>& payees) {
       case keys::kCtrlEnter:
         if (chosen < payees.size()) return static_cast<int>(chosen);
         break;
-      case keys::kDown:  // on the last row
-        if (top < last_top) ++top;
-        break;
-      case keys::kUp:  // on row 1
-        if (top > 0) --top;
-        break;
-      case keys::kPgDn:
-        top = std::min(top + rows, last_top);
-        break;
-      case keys::kPgUp:
-        top = top > rows ? top - rows : 0;
-        break;
       case keys::kCtrlPgDn:
         top = last_top;
         break;
@@ -131,6 +120,7 @@ int choose_payee(const std::vector<Payee>& payees) {
         top = 0;
         break;
       default:
+        move_list_page(step.key, rows, last_top, &top);
         break;
     }
     show_page(payees, top);

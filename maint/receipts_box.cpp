@@ -22,6 +22,7 @@
 #include "data/beside_books.h"
 #include "data/receipts.h"
 #include "data/transaction_key.h"
+#include "maint/list_pages.h"
 #include "model/cp437.h"
 #include "model/keys.h"
 #include "runtime/core/program.h"
@@ -229,19 +230,8 @@ void show_receipts() {
           show_status(opened.what, opened.path);
         }
         break;
-      case keys::kDown:  // on the last row
-        if (top < last_top) ++top;
-        break;
-      case keys::kUp:  // on row 1
-        if (top > 0) --top;
-        break;
-      case keys::kPgDn:
-        top = std::min(top + rows, last_top);
-        break;
-      case keys::kPgUp:
-        top = top > rows ? top - rows : 0;
-        break;
       default:
+        move_list_page(step.key, rows, last_top, &top);
         break;
     }
     show_page(receipts, top);

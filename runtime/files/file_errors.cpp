@@ -65,6 +65,10 @@ std::string store_cause(const FileState& s) {
   return told.compare(0, named.size(), named) == 0 ? told.substr(named.size()) : told;
 }
 
+void store_failed(const FileState& s, Status status) {
+  fail(code_of(status), s.path + ": " + store_cause(s));
+}
+
 void fatal(const char* operation, KeyedFile& file, Status status, const std::string& where) {
   int code = code_of(status);
   if (code == 0) code = kDiskError;

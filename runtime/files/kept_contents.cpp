@@ -11,21 +11,13 @@ namespace {
 using internal::fail;
 using internal::FileState;
 using internal::Status;
+using internal::store_failed;
 using internal::succeed;
-
-// Leaves the error of a failed store call.
-void failed(const FileState& s, Status status) {
-  fail(internal::code_of(status), s.path + ": " + internal::store_cause(s));
-}
 
 // The file's state when a content may be written; nullptr with the error left otherwise.
 FileState* writable(KeyedFile& file) {
-  FileState* s = internal::open_or_33(file);
+  FileState* s = internal::open_for_writing(file);
   if (s == nullptr) return nullptr;
-  if (s->read_only) {
-    fail(kAccessDenied, s->path + ": opened for reading only");
-    return nullptr;
-  }
   if (s->bulk_depth == 0) {
     fail(kRecordNotAvailable, s->path + ": a content is written only in bulk work");
     return nullptr;
@@ -49,7 +41,7 @@ std::string keep_content(KeyedFile& file, std::string_view bytes) {
   }
   if (status == Status::kNotFound) status = s->store->put_content(name, bytes);
   if (status != Status::kOk) {
-    failed(*s, status);
+    store_failed(*s, status);
     return "";
   }
   succeed();
@@ -66,7 +58,7 @@ int64_t content_size(KeyedFile& file, const std::string& name) {
     return -1;
   }
   if (status != Status::kOk) {
-    failed(*s, status);
+    store_failed(*s, status);
     return -1;
   }
   succeed();
@@ -82,7 +74,7 @@ bool read_content(KeyedFile& file, const std::string& name, std::string* bytes) 
     return false;
   }
   if (status != Status::kOk) {
-    failed(*s, status);
+    store_failed(*s, status);
     return false;
   }
   if (content_name(*bytes) != name) {
@@ -99,7 +91,7 @@ void forget_content(KeyedFile& file, const std::string& name) {
   if (s == nullptr) return;
   const Status status = s->store->remove_content(name);
   if (status != Status::kOk) {
-    failed(*s, status);
+    store_failed(*s, status);
     return;
   }
   succeed();
@@ -113,7 +105,7 @@ std::vector<KeptContent> kept_contents(KeyedFile& file) {
     list.push_back({name, size});
   });
   if (status != Status::kOk) {
-    failed(*s, status);
+    store_failed(*s, status);
     list.clear();
     return list;
   }

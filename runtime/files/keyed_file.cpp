@@ -137,6 +137,16 @@ FileState* open_or_33(KeyedFile& file) {
   return s;
 }
 
+FileState* open_for_writing(KeyedFile& file) {
+  FileState* s = open_or_33(file);
+  if (s == nullptr) return nullptr;
+  if (s->read_only) {
+    fail(kAccessDenied, s->path + ": opened for reading only");
+    return nullptr;
+  }
+  return s;
+}
+
 }  // namespace internal
 
 // ---- KeyedFile ----

@@ -11,21 +11,13 @@ namespace {
 using internal::fail;
 using internal::FileState;
 using internal::Status;
+using internal::store_failed;
 using internal::succeed;
-
-// Leaves the error of a failed setting.
-void failed(const FileState& s, Status status) {
-  fail(internal::code_of(status), s.path + ": " + internal::store_cause(s));
-}
 
 // The file's state when a write may go ahead; nullptr with the error left otherwise.
 FileState* writable(KeyedFile& file) {
-  FileState* s = internal::open_or_33(file);
+  FileState* s = internal::open_for_writing(file);
   if (s == nullptr) return nullptr;
-  if (s->read_only) {
-    fail(kAccessDenied, s->path + ": opened for reading only");
-    return nullptr;
-  }
   if (s->bulk_depth > 0) {
     fail(kRecordNotAvailable, s->path + ": a setting is not written in the middle of bulk work");
     return nullptr;
@@ -36,12 +28,8 @@ FileState* writable(KeyedFile& file) {
 // The file's state when a step of its bulk work may go ahead; nullptr with the error left
 // otherwise.
 FileState* in_bulk_work(KeyedFile& file) {
-  FileState* s = internal::open_or_33(file);
+  FileState* s = internal::open_for_writing(file);
   if (s == nullptr) return nullptr;
-  if (s->read_only) {
-    fail(kAccessDenied, s->path + ": opened for reading only");
-    return nullptr;
-  }
   if (s->bulk_depth == 0 || s->bulk_lost) {
     fail(kRecordNotAvailable, s->path + ": no bulk work under way for the setting to be a step of");
     return nullptr;
@@ -53,7 +41,7 @@ FileState* in_bulk_work(KeyedFile& file) {
 void step_failed(FileState& s, Status status) {
   if (s.store->in_transaction()) s.store->rollback();
   s.bulk_lost = true;
-  failed(s, status);
+  store_failed(s, status);
 }
 
 }  // namespace
@@ -80,7 +68,7 @@ std::optional<std::string> read_setting(KeyedFile& file, const std::string& name
   std::optional<std::string> value;
   const Status status = s->store->setting(name, &value);
   if (status != Status::kOk) {
-    failed(*s, status);
+    store_failed(*s, status);
     return std::nullopt;
   }
   succeed();
@@ -92,7 +80,7 @@ void write_setting(KeyedFile& file, const std::string& name, const std::string& 
   if (s == nullptr) return;
   const Status status = s->store->put_setting(name, value);
   if (status != Status::kOk) {
-    failed(*s, status);
+    store_failed(*s, status);
     return;
   }
   succeed();
@@ -103,7 +91,7 @@ void remove_setting(KeyedFile& file, const std::string& name) {
   if (s == nullptr) return;
   const Status status = s->store->remove_setting(name);
   if (status != Status::kOk) {
-    failed(*s, status);
+    store_failed(*s, status);
     return;
   }
   succeed();

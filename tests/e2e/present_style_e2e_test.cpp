@@ -16,11 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "data/books.h"
-#include "data/date_window.h"
-#include "data/records.h"
-#include "model/calendar.h"
-#include "runtime/files/keyed_file.h"
+#include "tests/e2e/e2e_books.h"
 #include "tests/e2e/tmux_harness.h"
 
 namespace e2e {
@@ -28,48 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Expense {
-  int year, month, day, type, account, reference;
-  int64_t cents;
-  const char* payee;
-};
-
 // Books in dir that keep the window 1950, with account 100 "Office", 200 "Travel", type 2
 // "Check", 1 "Cash", and the transactions given.
 void make_books(const std::string& dir, const std::vector<Expense>& expenses = {}) {
-  ASSERT_EQ(data::open_books(runtime::BooksLocation::directory(dir)), "");
-  std::string why = data::keep_date_window(*data::DateWindow::parse("1950"));
-  int failed = 0;
-  for (auto [number, desc] : {std::pair{100, "Office"}, std::pair{200, "Travel"}}) {
-    runtime::clear(ACC::FILE);
-    ACC::ACCT_NUMBER.set_scaled(number);
-    ACC::ACCT_DESC = desc;
-    runtime::add(ACC::FILE);
-    failed += runtime::errorcode() != 0;
-  }
-  for (auto [code, desc] : {std::pair{1, "Cash"}, std::pair{2, "Check"}}) {
-    runtime::clear(TYP::FILE);
-    TYP::KEY.set_scaled(code);
-    TYP::DESCRIPTION = desc;
-    runtime::add(TYP::FILE);
-    failed += runtime::errorcode() != 0;
-  }
-  for (const Expense& e : expenses) {
-    runtime::clear(TRA::FILE);
-    TRA::DATE.set_scaled(model::day_number(e.year, e.month, e.day));
-    TRA::TYPE.set_scaled(e.type);
-    TRA::ACCOUNT.set_scaled(e.account);
-    TRA::REFERENCE.set_scaled(e.reference);
-    TRA::AMOUNT.set_scaled(e.cents);
-    TRA::DESC = e.payee;
-    runtime::add(TRA::FILE);
-    failed += runtime::errorcode() != 0;
-  }
-  data::close_books();
-  data::place_books(runtime::BooksLocation());
-  data::use_date_window(data::DateWindow());
-  ASSERT_EQ(why, "");
-  ASSERT_EQ(failed, 0);
+  make_books_of(dir, "Check", expenses);
 }
 
 // Line n (1-based) of the pane.

@@ -15,11 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "data/books.h"
-#include "data/date_window.h"
-#include "data/records.h"
-#include "model/calendar.h"
-#include "runtime/files/keyed_file.h"
+#include "tests/e2e/e2e_books.h"
 #include "tests/e2e/tmux_harness.h"
 
 namespace e2e {
@@ -30,46 +26,10 @@ namespace fs = std::filesystem;
 // Books in dir with the window 1950, account 100 and 200, types 1 and 2, and three transactions:
 // Staples (type 2) and Hilton (type 1), Office Depot (type 2).
 void make_books(const std::string& dir) {
-  ASSERT_EQ(data::open_books(runtime::BooksLocation::directory(dir)), "");
-  const std::string why = data::keep_date_window(*data::DateWindow::parse("1950"));
-  int failed = 0;
-  for (auto [number, desc] : {std::pair{100, "Office"}, std::pair{200, "Travel"}}) {
-    runtime::clear(ACC::FILE);
-    ACC::ACCT_NUMBER.set_scaled(number);
-    ACC::ACCT_DESC = desc;
-    runtime::add(ACC::FILE);
-    failed += runtime::errorcode() != 0;
-  }
-  for (auto [code, desc] : {std::pair{1, "Cash"}, std::pair{2, "Card"}}) {
-    runtime::clear(TYP::FILE);
-    TYP::KEY.set_scaled(code);
-    TYP::DESCRIPTION = desc;
-    runtime::add(TYP::FILE);
-    failed += runtime::errorcode() != 0;
-  }
-  const struct {
-    int day, type, account, reference;
-    int64_t cents;
-    const char* payee;
-  } kExpenses[] = {{2, 2, 100, 1, 18900, "Staples"},
-                   {9, 1, 200, 2, 41250, "Hilton Chicago"},
-                   {14, 2, 100, 3, 123456, "Office Depot"}};
-  for (const auto& e : kExpenses) {
-    runtime::clear(TRA::FILE);
-    TRA::DATE.set_scaled(model::day_number(2026, 4, e.day));
-    TRA::TYPE.set_scaled(e.type);
-    TRA::ACCOUNT.set_scaled(e.account);
-    TRA::REFERENCE.set_scaled(e.reference);
-    TRA::AMOUNT.set_scaled(e.cents);
-    TRA::DESC = e.payee;
-    runtime::add(TRA::FILE);
-    failed += runtime::errorcode() != 0;
-  }
-  data::close_books();
-  data::place_books(runtime::BooksLocation());
-  data::use_date_window(data::DateWindow());
-  ASSERT_EQ(why, "");
-  ASSERT_EQ(failed, 0);
+  make_books_of(dir, "Card",
+                {{2026, 4, 2, 2, 100, 1, 18900, "Staples"},
+                 {2026, 4, 9, 1, 200, 2, 41250, "Hilton Chicago"},
+                 {2026, 4, 14, 2, 100, 3, 123456, "Office Depot"}});
 }
 
 // Runs expense-tool on the books of dir; its exit status.

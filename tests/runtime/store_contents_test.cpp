@@ -9,33 +9,15 @@
 #include <utility>
 #include <vector>
 
-#include "tests/runtime/store_fixture.h"
-#include "tests/support/store_makers.h"
+#include "tests/runtime/items_store_fixture.h"
 
 namespace store_test {
 namespace {
 
 using testing_support::StoreKind;
-using testing_support::StoreMaker;
 
-class StoreContents : public ::testing::TestWithParam<StoreKind> {
+class StoreContents : public ItemsStoreTest {
  protected:
-  void SetUp() override {
-    maker_ = GetParam().make();
-    bool skip = false;
-    const std::string why = maker_->prepare(&skip);
-    if (skip) GTEST_SKIP() << why;
-    ASSERT_EQ(why, "");
-    std::string detail;
-    ASSERT_EQ(maker_->create(runtime::testing::items_layout(), &detail), 0) << detail;
-    reopen();
-  }
-  void reopen(bool read_only = false) {
-    store_.reset();
-    std::string detail;
-    ASSERT_EQ(maker_->open(runtime::testing::items_layout(), read_only, &store_, &detail), 0)
-        << detail;
-  }
   // The names and sizes the store lists.
   std::vector<std::pair<std::string, int64_t>> listed() {
     std::vector<std::pair<std::string, int64_t>> names;
@@ -50,9 +32,6 @@ class StoreContents : public ::testing::TestWithParam<StoreKind> {
     EXPECT_EQ(store_->content(name, &bytes), expected) << store_->message();
     return bytes;
   }
-
-  std::unique_ptr<StoreMaker> maker_;
-  std::unique_ptr<Store> store_;
 };
 
 // Every byte value, a NUL among them, and a run long enough to leave any page behind.

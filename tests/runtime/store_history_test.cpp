@@ -12,35 +12,17 @@
 #include <vector>
 
 #include "runtime/pg/pg_store.h"
-#include "tests/runtime/store_fixture.h"
+#include "tests/runtime/items_store_fixture.h"
 #include "tests/support/pg_server.h"
-#include "tests/support/store_makers.h"
 
 namespace store_test {
 namespace {
 
 using runtime::store::HistoryEntry;
 using testing_support::StoreKind;
-using testing_support::StoreMaker;
 
-class StoreHistory : public ::testing::TestWithParam<StoreKind> {
+class StoreHistory : public ItemsStoreTest {
  protected:
-  void SetUp() override {
-    maker_ = GetParam().make();
-    bool skip = false;
-    const std::string why = maker_->prepare(&skip);
-    if (skip) GTEST_SKIP() << why;
-    ASSERT_EQ(why, "");
-    std::string detail;
-    ASSERT_EQ(maker_->create(runtime::testing::items_layout(), &detail), 0) << detail;
-    reopen();
-  }
-  void reopen(bool read_only = false) {
-    store_.reset();
-    std::string detail;
-    ASSERT_EQ(maker_->open(runtime::testing::items_layout(), read_only, &store_, &detail), 0)
-        << detail;
-  }
   bool on_server() const { return std::string(GetParam().name) == "PostgreSQL"; }
 
   // Every entry, newest first.
@@ -67,9 +49,6 @@ class StoreHistory : public ::testing::TestWithParam<StoreKind> {
     e.after.assign(after.begin(), after.end());
     return e;
   }
-
-  std::unique_ptr<StoreMaker> maker_;
-  std::unique_ptr<Store> store_;
 };
 
 TEST_P(StoreHistory, AWriteKeepsItsEntryOnlyWhenItIsMade) {

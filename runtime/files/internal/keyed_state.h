@@ -122,6 +122,10 @@ bool ensure_open(KeyedFile& file);
 // open file).
 FileState* open_or_33(KeyedFile& file);
 
+// The state of an open file that may be written, or nullptr with 33 (the file is not open) or 5
+// (it was opened for reading only) left as the error.
+FileState* open_for_writing(KeyedFile& file);
+
 // The error state of the last operation.
 void succeed();
 void fail(int code, std::string detail);
@@ -141,5 +145,8 @@ int code_of(Status status);
 // What the store said of its last failure, without the file's name in front (the callers put
 // the path there themselves).
 std::string store_cause(const FileState& s);
+// Leaves the error of a store call on the file that failed with status: its code, and the
+// file's path with what the store said.
+void store_failed(const FileState& s, Status status);
 
 }  // namespace runtime::internal

@@ -3,25 +3,17 @@
 // did): a transaction whose two copies differ, one deleted from the books while the archive
 // keeps it, and one restored and deleted again are each named as damage; untouched, the same
 // books are sound with the move noted.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <functional>
 
 #include "data/archive.h"
 #include "data/books.h"
 #include "data/dates.h"
-#include "runtime/files/record_move.h"
+#include "tests/tool/cut_short.h"
 #include "tests/tool/tool_fixture.h"
 
 namespace tool_test {
 namespace {
-
-void kill_when_copied(runtime::MoveStep step) {
-  if (step == runtime::MoveStep::kCopied) ::raise(SIGKILL);
-}
 
 class CheckMoves : public ToolTest {
  protected:
@@ -34,20 +26,6 @@ class CheckMoves : public ToolTest {
            "1991-03-02,1,100,2,3.00,Deleted later\n"
            "1991-04-01,1,100,3,4.00,Untouched\n"
            "1996-01-05,1,100,4,10.00,After\n");
-  }
-
-  // The work in a child process, killed once the move's copies are committed.
-  static void cut_short(const std::function<void()>& work) {
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      runtime::observe_moves(&kill_when_copied);
-      if (data::open_books(runtime::BooksLocation()).empty()) work();
-      ::_exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the move ended with status " << WEXITSTATUS(status);
   }
 
   // A program that knows nothing of moves (no guard on its file) changes the amount of the

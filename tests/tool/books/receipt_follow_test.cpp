@@ -12,8 +12,8 @@
 #include "data/cleared.h"
 #include "data/dates.h"
 #include "data/follow_key.h"
-#include "tests/support/store_makers.h"
 #include "tests/tool/books/history_fixture.h"
+#include "tests/tool/store_books_fixture.h"
 
 namespace tool_test {
 namespace {
@@ -23,16 +23,11 @@ using testing_support::StoreKind;
 const data::TransactionKey kStaples{data::day_number(2026, 3, 4), 2, 100, 1};
 const data::TransactionKey kCorrected{data::day_number(2026, 3, 4), 2, 100, 9};
 
-class ReceiptsFollow : public HistoryToolTest, public ::testing::WithParamInterface<StoreKind> {
+class ReceiptsFollow : public StoreBooksTest<HistoryToolTest> {
  protected:
   void SetUp() override {
-    maker_ = GetParam().make();
-    bool skip = false;
-    const std::string why = maker_->prepare(&skip);
-    if (skip) GTEST_SKIP() << why;
-    ASSERT_EQ(why, "");
-    HistoryToolTest::SetUp();
-    dir_ = maker_->location().text();
+    StoreBooksTest::SetUp();
+    if (stopped()) return;
     clock_.set(data::day_number(2026, 3, 16), 0);  // the receipts' day: that of the changes
     ASSERT_EQ(run({"config", "date-window", "1950"}).status, 0);
     load("types", "code,description\n2,Card\n");
@@ -56,15 +51,6 @@ class ReceiptsFollow : public HistoryToolTest, public ::testing::WithParamInterf
         },
         maker_->location());
     mark(kStaples, 4567);
-  }
-  void load(const std::string& table, const std::string& csv) {
-    write_file(table + ".csv", csv);
-    const Outcome r = run({"import", table, table + ".csv"});
-    ASSERT_EQ(r.status, 0) << r.err;
-  }
-  Outcome run(std::vector<std::string> args) {
-    args.insert(args.end(), {"--dir", dir_});
-    return tool(args);
   }
   Outcome attach(std::vector<std::string> files, const std::string& reference) {
     files.insert(files.begin(), {"receipt", "add"});
@@ -123,9 +109,6 @@ class ReceiptsFollow : public HistoryToolTest, public ::testing::WithParamInterf
         maker_->location());
     return left;
   }
-
-  std::unique_ptr<testing_support::StoreMaker> maker_;
-  std::string dir_;
 };
 
 const char kStaplesLine[] = "2026-03-04 type 2 account 100 reference 1 (45.67 Staples): ";

@@ -14,8 +14,7 @@
 
 #include "data/dates.h"
 #include "data/receipts.h"
-#include "tests/support/store_makers.h"
-#include "tests/tool/tool_fixture.h"
+#include "tests/tool/store_books_fixture.h"
 
 namespace tool_test {
 namespace {
@@ -23,16 +22,11 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::StoreKind;
 
-class SharedReceipts : public ToolTest, public ::testing::WithParamInterface<StoreKind> {
+class SharedReceipts : public StoreBooksTest<> {
  protected:
   void SetUp() override {
-    maker_ = GetParam().make();
-    bool skip = false;
-    const std::string why = maker_->prepare(&skip);
-    if (skip) GTEST_SKIP() << why;
-    ASSERT_EQ(why, "");
-    ToolTest::SetUp();
-    dir_ = maker_->location().text();
+    StoreBooksTest::SetUp();
+    if (stopped()) return;
     ASSERT_EQ(run({"config", "date-window", "1950"}).status, 0);
     for (const auto& [table, csv] : {std::pair{"types", "code,description\n2,Card\n"},
                                      std::pair{"accounts", "number,description\n100,Office\n"},
@@ -46,10 +40,6 @@ class SharedReceipts : public ToolTest, public ::testing::WithParamInterface<Sto
   void TearDown() override {
     runtime::set_lock_wait(runtime::store::kDefaultLockWaitMs);
     ToolTest::TearDown();
-  }
-  Outcome run(std::vector<std::string> args) {
-    args.insert(args.end(), {"--dir", dir_});
-    return tool(args);
   }
   Outcome add(const std::string& file) {
     return run({"receipt", "add", file, "--date", "2026-12-04", "--type", "2", "--account", "100"});
@@ -77,9 +67,6 @@ class SharedReceipts : public ToolTest, public ::testing::WithParamInterface<Sto
     ready.wait();
     return done;
   }
-
-  std::unique_ptr<testing_support::StoreMaker> maker_;
-  std::string dir_;
 };
 
 TEST_P(SharedReceipts, AnAttachWhileAnotherProgramHoldsTheReceiptsWaitsOrSaysSo) {

@@ -16,24 +16,18 @@
 #include "runtime/files/history.h"
 #include "runtime/files/kept_contents.h"
 #include "runtime/pg/pg_connection.h"
-#include "tests/support/store_makers.h"
-#include "tests/tool/tool_fixture.h"
+#include "tests/tool/store_books_fixture.h"
 
 namespace tool_test {
 namespace {
 
 using testing_support::StoreKind;
 
-class Receipts : public ToolTest, public ::testing::WithParamInterface<StoreKind> {
+class Receipts : public StoreBooksTest<> {
  protected:
   void SetUp() override {
-    maker_ = GetParam().make();
-    bool skip = false;
-    const std::string why = maker_->prepare(&skip);
-    if (skip) GTEST_SKIP() << why;
-    ASSERT_EQ(why, "");
-    ToolTest::SetUp();
-    dir_ = maker_->location().text();
+    StoreBooksTest::SetUp();
+    if (stopped()) return;
     clock_.set(data::day_number(2027, 1, 15), 0);
     ASSERT_EQ(run({"config", "date-window", "1950"}).status, 0);
     load("types", "code,description\n1,Cash\n2,Card\n");
@@ -45,17 +39,6 @@ class Receipts : public ToolTest, public ::testing::WithParamInterface<StoreKind
          "2026-12-20,2,200,0,120.00,Hotel\n"
          "2026-12-21,1,100,0,9.99,Pens\n"
          "2026-12-21,1,100,1,80.00,Printer\n");
-  }
-  // Imports a CSV text into a table of the books of the store; the import must succeed.
-  void load(const std::string& table, const std::string& csv) {
-    write_file(table + ".csv", csv);
-    const Outcome r = run({"import", table, table + ".csv"});
-    ASSERT_EQ(r.status, 0) << r.err;
-  }
-  // Runs the tool on the books of the store.
-  Outcome run(std::vector<std::string> args) {
-    args.insert(args.end(), {"--dir", dir_});
-    return tool(args);
   }
   // A file of `size` bytes that no other file of the test has.
   static std::string bytes_of(size_t size, char seed) {
@@ -88,9 +71,6 @@ class Receipts : public ToolTest, public ::testing::WithParamInterface<StoreKind
       run_sql(dir_ + "/RECEIPTS.DAT", in_file);
     }
   }
-
-  std::unique_ptr<testing_support::StoreMaker> maker_;
-  std::string dir_;
 };
 
 TEST_P(Receipts, AttachedListedWrittenBackAndTheSameBytesKeptOnce) {

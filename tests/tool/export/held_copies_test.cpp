@@ -3,24 +3,16 @@
 // with or without it, export transactions and find of the archive, the reports and the tax
 // summary of the archive, receipt list) count each transaction once, the books' copy, and say
 // so; the note of the books' journal no longer counts the copies as left out.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <functional>
 
 #include "data/archive.h"
 #include "data/books.h"
 #include "data/dates.h"
-#include "runtime/files/record_move.h"
+#include "tests/tool/cut_short.h"
 #include "tests/tool/tool_fixture.h"
 
 namespace tool_test {
 namespace {
-
-void kill_when_copied(runtime::MoveStep step) {
-  if (step == runtime::MoveStep::kCopied) ::raise(SIGKILL);
-}
 
 // Occurrences of `what` in `text`.
 int times(const std::string& text, const std::string& what) {
@@ -39,20 +31,6 @@ class HeldCopies : public ToolTest {
            "1991-03-01,1,100,1,2.01,Alpha paper\n"
            "1991-03-02,2,200,2,3.00,Bravo taxi\n"
            "1996-01-05,1,100,4,10.00,Delta after\n");
-  }
-
-  // The work in a child process, killed once the move's copies are committed.
-  static void cut_short(const std::function<void()>& work) {
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      runtime::observe_moves(&kill_when_copied);
-      if (data::open_books(runtime::BooksLocation()).empty()) work();
-      ::_exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the move ended with status " << WEXITSTATUS(status);
   }
 };
 

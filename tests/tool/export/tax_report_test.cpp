@@ -5,24 +5,18 @@
 // same as CSV; ACCOUNTS.DAT's records never touched; what config refuses.
 #include <memory>
 
-#include "tests/support/store_makers.h"
-#include "tests/tool/tool_fixture.h"
+#include "tests/tool/store_books_fixture.h"
 
 namespace tool_test {
 namespace {
 
 using testing_support::StoreKind;
 
-class TaxSummary : public ToolTest, public ::testing::WithParamInterface<StoreKind> {
+class TaxSummary : public StoreBooksTest<> {
  protected:
   void SetUp() override {
-    maker_ = GetParam().make();
-    bool skip = false;
-    const std::string why = maker_->prepare(&skip);
-    if (skip) GTEST_SKIP() << why;
-    ASSERT_EQ(why, "");
-    ToolTest::SetUp();
-    dir_ = maker_->location().text();
+    StoreBooksTest::SetUp();
+    if (stopped()) return;
     ASSERT_EQ(run({"config", "date-window", "1950"}).status, 0);
     load("types", "code,description\n1,Cash\n2,Card\n");
     load("accounts",
@@ -61,18 +55,6 @@ class TaxSummary : public ToolTest, public ::testing::WithParamInterface<StoreKi
       ASSERT_EQ(r.status, 0) << r.err;
     }
   }
-  Outcome run(std::vector<std::string> args) {
-    args.insert(args.end(), {"--dir", dir_});
-    return tool(args);
-  }
-  void load(const std::string& table, const std::string& csv) {
-    write_file(table + ".csv", csv);
-    const Outcome r = run({"import", table, table + ".csv"});
-    ASSERT_EQ(r.status, 0) << r.err;
-  }
-
-  std::unique_ptr<testing_support::StoreMaker> maker_;
-  std::string dir_;
 };
 
 // A row of the text as its layout has it: the label in 25 columns (the longest label), the

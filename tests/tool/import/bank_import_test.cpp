@@ -6,41 +6,13 @@
 #include <filesystem>
 
 #include "data/dates.h"
-#include "tests/tool/tool_fixture.h"
+#include "tests/tool/import/import_fixture.h"
 
 namespace tool_test {
 namespace {
 
-class BankImport : public ToolTest {
+class BankImport : public ImportTest {
  protected:
-  // The transactions of a books directory in key order, one line each:
-  // "1995-03-01 2 100 0 -123456 Caf\x82".
-  static std::string transactions(const std::string& dir = ".") {
-    const std::string here = std::filesystem::current_path().string();
-    std::filesystem::current_path(dir);
-    runtime::close(TRA::FILE);
-    runtime::open_read_only(TRA::FILE);
-    std::string text;
-    if (runtime::errorcode() == 0) {
-      runtime::set(TRA::TRANS_KEY);
-      while (!runtime::eof(TRA::FILE)) {
-        runtime::next(TRA::FILE);
-        model::CivilDate d;
-        model::civil_date(TRA::DATE.scaled(), &d);
-        char line[160];
-        std::snprintf(line, sizeof line, "%04d-%02d-%02d %lld %lld %lld %lld %s\n", d.year, d.month,
-                      d.day, static_cast<long long>(TRA::TYPE.scaled()),
-                      static_cast<long long>(TRA::ACCOUNT.scaled()),
-                      static_cast<long long>(TRA::REFERENCE.scaled()),
-                      static_cast<long long>(TRA::AMOUNT.scaled()), TRA::DESC.trimmed().c_str());
-        text += line;
-      }
-    }
-    runtime::close(TRA::FILE);
-    std::filesystem::current_path(here);
-    return text;
-  }
-
   // Fresh books with the small set of types and accounts in a directory of their own.
   void books_in(const std::string& dir) {
     std::filesystem::create_directory(dir);

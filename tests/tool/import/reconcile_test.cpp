@@ -9,8 +9,7 @@
 
 #include "data/books.h"
 #include "data/dates.h"
-#include "tests/support/store_makers.h"
-#include "tests/tool/tool_fixture.h"
+#include "tests/tool/store_books_fixture.h"
 
 namespace tool_test {
 namespace {
@@ -36,16 +35,11 @@ std::string entry(const char* fitid, const char* day, const char* amount, const 
          fitid + "<NAME>" + name + "</STMTTRN>\n";
 }
 
-class Reconcile : public ToolTest, public ::testing::WithParamInterface<StoreKind> {
+class Reconcile : public StoreBooksTest<> {
  protected:
   void SetUp() override {
-    maker_ = GetParam().make();
-    bool skip = false;
-    const std::string why = maker_->prepare(&skip);
-    if (skip) GTEST_SKIP() << why;
-    ASSERT_EQ(why, "");
-    ToolTest::SetUp();
-    dir_ = maker_->location().text();
+    StoreBooksTest::SetUp();
+    if (stopped()) return;
     clock_.set(data::day_number(2027, 1, 5), 0);
     ASSERT_EQ(run({"config", "date-window", "1950"}).status, 0);
     load("types", "code,description\n1,Cash\n2,Card\n");
@@ -64,18 +58,6 @@ class Reconcile : public ToolTest, public ::testing::WithParamInterface<StoreKin
          "2026-12-10,2,100,0,20.00,Pens\n"
          "2026-12-20,2,200,0,99.00,Hotel\n");
   }
-  Outcome run(std::vector<std::string> args) {
-    args.insert(args.end(), {"--dir", dir_});
-    return tool(args);
-  }
-  void load(const std::string& table, const std::string& csv) {
-    write_file(table + ".csv", csv);
-    const Outcome r = run({"import", table, table + ".csv"});
-    ASSERT_EQ(r.status, 0) << r.err;
-  }
-
-  std::unique_ptr<testing_support::StoreMaker> maker_;
-  std::string dir_;
 };
 
 TEST_P(Reconcile, AnOfxStatementMatchedByIdAndByAmountWithBothSidesMissing) {
