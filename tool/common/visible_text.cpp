@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <set>
 
 namespace tool {
 namespace {
@@ -99,6 +101,15 @@ struct Filter {
   std::string shown;
 };
 
+// The filters of the streams that are open. A run that ends by exit(3) leaves its streams to
+// the C library, which flushes them and never closes them: held here, such a filter is known to
+// be in use until the end, not lost.
+std::mutex g_open_mutex;
+std::set<Filter*>& open_filters() {
+  static auto* open = new std::set<Filter*>;  // never destroyed: streams outlive the statics
+  return *open;
+}
+
 ssize_t filter_write(void* cookie, const char* data, size_t size) {
   auto* f = static_cast<Filter*>(cookie);
   f->waiting.append(data, size);
@@ -122,6 +133,10 @@ int filter_close(void* cookie) {
     status = -1;
   }
   if (std::fflush(f->to) != 0) status = -1;
+  {
+    const std::lock_guard<std::mutex> lock(g_open_mutex);
+    open_filters().erase(f);
+  }
   delete f;
   return status;
 }
@@ -146,8 +161,16 @@ std::FILE* visible_stream(std::FILE* to, Visible kind) {
   cookie_io_functions_t io{};
   io.write = filter_write;
   io.close = filter_close;
+  {
+    const std::lock_guard<std::mutex> lock(g_open_mutex);
+    open_filters().insert(filter);
+  }
   std::FILE* stream = ::fopencookie(filter, "w", io);
-  if (stream == nullptr) delete filter;
+  if (stream == nullptr) {
+    const std::lock_guard<std::mutex> lock(g_open_mutex);
+    open_filters().erase(filter);
+    delete filter;
+  }
   return stream;
 }
 
