@@ -18,6 +18,7 @@
 #include <string>
 
 #include "data/books.h"
+#include "bench/report_books.h"
 #include "data/records.h"
 #include "reports/expense_procedures.h"
 #include "runtime/core/platform.h"
@@ -27,8 +28,8 @@
 
 namespace {
 
-constexpr int64_t kFirstDay = 68670;  // 1 January 1989
-constexpr int kAccounts = 100;
+using report_books::kFirstDay;
+
 
 long resident_kb() {
   std::ifstream statm("/proc/self/statm");
@@ -60,27 +61,12 @@ class BenchBooks {
     dir_ = ::mkdtemp(pattern);
     data::place_books(runtime::BooksLocation::directory(dir_));
     auto start = std::chrono::steady_clock::now();
-    runtime::create(ACC::FILE);
-    runtime::begin_bulk(ACC::FILE);
-    for (int a = 1; a <= kAccounts; ++a) {
-      runtime::clear(ACC::FILE);
-      ACC::ACCT_NUMBER.set_scaled(100 + a);
-      ACC::ACCT_DESC = "Account " + std::to_string(100 + a);
-      runtime::add(ACC::FILE);
-    }
-    runtime::commit_bulk(ACC::FILE);
+    report_books::make_accounts();
     runtime::create(TYP::FILE);
     runtime::create(TRA::FILE);
     runtime::begin_bulk(TRA::FILE);
     for (int64_t i = 0; i < n; ++i) {
-      int64_t k = i % 250;
-      runtime::clear(TRA::FILE);
-      TRA::DATE.set_scaled(kFirstDay + i / 250);
-      TRA::TYPE.set_scaled(1 + k / 28);
-      TRA::ACCOUNT.set_scaled(101 + (k % 28) * 3 + (i / 250) % 3);
-      TRA::REFERENCE.set_scaled(i % 100000);
-      TRA::AMOUNT.set_scaled((i * 7919) % 1000000 - 20000);
-      TRA::DESC = "Payee " + std::to_string(i % 1000);
+      report_books::set_transaction(i);
       runtime::add(TRA::FILE);
       if (runtime::errorcode() != 0) {
         std::fprintf(stderr, "add: %s\n", runtime::last_error_detail().c_str());

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "data/books.h"
+#include "bench/report_books.h"
 #include "data/records.h"
 #include "maint/browse_procedures.h"
 #include "model/keys.h"
@@ -35,9 +36,9 @@
 
 namespace {
 
-constexpr int64_t kFirstDay = 68670;  // 1 January 1989
+using report_books::kFirstDay;
+
 constexpr int64_t kRecords = 1000000;
-constexpr int kAccounts = 100;
 
 class BenchBooks {
  public:
@@ -46,35 +47,12 @@ class BenchBooks {
     dir_ = ::mkdtemp(pattern);
     data::place_books(runtime::BooksLocation::directory(dir_));
     const auto start = std::chrono::steady_clock::now();
-    runtime::create(ACC::FILE);
-    runtime::begin_bulk(ACC::FILE);
-    for (int a = 1; a <= kAccounts; ++a) {
-      runtime::clear(ACC::FILE);
-      ACC::ACCT_NUMBER.set_scaled(100 + a);
-      ACC::ACCT_DESC = "Account " + std::to_string(100 + a);
-      runtime::add(ACC::FILE);
-    }
-    runtime::commit_bulk(ACC::FILE);
-    runtime::create(TYP::FILE);
-    runtime::begin_bulk(TYP::FILE);
-    for (int t = 1; t <= 9; ++t) {
-      runtime::clear(TYP::FILE);
-      TYP::KEY.set_scaled(t);
-      TYP::DESCRIPTION = "Type " + std::to_string(t);
-      runtime::add(TYP::FILE);
-    }
-    runtime::commit_bulk(TYP::FILE);
+    report_books::make_accounts();
+    report_books::make_types();
     runtime::create(TRA::FILE);
     runtime::begin_bulk(TRA::FILE);
     for (int64_t i = 0; i < kRecords; ++i) {
-      const int64_t k = i % 250;
-      runtime::clear(TRA::FILE);
-      TRA::DATE.set_scaled(kFirstDay + i / 250);
-      TRA::TYPE.set_scaled(1 + k / 28);
-      TRA::ACCOUNT.set_scaled(101 + (k % 28) * 3 + (i / 250) % 3);
-      TRA::REFERENCE.set_scaled(i % 100000);
-      TRA::AMOUNT.set_scaled((i * 7919) % 1000000 - 20000);
-      TRA::DESC = "Payee " + std::to_string(i % 1000);
+      report_books::set_transaction(i);
       runtime::add(TRA::FILE);
     }
     runtime::commit_bulk(TRA::FILE);

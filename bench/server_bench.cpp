@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "data/books.h"
+#include "bench/report_books.h"
 #include "data/records.h"
 #include "maint/browse_procedures.h"
 #include "model/keys.h"
@@ -46,6 +47,8 @@
 extern char** environ;
 
 namespace {
+
+using report_books::kFirstDay;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -236,8 +239,6 @@ BENCHMARK_CAPTURE(BM_BrowseKey, UpOnFirstRow, kUpOnFirstRow)->Apply(browse_sizes
 
 // ---- The detailed report ----
 
-constexpr int64_t kFirstDay = 68670;  // 1 January 1989
-constexpr int kAccounts = 100;
 
 // The books of bench_expense_report: n transactions, 250 a day in TRA::TRANS_KEY order (so
 // TRA::ACCT_KEY order is another), over kAccounts accounts, nine types. False when skipped.
@@ -256,27 +257,12 @@ bool place_report_books(benchmark::State& state, Kind kind, int64_t n, int64_t* 
   if (!fresh_place(state, kind, name, &location)) return false;
   data::place_books(location);
   const auto start = Clock::now();
-  runtime::create(ACC::FILE);
-  runtime::begin_bulk(ACC::FILE);
-  for (int a = 1; a <= kAccounts; ++a) {
-    runtime::clear(ACC::FILE);
-    ACC::ACCT_NUMBER.set_scaled(100 + a);
-    ACC::ACCT_DESC = "Account " + std::to_string(100 + a);
-    runtime::add(ACC::FILE);
-  }
-  runtime::commit_bulk(ACC::FILE);
+  report_books::make_accounts();
   runtime::create(TYP::FILE);
   runtime::create(TRA::FILE);
   runtime::begin_bulk(TRA::FILE);
   for (int64_t i = 0; i < n; ++i) {
-    const int64_t k = i % 250;
-    runtime::clear(TRA::FILE);
-    TRA::DATE.set_scaled(kFirstDay + i / 250);
-    TRA::TYPE.set_scaled(1 + k / 28);
-    TRA::ACCOUNT.set_scaled(101 + (k % 28) * 3 + (i / 250) % 3);
-    TRA::REFERENCE.set_scaled(i % 100000);
-    TRA::AMOUNT.set_scaled((i * 7919) % 1000000 - 20000);
-    TRA::DESC = "Payee " + std::to_string(i % 1000);
+    report_books::set_transaction(i);
     runtime::add(TRA::FILE);
   }
   runtime::commit_bulk(TRA::FILE);
